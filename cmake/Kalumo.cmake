@@ -1,0 +1,72 @@
+# Shared build settings and helpers for every folder.
+
+add_library(kalumo_options INTERFACE)
+target_compile_options(kalumo_options INTERFACE -Wall -Wextra)
+if(KALUMO_WERROR)
+  target_compile_options(kalumo_options INTERFACE -Werror)
+endif()
+target_include_directories(kalumo_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(KALUMO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The fuzz build instruments every library for coverage.
+if(KALUMO_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# kalumo_static_library(name SOURCES ... LIBS ...): code built into several
+# deliverables.
+function(kalumo_static_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC kalumo_options ${A_LIBS})
+endfunction()
+
+# kalumo_module(name SOURCES ... LIBS ...): a library loaded with dlopen by
+# absolute path from the module folder, without the lib prefix.
+function(kalumo_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE kalumo_options ${A_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${KALUMO_MODULE_DIR}")
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  install(TARGETS ${name} LIBRARY DESTINATION lib/kalumo)
+endfunction()
+
+# kalumo_test(name SOURCES ... LIBS ...): a GoogleTest executable whose cases
+# are discovered by CTest. Tests run with a private KALUMO_HOME each.
+function(kalumo_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE kalumo_options kalumo_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${A_TIMEOUT}
+      ENVIRONMENT "KALUMO_MODULE_DIR=${KALUMO_MODULE_DIR};QT_QPA_PLATFORM=offscreen;KALUMO_AUDIO=null;KALUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KALUMO_BINARY_DIR=${PROJECT_BINARY_DIR}"
+      ${A_PROPERTIES})
+endfunction()
+
+# kalumo_fuzz(name SOURCES ... LIBS ...): a libFuzzer target.
+function(kalumo_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE kalumo_options ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzzers")
+  add_dependencies(kalumo_fuzzers ${name})
+endfunction()
+
+# kalumo_bench(name SOURCES ... LIBS ...): a benchmark program that prints figures.
+function(kalumo_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE kalumo_options ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()

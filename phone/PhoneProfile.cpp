@@ -1,0 +1,160 @@
+#include "phone/PhoneProfile.h"
+
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/ByteOrder.h"
+#include "platform/core/FileIO.h"
+
+namespace {
+
+// One table walks the record for both directions, so the reader and the
+// writer can never disagree about an offset.
+template <class Visit>
+void VisitFields(PhoneProfile& p, Visit&& v) {
+  v.i32(0, p.ProfileID);
+  v.i32(4, p.Protocol);
+  v.bytes(8, p.PhonebookCharSet, 16);
+  v.u8(24, p.PhonebookBinary);
+  v.u8(25, p.CombinedSMSStorage);
+  v.u8(26, p.SetPDUMode);
+  v.u8(27, p.StopAtFirstEmpty);
+  v.text16(28, p.PortName, 16);
+  v.u8(60, p.BaudIndex);
+  v.u8(61, p.DataBitsIndex);
+  v.u8(62, p.ParityIndex);
+  v.u8(63, p.StopBitsIndex);
+  v.u8(64, p.FlowControlIndex);
+  v.u8(65, p.Ucs2Active);
+  v.u8(66, p.PreferCnmi31);
+  v.u8(67, p.DriverFlag);
+  v.u8(68, p.NoPhoneMemory);
+  v.u8(69, p.IrmcCapable);
+  v.u8(70, p.VCardCharset);
+  v.u8(71, p.IrmcOption);
+  v.u8(72, p.MultiFieldEntries);
+  v.u8(73, p.IrmcOption2);
+  v.u8(74, p.IrmcViaDriver);
+  v.u8(75, p.Phonet1);
+  v.u8(76, p.SmsIncludeSmsc);
+  v.u8(77, p.FirstCpbsDelay);
+  v.bytes(78, p.reserved78, 4);
+  v.u8(82, p.SmsTextMode);
+  v.u8(83, p.LogoUpload);
+  v.u8(84, p.RingtoneUpload);
+  v.u8(85, p.LogoDownload);
+  v.u8(86, p.RingtoneDownload);
+  v.bytes(87, p.Availability, 4);
+  v.bytes(91, p.reserved91, 165);
+  v.i32(256, p.ConnectionType);
+  v.u8(260, p.NewMessageIndication);
+  v.bytes(261, p.reserved261, 3);
+  v.u8(264, p.LinkOnDemand);
+  v.bytes(265, p.reserved265, 48);
+  v.bytes(313, p.OperatorCode, 19);
+  v.u8(332, p.StatusValid);
+  v.u8(333, p.Ucs2Supported);
+  v.bytes(334, p.reserved334, 30);
+  v.i32(364, p.PhoneMemoryFirst);
+  v.i32(368, p.PhoneMemoryLast);
+  v.i32(372, p.SimMemoryFirst);
+  v.i32(376, p.SimMemoryLast);
+  v.bytes(380, p.reserved380, 4);
+  v.i32(384, p.IrmcAnchorChangeCounter);
+  v.bytes(388, p.reserved388, 252);
+  v.bytes(640, p.IrmcAnchorSerial, 100);
+  v.bytes(740, p.reserved740, 412);
+  v.bytes(1152, p.IrmcAnchorDatabaseId, 120);
+  v.bytes(1272, p.reserved1272, 4232);
+}
+
+struct Writer {
+  uint8_t* out;
+  void i32(size_t off, int32_t& v) { platform::PutLE32(out + off, static_cast<uint32_t>(v)); }
+  void u8(size_t off, uint8_t& v) { out[off] = v; }
+  template <class T>
+  void bytes(size_t off, T* p, size_t n) { std::memcpy(out + off, p, n); }
+  void text16(size_t off, char16_t* p, size_t units) {
+    for (size_t i = 0; i < units; ++i) platform::PutLE16(out + off + 2 * i, p[i]);
+  }
+};
+
+// Takes each field that lies wholly inside the first `size` bytes.
+struct Reader {
+  const uint8_t* in;
+  size_t size;
+  bool has(size_t off, size_t n) const { return off + n <= size; }
+  void i32(size_t off, int32_t& v) { if (has(off, 4)) v = static_cast<int32_t>(platform::GetLE32(in + off)); }
+  void u8(size_t off, uint8_t& v) { if (has(off, 1)) v = in[off]; }
+  template <class T>
+  void bytes(size_t off, T* p, size_t n) {
+    if (off >= size) return;
+    std::memcpy(p, in + off, has(off, n) ? n : size - off);
+  }
+  void text16(size_t off, char16_t* p, size_t units) {
+    for (size_t i = 0; i < units; ++i)
+      if (has(off + 2 * i, 2)) p[i] = platform::GetLE16(in + off + 2 * i);
+  }
+};
+
+}  // namespace
+
+PhoneProfile DefaultPhoneProfile() {
+  PhoneProfile p;
+  p.ProfileID = 201;
+  const char16_t port[] = u"COM1:";
+  std::memcpy(p.PortName, port, sizeof port);
+  p.BaudIndex = 3;
+  p.DataBitsIndex = 4;
+  p.ParityIndex = 2;
+  p.StopBitsIndex = 0;
+  p.FlowControlIndex = 2;
+  p.ConnectionType = CONNECTION_IRCOMM;
+  p.LinkOnDemand = 1;
+  return p;
+}
+
+void PhoneProfileToBytes(const PhoneProfile& profile, uint8_t* out) {
+  std::memset(out, 0, kPhoneProfileSize);
+  Writer w{out};
+  VisitFields(const_cast<PhoneProfile&>(profile), w);
+}
+
+size_t PhoneProfileFromBytes(const uint8_t* bytes, size_t size, PhoneProfile& profile) {
+  if (size > kPhoneProfileSize) size = kPhoneProfileSize;
+  Reader r{bytes, size};
+  VisitFields(profile, r);
+  // The port name is text: it always ends inside its field.
+  profile.PortName[15] = 0;
+  return size;
+}
+
+void ModelBlockToBytes(const PhoneProfile& profile, uint8_t* out) {
+  uint8_t whole[kPhoneProfileSize];
+  PhoneProfileToBytes(profile, whole);
+  std::memcpy(out, whole, kModelBlockSize);
+}
+
+void ModelBlockFromBytes(const uint8_t* bytes, PhoneProfile& profile) {
+  // The model block alone: the port name and line settings that sit inside
+  // offsets 0..255 belong to the user, not to the model, but the block is
+  // copied whole as the settings dialog does.
+  PhoneProfileFromBytes(bytes, kModelBlockSize, profile);
+}
+
+bool SaveSettingsFile(const std::string& hostPath, const PhoneProfile& profile) {
+  std::vector<uint8_t> bytes(kSettingsFileSize, 0);
+  PhoneProfileToBytes(profile, bytes.data() + kSettingsHeaderSize);
+  return platform::WriteFileAtomically(hostPath, bytes.data(), bytes.size());
+}
+
+SettingsLoad LoadSettingsFile(const std::string& hostPath, PhoneProfile& profile) {
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadWholeFile(hostPath, bytes, kSettingsFileSize * 4)) {
+    return access(hostPath.c_str(), F_OK) == 0 ? SettingsLoad::ReadFailed : SettingsLoad::Missing;
+  }
+  if (bytes.size() < kSettingsHeaderSize) return SettingsLoad::TooShort;
+  PhoneProfileFromBytes(bytes.data() + kSettingsHeaderSize, bytes.size() - kSettingsHeaderSize, profile);
+  return SettingsLoad::Loaded;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The one clock every sleep, wait and timer goes through. Tests scale it:
+// with a scale of 0.01 a 5-second time-out passes in 50 ms of real time.
+// Waits end as soon as their condition holds, never at a next poll.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+struct LocalTime {
+  int year, month, day, dayOfWeek, hour, minute, second, milliseconds;
+};
+
+class Clock {
+ public:
+  // Real seconds per clock second (1 = real time). Thread-safe.
+  static void SetScale(double scale);
+  static double Scale();
+
+  // Milliseconds of clock time since an arbitrary start (GetTickCount).
+  static uint32_t TickCount();
+  static uint64_t TickCount64();
+
+  // Real duration of ms clock milliseconds.
+  static std::chrono::steady_clock::duration Real(uint64_t ms);
+
+  static void Sleep(uint64_t ms);
+
+  // Waits at most ms clock milliseconds for pred(); true when pred() held.
+  template <class Pred>
+  static bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t ms, Pred pred) {
+    return cv.wait_for(lock, Real(ms), pred);
+  }
+  template <class Pred>
+  static void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Pred pred) {
+    cv.wait(lock, pred);
+  }
+
+  static LocalTime Now();                // local wall time (not scaled)
+  static int64_t UnixTime();             // seconds since 1970, wall time
+};
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+#include "platform/core/DevicePath.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/Debug.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::string KalumoHome() {
+  std::string home;
+  if (const char* h = std::getenv("KALUMO_HOME"); h && *h) {
+    home = h;
+  } else {
+    const char* user = std::getenv("HOME");
+    home = std::string(user && *user ? user : "/tmp") + "/.local/share/kalumo";
+  }
+  std::error_code ec;
+  fs::create_directories(home, ec);
+  return home;
+}
+
+std::string DeviceRoot() {
+  std::string root = KalumoHome() + "/root";
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  return root;
+}
+
+namespace {
+
+// Splits a device path into components; nullopt when a component would climb
+// above the root or the text holds a NUL.
+std::optional<std::vector<std::string>> Components(WStringView path) {
+  std::vector<std::string> parts;
+  std::u16string cur;
+  auto flush = [&]() -> bool {
+    if (cur.empty() || cur == u".") { cur.clear(); return true; }
+    if (cur == u"..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+      cur.clear();
+      return true;
+    }
+    parts.push_back(Utf16ToUtf8(cur));
+    cur.clear();
+    return true;
+  };
+  for (char16_t c : path) {
+    if (c == 0) return std::nullopt;
+    if (c == '\\' || c == '/') {
+      if (!flush()) return std::nullopt;
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!flush()) return std::nullopt;
+  return parts;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
+  if (devicePath.empty()) return std::nullopt;
+  auto parts = Components(devicePath);
+  if (!parts) return std::nullopt;
+  fs::path cur = DeviceRoot();
+  bool exists = true;
+  for (const auto& part : *parts) {
+    if (exists) {
+      std::error_code ec;
+      fs::path exact = cur / part;
+      if (fs::exists(fs::symlink_status(exact, ec))) {
+        cur = exact;
+        continue;
+      }
+      WString want = Utf8ToUtf16(part);
+      fs::path found;
+      for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
+        if (EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), want)) {
+          found = it->path();
+          break;
+        }
+      }
+      if (!found.empty()) {
+        cur = found;
+        continue;
+      }
+      exists = false;
+    }
+    cur /= part;
+  }
+  // A symbolic link inside the root must not lead out of it.
+  std::error_code ec;
+  fs::path canonRoot = fs::weakly_canonical(DeviceRoot(), ec);
+  fs::path canon = fs::weakly_canonical(cur, ec);
+  if (ec) return std::nullopt;
+  auto rootStr = canonRoot.string();
+  auto s = canon.string();
+  if (s != rootStr && s.compare(0, rootStr.size() + 1, rootStr + "/") != 0) return std::nullopt;
+  return cur.string();
+}
+
+std::optional<WString> ToDevicePath(const std::string& hostPath) {
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(DeviceRoot(), ec);
+  fs::path p = fs::weakly_canonical(hostPath, ec);
+  if (ec) return std::nullopt;
+  auto rs = root.string(), ps = p.string();
+  if (ps == rs) return WString(u"\\");
+  if (ps.compare(0, rs.size() + 1, rs + "/") != 0) return std::nullopt;
+  WString out;
+  for (char16_t c : Utf8ToUtf16(ps.substr(rs.size()))) out.push_back(c == '/' ? u'\\' : c);
+  return out;
+}
+
+bool CreateDeviceFolders(WStringView deviceFolder) {
+  auto host = ResolveDevicePath(deviceFolder);
+  if (!host) return false;
+  std::error_code ec;
+  fs::create_directories(*host, ec);
+  return fs::is_directory(*host, ec);
+}
+
+std::string ShippedDataDir() {
+  if (const char* d = std::getenv("KALUMO_DATA_DIR"); d && *d) return d;
+  std::error_code ec;
+#ifdef KALUMO_BUILD_DATA_DIR
+  if (fs::is_directory(KALUMO_BUILD_DATA_DIR, ec)) return KALUMO_BUILD_DATA_DIR;
+#endif
+#ifdef KALUMO_INSTALL_DATA_DIR
+  return KALUMO_INSTALL_DATA_DIR;
+#else
+  return {};
+#endif
+}
+
+bool SeedShippedFiles(const std::string& srcDir, WStringView destFolder) {
+  std::error_code ec;
+  if (!fs::is_directory(srcDir, ec)) return true;
+  bool ok = true;
+  for (fs::recursive_directory_iterator it(srcDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    WString rel = destFolder.empty() ? WString() : WString(destFolder);
+    for (const auto& comp : fs::relative(it->path(), srcDir, ec)) rel += u"\\" + Utf8ToUtf16(comp.string());
+    auto target = ResolveDevicePath(rel);
+    if (!target) { ok = false; continue; }
+    if (fs::exists(*target, ec)) continue;
+    fs::create_directories(fs::path(*target).parent_path(), ec);
+    if (!fs::copy_file(it->path(), *target, fs::copy_options::skip_existing, ec) || ec) {
+      DebugOutput("seed: cannot copy " + it->path().string() + "\n");
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// The handheld's file system: "\" is $KALUMO_HOME/root. Paths keep
+// backslashes inside the program; each component is matched against what
+// exists without regard to case, and nothing resolves outside the root.
+#include <optional>
+#include <string>
+
+#include "platform/core/Text.h"
+
+namespace platform {
+
+// $KALUMO_HOME, default ~/.local/share/kalumo (created on first use).
+std::string KalumoHome();
+// The device root, $KALUMO_HOME/root (created on first use).
+std::string DeviceRoot();
+
+// Maps a device path ("\Windows\kal2Res.txt", "Windows/x", a relative path is
+// taken from the root) to a host path. Existing components are matched
+// without case; missing ones are kept as written. Fails (nullopt) for ".."
+// components that would leave the root, embedded NULs and empty input.
+std::optional<std::string> ResolveDevicePath(WStringView devicePath);
+
+// The device path of a host path inside the root ("\Windows\x"), or nullopt.
+std::optional<WString> ToDevicePath(const std::string& hostPath);
+
+// Creates every folder of a device path's parent chain. False on failure.
+bool CreateDeviceFolders(WStringView deviceFolder);
+
+// The folder the program's shipped data files come from (build tree's
+// resources/ or the installed share folder); $KALUMO_DATA_DIR overrides.
+std::string ShippedDataDir();
+
+// Copies every file of srcDir (recursively) into the device folder
+// destFolder unless a file of that name (without case) is there already.
+// Returns false when a copy failed.
+bool SeedShippedFiles(const std::string& srcDir, WStringView destFolder = u"\\Windows");
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Whole-file and atomic writes: data is written to a temporary file in the
+// same folder, synced, then renamed over the target, so a failed or
+// interrupted write leaves the old file in place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // discards an uncommitted file
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file beside hostPath (mode as given).
+  bool Open(const std::string& hostPath, int mode = 0644);
+  bool Write(const void* data, size_t size);
+  // fsync, rename over the target, fsync the folder. False on any failure,
+  // after which the target is untouched.
+  bool Commit();
+  void Discard();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string target_, temp_;
+};
+
+bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size, int mode = 0644);
+bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);
+
+}  // namespace platform

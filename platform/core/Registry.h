@@ -1,0 +1,58 @@
+#pragma once
+// The registry (HKEY_LOCAL_MACHINE) on SQLite at $KALUMO_HOME/registry.db.
+// Key names are compared without case; values are typed (string, DWORD,
+// binary); keys and values enumerate in creation order; every call goes to
+// the database, so other processes see changes at once.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Text.h"
+
+namespace platform {
+
+enum class RegType : uint32_t { String = 1, Binary = 3, Dword = 4 };
+
+enum class RegResult { Ok, NotFound, WrongType, Failed };
+
+class Registry {
+ public:
+  using KeyId = int64_t;  // 0 never names a key
+
+  // The process's registry, opened on first use ($KALUMO_HOME/registry.db).
+  static Registry& Instance();
+  // Closes the database (tests: the next Instance() reopens, honouring a new
+  // KALUMO_HOME).
+  static void Reset();
+
+  // Keys: path relative to HKEY_LOCAL_MACHINE, "\" separated.
+  std::optional<KeyId> OpenKey(WStringView path);
+  std::optional<KeyId> CreateKey(WStringView path);  // opens or creates
+  bool KeyExists(WStringView path);
+  bool DeleteKey(WStringView path);  // recursive; false when missing
+  // Sub-key names (as created) in creation order; nullopt for a key that no
+  // longer exists.
+  std::optional<std::vector<WString>> SubKeyNames(KeyId key);
+
+  // Values. Names are compared without case; an empty name is the default.
+  RegResult SetValue(KeyId key, WStringView name, RegType type, const std::vector<uint8_t>& data);
+  RegResult GetValue(KeyId key, WStringView name, RegType* type, std::vector<uint8_t>* data);
+  RegResult DeleteValue(KeyId key, WStringView name);
+  std::optional<std::vector<WString>> ValueNames(KeyId key);
+
+  // Typed access. A string is stored as UTF-16LE with its terminator.
+  RegResult SetString(KeyId key, WStringView name, WStringView text);
+  RegResult GetString(KeyId key, WStringView name, WString* text);
+  RegResult SetDword(KeyId key, WStringView name, uint32_t value);
+  RegResult GetDword(KeyId key, WStringView name, uint32_t* value);
+
+  ~Registry();
+
+ private:
+  Registry();
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace platform

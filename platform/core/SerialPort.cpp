@@ -1,0 +1,222 @@
+#include "platform/core/SerialPort.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/core/Registry.h"
+
+namespace platform {
+
+std::optional<std::string> ResolvePortName(WStringView portName) {
+  if (portName.empty()) return std::nullopt;
+  if (portName[0] == '/') {
+    for (char16_t c : portName)
+      if (c == 0) return std::nullopt;
+    return Utf16ToUtf8(portName);
+  }
+  auto& reg = Registry::Instance();
+  auto active = reg.OpenKey(u"Drivers\\Active");
+  if (!active) return std::nullopt;
+  auto subkeys = reg.SubKeyNames(*active);
+  if (!subkeys) return std::nullopt;
+  for (const auto& sub : *subkeys) {
+    auto key = reg.OpenKey(WString(u"Drivers\\Active\\") + sub);
+    if (!key) continue;
+    WString name, device;
+    if (reg.GetString(*key, u"Name", &name) != RegResult::Ok || !EqualsNoCase(name, portName)) continue;
+    if (reg.GetString(*key, u"Device", &device) == RegResult::Ok && !device.empty() && device[0] == '/')
+      return Utf16ToUtf8(device);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+speed_t BaudConstant(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return 0;
+  }
+}
+
+int BaudValue(speed_t s) {
+  static const struct { speed_t s; int v; } table[] = {
+      {B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200}, {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+  for (auto& e : table)
+    if (e.s == s) return e.v;
+  return 0;
+}
+
+}  // namespace
+
+SerialPort::SerialPort() { stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+
+SerialPort::~SerialPort() {
+  Close();
+  if (stopFd_ >= 0) ::close(stopFd_);
+}
+
+bool SerialPort::Open(const std::string& device, int* error) {
+  Close();
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  // Not shared: a second opener is refused, as COM ports are.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (isatty(fd) && ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)) {
+    int e = errno == EWOULDBLOCK ? EBUSY : errno;
+    ::close(fd);
+    if (error) *error = e;
+    return false;
+  }
+  fd_ = fd;
+  Resume();
+  return true;
+}
+
+void SerialPort::Close() {
+  if (fd_ >= 0) {
+    if (isatty(fd_)) ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool SerialPort::GetSettings(LineSettings& out) const {
+  termios t;
+  if (fd_ < 0 || tcgetattr(fd_, &t) != 0) return false;
+  out.baud = BaudValue(cfgetospeed(&t));
+  switch (t.c_cflag & CSIZE) {
+    case CS5: out.dataBits = 5; break;
+    case CS6: out.dataBits = 6; break;
+    case CS7: out.dataBits = 7; break;
+    default: out.dataBits = 8;
+  }
+  if (!(t.c_cflag & PARENB)) out.parity = Parity::None;
+  else if (t.c_cflag & CMSPAR) out.parity = (t.c_cflag & PARODD) ? Parity::Mark : Parity::Space;
+  else out.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+  // Linux has no 1.5 stop bits; two is what CSTOPB gives.
+  out.stopBits = (t.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One;
+  out.softwareFlow = (t.c_iflag & IXON) != 0;
+  out.hardwareFlow = (t.c_cflag & CRTSCTS) != 0;
+  return true;
+}
+
+bool SerialPort::Apply(const LineSettings& s) {
+  termios t;
+  if (fd_ < 0 || tcgetattr(fd_, &t) != 0) return false;
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  if (speed_t b = BaudConstant(s.baud)) {
+    cfsetispeed(&t, b);
+    cfsetospeed(&t, b);
+  }
+  if (s.dataBits >= 5 && s.dataBits <= 8) {
+    t.c_cflag &= ~CSIZE;
+    t.c_cflag |= s.dataBits == 5 ? CS5 : s.dataBits == 6 ? CS6 : s.dataBits == 7 ? CS7 : CS8;
+  }
+  t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+  switch (s.parity) {
+    case Parity::None: break;
+    case Parity::Odd: t.c_cflag |= PARENB | PARODD; break;
+    case Parity::Even: t.c_cflag |= PARENB; break;
+    case Parity::Mark: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case Parity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+  }
+  if (s.stopBits == StopBits::One) t.c_cflag &= ~CSTOPB; else t.c_cflag |= CSTOPB;
+  if (s.softwareFlow) t.c_iflag |= IXON | IXOFF; else t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  if (s.hardwareFlow) t.c_cflag |= CRTSCTS; else t.c_cflag &= ~CRTSCTS;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return tcsetattr(fd_, TCSANOW, &t) == 0;
+}
+
+static bool SetModemLine(int fd, int bit, bool on) {
+  if (fd < 0) return false;
+  if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0) return true;
+  // A pseudo-terminal has no modem lines.
+  return errno == ENOTTY || errno == EINVAL;
+}
+
+bool SerialPort::SetDtr(bool on) { return SetModemLine(fd_, TIOCM_DTR, on); }
+bool SerialPort::SetRts(bool on) { return SetModemLine(fd_, TIOCM_RTS, on); }
+
+bool SerialPort::Purge() { return fd_ >= 0 && tcflush(fd_, TCIOFLUSH) == 0; }
+
+bool SerialPort::Write(const void* data, size_t size) {
+  if (fd_ < 0) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd pfd{fd_, POLLOUT, 0};
+        if (::poll(&pfd, 1, 1000) <= 0) return false;
+        if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+        continue;
+      }
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+long SerialPort::Read(void* data, size_t size) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return 0;
+    return -1;
+  }
+}
+
+WaitResult SerialPort::WaitForInput(int timeoutMs) {
+  if (fd_ < 0) return WaitResult::Error;
+  pollfd pfd[2] = {{stopFd_, POLLIN, 0}, {fd_, POLLIN, 0}};
+  for (;;) {
+    int r = ::poll(pfd, 2, timeoutMs);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return WaitResult::Error;
+    }
+    if (r == 0) return WaitResult::Timeout;
+    if (pfd[0].revents & POLLIN) return WaitResult::Stopped;
+    if (pfd[1].revents & POLLIN) return WaitResult::Input;
+    return WaitResult::Error;  // hang-up or error on the device
+  }
+}
+
+void SerialPort::Stop() {
+  uint64_t one = 1;
+  if (stopFd_ >= 0) (void)!::write(stopFd_, &one, sizeof one);
+}
+
+void SerialPort::Resume() {
+  uint64_t v;
+  if (stopFd_ >= 0) (void)!::read(stopFd_, &v, sizeof v);
+}
+
+}  // namespace platform

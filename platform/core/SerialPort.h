@@ -1,0 +1,68 @@
+#pragma once
+// A serial device on termios. Reads wait with poll on the device and on an
+// eventfd, so a waiting reader can be released at once from another thread.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/core/Text.h"
+
+namespace platform {
+
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class StopBits { One, OneAndHalf, Two };
+
+struct LineSettings {
+  int baud = 115200;
+  int dataBits = 8;  // 5..8 (4 is refused by Linux and keeps the device's)
+  Parity parity = Parity::None;
+  StopBits stopBits = StopBits::One;
+  bool softwareFlow = false;  // XON/XOFF both directions
+  bool hardwareFlow = false;  // RTS/CTS
+};
+
+// Maps a port name to a device: a path beginning with "/" is taken as it
+// is; "COMn:" is looked up among the ports published under the registry's
+// "Drivers\Active" keys (value "Name" = "COMn:", value "Device" = path);
+// nullopt when unknown.
+std::optional<std::string> ResolvePortName(WStringView portName);
+
+enum class WaitResult { Input, Stopped, Timeout, Error };
+
+class SerialPort {
+ public:
+  SerialPort();
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Opens an existing device for reading and writing, exclusively. errno
+  // style error in *error on failure (EBUSY when another process holds it).
+  bool Open(const std::string& device, int* error = nullptr);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  bool GetSettings(LineSettings& out) const;
+  bool Apply(const LineSettings& s);  // raw mode, CLOCAL, CREAD
+  bool SetDtr(bool on);               // a pty has no modem lines: treated as done
+  bool SetRts(bool on);
+  bool Purge();                       // both directions
+  bool Write(const void* data, size_t size);  // all bytes (waits while full)
+  // Reads what is there, up to size; -1 on error.
+  long Read(void* data, size_t size);
+
+  // Blocks until input is there, Stop() is called, or timeoutMs passes
+  // (-1: no limit).
+  WaitResult WaitForInput(int timeoutMs = -1);
+  // Releases a WaitForInput in progress and every later one until Resume().
+  void Stop();
+  void Resume();
+
+ private:
+  int fd_ = -1;
+  int stopFd_ = -1;
+};
+
+}  // namespace platform

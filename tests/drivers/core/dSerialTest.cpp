@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "drivers/core/dRegKey.h"
+#include "drivers/core/dSerial.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SystemSound.h"
+#include "platform/core/Text.h"
+
+namespace {
+
+struct Pty {
+  int master = -1;
+  std::u16string path;
+  Pty() {
+    int slave;
+    char name[128];
+    openpty(&master, &slave, name, nullptr, nullptr);
+    close(slave);
+    path = platform::Utf8ToUtf16(name);
+  }
+  ~Pty() { close(master); }
+};
+
+// Collects bytes from the reader thread.
+struct Sink {
+  std::mutex m;
+  std::condition_variable cv;
+  std::string bytes;
+  dByteCallback callback() {
+    return [this](uint8_t b) {
+      std::lock_guard<std::mutex> l(m);
+      bytes.push_back(static_cast<char>(b));
+      cv.notify_all();
+    };
+  }
+  bool waitFor(size_t n) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, std::chrono::seconds(5), [&] { return bytes.size() >= n; });
+  }
+};
+
+PhoneProfile CableProfile(const std::u16string& port) {
+  PhoneProfile p = DefaultPhoneProfile();
+  p.ConnectionType = CONNECTION_CABLE;
+  p.BaudIndex = 6;
+  platform::CopyText(p.PortName, 16, port);
+  return p;
+}
+
+}  // namespace
+
+TEST(dSerial, ReaderDeliversEveryByteInOrderAndStopsAtOnce) {
+  Pty pty;
+  PhoneProfile profile = CableProfile(pty.path);
+  dSerial serial(&profile);
+  serial.setPortName(profile.PortName);
+  Sink sink;
+  serial.setByteCallback(sink.callback());
+  ASSERT_TRUE(serial.openPort());
+  std::string sent;
+  for (int i = 0; i < 3000; ++i) sent.push_back(static_cast<char>(i * 7));
+  ASSERT_EQ(write(pty.master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  ASSERT_TRUE(sink.waitFor(sent.size()));
+  EXPECT_EQ(sink.bytes, sent);
+  EXPECT_EQ(serial.state(), 2);
+  ASSERT_TRUE(serial.write(reinterpret_cast<const uint8_t*>("AT\r"), 3));
+  char in[8] = {};
+  for (int i = 0; i < 100 && read(pty.master, in, sizeof in) <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_STREQ(in, "AT\r");
+  auto t0 = std::chrono::steady_clock::now();
+  serial.disconnect();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_EQ(serial.state(), 0);
+  EXPECT_FALSE(serial.write(reinterpret_cast<const uint8_t*>("x"), 1));
+  serial.disconnect();  // safe when closed
+}
+
+TEST(dSerial, LineSettingsFromTheProfile) {
+  struct Case { uint8_t baudIndex; speed_t want; } cases[] = {{0, B2400}, {3, B19200}, {6, B115200}, {7, B115200}};
+  Pty pty;
+  for (const auto& c : cases) {
+    PhoneProfile profile = CableProfile(pty.path);
+    profile.BaudIndex = c.baudIndex;
+    dSerial serial(&profile);
+    serial.setPortName(profile.PortName);
+    ASSERT_TRUE(serial.openPort()) << int(c.baudIndex);
+    termios t;
+    ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+    // Index 7 is out of range and keeps the rate the device had (115200
+    // from the case before).
+    EXPECT_EQ(cfgetospeed(&t), c.want) << int(c.baudIndex);
+    serial.disconnect();
+  }
+}
+
+TEST(dSerial, OpenFailuresLeaveItClosed) {
+  PhoneProfile profile = CableProfile(u"/dev/nope");
+  dSerial missing(&profile);
+  missing.setPortName(profile.PortName);
+  EXPECT_FALSE(missing.openPort());
+  EXPECT_EQ(missing.state(), 0);
+  dSerial unknown(&profile);
+  unknown.setPortName(u"COM9:");
+  EXPECT_FALSE(unknown.openPort());
+  Pty pty;
+  PhoneProfile p2 = CableProfile(pty.path);
+  dSerial first(&p2), second(&p2);
+  first.setPortName(p2.PortName);
+  second.setPortName(p2.PortName);
+  ASSERT_TRUE(first.openPort());
+  EXPECT_FALSE(second.openPort());  // busy
+  // A long name is cut to the field, never past it.
+  first.setPortName(u"/dev/a-very-long-port-name-indeed");
+  EXPECT_EQ(platform::TextLength(first.portName(), 16), 15u);
+}
+
+TEST(dSerial, IrCommPortComesFromTheRegistry) {
+  dSerialIrCOMM ir;
+  EXPECT_FALSE(ir.openPort());  // no IrCOMM entry: no device is tried
+  Pty pty;
+  auto& reg = platform::Registry::Instance();
+  auto other = *reg.CreateKey(u"Drivers\\Active\\01");
+  reg.SetString(other, u"Key", u"Drivers\\BuiltIn\\Serial");
+  auto k = *reg.CreateKey(u"Drivers\\Active\\02");
+  reg.SetString(k, u"Key", u"Drivers\\BuiltIn\\IrCOMM");
+  reg.SetString(k, u"Name", pty.path);
+  ASSERT_TRUE(ir.openPort());
+  EXPECT_EQ(std::u16string(ir.portName()), pty.path);
+  termios t;
+  ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B115200);
+}
+
+TEST(dSerial, EventBeepOnEachCloseOfAnOpenPort) {
+  int beeps = 0;
+  platform::SetSystemSoundPlayer([&](platform::SystemSound s) { beeps += s == platform::SystemSound::Asterisk; });
+  dRegKey(u"SOFTWARE\\KELTO\\Dorsan").setDword(u"EventBeep", 1);
+  Pty pty;
+  PhoneProfile profile = CableProfile(pty.path);
+  dSerial serial(&profile);
+  serial.setPortName(profile.PortName);
+  serial.disconnect();
+  EXPECT_EQ(beeps, 0);
+  ASSERT_TRUE(serial.openPort());
+  serial.disconnect();
+  serial.disconnect();
+  EXPECT_EQ(beeps, 1);
+  platform::SetSystemSoundPlayer(nullptr);
+}

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/core/Clock.h"
+
+using namespace platform;
+using std::chrono::steady_clock;
+
+class ClockTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Clock::SetScale(1.0); }
+};
+
+TEST_F(ClockTest, ScaledSleepAndMonotonicTicks) {
+  Clock::SetScale(0.01);
+  uint64_t t0 = Clock::TickCount64();
+  auto r0 = steady_clock::now();
+  Clock::Sleep(5000);  // 50 ms of real time
+  auto real = steady_clock::now() - r0;
+  EXPECT_LT(real, std::chrono::seconds(2));
+  EXPECT_GE(Clock::TickCount64() - t0, 5000u);
+  Clock::SetScale(1.0);
+  EXPECT_GE(Clock::TickCount64(), t0 + 5000);  // no jump backwards on a change of scale
+}
+
+TEST_F(ClockTest, WaitEndsWhenTheConditionHolds) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool ready = false;
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> l(m);
+    ready = true;
+    cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(m);
+  auto r0 = steady_clock::now();
+  EXPECT_TRUE(Clock::WaitFor(lock, cv, 60000, [&] { return ready; }));
+  EXPECT_LT(steady_clock::now() - r0, std::chrono::seconds(5));
+  lock.unlock();
+  t.join();
+  std::unique_lock<std::mutex> lock2(m);
+  Clock::SetScale(0.001);
+  EXPECT_FALSE(Clock::WaitFor(lock2, cv, 10000, [] { return false; }));  // 10 ms real
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/core/Registry.h"
+
+using namespace platform;
+
+TEST(Registry, KeysAreFoundWithoutCaseAndEnumerateInCreationOrder) {
+  auto& r = Registry::Instance();
+  EXPECT_FALSE(r.KeyExists(u"SOFTWARE\\Kelto\\Kalumo"));
+  EXPECT_FALSE(r.KeyExists(u"SOFTWARE\\Kelto\\Kalumo"));  // exists does not create
+  auto k = r.CreateKey(u"SOFTWARE\\Kelto\\Kalumo");
+  ASSERT_TRUE(k);
+  EXPECT_EQ(*r.OpenKey(u"software\\KELTO\\kalumo"), *k);
+  r.CreateKey(u"SOFTWARE\\Kelto\\Zeta");
+  r.CreateKey(u"SOFTWARE\\Kelto\\Alpha");
+  auto parent = r.OpenKey(u"SOFTWARE\\KELTO");
+  EXPECT_EQ(*r.SubKeyNames(*parent), (std::vector<WString>{u"Kalumo", u"Zeta", u"Alpha"}));
+}
+
+TEST(Registry, TypedValuesAndWrongTypes) {
+  auto& r = Registry::Instance();
+  auto k = *r.CreateKey(u"SOFTWARE\\Kelto\\Dorsan");
+  EXPECT_EQ(r.SetDword(k, u"EchoOn", 1), RegResult::Ok);
+  EXPECT_EQ(r.SetString(k, u"Name", u"Gr\u00fc\u00df"), RegResult::Ok);
+  EXPECT_EQ(r.SetValue(k, u"Blob", RegType::Binary, {1, 0, 2}), RegResult::Ok);
+  EXPECT_EQ(r.SetDword(k, u"echoon", 7), RegResult::Ok);  // same value, keeps its place
+  uint32_t v = 0;
+  EXPECT_EQ(r.GetDword(k, u"ECHOON", &v), RegResult::Ok);
+  EXPECT_EQ(v, 7u);
+  WString s;
+  EXPECT_EQ(r.GetString(k, u"name", &s), RegResult::Ok);
+  EXPECT_EQ(s, u"Gr\u00fc\u00df");
+  EXPECT_EQ(r.GetDword(k, u"Name", &v), RegResult::WrongType);
+  EXPECT_EQ(r.GetString(k, u"EchoOn", &s), RegResult::WrongType);
+  EXPECT_EQ(r.GetDword(k, u"Missing", &v), RegResult::NotFound);
+  EXPECT_EQ(*r.ValueNames(k), (std::vector<WString>{u"echoon", u"Name", u"Blob"}));
+  EXPECT_EQ(r.DeleteValue(k, u"NAME"), RegResult::Ok);
+  EXPECT_EQ(r.DeleteValue(k, u"NAME"), RegResult::NotFound);
+}
+
+TEST(Registry, RecursiveDeleteInvalidatesKeys) {
+  auto& r = Registry::Instance();
+  auto leaf = *r.CreateKey(u"A\\B\\C");
+  r.SetDword(leaf, u"x", 1);
+  EXPECT_TRUE(r.DeleteKey(u"a"));
+  EXPECT_FALSE(r.KeyExists(u"A\\B"));
+  EXPECT_EQ(r.SetDword(leaf, u"x", 2), RegResult::NotFound);
+  EXPECT_FALSE(r.SubKeyNames(leaf).has_value());
+  EXPECT_FALSE(r.DeleteKey(u"A"));
+  EXPECT_FALSE(r.DeleteKey(u""));  // the root stays
+}
+
+TEST(Registry, ChangesAreVisibleToOtherProcesses) {
+  auto& r = Registry::Instance();
+  auto k = *r.CreateKey(u"Shared");
+  pid_t pid = fork();
+  if (pid == 0) {
+    Registry::Reset();  // a process of its own opens the database anew
+    auto& child = Registry::Instance();
+    auto ck = child.OpenKey(u"SHARED");
+    _exit(ck && child.SetDword(*ck, u"FromChild", 42) == RegResult::Ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  uint32_t v = 0;
+  EXPECT_EQ(r.GetDword(k, u"FromChild", &v), RegResult::Ok);
+  EXPECT_EQ(v, 42u);
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/core/Registry.h"
+#include "platform/core/SerialPort.h"
+
+using namespace platform;
+
+namespace {
+struct Pty {
+  int master = -1, slave = -1;
+  std::string path;
+  Pty() {
+    char name[128];
+    openpty(&master, &slave, name, nullptr, nullptr);
+    path = name;
+    close(slave);  // the port under test opens the slave itself
+  }
+  ~Pty() { close(master); }
+};
+}  // namespace
+
+TEST(SerialPort, OpensAPseudoTerminalAndAppliesSettings) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_TRUE(port.Open(pty.path));
+  EXPECT_TRUE(port.SetDtr(true));  // no modem lines on a pty: treated as done
+  LineSettings s;
+  s.baud = 19200;
+  s.dataBits = 7;
+  s.parity = Parity::Even;
+  s.stopBits = StopBits::Two;
+  s.softwareFlow = true;
+  ASSERT_TRUE(port.Apply(s));
+  LineSettings got;
+  ASSERT_TRUE(port.GetSettings(got));
+  EXPECT_EQ(got.baud, 19200);
+  // The pty driver forces eight data bits without parity; the rest holds.
+  EXPECT_EQ(got.stopBits, StopBits::Two);
+  EXPECT_TRUE(got.softwareFlow);
+  EXPECT_TRUE(port.Purge());
+}
+
+TEST(SerialPort, BusyAndMissingDevicesFailClearly) {
+  Pty pty;
+  SerialPort a, b;
+  ASSERT_TRUE(a.Open(pty.path));
+  int err = 0;
+  EXPECT_FALSE(b.Open(pty.path, &err));
+  EXPECT_EQ(err, EBUSY);
+  EXPECT_FALSE(b.Open("/dev/does-not-exist", &err));
+  EXPECT_EQ(err, ENOENT);
+  a.Close();
+  EXPECT_TRUE(b.Open(pty.path));
+}
+
+TEST(SerialPort, WaitWakesOnInputAndOnStop) {
+  Pty pty;
+  SerialPort port;
+  ASSERT_TRUE(port.Open(pty.path));
+  ASSERT_TRUE(port.Apply(LineSettings{}));
+  EXPECT_EQ(port.WaitForInput(0), WaitResult::Timeout);
+  ASSERT_EQ(write(pty.master, "OK\r\n", 4), 4);
+  EXPECT_EQ(port.WaitForInput(5000), WaitResult::Input);
+  char buf[16];
+  EXPECT_EQ(port.Read(buf, sizeof buf), 4);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    port.Stop();
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.WaitForInput(-1), WaitResult::Stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  stopper.join();
+  port.Resume();
+  EXPECT_EQ(port.WaitForInput(0), WaitResult::Timeout);
+}
+
+TEST(SerialPort, PortNamesMapToDevices) {
+  EXPECT_EQ(*ResolvePortName(u"/dev/pts/7"), "/dev/pts/7");
+  EXPECT_FALSE(ResolvePortName(u"COM3:").has_value());
+  auto& reg = Registry::Instance();
+  auto k = *reg.CreateKey(u"Drivers\\Active\\05");
+  reg.SetString(k, u"Name", u"COM3:");
+  reg.SetString(k, u"Device", u"/dev/ttyUSB0");
+  EXPECT_EQ(*ResolvePortName(u"com3:"), "/dev/ttyUSB0");
+  EXPECT_FALSE(ResolvePortName(u"").has_value());
+}

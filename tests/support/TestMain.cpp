@@ -1,0 +1,24 @@
+// Test main: every test process runs with a private, empty KALUMO_HOME so
+// that registry, device root and contact store never leak between tests or
+// into the user's own files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "kalumo-test-XXXXXX").string();
+  char* dir = mkdtemp(tmpl.data());
+  if (!dir) return 2;
+  setenv("KALUMO_HOME", dir, 1);
+  testing::InitGoogleTest(&argc, argv);
+  int rc = RUN_ALL_TESTS();
+  if (!std::getenv("KALUMO_KEEP_TEST_HOME")) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  return rc;
+}
