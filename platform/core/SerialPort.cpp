@@ -1,6 +1,8 @@
 #include "platform/core/SerialPort.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -34,6 +36,83 @@ std::optional<std::string> ResolvePortName(WStringView portName) {
       return Utf16ToUtf8(device);
   }
   return std::nullopt;
+}
+
+namespace {
+
+bool IsPublished(Registry& reg, const WString& path) {
+  auto key = reg.OpenKey(path);
+  uint32_t v = 0;
+  return key && reg.GetDword(*key, u"Published", &v) == RegResult::Ok && v == 1;
+}
+
+void RemovePublished(Registry& reg, const WString& parent) {
+  auto key = reg.OpenKey(parent);
+  if (!key) return;
+  auto subs = reg.SubKeyNames(*key);
+  if (!subs) return;
+  for (const auto& s : *subs)
+    if (IsPublished(reg, parent + u"\\" + s)) reg.DeleteKey(parent + u"\\" + s);
+}
+
+// Devices of one family in numeric order (ttyUSB2 before ttyUSB10).
+std::vector<std::string> Devices(const std::string& devDir, const std::string& prefix) {
+  std::vector<std::pair<long, std::string>> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(devDir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
+    std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    // Legacy UARTs exist as nodes whether or not there is hardware behind them.
+    if (prefix == "ttyS" && !std::filesystem::exists("/sys/class/tty/" + name + "/device/driver", ec)) continue;
+    found.emplace_back(std::stol(digits), it->path().string());
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+}  // namespace
+
+std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& extraDevices, const std::string& devDir) {
+  auto& reg = Registry::Instance();
+  RemovePublished(reg, u"Drivers\\Active");
+  RemovePublished(reg, u"Drivers\\BuiltIn");
+  std::vector<PublishedPort> ports;
+  int activeIndex = 0;
+  auto publish = [&](const WString& name, const WString& driverKey, const std::string& device) {
+    WString path = FormatText(u"Drivers\\Active\\K%02d", ++activeIndex);
+    while (reg.KeyExists(path)) path = FormatText(u"Drivers\\Active\\K%02d", ++activeIndex);
+    auto key = reg.CreateKey(path);
+    if (!key) return;
+    reg.SetString(*key, u"Name", name);
+    reg.SetString(*key, u"Key", driverKey);
+    reg.SetString(*key, u"Device", Utf8ToUtf16(device));
+    reg.SetDword(*key, u"Published", 1);
+    ports.push_back({name, device});
+  };
+  int com = 0;
+  std::vector<std::string> serial = extraDevices;
+  for (const char* family : {"ttyUSB", "ttyACM", "ttyS"})
+    for (auto& d : Devices(devDir, family)) serial.push_back(d);
+  for (const auto& d : serial) {
+    ++com;
+    publish(FormatText(u"COM%d:", com), FormatText(u"Drivers\\BuiltIn\\Serial%d", com), d);
+  }
+  int btc = 0;
+  for (const auto& d : Devices(devDir, "rfcomm")) {
+    ++btc;
+    WString driver = FormatText(u"BtSerial%d", btc);
+    auto key = reg.CreateKey(u"Drivers\\BuiltIn\\" + driver);
+    if (!key) continue;
+    reg.SetString(*key, u"Dll", u"BtCeIf.dll");
+    reg.SetString(*key, u"FriendlyName", FormatText(u"Bluetooth Serial %d", btc));
+    reg.SetDword(*key, u"Published", 1);
+    publish(FormatText(u"BTC%d:", btc), u"Drivers\\BuiltIn\\" + driver, d);
+  }
+  return ports;
 }
 
 namespace {

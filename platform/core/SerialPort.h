@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Text.h"
 
@@ -27,6 +28,20 @@ struct LineSettings {
 // "Drivers\Active" keys (value "Name" = "COMn:", value "Device" = path);
 // nullopt when unknown.
 std::optional<std::string> ResolvePortName(WStringView portName);
+
+// Publishes the serial devices Linux has where port discovery looks for
+// them: under "Drivers\Active" one key per port with "Name" ("COMn:" for
+// serial and USB devices, "BTCn:" for Bluetooth serial), "Key" and
+// "Device"; Bluetooth ports also get their driver key under
+// "Drivers\BuiltIn" with "Dll" = "BtCeIf.dll". extraDevices (for example
+// the simulated phone's link) come first. Earlier published keys are
+// replaced. devDir is "/dev" except in tests. Returns the ports published.
+struct PublishedPort {
+  WString name;
+  std::string device;
+};
+std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& extraDevices = {},
+                                              const std::string& devDir = "/dev");
 
 enum class WaitResult { Input, Stopped, Timeout, Error };
 

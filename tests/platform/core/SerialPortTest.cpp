@@ -8,6 +8,9 @@
 
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
+#include "tests/support/TestSupport.h"
+
+#include <fstream>
 
 using namespace platform;
 
@@ -90,4 +93,34 @@ TEST(SerialPort, PortNamesMapToDevices) {
   reg.SetString(k, u"Device", u"/dev/ttyUSB0");
   EXPECT_EQ(*ResolvePortName(u"com3:"), "/dev/ttyUSB0");
   EXPECT_FALSE(ResolvePortName(u"").has_value());
+}
+
+TEST(SerialPort, PublishedPortsAreFoundByDiscoveryAndByName) {
+  auto dev = testsupport::MakeTempDir("dev");
+  for (const char* n : {"ttyUSB10", "ttyUSB2", "ttyACM0", "rfcomm0", "ttyUSBx", "console"})
+    std::ofstream(dev / n) << "";
+  auto ports = PublishSerialPorts({"/tmp/phonesim-link"}, dev.string());
+  ASSERT_EQ(ports.size(), 5u);
+  EXPECT_EQ(ports[0].name, u"COM1:");
+  EXPECT_EQ(ports[0].device, "/tmp/phonesim-link");
+  EXPECT_EQ(ports[1].device, (dev / "ttyUSB2").string());
+  EXPECT_EQ(ports[2].device, (dev / "ttyUSB10").string());
+  EXPECT_EQ(ports[3].device, (dev / "ttyACM0").string());
+  EXPECT_EQ(ports[4].name, u"BTC1:");
+  EXPECT_EQ(*ResolvePortName(u"COM3:"), (dev / "ttyUSB10").string());
+  EXPECT_EQ(*ResolvePortName(u"BTC1:"), (dev / "rfcomm0").string());
+  // The Bluetooth driver key is where discovery looks for it.
+  auto& reg = Registry::Instance();
+  auto bt = reg.OpenKey(u"Drivers\\BuiltIn\\BtSerial1");
+  ASSERT_TRUE(bt);
+  WString dll;
+  EXPECT_EQ(reg.GetString(*bt, u"Dll", &dll), RegResult::Ok);
+  EXPECT_EQ(dll, u"BtCeIf.dll");
+  // Publishing again replaces what was published and keeps other keys.
+  auto own = *reg.CreateKey(u"Drivers\\Active\\IrDA");
+  reg.SetString(own, u"Key", u"Drivers\\BuiltIn\\IrCOMM");
+  EXPECT_EQ(PublishSerialPorts({}, dev.string()).size(), 4u);
+  EXPECT_EQ(*ResolvePortName(u"COM1:"), (dev / "ttyUSB2").string());
+  EXPECT_FALSE(ResolvePortName(u"COM4:").has_value());
+  EXPECT_TRUE(reg.KeyExists(u"Drivers\\Active\\IrDA"));
 }
