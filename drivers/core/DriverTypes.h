@@ -1,0 +1,353 @@
+#pragma once
+// Codes and records shared by the program, the phone-access library and every
+// driver library. All of them are built from these declarations, so the
+// records agree in memory; the structs are plain aggregates (zero them with
+// `T x{};` or calloc) and never carry a byte layout of their own: SmsRecord,
+// SmsSettingsRecord and SmsTimeStamp are stored in files only through the
+// explicit little-endian functions at the end.
+//
+// Heaps: records of the lists that a driver returns (PhonebookList, SmsList)
+// are allocated zero-filled with std::calloc and freed by the list's owner
+// with std::free; every module of the process shares that allocator. The
+// data and header buffers of a LogoRecord are std::malloc'ed as well and the
+// receiver std::free's them (the handheld's separate local heap is the same
+// C heap here).
+#include <cstddef>
+#include <cstdint>
+
+class CNoteList;
+
+// ---------------------------------------------------------------------------
+// Codes
+
+// Command code of dPhone::execute. Any other value answers RES_NOT_SUPPORTED.
+enum DriverCommand : int32_t {
+  CMD_READ_LOGO = 7,
+  CMD_WRITE_LOGO = 8,
+  CMD_PB_STATUS = 12,
+  CMD_PB_READ = 13,
+  CMD_PB_WRITE = 14,
+  CMD_SMS_STATUS = 18,
+  CMD_GET_OPERATOR = 20,
+  CMD_SMS_READ = 21,
+  CMD_SMS_SEND = 22,
+  CMD_SMS_DELETE = 23,
+  CMD_SMSC_READ = 25,
+  CMD_SMSC_WRITE = 26,
+  CMD_SMS_LIST = 29,
+  CMD_READ_RINGTONE = 30,
+  CMD_WRITE_RINGTONE = 31,
+  CMD_PB_READ_RANGE = 32,
+  CMD_DIAL = 33,
+  CMD_ANSWER = 34,
+  CMD_HANGUP = 36,
+  CMD_IRMC_PREPARE = 37,
+};
+
+enum DriverResult : int32_t {
+  RES_OK = 0,
+  RES_NOT_CONNECTED = 3,
+  RES_TIMEOUT = 4,
+  RES_NOT_SUPPORTED = 7,
+  RES_NO_ENTRY = 9,
+  RES_EMPTY = 14,
+  RES_SMS_SENT = 18,
+  RES_SMS_FAILED = 19,
+  RES_WRITE_FAILED = 23,
+  RES_NO_ENGINE = 32,
+  RES_PENDING = 33,  // internal: sent, final response not yet in
+  RES_ABORTED = 34,
+  RES_ERROR = 35,  // "ERROR", "+CME ERROR:", "+CMS ERROR:"
+};
+
+enum DriverControl : int32_t {
+  CTL_SET_EVENT_CALLBACK = 1,  // value: DriverEventCallback
+  CTL_SET_UCS2 = 2,            // value: 1 on, 0 off
+  CTL_IS_UCS2_ACTIVE = 3,
+  CTL_IS_UCS2_SUPPORTED = 4,
+  CTL_LOGGING = 5,  // value: 1 on, 0 off
+  CTL_GET_OBEX = 255,  // value: address of a pointer-sized slot (OBEX driver)
+};
+
+enum SessionType : int32_t {
+  SESSION_GENERAL = 0,
+  SESSION_PHONEBOOK = 1,
+  SESSION_MESSAGES = 2,
+  SESSION_DIAL = 3,  // argument: the number's length plus one
+  SESSION_LOGO = 4,
+  SESSION_RINGTONE = 5,
+  SESSION_IRMC = 7,
+};
+
+// GSM 07.07 storage; the two-letter names are those of "+CPBS" and "+CPMS".
+enum PhoneMemory : int32_t {
+  MEM_ME = 0,
+  MEM_SM = 1,
+  MEM_FD = 2,
+  MEM_ON = 3,
+  MEM_EN = 4,
+  MEM_DC = 5,
+  MEM_RC = 6,
+  MEM_MC = 7,
+  MEM_LD = 8,
+  MEM_MT = 9,
+  MEM_TA = 10,
+  MEM_CB = 11,  // only in EV_NEW_SMS
+  MEM_UNKNOWN = 255,
+};
+
+enum DriverEventCode : int32_t {
+  EV_LINK_OPENING = 0,
+  EV_LINK_CLOSED = 1,
+  EV_LINK_INIT = 2,
+  EV_PB_STATUS = 12,
+  EV_PB_READ = 13,
+  EV_PB_WRITE = 14,
+  EV_SMS_STORE = 18,
+  EV_CALLER_ID = 19,  // unsolicited
+  EV_NEW_SMS = 21,    // unsolicited: memory and index
+  EV_SMS_LIST = 29,
+  EV_PB_RANGE = 32,
+  EV_CALL_STATE = 34,  // unsolicited: data 1 connected, 0 ended or busy
+};
+
+enum DriverEventFlags : uint32_t {
+  EVF_MEMORY = 0x1,
+  EVF_COUNTER = 0x2,
+  EVF_TOTAL = 0x10,
+  EVF_DATA = 0x40,
+  EVF_UNSOLICITED = 0x10000000,
+};
+
+// ---------------------------------------------------------------------------
+// Events and hooks
+
+struct DriverEvent {
+  int32_t code;     // DriverEventCode, or the running DriverCommand
+  int32_t memory;   // PhoneMemory, with EVF_MEMORY
+  int32_t counter;  // running count or message index, with EVF_COUNTER
+  int32_t total;    // total or used count, with EVF_TOTAL
+  uint32_t flags;   // DriverEventFlags
+  // With EVF_DATA. EV_CALLER_ID: address of a NUL-terminated copy of the
+  // caller's number that lives only for the callback (copy it to keep it).
+  // EV_CALL_STATE: the call state.
+  uintptr_t data;
+};
+
+// Runs on the reader thread (line events) or the calling thread; must not
+// block. The result is ignored.
+using DriverEventCallback = int32_t (*)(DriverEvent* event);
+// Sees every response line (without CR LF) of a raw AT command; 0 marks the
+// line as consumed.
+using RawLineHook = int32_t (*)(const char* line, int32_t length);
+
+// ---------------------------------------------------------------------------
+// Phonebook records
+
+constexpr size_t kPbNameUnits = 51;      // 50 characters and the terminator
+constexpr size_t kPbNumberBytes = 49;
+constexpr size_t kPbItemTextBytes = 68;
+constexpr size_t kPbItemCount = 8;
+constexpr size_t kPbLuidUnits = 52;
+constexpr size_t kPbItemMaxChars8 = 60;   // what a driver writes at most into an item
+constexpr size_t kPbItemMaxChars16 = 30;
+
+enum PhonebookItemKind : int32_t {
+  PBI_EMAIL = 8,
+  PBI_TEXT9 = 9,    // the program's address
+  PBI_TEXT10 = 10,  // the program's note
+  PBI_NUMBER = 11,  // 8-bit text; subtype below
+  PBI_TEXT19 = 19,  // FBUS driver only
+};
+enum PhonebookNumberSubtype : int32_t {
+  PBN_HOME = 2, PBN_MOBILE = 3, PBN_FAX = 4, PBN_WORK = 6, PBN_GENERAL = 10,
+};
+
+struct PhonebookRecordItem {
+  int32_t kind;     // PhonebookItemKind
+  int32_t subtype;  // PhonebookNumberSubtype for numbers
+  union {
+    char text[kPbItemTextBytes];             // numbers
+    char16_t wtext[kPbItemTextBytes / 2];    // e-mail and the further texts
+  };
+};
+
+struct PhonebookRecord {
+  char16_t name[kPbNameUnits];
+  uint8_t deleted;  // 1: CMD_PB_WRITE empties the location
+  char number[kPbNumberBytes];  // "+" first for an international number
+  int32_t memory;    // PhoneMemory (MEM_ME or MEM_SM)
+  int32_t group;     // caller group
+  int32_t location;  // index in the memory
+  uint8_t phoneBlock[32];  // the program's; no driver touches it
+  PhonebookRecordItem items[kPbItemCount];
+  int32_t itemCount;
+  char16_t luid[kPbLuidUnits];
+  PhonebookRecord* next;
+};
+
+enum PhonebookStatusFlags : int32_t {
+  PBS_COUNTS_VALID = 0x1,  // used and free
+  PBS_RANGE_VALID = 0x2,   // first, last and lengths
+};
+
+struct PhonebookStatus {
+  int32_t memory;  // in
+  int32_t used;
+  int32_t free;
+  int32_t flags;  // PhonebookStatusFlags
+  int32_t first;
+  int32_t last;
+  int32_t maxNameLength;
+  int32_t maxNumberLength;
+};
+
+struct PhonebookList {
+  int32_t memory;  // in
+  int32_t first;
+  int32_t last;
+  PhonebookRecord* head;
+  PhonebookRecord* tail;
+};
+
+// ---------------------------------------------------------------------------
+// Message records
+
+constexpr size_t kSmsRecordSize = 484;
+constexpr size_t kSmsSettingsSize = 112;
+constexpr size_t kSmsTimeStampSize = 32;
+constexpr size_t kSmsTextBytes = 164;   // the text and its two zero bytes
+constexpr size_t kSmsTextMax = kSmsTextBytes - 2;
+constexpr size_t kSmsUdhBytes = 12;
+constexpr size_t kSmsNumberBytes = 41;
+constexpr size_t kSmscNumberBytes = 41;
+
+struct SmsTimeStamp {
+  int32_t reserved;
+  int32_t year;  // minus 2000
+  int32_t month;
+  int32_t day;
+  int32_t hour;
+  int32_t minute;
+  int32_t second;
+  int32_t timeZone;  // whole hours
+};
+
+struct SmsSettingsRecord {
+  int32_t one;  // 1 in every record the program creates
+  uint8_t reserved4[20];
+  uint8_t protocolId;  // 0 text, 38 fax, 34 paging, 50 e-mail
+  uint8_t reserved25[3];
+  uint8_t validityCode;  // 11, 71, 167, 169, 173 or 255
+  uint8_t reserved29[3];
+  char serviceCentre[kSmscNumberBytes];
+  uint8_t reserved73[39];
+};
+
+enum SmsReceived : int32_t { SMS_STORED_OUTGOING = 0, SMS_RECEIVED = 1, SMS_STATUS_REPORT = 2 };
+
+struct SmsRecord {
+  SmsTimeStamp timeStamp;  // service-centre time stamp of a received message
+  uint8_t reserved32[32];
+  int32_t textLength;  // bytes
+  int32_t validity;    // minutes
+  int32_t hasUdh;
+  uint8_t udh[kSmsUdhBytes];  // length octet first; at most 12 bytes kept
+  // GSM codes, 8-bit data, 8-bit Latin text, or UTF-16 in host order when
+  // ucs2 is set; always followed by two zero bytes.
+  alignas(2) uint8_t text[kSmsTextBytes];
+  SmsSettingsRecord settings;
+  char otherParty[kSmsNumberBytes];   // sender, stored recipient, report's recipient
+  char destination[kSmsNumberBytes];  // of an outgoing message
+  int32_t reserved448[2];
+  int32_t received;  // SmsReceived
+  int32_t done;      // read, or sent
+  int32_t messageClass;  // -1 none, 0..3, 9: 8-bit class 0 (coding 0xF4)
+  uint8_t eightBit;
+  uint8_t isNew;  // the program's
+  int32_t index;  // in the phone's store
+  uint8_t statusReport;
+  uint8_t ucs2;
+  SmsRecord* next;  // list link; meaningless in files
+};
+
+struct SmsList {
+  SmsRecord* head;
+  SmsRecord* tail;
+};
+
+struct SmsCount {
+  int32_t count1;
+  int32_t stored;  // stored messages; the AT drivers answer -1 (not known)
+};
+
+struct OperatorInfo {
+  char code[10];  // country code, blank, network code
+  char cellId[10];
+  char areaCode[10];
+};
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+constexpr size_t kLogoNetworkBytes = 7;
+constexpr size_t kLogoFileNameBytes = 513;
+constexpr size_t kLogoBitmapBytes = 864;
+
+enum LogoType : int32_t { LOGO_OPERATOR = 2, LOGO_CALLER_GROUP = 3 };
+
+struct LogoRecord {
+  uint8_t height;
+  uint8_t width;
+  uint16_t packedLength;
+  int32_t logoType;  // LogoType
+  char networkCode[kLogoNetworkBytes];
+  char fileName[kLogoFileNameBytes];  // or the text of a picture message
+  uint8_t packedBitmap[kLogoBitmapBytes];  // 1 bit a pixel, MSB first, 1 = black
+  uint8_t index;
+  uint8_t group;  // 10 for caller-group logos
+  uint8_t* data;  // malloc'ed: one-bit rows bottom-up, 4-byte padded, or a file
+  int32_t dataLength;
+  uint8_t* header;  // malloc'ed 62-byte bitmap-file header
+  int32_t headerLength;
+  int32_t kind;
+};
+
+// ---------------------------------------------------------------------------
+// The request block of dPhone::execute: zeroed by the caller, who owns it
+// and every record it points to. Records must stay valid until execute
+// returns (the reader thread fills them).
+
+struct PhoneRequest {
+  SmsRecord* message;                 // 21, 22, 23
+  PhonebookRecord* phonebookRecord;   // 13, 14, 33
+  PhonebookStatus* phonebookStatus;   // 12
+  SmsCount* smsCount;                 // 18
+  SmsSettingsRecord* smsSettings;     // 25, 26
+  OperatorInfo* operatorInfo;         // 20
+  LogoRecord* logo;                   // 7, 8
+  CNoteList* noteList;                // 30, 31
+  SmsList* smsList;                   // 29
+  PhonebookList* phonebookList;       // 32, 37
+  int32_t partCounter;
+  int32_t index;
+};
+
+// ---------------------------------------------------------------------------
+// Byte layouts (little-endian, as in the message-store files)
+
+// Writes kSmsRecordSize bytes; the link word is written as 0.
+void SmsRecordToBytes(const SmsRecord& record, uint8_t* out);
+// Reads kSmsRecordSize bytes; the link is set to null.
+void SmsRecordFromBytes(const uint8_t* bytes, SmsRecord& record);
+void SmsSettingsToBytes(const SmsSettingsRecord& settings, uint8_t* out);
+void SmsSettingsFromBytes(const uint8_t* bytes, SmsSettingsRecord& settings);
+void SmsTimeStampToBytes(const SmsTimeStamp& stamp, uint8_t* out);
+void SmsTimeStampFromBytes(const uint8_t* bytes, SmsTimeStamp& stamp);
+
+// State words of GSM 07.05 ("REC UNREAD" 0 .. "STO SENT" 3) to (received, done).
+void SmsStateToFlags(int state, SmsRecord& record);
+
+// Frees every record of a list with std::free and empties it.
+void FreePhonebookList(PhonebookList& list);
+void FreeSmsList(SmsList& list);

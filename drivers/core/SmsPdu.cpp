@@ -1,0 +1,392 @@
+#include "drivers/core/SmsPdu.h"
+
+#include <cstring>
+
+#include "drivers/core/GsmAlphabet.h"
+#include "drivers/core/HexText.h"
+
+namespace {
+
+const char kSemiOctets[] = "0123456789*#abc";
+
+int Bcd(uint8_t octet) { return (octet & 0x0F) * 10 + (octet >> 4); }
+
+int SemiOctetValue(char c) {
+  for (int i = 0; i < 12; ++i)  // "abc" are never written
+    if (kSemiOctets[i] == c) return i;
+  return -1;
+}
+
+struct Cursor {
+  const uint8_t* p;
+  size_t len;
+  size_t pos = 0;
+  bool has(size_t n) const { return pos + n <= len; }
+  size_t left() const { return len - pos; }
+};
+
+}  // namespace
+
+bool IsDialString(const char* text, const char* allowed, size_t maxDigits) {
+  if (!text) return false;
+  if (*text == '+') ++text;
+  size_t n = 0;
+  for (; *text; ++text, ++n) {
+    bool ok = (*text >= '0' && *text <= '9') || (*text && std::strchr(allowed, *text));
+    if (!ok || n >= maxDigits) return false;
+  }
+  return n > 0;
+}
+
+int EncodeAddress(const char* number, uint8_t* out, size_t outSize) {
+  if (!IsDialString(number, "*#", 20)) return -1;
+  bool international = number[0] == '+';
+  const char* digits = number + (international ? 1 : 0);
+  size_t count = std::strlen(digits);
+  size_t need = 1 + (count + 1) / 2;
+  if (need > outSize) return -1;
+  out[0] = international ? 145 : 129;
+  for (size_t i = 0; i < count; i += 2) {
+    int lo = SemiOctetValue(digits[i]);
+    int hi = i + 1 < count ? SemiOctetValue(digits[i + 1]) : 15;
+    out[1 + i / 2] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return static_cast<int>(need);
+}
+
+int DecodeAddress(const uint8_t* address, size_t avail, int digits, char* out, size_t outSize) {
+  if (outSize == 0 || digits < 0) return -1;
+  out[0] = 0;
+  size_t octets = (static_cast<size_t>(digits) + 1) / 2;
+  if (avail < 1 + octets) return -1;
+  uint8_t type = address[0];
+  size_t n = 0;
+  if ((type & 0x70) == 0x50) {
+    // Alphanumeric sender: GSM septets packed into the semi-octets.
+    uint8_t codes[16];
+    size_t count = UnpackSeptets(0, octets, octets * 8 / 7, address + 1, codes, sizeof codes);
+    for (size_t i = 0; i < count && n + 1 < outSize; ++i) {
+      if (codes[i] == kGsmEscape) continue;
+      out[n++] = static_cast<char>(GsmToLatin1(codes[i]));
+    }
+    out[n] = 0;
+    return static_cast<int>(1 + octets);
+  }
+  if (type == 145 && n + 1 < outSize) out[n++] = '+';
+  for (int i = 0; i < digits && n + 1 < outSize; ++i) {
+    uint8_t octet = address[1 + i / 2];
+    int v = (i % 2 == 0) ? (octet & 0x0F) : (octet >> 4);
+    if (v == 15) break;
+    out[n++] = kSemiOctets[v];
+  }
+  out[n] = 0;
+  return static_cast<int>(1 + octets);
+}
+
+void DecodeTimeStamp(const uint8_t* o, SmsTimeStamp& s) {
+  s.year = Bcd(o[0]);
+  s.month = Bcd(o[1]);
+  s.day = Bcd(o[2]);
+  s.hour = Bcd(o[3]);
+  s.minute = Bcd(o[4]);
+  s.second = Bcd(o[5]);
+  int quarters = (o[6] & 0x07) * 10 + (o[6] >> 4);
+  s.timeZone = (o[6] & 0x08) ? -(quarters / 4) : quarters / 4;
+}
+
+uint8_t ValidityPeriodCode(const SmsRecord& r) {
+  int m = r.validity;
+  if (m < 5) return 255;
+  if (m <= 720) return static_cast<uint8_t>(m / 5 - 1);
+  if (m <= 1440) return static_cast<uint8_t>((m - 720) / 30 + 143);
+  if (m <= 43200) return static_cast<uint8_t>(m / 1440 + 166);
+  if (m <= 635040) return static_cast<uint8_t>(m / 10080 + 192);
+  return 255;
+}
+
+size_t PackSeptets(int fill, const uint8_t* codes, size_t count, uint8_t* out, size_t outSize) {
+  size_t bits = static_cast<size_t>(fill) + count * 7;
+  size_t bytes = (bits + 7) / 8;
+  if (bytes > outSize) return 0;
+  std::memset(out, 0, bytes);
+  size_t bit = static_cast<size_t>(fill);
+  for (size_t i = 0; i < count; ++i, bit += 7) {
+    unsigned v = static_cast<unsigned>(codes[i] & 0x7F) << (bit % 8);
+    out[bit / 8] |= static_cast<uint8_t>(v);
+    if ((bit % 8) > 1) out[bit / 8 + 1] |= static_cast<uint8_t>(v >> 8);
+  }
+  return bytes;
+}
+
+size_t UnpackSeptets(int fill, size_t avail, size_t septets, const uint8_t* packed, uint8_t* out,
+                     size_t outSize) {
+  size_t n = 0;
+  size_t bit = static_cast<size_t>(fill);
+  while (n < septets && n < outSize && bit + 7 <= avail * 8) {
+    unsigned v = packed[bit / 8] >> (bit % 8);
+    if ((bit % 8) > 1) v |= static_cast<unsigned>(packed[bit / 8 + 1]) << (8 - bit % 8);
+    out[n++] = static_cast<uint8_t>(v & 0x7F);
+    bit += 7;
+  }
+  return n;
+}
+
+void StoreUcs2Body(const uint8_t* bytes, size_t count, SmsRecord& r) {
+  if (count > kSmsTextMax) count = kSmsTextMax;
+  count &= ~static_cast<size_t>(1);
+  r.hasUdh = 0;
+  r.eightBit = 0;
+  std::memcpy(r.text, bytes, count);
+  SwapBytes(r.text, count);
+  r.text[count] = r.text[count + 1] = 0;
+  r.ucs2 = 1;
+}
+
+namespace {
+
+// The user data of a decoded PDU into the record.
+bool DecodeUserData(Cursor& c, int alphabet, bool udhi, SmsRecord& r) {
+  if (!c.has(1)) return false;
+  int udl = c.p[c.pos++];
+  if (udl > 160) return false;
+  const uint8_t* ud = c.p + c.pos;
+  size_t avail = c.left();
+  // Octets the user data occupies must be there.
+  size_t octets = alphabet == 0 ? (static_cast<size_t>(udl) * 7 + 7) / 8 : static_cast<size_t>(udl);
+  if (octets > avail) return false;
+  int fill = 0;
+  int textLength = udl;
+  size_t skip = 0;  // octets of header
+  if (udhi) {
+    if (udl < 1) return false;
+    size_t L = ud[0];
+    if (L + 1 > octets) return false;
+    size_t keep = L + 1 < kSmsUdhBytes ? L + 1 : kSmsUdhBytes;
+    std::memcpy(r.udh, ud, keep);
+    r.hasUdh = 1;
+    skip = L + 1;
+    if (alphabet == 0) {
+      size_t bits = (L + 1) * 8;
+      if (bits % 7) {
+        fill = static_cast<int>(7 - bits % 7);
+        textLength = udl - static_cast<int>(bits / 7) - 1;
+      } else {
+        textLength = udl - static_cast<int>(bits / 7);
+      }
+    } else {
+      textLength = udl - static_cast<int>(L + 1);
+    }
+  }
+  if (textLength < 0) return false;
+  if (alphabet == 2 || alphabet == 1) {
+    const uint8_t* body = ud + skip;
+    size_t count = static_cast<size_t>(textLength);
+    if (alphabet == 2) {
+      StoreUcs2Body(body, count, r);
+      if (udhi) r.hasUdh = 1;  // StoreUcs2Body clears it
+      textLength = static_cast<int>(count > kSmsTextMax ? kSmsTextMax : count) & ~1;
+    } else {
+      if (count > kSmsTextMax) count = kSmsTextMax;
+      std::memcpy(r.text, body, count);
+      r.eightBit = 1;
+      textLength = static_cast<int>(count);
+    }
+  } else {
+    uint8_t codes[160];
+    // The text starts on the septet boundary after the header and its fill bits.
+    size_t septets = UnpackSeptets(fill, octets - skip, static_cast<size_t>(textLength), ud + skip,
+                                   codes, sizeof codes);
+    char16_t units[161];
+    int n = GsmToUcs2(codes, static_cast<int>(septets), units, 161);
+    bool latin = true;
+    for (int i = 0; i < n; ++i)
+      if (units[i] > 0xFF) latin = false;
+    if (latin) {
+      for (int i = 0; i < n; ++i) r.text[i] = static_cast<uint8_t>(units[i]);
+      textLength = n;
+    } else {
+      // 81 units and the two zero bytes fill the field; a longer text is cut.
+      int keep = n < static_cast<int>(kSmsTextMax / 2) ? n : static_cast<int>(kSmsTextMax / 2);
+      std::memcpy(r.text, units, static_cast<size_t>(keep) * 2);
+      r.ucs2 = 1;
+      textLength = keep * 2;
+    }
+  }
+  r.text[textLength] = r.text[textLength + 1] = 0;
+  r.textLength = textLength;
+  return true;
+}
+
+// The address at the cursor (digit count first) into the other party's number.
+bool DecodeOtherParty(Cursor& c, SmsRecord& r) {
+  int digits = c.p[c.pos++];
+  int used = DecodeAddress(c.p + c.pos, c.left(), digits, r.otherParty, sizeof r.otherParty);
+  if (used < 0) return false;
+  c.pos += static_cast<size_t>(used);
+  return true;
+}
+
+// Bits 2 and 3 of the coding scheme: 0 GSM 7-bit, 2 UCS-2, 1 and 3 8-bit.
+int AlphabetOf(uint8_t dcs) {
+  int a = (dcs >> 2) & 3;
+  return a == 3 ? 1 : a;
+}
+
+}  // namespace
+
+bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
+  r.hasUdh = 0;
+  r.ucs2 = 0;
+  r.eightBit = 0;
+  std::memset(r.text, 0, sizeof r.text);
+  r.textLength = 0;
+  if (!pdu || length < 1) return false;
+  Cursor c{pdu, length};
+  uint8_t first = pdu[0];
+  bool udhi = first & 0x40;
+  int type = first & 3;
+  c.pos = 1;
+  switch (type) {
+    case 0: {  // SMS-DELIVER
+      if (!c.has(2)) return false;
+      if (!DecodeOtherParty(c, r)) return false;
+      if (!c.has(2 + 7)) return false;
+      ++c.pos;  // protocol identifier
+      uint8_t dcs = pdu[c.pos++];
+      DecodeTimeStamp(pdu + c.pos, r.timeStamp);
+      c.pos += 7;
+      return DecodeUserData(c, AlphabetOf(dcs), udhi, r);
+    }
+    case 1: {  // SMS-SUBMIT
+      if (!c.has(3)) return false;
+      ++c.pos;  // message reference
+      if (!DecodeOtherParty(c, r)) return false;
+      if (!c.has(2)) return false;
+      ++c.pos;  // protocol identifier
+      uint8_t dcs = pdu[c.pos++];
+      static const size_t kValidityOctets[4] = {0, 7, 1, 7};  // none, enhanced, relative, absolute
+      size_t vp = kValidityOctets[(first >> 3) & 3];
+      if (!c.has(vp)) return false;
+      c.pos += vp;
+      return DecodeUserData(c, AlphabetOf(dcs), udhi, r);
+    }
+    case 2: {  // SMS-STATUS-REPORT
+      if (!c.has(3)) return false;
+      ++c.pos;  // message reference
+      if (!DecodeOtherParty(c, r)) return false;
+      if (!c.has(7 + 7 + 1)) return false;
+      DecodeTimeStamp(pdu + c.pos, r.timeStamp);
+      c.pos += 7 + 7 + 1;  // service-centre time stamp, discharge time, status
+      r.received = SMS_STATUS_REPORT;
+      // The parameter indicator and what it announces are optional.
+      if (!c.has(1)) return true;
+      uint8_t pi = pdu[c.pos++];
+      if (pi & 0x80) return true;
+      if (pi & 0x01) {
+        if (!c.has(1)) return false;
+        ++c.pos;
+      }
+      if (pi & 0x02) {
+        if (!c.has(1)) return false;
+        ++c.pos;  // a report's text is always read in the 7-bit alphabet
+      }
+      if (!(pi & 0x04)) return true;
+      return DecodeUserData(c, 0, udhi, r);
+    }
+    default:
+      return false;
+  }
+}
+
+int EncodeSubmitPdu(const SmsRecord& r, uint8_t* out, size_t outSize, int* tpduLength) {
+  uint8_t buf[kMaxPduBytes];
+  size_t n = 0;
+  // Service-centre part.
+  char smsc[kSmscNumberBytes];
+  std::memcpy(smsc, r.settings.serviceCentre, sizeof smsc);
+  smsc[sizeof smsc - 1] = 0;
+  if (smsc[0]) {
+    int len = EncodeAddress(smsc, buf + 1, 12);
+    if (len < 0) return -1;
+    buf[0] = static_cast<uint8_t>(len);
+    n = 1 + static_cast<size_t>(len);
+  } else {
+    buf[n++] = 0;
+  }
+  size_t tpduStart = n;
+  bool udh = r.hasUdh != 0;
+  size_t d = 0;
+  if (udh) {
+    d = static_cast<size_t>(r.udh[0]) + 1;
+    if (d > kSmsUdhBytes) return -1;
+  }
+  buf[n++] = static_cast<uint8_t>((udh ? 0x51 : 0x11) | (r.statusReport ? 0x20 : 0));
+  buf[n++] = 0;  // message reference
+  char dest[kSmsNumberBytes];
+  std::memcpy(dest, r.destination, sizeof dest);
+  dest[sizeof dest - 1] = 0;
+  size_t digits = std::strlen(dest) - (dest[0] == '+' ? 1 : 0);
+  buf[n++] = static_cast<uint8_t>(digits);
+  int len = EncodeAddress(dest, buf + n, 12);
+  if (len < 0) return -1;
+  n += static_cast<size_t>(len);
+  buf[n++] = 0;  // protocol identifier
+  uint8_t dcs = r.ucs2 ? 8 : (r.eightBit ? 4 : 0);
+  switch (r.messageClass) {
+    // UCS-2 keeps the general coding group, which alone can say UCS-2 with a class.
+    case 0: dcs |= 0x10; break;
+    case 1: case 2: case 3:
+      dcs = r.ucs2 ? static_cast<uint8_t>(0x18 | r.messageClass) : static_cast<uint8_t>(dcs | 0xF0 | r.messageClass);
+      break;
+    case 9: dcs = 0xF4; break;
+    default: break;
+  }
+  buf[n++] = dcs;
+  buf[n++] = ValidityPeriodCode(r);
+  size_t udlPos = n++;
+  if (udh) {
+    std::memcpy(buf + n, r.udh, d);
+    n += d;
+  }
+  if (dcs == 0xF4 || (!r.ucs2 && r.eightBit)) {
+    size_t count = r.textLength < 0 ? 0 : static_cast<size_t>(r.textLength);
+    if (count > kSmsTextMax || d + count > 140) return -1;
+    std::memcpy(buf + n, r.text, count);
+    n += count;
+    buf[udlPos] = static_cast<uint8_t>(d + count);
+  } else if (r.ucs2) {
+    size_t units = 0;
+    while (units * 2 + 1 < kSmsTextMax) {
+      char16_t u;
+      std::memcpy(&u, r.text + units * 2, 2);
+      if (!u) break;
+      ++units;
+    }
+    if (d + units * 2 > 140) return -1;
+    for (size_t i = 0; i < units; ++i) {
+      char16_t u;
+      std::memcpy(&u, r.text + i * 2, 2);
+      buf[n++] = static_cast<uint8_t>(u >> 8);
+      buf[n++] = static_cast<uint8_t>(u);
+    }
+    buf[udlPos] = static_cast<uint8_t>(d + units * 2);
+  } else {
+    size_t count = r.textLength < 0 ? 0 : static_cast<size_t>(r.textLength);
+    if (count > kSmsTextMax) return -1;
+    size_t h = d * 8 / 7;
+    int fill = 0;
+    if (d && (d * 8) % 7) {
+      ++h;
+      fill = static_cast<int>(7 - (d * 8) % 7);
+    }
+    if (h + count > 160) return -1;
+    buf[udlPos] = static_cast<uint8_t>(h + count);
+    // The header's last octet shares no bits with the text: the fill bits
+    // start a fresh octet region after it.
+    n += PackSeptets(fill, r.text, count, buf + n, sizeof buf - n);
+  }
+  if (n > outSize) return -1;
+  std::memcpy(out, buf, n);
+  if (tpduLength) *tpduLength = static_cast<int>(n - tpduStart);
+  return static_cast<int>(n);
+}

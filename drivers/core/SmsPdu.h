@@ -1,0 +1,52 @@
+#pragma once
+// SMS TPDUs of GSM 03.40: the decoder (SMS-DELIVER, SMS-SUBMIT,
+// SMS-STATUS-REPORT into an SmsRecord) and the SMS-SUBMIT encoder, with the
+// semi-octet numbers, time stamps and 7-bit packing they are built of. Pure
+// functions; every length in a PDU is checked against the bytes there are.
+#include <cstddef>
+#include <cstdint>
+
+#include "drivers/core/DriverTypes.h"
+
+// Largest PDU the encoder produces (service-centre part included).
+inline constexpr size_t kMaxPduBytes = 200;
+
+// True when text is a number the phone can dial or address: an optional "+"
+// first, then at least one of the characters in allowed (digits are always
+// allowed) and nothing else; at most maxDigits of them.
+bool IsDialString(const char* text, const char* allowed, size_t maxDigits = 40);
+
+// Type of address (145 for "+...", else 129) and the digits two an octet,
+// low half first. Returns the bytes written, or -1 for a number that is not
+// a dial string of "0-9*#" or does not fit.
+int EncodeAddress(const char* number, uint8_t* out, size_t outSize);
+// Address bytes from the type of address on, `digits` semi-octets of them;
+// avail bounds what may be read. Writes a terminated text (cut to outSize - 1;
+// an alphanumeric address is unpacked from its septets to Latin-1). Returns
+// the bytes consumed, or -1 when the address runs past avail.
+int DecodeAddress(const uint8_t* address, size_t avail, int digits, char* out, size_t outSize);
+void DecodeTimeStamp(const uint8_t* octets /* 7 */, SmsTimeStamp& stamp);
+// GSM 03.40 relative validity period for record.validity minutes.
+uint8_t ValidityPeriodCode(const SmsRecord& record);
+
+// Packs count septets, low bit first, after fill (0..6) zero bits. Returns
+// the bytes written (never more than outSize).
+size_t PackSeptets(int fill, const uint8_t* codes, size_t count, uint8_t* out, size_t outSize);
+// The reverse: at most septets codes from avail packed bytes. Returns the
+// codes written.
+size_t UnpackSeptets(int fill, size_t avail, size_t septets, const uint8_t* packed, uint8_t* out,
+                     size_t outSize);
+
+// Copies big-endian UCS-2 bytes into the text in host order (cut to fit),
+// sets the UCS-2 flag and clears has-UDH and 8-bit.
+void StoreUcs2Body(const uint8_t* bytes, size_t count, SmsRecord& record);
+
+// TPDU without the service-centre address. False for a PDU that is not a
+// well-formed DELIVER, SUBMIT or STATUS-REPORT; the fields filled before the
+// fault stay.
+bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& record);
+// SMS-SUBMIT of the record, service-centre part first. Returns the total
+// length and sets *tpduLength (without the service-centre part); -1 when the
+// record cannot be sent as it stands (destination or service centre not a
+// number, user data too long).
+int EncodeSubmitPdu(const SmsRecord& record, uint8_t* out, size_t outSize, int* tpduLength);

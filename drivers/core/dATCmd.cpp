@@ -1,0 +1,652 @@
+// The AT engine itself: line assembly and classification, sending and
+// waiting, initialisation, character sets. The commands and the answer
+// parsers are in dATCmdCommands.cpp.
+#include "drivers/core/dATCmd.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "drivers/core/HexText.h"
+#include "drivers/core/dDriverLog.h"
+#include "drivers/core/dRegKey.h"
+#include "drivers/core/dTrace.h"
+#include "drivers/core/dTransport.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/SystemSound.h"
+
+const char* const kAtCommandTable[AT_COMMAND_COUNT] = {
+    "+CPBR", "+CPBW", "+CPBS", "+CMGL", "+CMGR", "+CMGS", "+CMGW", "+CMGD", "+CNMI", "+CSCA",
+    "+CBC",  "+CSQ",  "+CPAS", "+COPS", "+CREG", "+CSTA", "+CGMI", "+CGMM", "+CGMR", "+CGSN",
+    "+CSCS", "+CIMI", "+CPMS", "+CMGF", "+CMEC", "+CKPD", "+CMTI", "+CLIP", "+CLCK",
+};
+
+namespace {
+
+// Set when the phone refused PDU mode; kept while the library is loaded.
+std::atomic<bool> g_textMode{false};
+// The first "AT" goes out byte by byte until an IrCOMM, IrDA or plain
+// Bluetooth link has been seen (only the Tactel stack needs it).
+std::atomic<bool> g_splitWakeUp{true};
+
+constexpr const char* kGsmCharset = "=\"GSM\"";
+
+uint32_t ReadDorsanDword(const char16_t* name, uint32_t fallback) {
+  uint32_t value = fallback;
+  dRegKey key(u"SOFTWARE\\Kelto\\Dorsan");
+  key.getDword(name, &value);
+  return value;
+}
+
+bool Equals(const char* line, size_t length, const char* word) {
+  return std::strlen(word) == length && std::memcmp(line, word, length) == 0;
+}
+
+bool StartsWith(const char* line, size_t length, const char* word) {
+  size_t n = std::strlen(word);
+  return length >= n && std::memcmp(line, word, n) == 0;
+}
+
+}  // namespace
+
+bool dATCmd::textModeForced() { return g_textMode.load(); }
+
+void dATCmd::resetProcessState() {
+  g_textMode = false;
+  g_splitWakeUp = true;
+}
+
+dATCmd::dATCmd(PhoneProfile* profile) : dCmdEngine(profile) {
+  if (profile_ && !profile_->StatusValid) profile_->Ucs2Supported = 0;
+}
+
+dATCmd::~dATCmd() = default;
+
+int dATCmd::attachTransport(dTransport* transport) {
+  if (!transport) return 0;
+  transport_ = transport;
+  // The driver object stops the transport's reader before it deletes this engine.
+  transport_->setByteCallback([this](uint8_t b) { putByte(b); });
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Line assembly and classification
+
+void dATCmd::putByte(uint8_t byte) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    line_[linePos_++] = static_cast<char>(byte);
+    if (linePos_ >= sizeof line_) linePos_ = 0;  // a line without end is dropped
+    if (byte == '\n') {
+      size_t end = linePos_ - 1;
+      if (end > 0 && line_[end - 1] == '\r') --end;
+      if (end > 0) {
+        line_[end] = 0;
+        onLine(line_, end);
+      }
+      linePos_ = 0;
+    } else if (byte == ' ' && linePos_ == 2 && line_[0] == '>') {
+      // The SMS prompt "> " has no line end.
+      line_[1] = 0;
+      onLine(line_, 1);
+      linePos_ = 0;
+    }
+  }
+  raiseQueuedEvents();
+  cv_.notify_all();
+}
+
+void dATCmd::queueEvent(const DriverEvent& event, const char* text) {
+  if (queuedCount_ >= static_cast<int>(sizeof queued_ / sizeof queued_[0])) return;
+  QueuedEvent& q = queued_[queuedCount_++];
+  q.event = event;
+  q.text[0] = 0;
+  if (text) {
+    std::snprintf(q.text, sizeof q.text, "%s", text);
+    q.event.data = 0;  // set to the copy when raised
+  }
+}
+
+void dATCmd::raiseQueuedEvents() {
+  QueuedEvent local[8];
+  int count;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    count = queuedCount_;
+    for (int i = 0; i < count; ++i) local[i] = queued_[i];
+    queuedCount_ = 0;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (local[i].event.code == EV_CALLER_ID) local[i].event.data = reinterpret_cast<uintptr_t>(local[i].text);
+    raiseEvent(local[i].event);
+  }
+}
+
+void dATCmd::callEvent(int connected) {
+  DriverEvent e{};
+  e.code = EV_CALL_STATE;
+  e.flags = EVF_UNSOLICITED | EVF_DATA;
+  e.data = static_cast<uintptr_t>(connected);
+  queueEvent(e);
+}
+
+void dATCmd::appendReply(const char* line, size_t length) {
+  if (!reply_ || replySize_ == 0) return;
+  size_t used = std::strlen(reply_);
+  for (size_t i = 0; i < length && used + 2 < replySize_; ++i) reply_[used++] = line[i];
+  if (used + 1 < replySize_) reply_[used++] = '\n';
+  reply_[used] = 0;
+}
+
+void dATCmd::onLine(char* line, size_t length) {
+  ++activity_;
+  dDriverLogAppend(line, length);
+  bool handled = false;
+  bool skipFinals = false;
+
+  if (Equals(line, length, "RING")) handled = true;
+
+  if (!handled && (callCommand_ == 33 || callCommand_ == 34) && callState_ != 0) {
+    bool ended = Equals(line, length, "BUSY") || Equals(line, length, "NO CARRIER");
+    if (ended) {
+      callState_ = 0;
+      callCommand_ = -1;
+      callEvent(0);
+      handled = true;
+    } else if (callState_ == 1 && (Equals(line, length, "OK") || Equals(line, length, "0"))) {
+      callState_ = 2;
+      callEvent(1);
+      handled = true;
+    } else if (length == 10) {
+      skipFinals = true;  // some other ten-letter call progress word
+    }
+  }
+
+  if (!handled && !skipFinals) {
+    if (Equals(line, length, ">")) {
+      promptSeen_ = true;
+      dTrace(0, u"Response from Phone: \">\"\n");
+      handled = true;
+    } else if (Equals(line, length, "OK") || Equals(line, length, "0") || Equals(line, length, "4") ||
+               Equals(line, length, "ERROR") ||
+               (length >= 11 && (StartsWith(line, length, "+CME ERROR:") || StartsWith(line, length, "+CMS ERROR:")))) {
+      bool ok = line[0] == 'O' || line[0] == '0';
+      handled = true;
+      if (!waiting_ || discardFinals_) {
+        // Nobody waits for it: the late answer of a command given up, or
+        // the answer of a command that does not wait. Taking it would make
+        // it the answer of the next command.
+        dTrace(0, u"Stray final response dropped\n");
+        if (discardFinals_) ++droppedFinals_;
+      } else {
+        dTrace(0, ok ? u"Response from Phone: \"OK\"\n" : u"Response from Phone: \"ERROR\"\n");
+        if (ok) {
+          if ((commandIndex_ == AT_CMGL || commandIndex_ == AT_CMGR) && !headerSeen_)
+            result_ = RES_EMPTY;
+          else if (commandIndex_ == AT_CPBR && !entrySeen_)
+            result_ = RES_NO_ENTRY;
+          else
+            result_ = RES_OK;
+        } else {
+          result_ = RES_ERROR;
+        }
+        headerSeen_ = false;
+        rangeAnswer_ = false;  // only the test command's own answer is a range
+        final_ = true;
+      }
+    }
+  }
+
+  appendReply(line, length);
+  if (RawLineHook hook = lineHook_.load()) {
+    if (hook(line, static_cast<int32_t>(length)) == 0) handled = true;
+  }
+  if (handled) return;
+
+  if (headerSeen_ && (commandIndex_ == AT_CMGL || commandIndex_ == AT_CMGR) && waiting_ &&
+      HexValue(line[0]) >= 0) {
+    onPduLine(line, length);
+    return;
+  }
+
+  const char* colon = static_cast<const char*>(std::memchr(line, ':', length));
+  if (!colon) return;
+  size_t nameLength = static_cast<size_t>(colon - line);
+  int index = matchResponse(line, nameLength);
+  if (index < 0) return;
+  // Only the waiting command's own answers may fill its record; the
+  // unsolicited reports carry their own data.
+  bool unsolicited = index == AT_CMTI || index == AT_CLIP;
+  if (!unsolicited && (!waiting_ || index != commandIndex_)) return;
+  dFieldScanner scanner(colon + 1, length - nameLength - 1);
+  scanner.skipBlanks();
+  currentScanner_ = &scanner;
+  dispatchResponse(index);
+  currentScanner_ = nullptr;
+}
+
+int dATCmd::matchResponse(const char* name, size_t length) {
+  for (int i = 0; i < AT_COMMAND_COUNT; ++i)
+    if (Equals(name, length, kAtCommandTable[i])) return i;
+  return -1;
+}
+
+void dATCmd::dispatchResponse(int tableIndex) { parseResponse(tableIndex); }
+
+void dATCmd::parseResponse(int tableIndex) {
+  if (!currentScanner_) return;
+  dFieldScanner& s = *currentScanner_;
+  switch (tableIndex) {
+    case AT_CPBR: onCpbr(s); break;
+    case AT_CPBS: onCpbs(s); break;
+    case AT_CMGL: onCmgl(s); break;
+    case AT_CMGR: onCmgr(s); break;
+    case AT_CSCA: onCsca(s); break;
+    case AT_CSQ: onCsq(s); break;
+    case AT_COPS: onCops(s); break;
+    case AT_CREG: onCreg(s); break;
+    case AT_CPMS: onCpms(s); break;
+    case AT_CMTI: onCmti(s); break;
+    case AT_CLIP: onClip(s); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sending and waiting
+
+bool dATCmd::writeBytes(const char* bytes, size_t length) {
+  return transport_ && transport_->write(reinterpret_cast<const uint8_t*>(bytes), length);
+}
+
+bool dATCmd::send(const char* bytes, size_t length) {
+  if (resyncNeeded_) resynchronise();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    final_ = false;
+    result_ = RES_PENDING;
+    promptSeen_ = false;
+    waiting_ = true;
+  }
+  if (writeBytes(bytes, length)) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  waiting_ = false;
+  return false;
+}
+
+DriverResult dATCmd::WaitForResponse(int tenths) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  bool timedOut = false;
+  uint64_t seen = activity_;
+  while (!final_ && connected_.load() && !abort_.load()) {
+    bool woke = platform::Clock::WaitFor(lock, cv_, static_cast<uint64_t>(tenths) * 100, [&] {
+      return final_ || !connected_.load() || abort_.load() || activity_ != seen;
+    });
+    if (!woke) {
+      timedOut = true;
+      break;
+    }
+    seen = activity_;  // every line restarts the allowed silence
+  }
+  int result = result_;
+  if (!final_) {
+    if (timedOut) {
+      result = RES_TIMEOUT;
+      resyncNeeded_ = true;
+      if (givenUp_ < 8) ++givenUp_;
+    } else if (abort_.load()) {
+      result = RES_ABORTED;
+    } else {
+      result = RES_NOT_CONNECTED;
+    }
+    result_ = result;
+  }
+  waiting_ = false;
+  reply_ = nullptr;
+  replySize_ = 0;
+  target_ = Target{};
+  rangeMode_ = false;
+  lock.unlock();
+  if (timedOut) {
+    static const char kTimeout[] = "\r\ndATCmd::WaitForResponse - time out!\r\n";
+    dDriverLogAppend(kTimeout, sizeof kTimeout - 1);
+  }
+  return static_cast<DriverResult>(result);
+}
+
+// After a time-out the phone may still answer the command given up. AT
+// phones work one command line at a time, so that answer comes before the
+// answer to a probe: send "AT" and drop final responses until the probe's
+// (one more than the commands given up) or, when fewer come, until the line
+// has been quiet for a moment.
+void dATCmd::resynchronise() {
+  int expected;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expected = givenUp_ + 1;
+    givenUp_ = 0;
+    resyncNeeded_ = false;
+    discardFinals_ = true;
+    droppedFinals_ = 0;
+    waiting_ = true;
+  }
+  static const char kProbe[] = "AT\r\n";
+  if (writeBytes(kProbe, sizeof kProbe - 1)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    uint64_t seen = activity_;
+    while (connected_.load() && !abort_.load() && droppedFinals_ < expected) {
+      // As long as a command's wait for the first answer, then a short quiet.
+      uint64_t wait = droppedFinals_ == 0 ? 5000 : 300;
+      bool woke = platform::Clock::WaitFor(lock, cv_, wait, [&] {
+        return activity_ != seen || abort_.load() || droppedFinals_ >= expected;
+      });
+      if (!woke) break;
+      seen = activity_;
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  discardFinals_ = false;
+  waiting_ = false;
+}
+
+DriverResult dATCmd::sendCommand(int tableIndex, bool noWait, const char* argument) {
+  if (!connected_.load()) return RES_NOT_CONNECTED;
+  if (abort_.load()) return RES_ABORTED;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commandIndex_ = tableIndex;
+  }
+  if (tableIndex == AT_CPBS && profile_ && profile_->FirstCpbsDelay) {
+    // Some phones refuse +CPBS for a few seconds after they woke up.
+    uint64_t elapsed = platform::Clock::TickCount64() - firstAtTick_;
+    uint64_t delay = static_cast<uint64_t>(profile_->FirstCpbsDelay) * 1000;
+    if (elapsed < delay) platform::Clock::Sleep(delay - elapsed);
+  }
+  std::string text = "AT";
+  text += kAtCommandTable[tableIndex];
+  if (rawArgLength_ > 0) {
+    text.append(argument, static_cast<size_t>(rawArgLength_));
+  } else if (argument) {
+    text += argument;
+  }
+  rawArgLength_ = 0;
+  text += "\r\n";
+  if (!send(text.data(), text.size())) return RES_WRITE_FAILED;
+  if (noWait) return RES_OK;
+  return WaitForResponse(tableIndex == AT_CPBR || tableIndex == AT_CMGL ? 100 : 50);
+}
+
+DriverResult dATCmd::sendRaw(const char* text, char* reply, size_t replySize) {
+  if (!connected_.load()) return RES_NOT_CONNECTED;
+  if (abort_.load()) return RES_ABORTED;
+  // One command line: nothing in the text may end it or start another.
+  for (const char* p = text; *p; ++p)
+    if (*p == '\r' || *p == '\n' || *p == 0x1A || *p == 0x1B) return RES_WRITE_FAILED;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commandIndex_ = -1;
+    reply_ = reply && replySize ? reply : nullptr;
+    replySize_ = reply_ ? replySize : 0;
+    if (reply_) reply_[0] = 0;
+  }
+  std::string line = std::string(text) + "\r\n";
+  bool wait = reply_ != nullptr;
+  if (!send(line.data(), line.size())) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply_ = nullptr;
+    return RES_WRITE_FAILED;
+  }
+  if (!wait) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_ = false;
+    return RES_OK;
+  }
+  return WaitForResponse(600);
+}
+
+void dATCmd::setLineHook(RawLineHook hook) { lineHook_.store(hook); }
+
+void dATCmd::setTarget(const Target& target) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  target_ = target;
+}
+
+// ---------------------------------------------------------------------------
+// Link
+
+int dATCmd::connect(int quick) {
+  if (!transport_) return 0;
+  transport_->disconnect();
+  abort_ = 0;
+  connected_ = 0;
+  DriverEvent e{};
+  e.code = EV_LINK_OPENING;
+  raiseEvent(e);
+  if (!transport_->openPort()) {
+    transport_->disconnect();
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    linePos_ = 0;
+    final_ = true;
+    waiting_ = false;
+    resyncNeeded_ = false;
+    givenUp_ = 0;
+    phoneCharset_.clear();
+  }
+  connected_ = 1;
+  if (init(quick)) return 1;
+  e.code = EV_LINK_CLOSED;
+  raiseEvent(e);
+  transport_->disconnect();
+  connected_ = 0;
+  cv_.notify_all();
+  return 0;
+}
+
+void dATCmd::disconnect() {
+  if (!transport_) return;
+  DriverEvent e{};
+  e.code = EV_LINK_CLOSED;
+  raiseEvent(e);
+  connected_ = 0;
+  cv_.notify_all();
+  transport_->disconnect();
+}
+
+void dATCmd::abort() {
+  abort_ = 1;
+  cv_.notify_all();
+}
+
+DriverResult dATCmd::execute(DriverCommand command, PhoneRequest* request) {
+  abort_ = 0;
+  return runCommand(command, request);
+}
+
+int dATCmd::testLink() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commandIndex_ = -1;
+    callCommand_ = -1;
+  }
+  dTrace(0, u"Test connection, Send AT...\n");
+  static const char kAt[] = "AT\r\n";
+  DriverResult r = send(kAt, sizeof kAt - 1) ? WaitForResponse(20) : RES_WRITE_FAILED;
+  if (r != RES_OK) {
+    dTrace(0, u"No connection, need reconnect...\n");
+    return 0;
+  }
+  return 1;
+}
+
+bool dATCmd::init(int quick) {
+  DriverEvent e{};
+  e.code = EV_LINK_INIT;
+  raiseEvent(e);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commandIndex_ = -1;
+    callCommand_ = -1;
+    cachedSmsc_[0] = 0;
+  }
+  if (profile_->PhonebookBinary) {
+    const char zero = 0;
+    writeBytes(&zero, 1);
+    platform::Clock::Sleep(500);
+  }
+  dTrace(0, u"\nSending First AT...\n");
+  int type = profile_->ConnectionType;
+  if (type == CONNECTION_IRCOMM || type == CONNECTION_IRDA_SOCKETS) g_splitWakeUp = false;
+  if (type == CONNECTION_BLUETOOTH) {
+    uint32_t v = 0;
+    bool tactel = dRegKey::exists(u"SOFTWARE\\Drivers\\Tactel") &&
+                  dRegKey(u"SOFTWARE\\Drivers\\Tactel").getDword(u"Bluetooth", &v);
+    if (!tactel) g_splitWakeUp = false;
+  }
+  static const char kAt[] = "AT\r\n";
+  bool sent;
+  if (!g_splitWakeUp) {
+    sent = send(kAt, sizeof kAt - 1);
+  } else {
+    // The Tactel Bluetooth stack loses the first bytes after the link opens.
+    dTrace(0, u"\nSplit it\n");
+    platform::Clock::Sleep(200);
+    send("A", 1);
+    platform::Clock::Sleep(200);
+    writeBytes("T", 1);
+    platform::Clock::Sleep(200);
+    writeBytes("\r", 1);
+    platform::Clock::Sleep(200);
+    writeBytes("\n", 1);
+    send(kAt, sizeof kAt - 1);
+    platform::Clock::Sleep(400);
+    sent = send(kAt, sizeof kAt - 1);
+  }
+  if (!sent || WaitForResponse(50) != RES_OK) {
+    dTrace(0, u"No Response for the First AT!\n");
+    return false;
+  }
+  platform::PlaySystemSound(platform::SystemSound::Default);
+  firstAt_ = platform::Clock::Now();
+  firstAtTick_ = platform::Clock::TickCount64();
+  if (quick) return true;
+
+  setCharset();
+
+  static const char kEchoOn[] = "ATE1\r";
+  static const char kEchoOff[] = "ATE0\r";
+  if (ReadDorsanDword(u"EchoOn", 0)) {
+    dTrace(0, u"Echo On(ATE1)...\n");
+    if (send(kEchoOn, 5)) WaitForResponse(40);
+  } else {
+    dTrace(0, u"Echo Off(ATE0)...\n");
+    if (send(kEchoOff, 5)) WaitForResponse(40);
+  }
+
+  uint32_t level = ReadDorsanDword(u"ErrorLevel", 0);
+  if (level > 2) level = 2;
+  char cmee[32];
+  int n = std::snprintf(cmee, sizeof cmee, "AT+CMEE=%u\r\n", level);
+  if (send(cmee, static_cast<size_t>(n))) WaitForResponse(40);
+
+  if (profile_->SetPDUMode) {
+    DriverResult r = sendCommand(AT_CMGF, false, "=0");
+    if (r == RES_ERROR) {
+      g_textMode = true;  // the phone does not do PDU mode
+    } else if (r != RES_OK) {
+      return false;
+    }
+  }
+  selectedMemory_ = MEM_UNKNOWN;
+  dTrace(0, u"Set Calling line id presentation(AT_CLIP)...\n");
+  sendCommand(AT_CLIP, false, "=1");
+  if (profile_->NewMessageIndication) {
+    const char* first = profile_->PreferCnmi31 ? "=3,1" : "=2,1";
+    const char* other = profile_->PreferCnmi31 ? "=2,1" : "=3,1";
+    if (sendCommand(AT_CNMI, false, first) != RES_OK) sendCommand(AT_CNMI, false, other);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Character sets
+
+const char* dATCmd::profileCharset() const {
+  // The profile's text is sent as the whole "+CSCS" argument, so only the
+  // plain form ="NAME" is taken.
+  const char* cs = profile_->PhonebookCharSet;
+  size_t len = strnlen(cs, sizeof profile_->PhonebookCharSet);
+  if (len < 4 || len >= sizeof profile_->PhonebookCharSet || cs[0] != '=' || cs[1] != '"' || cs[len - 1] != '"')
+    return nullptr;
+  for (size_t i = 2; i + 1 < len; ++i) {
+    char c = cs[i];
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return nullptr;
+  }
+  return cs;
+}
+
+bool dATCmd::phoneInProfileCharset() const {
+  const char* cs = profileCharset();
+  return cs && phoneCharset_ == cs;
+}
+
+bool dATCmd::ensureCharset(const char* argument) {
+  if (!argument) return false;
+  if (phoneCharset_ == argument) return true;
+  DriverResult r = sendCommand(AT_CSCS, false, argument);
+  if (r == RES_OK) {
+    phoneCharset_ = argument;
+    return true;
+  }
+  // A phone that refuses "GSM" has no +CSCS and stays in its own alphabet.
+  if (r == RES_ERROR && std::strcmp(argument, kGsmCharset) == 0) phoneCharset_ = kGsmCharset;
+  return false;
+}
+
+void dATCmd::setCharset() {
+  profile_->Ucs2Supported = 1;
+  bool active = false;
+  if (ReadDorsanDword(u"UnicodePB", 1)) {
+    if (ensureCharset(profileCharset()))
+      active = true;
+    else
+      profile_->Ucs2Supported = 0;
+  } else {
+    ensureCharset(kGsmCharset);
+  }
+  profile_->Ucs2Active = active ? 1 : 0;
+}
+
+int dATCmd::switchCharset(int toProfile) {
+  if (!profile_->Ucs2Supported || !profile_->Ucs2Active) return 1;
+  const char* arg = toProfile ? profileCharset() : kGsmCharset;
+  if (!arg) return 0;
+  if (phoneCharset_ == arg) return 1;
+  DriverResult r = sendCommand(AT_CSCS, false, arg);
+  if (r == RES_OK) phoneCharset_ = arg;
+  return r == RES_OK || r == RES_ERROR ? 1 : 0;
+}
+
+void dATCmd::setUcs2(int on) {
+  if (!profile_->Ucs2Supported) return;
+  if (on && !profile_->Ucs2Active) {
+    profile_->Ucs2Active = 1;
+    if (connected_.load()) ensureCharset(profileCharset());
+  } else if (!on && profile_->Ucs2Active) {
+    profile_->Ucs2Active = 0;
+    if (connected_.load()) ensureCharset(kGsmCharset);
+  }
+}
+
+int dATCmd::isUcs2Active() const { return profile_->Ucs2Active; }
+int dATCmd::isUcs2Supported() const { return profile_->Ucs2Supported; }
+
+int dATCmd::memoryCode(const char* name) const {
+  static const char* const kNames[] = {"ME", "SM", "FD", "ON", "EN", "DC", "RC", "MC", "LD", "MT", "TA", "CB"};
+  for (int i = 0; i < 12; ++i)
+    if (std::strcmp(name, kNames[i]) == 0) return i;
+  return MEM_UNKNOWN;
+}

@@ -1,0 +1,201 @@
+#pragma once
+// dATCmd: the AT command engine (GSM 07.07 and 07.05). The transport's
+// reader thread hands it every received byte; it assembles lines, classifies
+// them (final result, prompt, ring, call progress, unsolicited report,
+// answer of the waiting command, PDU data) and wakes the caller's thread,
+// which sends commands in one format and waits for their final response
+// with a silence time-out.
+//
+// Reader and caller meet under one mutex; the record a command fills (its
+// target) is written only while that command waits and is dropped when the
+// wait ends, so a late or unsolicited line never writes into a record of
+// another command. Events are raised outside the lock.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "drivers/core/dCmdEngine.h"
+#include "drivers/core/dFieldScanner.h"
+#include "platform/core/Clock.h"
+
+// Index in the command table (sendCommand, matchResponse).
+enum AtCommandIndex : int {
+  AT_CPBR, AT_CPBW, AT_CPBS, AT_CMGL, AT_CMGR, AT_CMGS, AT_CMGW, AT_CMGD, AT_CNMI, AT_CSCA,
+  AT_CBC, AT_CSQ, AT_CPAS, AT_COPS, AT_CREG, AT_CSTA, AT_CGMI, AT_CGMM, AT_CGMR, AT_CGSN,
+  AT_CSCS, AT_CIMI, AT_CPMS, AT_CMGF, AT_CMEC, AT_CKPD, AT_CMTI, AT_CLIP, AT_CLCK,
+  AT_COMMAND_COUNT
+};
+extern const char* const kAtCommandTable[AT_COMMAND_COUNT];
+
+class dATCmd : public dCmdEngine {
+ public:
+  explicit dATCmd(PhoneProfile* profile);
+  ~dATCmd() override;
+
+  int attachTransport(dTransport* transport) override;
+  int connect(int quick) override;
+  void disconnect() override;
+  DriverResult execute(DriverCommand command, PhoneRequest* request) override;
+  void dispatchResponse(int tableIndex) override;
+  void abort() override;
+  int testLink() override;
+
+  virtual bool init(int quick);
+  virtual int matchResponse(const char* name, size_t length);
+  // Reader thread: one received byte.
+  virtual void putByte(uint8_t byte);
+  virtual DriverResult runCommand(DriverCommand command, PhoneRequest* request);
+  virtual void parseResponse(int tableIndex);
+  // Every byte string to the phone goes out here; false when the write failed.
+  virtual bool send(const char* bytes, size_t length);
+  virtual DriverResult WaitForResponse(int tenthsOfSilence);
+
+  // "AT" + command + argument + CR LF, then the wait (100 for +CPBR and
+  // +CMGL, 50 for the others) unless noWait.
+  DriverResult sendCommand(int tableIndex, bool noWait, const char* argument);
+  // A raw command; every answer line goes to reply (bounded by replySize).
+  DriverResult sendRaw(const char* text, char* reply, size_t replySize);
+  void setLineHook(RawLineHook hook);
+
+  // The phonebook character set of the profile (CTL_SET_UCS2 and friends).
+  void setUcs2(int on);
+  int isUcs2Active() const;
+  int isUcs2Supported() const;
+  bool isConnected() const { return connected_.load() != 0; }
+
+  // Process-wide switches (one driver library serves one process):
+  // the phone refused PDU mode, and the split wake-up of the first "AT".
+  static bool textModeForced();
+  static void resetProcessState();  // tests
+
+ protected:
+  // What the running command's answers fill; cleared when its wait ends.
+  struct Target {
+    PhonebookStatus* status = nullptr;
+    PhonebookRecord* record = nullptr;
+    PhonebookList* pbList = nullptr;
+    SmsRecord* sms = nullptr;
+    SmsList* smsList = nullptr;
+    SmsSettingsRecord* settings = nullptr;
+    OperatorInfo* op = nullptr;
+    float* signal = nullptr;
+    bool storeCount = false;  // +CPMS answers raise EV_SMS_STORE
+  };
+
+  // Line classification (reader thread, under the lock).
+  void onLine(char* line, size_t length);
+  void onPduLine(const char* line, size_t length);
+  void onCpbr(dFieldScanner& s);
+  void onCpbs(dFieldScanner& s);
+  void onCmgl(dFieldScanner& s);
+  void onCmgr(dFieldScanner& s);
+  void onCsca(dFieldScanner& s);
+  void onCops(dFieldScanner& s);
+  void onCreg(dFieldScanner& s);
+  void onCsq(dFieldScanner& s);
+  void onCpms(dFieldScanner& s);
+  void onCmti(dFieldScanner& s);
+  void onClip(dFieldScanner& s);
+  void decodeName(const char* bytes, size_t length, char16_t* name);
+  void appendReply(const char* line, size_t length);
+  // Queues an event (under the lock) to be raised once the lock is released.
+  void queueEvent(const DriverEvent& event, const char* text = nullptr);
+  void raiseQueuedEvents();
+  void callEvent(int connected);
+
+  // Commands (caller's thread).
+  DriverResult readPhonebookStatus(PhoneRequest* request);
+  DriverResult readPhonebookEntry(PhoneRequest* request);
+  DriverResult writePhonebookEntry(PhonebookRecord* record);
+  DriverResult readPhonebookRange(PhonebookList* list);
+  DriverResult getOperator(OperatorInfo* info);
+  DriverResult readSms(SmsRecord* record);
+  DriverResult sendSms(SmsRecord* record);
+  DriverResult sendSmsText(SmsRecord* record);
+  DriverResult sendSmsPdu(SmsRecord* record);
+  DriverResult listSms(SmsList* list);
+  DriverResult listOneStore(SmsList* list);
+  DriverResult deleteSms(SmsRecord* record);
+  DriverResult readServiceCentre(SmsSettingsRecord* settings);
+  DriverResult writeServiceCentre(SmsSettingsRecord* settings);
+  DriverResult dial(PhonebookRecord* record);
+  DriverResult answerCall();
+  DriverResult hangUp();
+  bool selectMemory(int memory, DriverResult* result);
+  DriverResult learnPhonebookLimits(int memory);
+  bool waitForPrompt();
+  // Raises a command's progress event on the caller's thread.
+  void commandEvent(uint32_t extraFlags, int memory, int counterStep);
+
+  // Character sets: the phone's is what it was last told.
+  void setCharset();
+  int switchCharset(int toProfile);
+  bool ensureCharset(const char* argument);
+  const char* profileCharset() const;  // null when the profile's text is not a plain "=\"NAME\""
+  bool phoneInProfileCharset() const;
+  bool writeBytes(const char* bytes, size_t length);  // single bytes of the wake-up
+  void resynchronise();
+  void setTarget(const Target& target);
+
+  int memoryCode(const char* name) const;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+
+  // Line assembly (reader thread).
+  char line_[2048];
+  size_t linePos_ = 0;
+
+  int rawArgLength_ = 0;
+  int selectedMemory_ = MEM_UNKNOWN;
+  int result_ = RES_OK;
+  int commandIndex_ = -1;
+  int callCommand_ = -1;
+  int callState_ = 0;  // 0 idle, 1 dialling, 2 connected
+  bool final_ = true;
+  bool waiting_ = false;  // a command waits for its final response
+  uint64_t activity_ = 0;  // lines received
+  std::atomic<int> connected_{0};
+  std::atomic<int> abort_{0};
+  bool entrySeen_ = false;
+  Target target_;
+  bool headerSeen_ = false;
+  bool pduPending_ = false;  // a header announced the next PDU line
+  char pendingNumber_[kSmsNumberBytes] = {};  // text-mode +CMGR sender
+  DriverEvent event_{};
+  size_t expectedPduLength_ = 0;
+  int messageState_ = 0;
+  bool rangeMode_ = false;
+  bool rangeAnswer_ = false;
+  bool promptSeen_ = false;
+  int pbCounter_ = 0;  // running count of the progress events
+  char* reply_ = nullptr;
+  size_t replySize_ = 0;
+  std::atomic<RawLineHook> lineHook_{nullptr};
+  bool resyncNeeded_ = false;
+  bool discardFinals_ = false;
+  int givenUp_ = 0;        // commands timed out since the line was last in step
+  int droppedFinals_ = 0;  // finals dropped while getting back in step
+  dFieldScanner* currentScanner_ = nullptr;  // the answer being parsed
+
+  // Phonebook limits of the write path.
+  int nameLimit_ = 0;
+  int numberLimit_ = 0;
+  PhonebookStatus writeStatus_{};
+  bool mtStore_ = false;
+  char cachedSmsc_[kSmscNumberBytes] = {};
+  std::string phoneCharset_;  // the "+CSCS" argument last accepted; empty: not known
+  platform::LocalTime firstAt_{};
+  uint64_t firstAtTick_ = 0;
+
+  // Events queued by the reader thread.
+  struct QueuedEvent {
+    DriverEvent event;
+    char text[40];
+  };
+  QueuedEvent queued_[8];
+  int queuedCount_ = 0;
+};

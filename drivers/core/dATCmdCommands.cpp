@@ -1,0 +1,862 @@
+// The driver commands of the AT engine and the parsers of their answers.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "drivers/core/GsmAlphabet.h"
+#include "drivers/core/HexText.h"
+#include "drivers/core/MLang.h"
+#include "drivers/core/SmsPdu.h"
+#include "drivers/core/dATCmd.h"
+#include "drivers/core/dDriverLog.h"
+#include "drivers/core/dTrace.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Text.h"
+
+namespace {
+
+constexpr const char* kGsmCharset = "=\"GSM\"";
+constexpr const char* kUcs2Charset = "=\"UCS2\"";
+constexpr const char* kUtf8Charset = "=\"UTF-8\"";
+constexpr int kDefaultNameLimit = 12;
+constexpr int kDefaultNumberLimit = 20;
+constexpr int kMaxListed = 1000;  // messages one list may append
+constexpr int kMaxLocation = 99999;
+
+const char* const kMemoryNames[] = {"ME", "SM", "FD", "ON", "EN", "DC", "RC", "MC", "LD", "MT", "TA"};
+
+// Characters a name may not carry into a command line.
+bool NameIsSafe(const char16_t* name) {
+  for (const char16_t* p = name; *p; ++p)
+    if (*p == u'\r' || *p == u'\n' || *p == u'"' || *p == 0x1A || *p == 0x1B) return false;
+  return true;
+}
+
+size_t Units(const char16_t* text, size_t max) { return platform::TextLength(text, max); }
+
+template <class T>
+T* NewRecord() {
+  return static_cast<T*>(std::calloc(1, sizeof(T)));
+}
+
+void CopyBounded(char* field, size_t size, const char* text, size_t length) {
+  size_t n = length < size - 1 ? length : size - 1;
+  std::memcpy(field, text, n);
+  field[n] = 0;
+}
+
+// "+" in front of a number the phone reports as international.
+void MakeInternational(char* number, size_t size) {
+  if (number[0] == '+' || number[0] == 0) return;
+  size_t len = strnlen(number, size - 1);
+  if (len + 2 > size) len = size - 2;
+  std::memmove(number + 1, number, len);
+  number[0] = '+';
+  number[len + 1] = 0;
+}
+
+// GSM 07.05 state word of a text-mode header; an unknown word counts as
+// "REC UNREAD".
+int ReadStateWord(dFieldScanner& s) {
+  char state[16];
+  s.getField(state, sizeof state);
+  static const char* const kStates[] = {"REC UNREAD", "REC READ", "STO UNSENT", "STO SENT"};
+  for (int i = 0; i < 4; ++i)
+    if (std::strcmp(state, kStates[i]) == 0) return i;
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void dATCmd::commandEvent(uint32_t extraFlags, int memory, int counterStep) {
+  DriverEvent e;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    event_.flags |= extraFlags;
+    event_.memory = memory;
+    event_.counter += counterStep;
+    e = event_;
+  }
+  raiseEvent(e);
+}
+
+DriverResult dATCmd::runCommand(DriverCommand command, PhoneRequest* request) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    event_.code = command;
+    event_.flags = 0;
+  }
+  PhoneRequest none{};
+  if (!request) request = &none;
+  switch (command) {
+    case CMD_PB_STATUS: return readPhonebookStatus(request);
+    case CMD_PB_READ: return readPhonebookEntry(request);
+    case CMD_PB_WRITE: return request->phonebookRecord ? writePhonebookEntry(request->phonebookRecord) : RES_OK;
+    case CMD_SMS_STATUS:
+      if (request->smsCount) request->smsCount->count1 = request->smsCount->stored = -1;
+      return RES_OK;
+    case CMD_GET_OPERATOR: return getOperator(request->operatorInfo);
+    case CMD_SMS_READ: return readSms(request->message);
+    case CMD_SMS_SEND: return sendSms(request->message);
+    case CMD_SMS_DELETE: return deleteSms(request->message);
+    case CMD_SMSC_READ: return readServiceCentre(request->smsSettings);
+    case CMD_SMSC_WRITE: return writeServiceCentre(request->smsSettings);
+    case CMD_SMS_LIST: return listSms(request->smsList);
+    case CMD_PB_READ_RANGE: return readPhonebookRange(request->phonebookList);
+    case CMD_DIAL: return dial(request->phonebookRecord);
+    case CMD_ANSWER: return answerCall();
+    case CMD_HANGUP: return hangUp();
+    default: return RES_NOT_SUPPORTED;
+  }
+}
+
+bool dATCmd::selectMemory(int memory, DriverResult* result) {
+  if (memory < 0 || memory > MEM_TA) {
+    *result = RES_ERROR;
+    return false;
+  }
+  setTarget(Target{});
+  char arg[8];
+  std::snprintf(arg, sizeof arg, "=\"%s\"", kMemoryNames[memory]);
+  *result = sendCommand(AT_CPBS, false, arg);
+  return *result == RES_OK;
+}
+
+DriverResult dATCmd::readPhonebookStatus(PhoneRequest* request) {
+  PhonebookStatus* status = request->phonebookStatus;
+  if (!status) return RES_ERROR;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    event_.counter = 0;
+  }
+  DriverResult r;
+  if (!selectMemory(status->memory, &r)) return r;
+  selectedMemory_ = status->memory;
+  status->flags = 0;
+  Target t;
+  t.status = status;
+  setTarget(t);
+  r = sendCommand(AT_CPBS, false, "?");
+  if (r != RES_OK) return r;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entrySeen_ = true;  // "OK" alone is no missing entry here
+    target_ = t;
+    rangeAnswer_ = true;
+  }
+  return sendCommand(AT_CPBR, false, "=?");
+}
+
+DriverResult dATCmd::readPhonebookEntry(PhoneRequest* request) {
+  PhonebookRecord* record = request->phonebookRecord;
+  if (!record) return RES_ERROR;
+  if (record->location < 0 || record->location > kMaxLocation) return RES_ERROR;
+  if (record->memory != selectedMemory_) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      event_.counter = 0;
+    }
+    DriverResult r;
+    if (!selectMemory(record->memory, &r)) return r;  // never read the memory selected before
+    selectedMemory_ = record->memory;
+  }
+  if (profile_->Ucs2Active) ensureCharset(profileCharset());
+  commandEvent(EVF_MEMORY | EVF_COUNTER, record->memory, 1);
+  Target t;
+  t.record = record;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rangeMode_ = false;
+    entrySeen_ = false;
+    target_ = t;
+  }
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "=%03d", record->location);
+  DriverResult r = sendCommand(AT_CPBR, false, arg);
+  if (r == RES_NO_ENTRY) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --event_.counter;
+  }
+  return r;
+}
+
+DriverResult dATCmd::readPhonebookRange(PhonebookList* list) {
+  if (!list) return RES_ERROR;
+  if (list->first < 0 || list->last < list->first || list->last > kMaxLocation) return RES_ERROR;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    event_.counter = 0;
+  }
+  commandEvent(EVF_MEMORY, list->memory, 0);
+  if (list->memory != selectedMemory_) {
+    DriverResult r;
+    if (!selectMemory(list->memory, &r)) return r;
+    selectedMemory_ = list->memory;
+  }
+  if (profile_->Ucs2Active) ensureCharset(profileCharset());
+  Target t;
+  t.pbList = list;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rangeMode_ = true;
+    entrySeen_ = true;
+    target_ = t;
+  }
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "=%03d,%03d", list->first, list->last);
+  return sendCommand(AT_CPBR, false, arg);
+}
+
+DriverResult dATCmd::learnPhonebookLimits(int memory) {
+  writeStatus_ = PhonebookStatus{};
+  writeStatus_.memory = memory;
+  Target t;
+  t.status = &writeStatus_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entrySeen_ = true;
+    target_ = t;
+    rangeAnswer_ = true;
+  }
+  DriverResult r = sendCommand(AT_CPBR, false, "=?");
+  // A phone that names no lengths (or does not answer) gets the defaults.
+  nameLimit_ = r == RES_OK && writeStatus_.maxNameLength > 0 ? writeStatus_.maxNameLength : kDefaultNameLimit;
+  numberLimit_ = r == RES_OK && writeStatus_.maxNumberLength > 0 ? writeStatus_.maxNumberLength : kDefaultNumberLimit;
+  if (nameLimit_ > static_cast<int>(kPbNameUnits - 1) * 4) nameLimit_ = (kPbNameUnits - 1) * 4;
+  if (numberLimit_ > static_cast<int>(kPbNumberBytes - 1)) numberLimit_ = kPbNumberBytes - 1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  event_.counter = 0;
+  return r;
+}
+
+DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
+  if (record->location < 0 || record->location > kMaxLocation) return RES_WRITE_FAILED;
+  if (record->memory != selectedMemory_ || nameLimit_ == 0 || numberLimit_ == 0) {
+    DriverResult r;
+    // Writing into the memory selected before would hit another entry.
+    if (!selectMemory(record->memory, &r)) return r;
+    selectedMemory_ = record->memory;
+    learnPhonebookLimits(record->memory);
+  }
+  commandEvent(EVF_MEMORY | EVF_COUNTER, record->memory, 1);
+
+  std::string arg;
+  char head[80];
+  if (record->deleted) {
+    std::snprintf(head, sizeof head, "=%03d", record->location);
+    arg = head;
+  } else {
+    record->number[kPbNumberBytes - 1] = 0;
+    record->name[kPbNameUnits - 1] = 0;
+    if (record->number[0] && !IsDialString(record->number, "*#pwPW", kPbNumberBytes)) return RES_WRITE_FAILED;
+    if (!NameIsSafe(record->name)) return RES_WRITE_FAILED;
+    if (static_cast<int>(std::strlen(record->number)) > numberLimit_) record->number[numberLimit_] = 0;
+    if (static_cast<int>(Units(record->name, kPbNameUnits)) > nameLimit_) record->name[nameLimit_] = 0;
+    int type = record->number[0] == '+' ? 145 : 129;
+    std::snprintf(head, sizeof head, "=%03d,\"%s\",%d,\"", record->location, record->number, type);
+    arg = head;
+    const char* cs = profileCharset();
+    if (profile_->Ucs2Active && cs && !IsGsmEncodable(record->name)) {
+      if (!ensureCharset(cs)) return RES_WRITE_FAILED;
+      if (std::strcmp(cs, kUtf8Charset) != 0) {
+        int keep = nameLimit_ / 2 - 1;
+        if (keep < 1) keep = 1;
+        char16_t cut[kPbNameUnits];
+        platform::CopyText(cut, kPbNameUnits, platform::WStringView(record->name, Units(record->name, kPbNameUnits)));
+        if (static_cast<int>(Units(cut, kPbNameUnits)) > keep) cut[keep] = 0;
+        char hex[kPbNameUnits * 4 + 1];
+        Ucs2ToHex(cut, hex, sizeof hex);
+        arg += hex;
+      } else {
+        // Written over the old entry directly: emptying the location first
+        // would lose it when the write then fails.
+        MLang* ml = MLang::GetInstance();
+        ml->SetCodePage(65001);
+        char utf8[kPbNameUnits * 4];
+        int room = nameLimit_ - 1 < static_cast<int>(sizeof utf8) ? nameLimit_ - 1 : static_cast<int>(sizeof utf8);
+        int n = ml->FromUnicode(record->name, 0, utf8, room > 0 ? room : 1);
+        arg.append(utf8, static_cast<size_t>(n > 0 ? n : 0));
+      }
+    } else {
+      if (profile_->Ucs2Active || !phoneCharset_.empty()) ensureCharset(kGsmCharset);
+      uint8_t gsm[kPbNameUnits * 2 + 1];
+      size_t room = static_cast<size_t>(nameLimit_) + 1 < sizeof gsm ? static_cast<size_t>(nameLimit_) + 1 : sizeof gsm;
+      int n = Ucs2ToGsm(record->name, gsm, room);
+      arg.append(reinterpret_cast<const char*>(gsm), static_cast<size_t>(n));
+    }
+    arg += '"';
+    // A GSM "@" is a zero byte: the argument goes out by its length.
+    rawArgLength_ = static_cast<int>(arg.size());
+  }
+  Target t;
+  t.record = record;
+  setTarget(t);
+  return sendCommand(AT_CPBW, false, arg.data());
+}
+
+DriverResult dATCmd::getOperator(OperatorInfo* info) {
+  if (!info) return RES_ERROR;
+  *info = OperatorInfo{};
+  Target t;
+  t.op = info;
+  setTarget(t);
+  sendCommand(AT_COPS, false, "=3,2");
+  setTarget(t);
+  return sendCommand(AT_COPS, false, "?");
+}
+
+DriverResult dATCmd::readSms(SmsRecord* record) {
+  if (!record) return RES_ERROR;
+  if (record->index < 0 || record->index > kMaxLocation) return RES_ERROR;
+  if (textModeForced()) ensureCharset(kUcs2Charset);
+  Target t;
+  t.sms = record;
+  setTarget(t);
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "=%03d", record->index);
+  return sendCommand(AT_CMGR, false, arg);
+}
+
+bool dATCmd::waitForPrompt() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  platform::Clock::WaitFor(lock, cv_, 3990, [&] {
+    return promptSeen_ || final_ || abort_.load() || !connected_.load();
+  });
+  bool ok = promptSeen_ && !(final_ && result_ != RES_OK);
+  if (!ok) waiting_ = false;
+  bool cancel = !promptSeen_ && !final_;
+  lock.unlock();
+  if (cancel) writeBytes("\x1B", 1);  // leave a prompt the phone may still open
+  return ok;
+}
+
+DriverResult dATCmd::sendSms(SmsRecord* record) {
+  if (!record) return RES_SMS_FAILED;
+  record->destination[kSmsNumberBytes - 1] = 0;
+  if (!IsDialString(record->destination, "*#", 20)) return RES_SMS_FAILED;
+  if (record->textLength < 0 || record->textLength > static_cast<int>(kSmsTextMax)) return RES_SMS_FAILED;
+  if (profile_->SmsTextMode || textModeForced()) return sendSmsText(record);
+  return sendSmsPdu(record);
+}
+
+DriverResult dATCmd::sendSmsText(SmsRecord* record) {
+  if (record->eightBit) return RES_SMS_FAILED;
+  std::string body;
+  if (record->ucs2) {
+    // The phone takes the hex of big-endian UCS-2 units of the whole text.
+    char16_t units[kSmsTextBytes / 2 + 1] = {};
+    std::memcpy(units, record->text, static_cast<size_t>(record->textLength) & ~1u);
+    char hex[kSmsTextBytes * 2 + 1];
+    body = std::string(hex, Ucs2ToHex(units, hex, sizeof hex));
+  } else {
+    // Ctrl-Z would end the message and ESC cancel it.
+    for (int i = 0; i < record->textLength; ++i)
+      if (record->text[i] == 0x1A || record->text[i] == 0x1B) return RES_SMS_FAILED;
+    body.assign(reinterpret_cast<const char*>(record->text), static_cast<size_t>(record->textLength));
+  }
+  bool toggle = !textModeForced();
+  if (toggle && sendCommand(AT_CMGF, false, "=1") != RES_OK) return RES_SMS_FAILED;
+  DriverResult result = RES_WRITE_FAILED;
+  if (ensureCharset(record->ucs2 ? kUcs2Charset : kGsmCharset) || !record->ucs2) {
+    std::string head = std::string("AT+CMGS=\"") + record->destination + "\"\r";
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      commandIndex_ = AT_CMGS;
+    }
+    if (send(head.data(), head.size()) && waitForPrompt()) {
+      body += '\x1A';
+      if (send(body.data(), body.size()))
+        result = WaitForResponse(100) == RES_OK ? RES_SMS_SENT : RES_SMS_FAILED;
+    }
+  } else {
+    result = RES_SMS_FAILED;
+  }
+  if (toggle) sendCommand(AT_CMGF, false, "=0");
+  return result;
+}
+
+DriverResult dATCmd::sendSmsPdu(SmsRecord* record) {
+  if (profile_->SmsIncludeSmsc) {
+    if (cachedSmsc_[0]) {
+      std::memcpy(record->settings.serviceCentre, cachedSmsc_, sizeof cachedSmsc_);
+    } else {
+      SmsSettingsRecord own{};
+      DriverResult r = readServiceCentre(&own);
+      if (r == RES_OK)
+        std::memcpy(record->settings.serviceCentre, own.serviceCentre, sizeof own.serviceCentre);
+      else if (r != RES_ERROR)
+        return r;
+    }
+  }
+  uint8_t pdu[kMaxPduBytes];
+  int tpdu = 0;
+  int total = EncodeSubmitPdu(*record, pdu, sizeof pdu, &tpdu);
+  if (total < 0) return RES_SMS_FAILED;
+  char hex[kMaxPduBytes * 2 + 2];
+  size_t hexLength = TextToHex(pdu, static_cast<size_t>(total), hex, sizeof hex - 1);
+  static const char kPduHead[] = "\n$$Outgoing PDU[";
+  static const char kPduTail[] = "]$$\n";
+  dDriverLogAppend(kPduHead, sizeof kPduHead - 1);
+  dDriverLogAppend(hex, hexLength);
+  dDriverLogAppend(kPduTail, sizeof kPduTail - 1);
+  char head[32];
+  int n = std::snprintf(head, sizeof head, "AT+CMGS=%d\r\n", tpdu);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commandIndex_ = AT_CMGS;
+  }
+  if (!send(head, static_cast<size_t>(n))) return RES_WRITE_FAILED;
+  if (!waitForPrompt()) return RES_WRITE_FAILED;
+  Target t;
+  t.sms = record;
+  setTarget(t);
+  hex[hexLength++] = '\x1A';
+  if (!send(hex, hexLength)) return RES_WRITE_FAILED;
+  return WaitForResponse(100) == RES_OK ? RES_SMS_SENT : RES_SMS_FAILED;
+}
+
+DriverResult dATCmd::listOneStore(SmsList* list) {
+  bool text = textModeForced();
+  Target t;
+  t.smsList = list;
+  setTarget(t);
+  DriverResult r = sendCommand(AT_CMGL, false, text ? "=\"ALL\"" : "=4");
+  if (r == RES_ERROR) {
+    setTarget(t);
+    r = sendCommand(AT_CMGL, false, text ? "=\"ALL\"" : "=1");
+  }
+  return r;
+}
+
+DriverResult dATCmd::listSms(SmsList* list) {
+  if (!list) return RES_ERROR;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    event_.counter = 0;
+  }
+  if (textModeForced()) ensureCharset(kUcs2Charset);
+  Target store;
+  store.storeCount = true;
+  if (profile_->CombinedSMSStorage) {
+    // The better of the two passes: a store the phone lacks does not fail
+    // the other's messages.
+    DriverResult best = RES_ERROR;
+    bool any = false;
+    for (const char* arg : {"=\"ME\"", "=\"SM\""}) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        event_.counter = 0;
+      }
+      setTarget(store);
+      DriverResult r = sendCommand(AT_CPMS, false, arg);
+      if (r == RES_OK) r = listOneStore(list);
+      if (!any || r == RES_OK || (r == RES_EMPTY && best != RES_OK)) best = r;
+      any = true;
+      if (r == RES_ABORTED || r == RES_NOT_CONNECTED) return r;
+    }
+    return best;
+  }
+  setTarget(store);
+  mtStore_ = sendCommand(AT_CPMS, false, "=\"MT\"") == RES_OK;
+  return listOneStore(list);
+}
+
+DriverResult dATCmd::deleteSms(SmsRecord* record) {
+  if (!record) return RES_ERROR;
+  if (record->index < 0 || record->index > kMaxLocation) return RES_ERROR;
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "=%03d", record->index);
+  if (profile_->CombinedSMSStorage) {
+    // The two stores of such a model number their messages without overlap.
+    DriverResult result = RES_ERROR;
+    for (const char* store : {"=\"ME\"", "=\"SM\""}) {
+      setTarget(Target{});
+      if (sendCommand(AT_CPMS, false, store) != RES_OK) continue;
+      DriverResult r = sendCommand(AT_CMGD, false, arg);
+      if (r == RES_OK || result != RES_OK) result = r;
+    }
+    return result;
+  }
+  if (mtStore_) {
+    setTarget(Target{});
+    sendCommand(AT_CPMS, false, "=\"MT\"");
+  }
+  return sendCommand(AT_CMGD, false, arg);
+}
+
+DriverResult dATCmd::readServiceCentre(SmsSettingsRecord* settings) {
+  if (!settings) return RES_ERROR;
+  switchCharset(0);
+  settings->serviceCentre[0] = 0;
+  Target t;
+  t.settings = settings;
+  setTarget(t);
+  DriverResult r = sendCommand(AT_CSCA, false, "?");
+  if (r == RES_OK) {
+    // Every service-centre number is international.
+    MakeInternational(settings->serviceCentre, sizeof settings->serviceCentre);
+    std::memcpy(cachedSmsc_, settings->serviceCentre, sizeof cachedSmsc_);
+  }
+  switchCharset(1);
+  return r;
+}
+
+DriverResult dATCmd::writeServiceCentre(SmsSettingsRecord* settings) {
+  if (!settings) return RES_ERROR;
+  settings->serviceCentre[kSmscNumberBytes - 1] = 0;
+  if (!IsDialString(settings->serviceCentre, "", 20)) return RES_WRITE_FAILED;
+  switchCharset(0);
+  char arg[kSmscNumberBytes + 8];
+  std::snprintf(arg, sizeof arg, "=\"%s\"", settings->serviceCentre);
+  Target t;
+  t.settings = settings;
+  setTarget(t);
+  DriverResult r = sendCommand(AT_CSCA, false, arg);
+  if (r == RES_OK) std::memcpy(cachedSmsc_, settings->serviceCentre, sizeof cachedSmsc_);
+  switchCharset(1);
+  return r;
+}
+
+DriverResult dATCmd::dial(PhonebookRecord* record) {
+  if (!record) return RES_WRITE_FAILED;
+  record->number[kPbNumberBytes - 1] = 0;
+  if (!IsDialString(record->number, "*#pwPW,ABCD", kPbNumberBytes)) return RES_WRITE_FAILED;
+  if (!connected_.load()) return RES_NOT_CONNECTED;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callState_ = 1;
+    callCommand_ = 33;
+    commandIndex_ = -1;
+  }
+  char text[kPbNumberBytes + 8];
+  int n = std::snprintf(text, sizeof text, "ATD%s;\r\n", record->number);
+  bool ok = send(text, static_cast<size_t>(n));
+  {
+    // Its answer comes later and drives the call state.
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_ = false;
+  }
+  if (!ok) return RES_WRITE_FAILED;
+  platform::Clock::Sleep(2000);
+  return RES_OK;
+}
+
+DriverResult dATCmd::answerCall() {
+  if (!connected_.load()) return RES_NOT_CONNECTED;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callState_ = 2;
+    callCommand_ = 34;
+    commandIndex_ = -1;
+  }
+  bool ok = send("ATA\r\n", 5);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_ = false;
+  }
+  if (!ok) return RES_WRITE_FAILED;
+  platform::Clock::Sleep(1000);
+  return RES_OK;
+}
+
+DriverResult dATCmd::hangUp() {
+  if (!connected_.load()) return RES_NOT_CONNECTED;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callState_ = 0;
+    callCommand_ = -1;
+    commandIndex_ = -1;
+  }
+  for (const char* text : {"ATH\r\n", "AT+CHUP\r\n"}) {
+    bool ok = send(text, std::strlen(text));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      waiting_ = false;
+    }
+    if (!ok) return RES_WRITE_FAILED;
+    platform::Clock::Sleep(1000);
+  }
+  return RES_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Answer parsers (reader thread, under the lock)
+
+void dATCmd::decodeName(const char* bytes, size_t length, char16_t* name) {
+  name[0] = 0;
+  const char* cs = profileCharset();
+  if (phoneCharset_ == kGsmCharset || !phoneInProfileCharset()) {
+    GsmToUcs2(reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(length), name, kPbNameUnits);
+    return;
+  }
+  if (profile_->PhonebookBinary && HexGsmToUcs2(bytes, length, name, kPbNameUnits)) return;
+  if (HexToUcs2(bytes, length, name, kPbNameUnits)) return;
+  name[0] = 0;
+  if (cs && std::strcmp(cs, kUtf8Charset) == 0) {
+    MLang* ml = MLang::GetInstance();
+    ml->SetCodePage(65001);
+    int n = ml->ToUnicode(bytes, static_cast<int>(length), name, kPbNameUnits);
+    if (n < 0) n = 0;
+    if (n > static_cast<int>(kPbNameUnits - 1)) n = kPbNameUnits - 1;
+    name[n] = 0;
+  }
+}
+
+void dATCmd::onCpbr(dFieldScanner& s) {
+  if (rangeAnswer_) {
+    // (first-last),number length,name length
+    rangeAnswer_ = false;
+    PhonebookStatus* st = target_.status;
+    if (!st) return;
+    s.accept('(');
+    int first = 0, last = 0;
+    if (!s.getNumber(&first)) return;
+    s.accept('-');
+    s.getNumber(&last);
+    s.accept(')');
+    st->first = first;
+    st->last = last;
+    int v;
+    if (s.accept(',') && s.getNumber(&v)) st->maxNumberLength = v;
+    if (s.accept(',') && s.getNumber(&v)) st->maxNameLength = v;
+    st->flags |= PBS_RANGE_VALID;
+    if (event_.total == -1) {
+      event_.code = EV_PB_STATUS;
+      event_.total = last - first + 1;
+      event_.flags = EVF_TOTAL;
+      queueEvent(event_);
+    }
+    return;
+  }
+  PhonebookRecord* rec = nullptr;
+  if (rangeMode_) {
+    PhonebookList* list = target_.pbList;
+    if (!list || abort_.load()) return;
+    if (event_.counter >= list->last - list->first + 1) return;  // more than was asked for
+    rec = NewRecord<PhonebookRecord>();
+    if (!rec) return;
+    rec->memory = list->memory;
+    if (list->tail) list->tail->next = rec; else list->head = rec;
+    list->tail = rec;
+  } else {
+    rec = target_.record;
+    if (!rec) return;
+  }
+  entrySeen_ = true;
+  rec->deleted = 0;
+  rec->location = s.getNumber();
+  if (rangeMode_) {
+    event_.code = EV_PB_RANGE;
+    event_.flags = EVF_COUNTER;
+    ++event_.counter;
+    queueEvent(event_);
+  }
+  if (!s.accept(',')) return;
+  s.skipBlanks();
+  if (!s.accept('"')) return;
+  size_t start = s.position();
+  size_t close = s.find('"');
+  CopyBounded(rec->number, sizeof rec->number, s.text() + start, close - start);
+  s.seek(close + 1);
+  int type = 0;
+  if (s.accept(',')) type = s.getNumber();
+  if (type == 145) MakeInternational(rec->number, sizeof rec->number);
+  if (!s.accept(',')) return;
+  s.skipBlanks();
+  // The name runs to the last quote on the line: names may hold quotes.
+  size_t nameStart = s.position();
+  size_t nameEnd = s.length();
+  if (s.accept('"')) {
+    nameStart = s.position();
+    size_t lastQuote = s.findLast('"');
+    if (lastQuote < s.length()) nameEnd = lastQuote;
+  }
+  decodeName(s.text() + nameStart, nameEnd - nameStart, rec->name);
+}
+
+void dATCmd::onCpbs(dFieldScanner& s) {
+  PhonebookStatus* st = target_.status;
+  if (!st) return;
+  event_.code = EV_PB_STATUS;
+  event_.memory = st->memory;
+  event_.flags = EVF_MEMORY;
+  s.skipFields(',', 1);
+  int used, total;
+  bool haveCounts = s.position() > 0 && s.text()[s.position() - 1] == ',' && s.getNumber(&used) &&
+                    s.accept(',') && s.getNumber(&total);
+  if (haveCounts) {
+    st->flags |= PBS_COUNTS_VALID;
+    st->used = used;
+    st->free = total - used;
+    event_.total = used;
+    event_.flags |= EVF_TOTAL;
+  } else {
+    event_.total = -1;
+    st->flags &= ~PBS_COUNTS_VALID;
+  }
+  queueEvent(event_);
+}
+
+void dATCmd::onCmgl(dFieldScanner& s) {
+  SmsList* list = target_.smsList;
+  if (!list || abort_.load()) return;
+  if (event_.counter >= kMaxListed) return;
+  SmsRecord* rec = NewRecord<SmsRecord>();
+  if (!rec) return;
+  if (list->tail) list->tail->next = rec; else list->head = rec;
+  list->tail = rec;
+  rec->index = s.getNumber();
+  s.accept(',');
+  if (textModeForced()) {
+    messageState_ = ReadStateWord(s);
+    if (s.accept(',')) s.getField(rec->otherParty, sizeof rec->otherParty);
+    expectedPduLength_ = 0;
+  } else {
+    messageState_ = s.getNumber();
+    s.accept(',');
+    s.skipBlanks();
+    if (s.peek('"')) {
+      char alpha[64];
+      s.getField(alpha, sizeof alpha);
+    }
+    s.accept(',');
+    int length = s.getNumber();
+    if (s.accept(',')) length = s.getNumber();
+    expectedPduLength_ = static_cast<size_t>(length) * 2;
+  }
+  SmsStateToFlags(messageState_, *rec);
+  headerSeen_ = true;
+  pduPending_ = true;
+}
+
+void dATCmd::onCmgr(dFieldScanner& s) {
+  if (textModeForced()) {
+    messageState_ = ReadStateWord(s);
+    if (target_.sms && s.accept(',')) s.getField(pendingNumber_, sizeof pendingNumber_);
+    expectedPduLength_ = 0;
+  } else {
+    messageState_ = s.getNumber();
+    s.skipFields(',', 2);
+    expectedPduLength_ = static_cast<size_t>(s.getNumber()) * 2;
+  }
+  headerSeen_ = true;
+  pduPending_ = true;
+}
+
+void dATCmd::onPduLine(const char* line, size_t length) {
+  if (abort_.load() || !pduPending_) return;
+  SmsRecord* rec = nullptr;
+  if (commandIndex_ == AT_CMGL) {
+    if (!target_.smsList || !target_.smsList->tail) return;
+    rec = target_.smsList->tail;
+    event_.code = EV_SMS_LIST;
+    event_.flags = EVF_COUNTER;
+    ++event_.counter;
+    queueEvent(event_);
+  } else if (commandIndex_ == AT_CMGR) {
+    rec = target_.sms;
+    if (!rec) return;
+    int index = rec->index;  // the caller's handle on the message
+    *rec = SmsRecord{};
+    rec->index = index;
+    if (textModeForced()) std::memcpy(rec->otherParty, pendingNumber_, sizeof rec->otherParty);
+  } else {
+    return;
+  }
+  pduPending_ = false;
+  if (length < expectedPduLength_ || expectedPduLength_ > 2 * kMaxPduBytes) {
+    dTrace(0, u"PDU is corrupted!\n");
+    return;
+  }
+  SmsStateToFlags(messageState_, *rec);
+  uint8_t bytes[kMaxPduBytes * 2];
+  if (textModeForced() || expectedPduLength_ == 0) {
+    size_t n = HexToBytes(line, length, bytes, sizeof bytes);
+    StoreUcs2Body(bytes, n, *rec);
+    rec->textLength = static_cast<int32_t>(n > kSmsTextMax ? kSmsTextMax : n) & ~1;
+    return;
+  }
+  // The line begins with the service-centre address, which the length in
+  // the header does not count.
+  const char* tpdu = line + (length - expectedPduLength_);
+  size_t n = HexToBytes(tpdu, expectedPduLength_, bytes, sizeof bytes);
+  if (n * 2 != expectedPduLength_) {
+    dTrace(0, u"PDU is corrupted!\n");
+    return;
+  }
+  DecodePdu(bytes, n, *rec);
+}
+
+void dATCmd::onCsca(dFieldScanner& s) {
+  SmsSettingsRecord* st = target_.settings;
+  if (!st) return;
+  char number[kSmscNumberBytes - 1];
+  s.getField(number, sizeof number);
+  std::memcpy(st->serviceCentre, number, sizeof number);
+  st->serviceCentre[sizeof number] = 0;
+  if (s.accept(',') && s.getNumber() == 145) MakeInternational(st->serviceCentre, sizeof st->serviceCentre);
+}
+
+void dATCmd::onCops(dFieldScanner& s) {
+  OperatorInfo* op = target_.op;
+  if (!op) return;
+  s.skipFields(',', 2);
+  if (s.position() == 0 || s.text()[s.position() - 1] != ',') return;  // no second ","
+  char code[sizeof op->code];
+  s.getField(code, sizeof code - 1);
+  size_t len = std::strlen(code);
+  // Country code, a blank, then the network code with all its digits.
+  if (len > 3) {
+    std::memmove(code + 4, code + 3, len - 3 + 1);
+    code[3] = ' ';
+  }
+  std::memcpy(op->code, code, sizeof op->code);
+  op->code[sizeof op->code - 1] = 0;
+}
+
+void dATCmd::onCreg(dFieldScanner& s) {
+  OperatorInfo* op = target_.op;
+  if (!op) return;
+  if (s.getNumber() != 2) return;
+  s.skipFields(',', 2);
+  s.getField(op->areaCode, sizeof op->areaCode);
+  s.getField(op->cellId, sizeof op->cellId);
+}
+
+void dATCmd::onCsq(dFieldScanner& s) {
+  if (target_.signal) *target_.signal = static_cast<float>(s.getNumber());
+}
+
+void dATCmd::onCpms(dFieldScanner& s) {
+  if (!target_.storeCount) return;
+  event_.code = EV_SMS_STORE;
+  event_.total = s.getNumber();
+  event_.flags = EVF_TOTAL;
+  queueEvent(event_);
+}
+
+void dATCmd::onCmti(dFieldScanner& s) {
+  char store[10];
+  s.getField(store, sizeof store);
+  DriverEvent e{};
+  e.code = EV_NEW_SMS;
+  e.memory = memoryCode(store);
+  e.counter = s.accept(',') ? s.getNumber() : 0;
+  e.flags = EVF_UNSOLICITED | EVF_MEMORY | EVF_COUNTER;
+  queueEvent(e);
+}
+
+void dATCmd::onClip(dFieldScanner& s) {
+  char number[40];
+  s.getField(number, sizeof number);
+  DriverEvent e{};
+  e.code = EV_CALLER_ID;
+  e.flags = EVF_UNSOLICITED | EVF_DATA;
+  // The callback gets its own copy of the number, not a buffer the next
+  // ring overwrites.
+  queueEvent(e, number);
+}

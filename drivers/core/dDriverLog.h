@@ -1,0 +1,20 @@
+#pragma once
+// The driver library's log: off unless switched on (CTL_LOGGING), a file in
+// the device root written with mode 0600, the previous one kept as
+// "\dS_LgBak.txt". Every byte string written to a serial port goes in as
+// "Write: " and the bytes, with the arguments of PIN and password commands
+// masked; every response line as received. Process-wide, as the transports
+// and the engine of one library share it.
+#include <cstddef>
+#include <string>
+
+// Copies the current log to the backup and starts a new one at devicePath.
+// False when the file could not be created (logging stays off).
+bool dDriverLogOpen(const char16_t* devicePath);
+// False when no log was open.
+bool dDriverLogClose();
+bool dDriverLogIsOpen();
+void dDriverLogAppend(const char* bytes, size_t length);
+// The text of a command line with the secrets of +CPIN, +CPIN2, +CPWD and
+// +CLCK replaced by "*".
+std::string dMaskSecrets(const char* bytes, size_t length);

@@ -1,0 +1,690 @@
+// The AT engine against a scripted phone (FakeTransport).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/core/HexText.h"
+#include "drivers/core/dATCmd.h"
+#include "drivers/core/dRegKey.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Clock.h"
+#include "tests/drivers/core/FakeTransport.h"
+
+namespace {
+
+std::mutex g_eventsMutex;
+std::vector<DriverEvent> g_events;
+std::vector<std::string> g_callerNumbers;
+
+int32_t CollectEvent(DriverEvent* e) {
+  std::lock_guard<std::mutex> lock(g_eventsMutex);
+  g_events.push_back(*e);
+  if (e->code == EV_CALLER_ID) g_callerNumbers.emplace_back(reinterpret_cast<const char*>(e->data));
+  return 0;
+}
+
+std::vector<DriverEvent> Events(int code) {
+  std::lock_guard<std::mutex> lock(g_eventsMutex);
+  std::vector<DriverEvent> out;
+  for (const auto& e : g_events)
+    if (e.code == code) out.push_back(e);
+  return out;
+}
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+class AtEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Clock::SetScale(0.01);
+    dATCmd::resetProcessState();
+    {
+      std::lock_guard<std::mutex> lock(g_eventsMutex);
+      g_events.clear();
+      g_callerNumbers.clear();
+    }
+    profile.Protocol = PROTOCOL_AT;
+    profile.ProfileID = 201;
+    std::strcpy(profile.PhonebookCharSet, "=\"UCS2\"");
+    profile.SetPDUMode = 1;
+    profile.ConnectionType = CONNECTION_CABLE;
+    engine = std::make_unique<dATCmd>(&profile);
+    engine->attachTransport(&phone);
+    engine->setEventCallback(&CollectEvent);
+  }
+  void TearDown() override {
+    phone.disconnect();
+    engine.reset();
+    platform::Clock::SetScale(1);
+  }
+
+  // Answers commands by their text; everything else gets "OK".
+  void Answer(std::vector<std::pair<std::string, std::string>> table) {
+    phone.responder = [table](const std::string& w) -> std::optional<std::string> {
+      for (const auto& [prefix, answer] : table)
+        if (StartsWith(w, prefix)) return answer;
+      return std::nullopt;
+    };
+  }
+  void Connect() {
+    ASSERT_EQ(engine->connect(0), 1);
+    phone.ClearWritten();
+  }
+  DriverResult Run(DriverCommand c, PhoneRequest& r) { return engine->execute(c, &r); }
+  bool Sent(const std::string& prefix) {
+    for (const auto& w : phone.Written())
+      if (StartsWith(w, prefix)) return true;
+    return false;
+  }
+
+  PhoneProfile profile{};
+  FakeTransport phone;
+  std::unique_ptr<dATCmd> engine;
+};
+
+TEST_F(AtEngine, FinalResponsesAndWhatIsNotOne) {
+  Connect();
+  const struct {
+    const char* answer;
+    int result;
+  } cases[] = {
+      {"\r\nOK\r\n", RES_OK},
+      {"0\r", RES_OK},  // numeric mode, no LF after "0" except the next line's
+      {"\r\nERROR\r\n", RES_ERROR},
+      {"4\r\n", RES_ERROR},
+      {"\r\n+CMS ERROR: 500\r\n", RES_ERROR},
+      {"\r\n+CME ERROR: 10\r\n", RES_ERROR},
+      {"\r\nERROR \r\n", RES_TIMEOUT},  // six bytes: not a final response
+      {"\r\n+CME ERROR\r\n", RES_TIMEOUT},
+  };
+  for (const auto& c : cases) {
+    std::string answer = c.answer;
+    if (answer == "0\r") answer = "0\r\n";
+    Answer({{"AT+CSQ", answer}, {"AT\r", "\r\nOK\r\n"}});
+    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), c.result) << c.answer;
+  }
+}
+
+TEST_F(AtEngine, SilenceTimesOutAndEachLineRestartsTheCount) {
+  Connect();
+  Answer({{"AT+CPBR", ""}, {"AT+CSQ", ""}});
+  uint64_t t0 = platform::Clock::TickCount64();
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 1;
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  // The read is answered by nothing at all: a time-out after 10 s.
+  Answer({{"AT+CPBS", "\r\nOK\r\n"}, {"AT+CPBR", ""}});
+  EXPECT_EQ(Run(CMD_PB_READ, r), RES_TIMEOUT);
+  uint64_t t1 = platform::Clock::TickCount64();
+  EXPECT_GE(t1 - t0, 10000u);
+  EXPECT_LT(t1 - t0, 14000u);
+  Answer({{"AT+CSQ", ""}});
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_TIMEOUT);
+  EXPECT_GE(platform::Clock::TickCount64() - t1, 5000u);
+}
+
+TEST_F(AtEngine, LateAnswerOfACommandGivenUpDoesNotShiftLaterAnswers) {
+  Connect();
+  std::atomic<int> csq{0};
+  phone.responder = [&](const std::string& w) -> std::optional<std::string> {
+    if (StartsWith(w, "AT+CSQ")) return ++csq == 1 ? "" : "\r\nERROR\r\n";
+    // The phone finally answers the first +CSQ, then the probe.
+    if (w == "AT\r\n") return "\r\n+CSQ: 20,99\r\n\r\nOK\r\n\r\nOK\r\n";
+    return std::nullopt;
+  };
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_TIMEOUT);
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ERROR);
+  // A final response nobody waits for is dropped as well.
+  phone.Inject("\r\nOK\r\n");
+  phone.Drain();
+  Answer({{"AT+CSQ", "\r\nERROR\r\n"}});
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ERROR);
+}
+
+TEST_F(AtEngine, InitialisationTranscripts) {
+  const struct {
+    const char* name;
+    uint32_t errorLevel;
+    bool echo, cnmi, cnmi31, pduRefused;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"plain", 0, false, false, false, false,
+       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=0\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
+      {"echo, error level 5, new-message indication", 5, true, true, false, false,
+       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE1\r", "AT+CMEE=2\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n",
+        "AT+CNMI=2,1\r\n"}},
+      {"prefers 3,1 which fails", 1, false, true, true, false,
+       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=1\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n",
+        "AT+CNMI=3,1\r\n", "AT+CNMI=2,1\r\n"}},
+      {"no PDU mode", 0, false, false, false, true,
+       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=0\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dATCmd::resetProcessState();
+    dRegKey key(u"SOFTWARE\\Kelto\\Dorsan");
+    key.setDword(u"ErrorLevel", c.errorLevel);
+    key.setDword(u"EchoOn", c.echo);
+    profile.NewMessageIndication = c.cnmi;
+    profile.PreferCnmi31 = c.cnmi31;
+    Answer({{"AT+CNMI=3,1", "\r\nERROR\r\n"}, {"AT+CMGF=0", c.pduRefused ? "\r\nERROR\r\n" : "\r\nOK\r\n"}});
+    phone.ClearWritten();
+    ASSERT_EQ(engine->connect(0), 1);
+    std::vector<std::string> w = phone.Written();
+    // The first "AT" of a cable link goes out split (no IrCOMM seen yet).
+    auto first = std::find(w.begin(), w.end(), "AT\r\n");
+    ASSERT_NE(first, w.end());
+    std::vector<std::string> tail(first, w.end());
+    tail.erase(tail.begin() + 1, std::find(tail.begin(), tail.end(), "AT+CSCS=\"UCS2\"\r\n"));
+    EXPECT_EQ(tail, c.expected);
+    EXPECT_EQ(dATCmd::textModeForced(), c.pduRefused);
+    EXPECT_EQ(profile.Ucs2Active, 1);
+  }
+}
+
+TEST_F(AtEngine, SplitWakeUpOnlyUntilAnIrComLinkOrAPlainBluetoothLink) {
+  profile.ConnectionType = CONNECTION_BLUETOOTH;
+  dRegKey(u"SOFTWARE\\Drivers\\Tactel").setDword(u"Bluetooth", 1);
+  ASSERT_EQ(engine->connect(1), 1);
+  std::vector<std::string> w = phone.Written();
+  ASSERT_GE(w.size(), 5u);
+  EXPECT_EQ(w[0], "A");
+  EXPECT_EQ(w[1], "T");
+  EXPECT_EQ(w[2], "\r");
+  EXPECT_EQ(w[3], "\n");
+
+  profile.ConnectionType = CONNECTION_IRCOMM;
+  phone.ClearWritten();
+  ASSERT_EQ(engine->connect(1), 1);
+  EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
+
+  profile.ConnectionType = CONNECTION_BLUETOOTH;  // Tactel or not, never again
+  phone.ClearWritten();
+  ASSERT_EQ(engine->connect(1), 1);
+  EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
+}
+
+TEST_F(AtEngine, NoAnswerToTheFirstAtFailsTheConnection) {
+  Answer({{"AT", ""}, {"A", ""}});
+  EXPECT_EQ(engine->connect(0), 0);
+  EXPECT_FALSE(engine->isConnected());
+  EXPECT_EQ(Events(EV_LINK_CLOSED).size(), 1u);
+}
+
+struct CpbrCase {
+  const char* name;
+  const char* charset;  // profile's
+  bool ucs2;            // the phone was told the profile's set
+  bool binary;
+  std::string line;
+  const char* number;
+  std::u16string text;
+};
+
+TEST_F(AtEngine, PhonebookEntryLines) {
+  const CpbrCase cases[] = {
+      {"gsm with @ and extension", "=\"UCS2\"", false, false,
+       std::string("+CPBR: 1,\"13800\",145,\"A") + '\0' + "B\x1B\x65\"", "+13800", u"A@B€"},
+      {"quotes inside the name", "=\"UCS2\"", false, false, "+CPBR: 2,\"+4917\",145,\"Say \"hi\"\"", "+4917", u"Say \"hi\""},
+      {"ucs2 hex", "=\"UCS2\"", true, false, "+CPBR: 3,\"0301\",129,\"041604430020041A\"", "0301", u"Жу К"},
+      {"hex gsm", "=\"HEX\"", true, true, "+CPBR: 3,\"1\",129,\"41421B65\"", "1", u"AB€"},
+      {"hex not a multiple of four, utf-8", "=\"UTF-8\"", true, false, "+CPBR: 4,\"1\",129,\"Jürgen\"", "1", u"Jürgen"},
+      {"hex not a multiple of four, ucs2", "=\"UCS2\"", true, false, "+CPBR: 4,\"1\",129,\"ABCDE\"", "1", u""},
+      {"number too long for the field", "=\"UCS2\"", false, false,
+       "+CPBR: 5,\"" + std::string(80, '7') + "\",129,\"x\"", "777777777777777777777777777777777777777777777777", u"x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(profile.PhonebookCharSet, c.charset);
+    profile.PhonebookBinary = c.binary;
+    dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", c.ucs2 ? 1 : 0);
+    Answer({});
+    ASSERT_EQ(engine->connect(1), 1);
+    // Quick connect skips the character set: tell the phone now.
+    profile.Ucs2Supported = 1;
+    profile.Ucs2Active = 0;
+    engine->setUcs2(c.ucs2 ? 1 : 0);
+    Answer({{"AT+CPBR=", "\r\n" + c.line + "\r\n\r\nOK\r\n"}});
+    PhonebookRecord rec{};
+    rec.memory = MEM_SM;
+    rec.location = 1;
+    PhoneRequest r{};
+    r.phonebookRecord = &rec;
+    ASSERT_EQ(Run(CMD_PB_READ, r), RES_OK);
+    EXPECT_STREQ(rec.number, c.number);
+    EXPECT_EQ(std::u16string(rec.name), c.text);
+  }
+}
+
+TEST_F(AtEngine, PhonebookReadOfAnEmptyLocationAndAFailedSelection) {
+  Connect();
+  Answer({{"AT+CPBR=", "\r\nOK\r\n"}});
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 7;
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  EXPECT_EQ(Run(CMD_PB_READ, r), RES_NO_ENTRY);
+  EXPECT_EQ(Run(CMD_PB_READ, r), RES_NO_ENTRY);
+  auto ev = Events(CMD_PB_READ);
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].counter, 1);
+  EXPECT_EQ(ev[1].counter, 1);  // the empty read took the count back
+
+  // The phone memory cannot be selected: no read from the SIM instead.
+  Answer({{"AT+CPBS=\"ME\"", "\r\n+CME ERROR: 3\r\n"}});
+  phone.ClearWritten();
+  rec.memory = MEM_ME;
+  EXPECT_EQ(Run(CMD_PB_READ, r), RES_ERROR);
+  EXPECT_FALSE(Sent("AT+CPBR"));
+}
+
+TEST_F(AtEngine, PhonebookStatusAndRange) {
+  Connect();
+  Answer({{"AT+CPBS?", "\r\n+CPBS: \"SM\",3,250\r\n\r\nOK\r\n"}, {"AT+CPBR=?", "\r\n+CPBR: (1-250),40,14\r\n\r\nOK\r\n"},
+          {"AT+CPBR=001,003", "\r\n+CPBR: 1,\"111\",129,\"A\"\r\n+CPBR: 3,\"333\",129,\"C\"\r\n\r\nOK\r\n"}});
+  PhonebookStatus st{};
+  st.memory = MEM_SM;
+  PhoneRequest r{};
+  r.phonebookStatus = &st;
+  ASSERT_EQ(Run(CMD_PB_STATUS, r), RES_OK);
+  EXPECT_EQ(st.flags, PBS_COUNTS_VALID | PBS_RANGE_VALID);
+  EXPECT_EQ(st.used, 3);
+  EXPECT_EQ(st.free, 247);
+  EXPECT_EQ(st.first, 1);
+  EXPECT_EQ(st.last, 250);
+  EXPECT_EQ(st.maxNumberLength, 40);
+  EXPECT_EQ(st.maxNameLength, 14);
+
+  PhonebookList list{};
+  list.memory = MEM_SM;
+  list.first = 1;
+  list.last = 3;
+  PhoneRequest lr{};
+  lr.phonebookList = &list;
+  ASSERT_EQ(Run(CMD_PB_READ_RANGE, lr), RES_OK);
+  ASSERT_NE(list.head, nullptr);
+  EXPECT_EQ(list.head->location, 1);
+  EXPECT_EQ(list.tail->location, 3);
+  EXPECT_EQ(list.head->next, list.tail);
+  EXPECT_EQ(list.tail->memory, MEM_SM);
+  auto range = Events(EV_PB_RANGE);  // the command's start, then one per entry
+  ASSERT_EQ(range.size(), 3u);
+  EXPECT_EQ(range[2].counter, 2);
+  EXPECT_EQ(range[2].flags, EVF_COUNTER);
+  FreePhonebookList(list);
+
+  // Without counts, the range gives the total; a failed test command does
+  // not make the next entry line a range answer.
+  Answer({{"AT+CPBS?", "\r\n+CPBS: \"SM\"\r\n\r\nOK\r\n"}, {"AT+CPBR=?", "\r\nERROR\r\n"},
+          {"AT+CPBR=005", "\r\n+CPBR: 5,\"555\",129,\"E\"\r\n\r\nOK\r\n"}});
+  st = PhonebookStatus{};
+  st.memory = MEM_SM;
+  EXPECT_EQ(Run(CMD_PB_STATUS, r), RES_ERROR);
+  EXPECT_EQ(st.flags & PBS_COUNTS_VALID, 0);
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 5;
+  PhoneRequest er{};
+  er.phonebookRecord = &rec;
+  ASSERT_EQ(Run(CMD_PB_READ, er), RES_OK);
+  EXPECT_STREQ(rec.number, "555");
+  EXPECT_EQ(rec.location, 5);
+}
+
+TEST_F(AtEngine, PhonebookWrites) {
+  Connect();
+  struct Case {
+    const char* name;
+    std::u16string text;
+    const char* number;
+    const char* limits;  // the answer to +CPBR=?
+    std::string expected;  // the +CPBW line; empty: refused without sending
+    int result;
+  } cases[] = {
+      {"gsm name with @", u"A@B", "+4917", "+CPBR: (1-250),40,14",
+       std::string("AT+CPBW=001,\"+4917\",145,\"A") + '\0' + "B\"\r\n", RES_OK},
+      {"ucs2 name, phone switched", u"Жук", "0301", "+CPBR: (1-250),40,14",
+       "AT+CPBW=001,\"0301\",129,\"04160443043A\"\r\n", RES_OK},
+      {"cut to the limits", u"ABCDEFGHIJ", "123456789", "+CPBR: (1-250),5,4",
+       "AT+CPBW=001,\"12345\",129,\"ABCD\"\r\n", RES_OK},
+      {"no lengths in the range answer", u"ABCDEFGHIJKLMNOP", "1", "+CPBR: (1-250)",
+       "AT+CPBW=001,\"1\",129,\"ABCDEFGHIJKL\"\r\n", RES_OK},
+      {"quote in the name", u"A\"B", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
+      {"line end in the name", u"A\r\nATD1", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
+      {"number that is no dial string", u"A", "1\";ATD2", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine = std::make_unique<dATCmd>(&profile);  // limits are learnt afresh
+    engine->attachTransport(&phone);
+    Connect();
+    Answer({{"AT+CPBR=?", std::string("\r\n") + c.limits + "\r\n\r\nOK\r\n"}});
+    PhonebookRecord rec{};
+    rec.memory = MEM_SM;
+    rec.location = 1;
+    std::memcpy(rec.name, c.text.c_str(), (c.text.size() + 1) * 2);
+    std::strcpy(rec.number, c.number);
+    PhoneRequest r{};
+    r.phonebookRecord = &rec;
+    EXPECT_EQ(Run(CMD_PB_WRITE, r), c.result);
+    std::string cpbw;
+    for (const auto& w : phone.Written())
+      if (StartsWith(w, "AT+CPBW")) cpbw = w;
+    EXPECT_EQ(cpbw, c.expected);
+  }
+  // A deleted entry sends only its location.
+  PhonebookRecord del{};
+  del.memory = MEM_SM;
+  del.location = 9;
+  del.deleted = 1;
+  std::strcpy(del.number, "123");
+  PhoneRequest r{};
+  r.phonebookRecord = &del;
+  phone.ClearWritten();
+  EXPECT_EQ(Run(CMD_PB_WRITE, r), RES_OK);
+  EXPECT_EQ(phone.Written().back(), "AT+CPBW=009\r\n");
+}
+
+TEST_F(AtEngine, CharacterSetFollowsWhatThePhoneWasLastTold) {
+  Connect();  // told "UCS2" at initialisation
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 1;
+  std::memcpy(rec.name, u"Bob", 8);
+  std::strcpy(rec.number, "1");
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  ASSERT_EQ(Run(CMD_PB_WRITE, r), RES_OK);
+  EXPECT_TRUE(Sent("AT+CSCS=\"GSM\""));  // a GSM name goes out in GSM
+  // The next read asks for UCS-2 again, so its hex name is read as hex.
+  Answer({{"AT+CPBR=001", "\r\n+CPBR: 1,\"1\",129,\"0416\"\r\n\r\nOK\r\n"}});
+  phone.ClearWritten();
+  PhonebookRecord back{};
+  back.memory = MEM_SM;
+  back.location = 1;
+  PhoneRequest br{};
+  br.phonebookRecord = &back;
+  ASSERT_EQ(Run(CMD_PB_READ, br), RES_OK);
+  EXPECT_TRUE(Sent("AT+CSCS=\"UCS2\""));
+  EXPECT_EQ(std::u16string(back.name), u"Ж");
+  // Asked twice in a row, the phone is told once.
+  phone.ClearWritten();
+  ASSERT_EQ(Run(CMD_PB_READ, br), RES_OK);
+  EXPECT_FALSE(Sent("AT+CSCS"));
+}
+
+TEST_F(AtEngine, OperatorAndServiceCentre) {
+  Connect();
+  const struct {
+    const char* answer;
+    int result;
+    const char* code;
+  } ops[] = {
+      {"\r\n+COPS: 0,2,\"310410\"\r\n\r\nOK\r\n", RES_OK, "310 410"},
+      {"\r\n+COPS: 0,2,\"26201\"\r\n\r\nOK\r\n", RES_OK, "262 01"},
+      {"\r\n+COPS: 0,0,\"A very long operator name\"\r\n\r\nOK\r\n", RES_OK, "A v"},
+      {"\r\n+COPS: 2\r\n\r\nOK\r\n", RES_OK, ""},
+      {"\r\n+CME ERROR: 30\r\n", RES_ERROR, ""},
+  };
+  for (const auto& c : ops) {
+    Answer({{"AT+COPS?", c.answer}});
+    OperatorInfo op{};
+    PhoneRequest r{};
+    r.operatorInfo = &op;
+    EXPECT_EQ(Run(CMD_GET_OPERATOR, r), c.result) << c.answer;
+    EXPECT_EQ(std::string(op.code).substr(0, 3), std::string(c.code).substr(0, 3)) << c.answer;
+    if (c.result == RES_OK && std::strlen(c.code) > 3) {
+      EXPECT_STREQ(op.code, c.code);
+    }
+  }
+  Answer({{"AT+CSCA?", "\r\n+CSCA: \"491710760000\",129\r\n\r\nOK\r\n"}});
+  SmsSettingsRecord st{};
+  PhoneRequest r{};
+  r.smsSettings = &st;
+  ASSERT_EQ(Run(CMD_SMSC_READ, r), RES_OK);
+  EXPECT_STREQ(st.serviceCentre, "+491710760000");
+  std::strcpy(st.serviceCentre, "+49\",1;ATD1");
+  phone.ClearWritten();
+  EXPECT_EQ(Run(CMD_SMSC_WRITE, r), RES_WRITE_FAILED);
+  EXPECT_FALSE(Sent("AT+CSCA"));
+  std::strcpy(st.serviceCentre, "+491710760001");
+  EXPECT_EQ(Run(CMD_SMSC_WRITE, r), RES_OK);
+  EXPECT_TRUE(Sent("AT+CSCA=\"+491710760001\""));
+}
+
+TEST_F(AtEngine, UnsolicitedLinesNeverWriteIntoTheWaitingRecord) {
+  Connect();
+  // A stray +COPS and +CPBR while a message is read; +CLIP and +CMTI raise
+  // their events with copies of their data.
+  Answer({{"AT+CMGR=002", "\r\n+COPS: 0,2,\"99999\"\r\n+CLIP: \"+491701111\",145\r\n+CMTI: \"SM\",4\r\n"
+                          "+CMGR: 1,,19\r\n07919471016700000004039121F300001230405060700004C8329BFD\r\n\r\nOK\r\n"}});
+  SmsRecord msg{};
+  msg.index = 2;
+  PhoneRequest r{};
+  r.message = &msg;
+  ASSERT_EQ(Run(CMD_SMS_READ, r), RES_OK);
+  EXPECT_EQ(msg.index, 2);
+  EXPECT_STREQ(msg.otherParty, "+123");
+  EXPECT_EQ(msg.received, 1);
+  EXPECT_EQ(msg.done, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(msg.text)), "Hell");
+  auto clip = Events(EV_CALLER_ID);
+  ASSERT_EQ(clip.size(), 1u);
+  EXPECT_EQ(clip[0].flags, EVF_UNSOLICITED | EVF_DATA);
+  {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    EXPECT_EQ(g_callerNumbers.at(0), "+491701111");
+  }
+  auto cmti = Events(EV_NEW_SMS);
+  ASSERT_EQ(cmti.size(), 1u);
+  EXPECT_EQ(cmti[0].memory, MEM_SM);
+  EXPECT_EQ(cmti[0].counter, 4);
+
+  // Between commands, an answer line has no record to go to.
+  phone.Inject("\r\n+CPBR: 1,\"666\",129,\"X\"\r\n+CMGR: 1,,19\r\n0004\r\n");
+  phone.Drain();
+  Answer({{"AT+CMGR=003", "\r\nOK\r\n"}});
+  SmsRecord empty{};
+  empty.index = 3;
+  r.message = &empty;
+  EXPECT_EQ(Run(CMD_SMS_READ, r), RES_EMPTY);
+  EXPECT_EQ(empty.otherParty[0], 0);
+}
+
+TEST_F(AtEngine, CorruptPduLinesLeaveTheRecordCleared) {
+  Connect();
+  Answer({{"AT+CMGR=001", "\r\n+CMGR: 1,,19\r\n0791947101\r\n\r\nOK\r\n"}});
+  SmsRecord msg{};
+  msg.index = 1;
+  std::strcpy(msg.otherParty, "old");
+  PhoneRequest r{};
+  r.message = &msg;
+  EXPECT_EQ(Run(CMD_SMS_READ, r), RES_OK);
+  EXPECT_EQ(msg.otherParty[0], 0);
+  EXPECT_EQ(msg.textLength, 0);
+  // A header that claims more than any PDU holds.
+  Answer({{"AT+CMGR=001", "\r\n+CMGR: 1,,99999\r\n00\r\n\r\nOK\r\n"}});
+  EXPECT_EQ(Run(CMD_SMS_READ, r), RES_OK);
+  EXPECT_EQ(msg.textLength, 0);
+}
+
+TEST_F(AtEngine, MessageListRetriesAndAppends) {
+  Connect();
+  Answer({{"AT+CMGL=4", "\r\nERROR\r\n"},
+          {"AT+CMGL=1", "\r\n+CMGL: 1,1,,19\r\n07919471016700000004039121F300001230405060700004C8329BFD\r\n"
+                        "+CMGL: 5,0,\"Bob, Jr\",19\r\n07919471016700000004039121F300001230405060700004C8329BFD\r\n"
+                        "\r\nOK\r\n"}});
+  SmsList list{};
+  PhoneRequest r{};
+  r.smsList = &list;
+  ASSERT_EQ(Run(CMD_SMS_LIST, r), RES_OK);
+  EXPECT_TRUE(Sent("AT+CMGL=1"));
+  ASSERT_NE(list.head, nullptr);
+  EXPECT_EQ(list.head->index, 1);
+  EXPECT_EQ(list.head->done, 1);
+  EXPECT_EQ(list.tail->index, 5);
+  EXPECT_EQ(list.tail->done, 0);
+  EXPECT_STREQ(list.tail->otherParty, "+123");
+  EXPECT_EQ(Events(EV_SMS_LIST).size(), 2u);
+  FreeSmsList(list);
+
+  Answer({{"AT+CMGL", "\r\nOK\r\n"}});
+  EXPECT_EQ(Run(CMD_SMS_LIST, r), RES_EMPTY);
+  Answer({{"AT+CMGL", "\r\n+CMS ERROR: 321\r\n"}});
+  EXPECT_EQ(Run(CMD_SMS_LIST, r), RES_ERROR);  // a failed list is not an empty one
+}
+
+TEST_F(AtEngine, DeleteReportsThePhonesAnswer) {
+  Connect();
+  Answer({{"AT+CMGD", "\r\n+CMS ERROR: 321\r\n"}});
+  SmsRecord msg{};
+  msg.index = 3;
+  PhoneRequest r{};
+  r.message = &msg;
+  EXPECT_EQ(Run(CMD_SMS_DELETE, r), RES_ERROR);
+  Answer({});
+  EXPECT_EQ(Run(CMD_SMS_DELETE, r), RES_OK);
+  EXPECT_TRUE(Sent("AT+CMGD=003"));
+}
+
+TEST_F(AtEngine, SendingMessages) {
+  Connect();
+  SmsRecord msg{};
+  std::strcpy(msg.destination, "+491701234567");
+  std::memcpy(msg.text, "\x48\x69", 2);
+  msg.textLength = 2;
+  msg.validity = 1440;
+  msg.messageClass = -1;
+  PhoneRequest r{};
+  r.message = &msg;
+
+  // PDU mode: the phone answers ERROR instead of the prompt.
+  Answer({{"AT+CMGS=", "\r\n+CMS ERROR: 500\r\n"}});
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_WRITE_FAILED);
+  for (const auto& w : phone.Written()) EXPECT_EQ(w.find('\x1A'), std::string::npos);
+
+  Answer({{"AT+CMGS=", "\r\n> "}});
+  phone.ClearWritten();
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_SMS_SENT);
+  std::vector<std::string> w = phone.Written();
+  ASSERT_GE(w.size(), 2u);
+  EXPECT_EQ(w[0], "AT+CMGS=16\r\n");
+  EXPECT_EQ(w[1], "0011000C919471103254760000A702C834\x1A");
+
+  // Text mode: an 8-bit message is refused, Ctrl-Z and ESC inside the text
+  // too; a good one waits for the prompt.
+  profile.SmsTextMode = 1;
+  phone.ClearWritten();
+  msg.eightBit = 1;
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_SMS_FAILED);
+  msg.eightBit = 0;
+  std::memcpy(msg.text, "a\x1A" "b", 3);
+  msg.textLength = 3;
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_SMS_FAILED);
+  EXPECT_TRUE(phone.Written().empty());
+  std::memcpy(msg.text, "abc", 3);
+  Answer({{"AT+CMGS=\"", "\r\n> "}});
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_SMS_SENT);
+  w = phone.Written();
+  std::vector<std::string> expected = {"AT+CMGF=1\r\n", "AT+CSCS=\"GSM\"\r\n", "AT+CMGS=\"+491701234567\"\r",
+                                       "abc\x1A", "AT+CMGF=0\r\n"};
+  EXPECT_EQ(w, expected);
+  // A destination that is no number is never sent.
+  std::strcpy(msg.destination, "1\"\r\nATD2");
+  phone.ClearWritten();
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_SMS_FAILED);
+  EXPECT_TRUE(phone.Written().empty());
+}
+
+TEST_F(AtEngine, CallProgressEvents) {
+  Connect();
+  Answer({{"ATD", ""}});
+  PhonebookRecord rec{};
+  std::strcpy(rec.number, "+4917012");
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  EXPECT_EQ(Run(CMD_DIAL, r), RES_OK);
+  EXPECT_TRUE(Sent("ATD+4917012;\r\n"));
+  phone.Inject("\r\nOK\r\n");
+  phone.Drain();
+  phone.Inject("\r\nNO CARRIER\r\n");
+  phone.Drain();
+  auto ev = Events(EV_CALL_STATE);
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].data, 1u);
+  EXPECT_EQ(ev[1].data, 0u);
+  EXPECT_EQ(ev[1].flags, EVF_UNSOLICITED | EVF_DATA);
+
+  Answer({{"ATD", "\r\nBUSY\r\n"}});
+  EXPECT_EQ(Run(CMD_DIAL, r), RES_OK);
+  EXPECT_EQ(Events(EV_CALL_STATE).size(), 3u);
+
+  std::strcpy(rec.number, "123;+CPBW=1");
+  phone.ClearWritten();
+  EXPECT_EQ(Run(CMD_DIAL, r), RES_WRITE_FAILED);
+  EXPECT_TRUE(phone.Written().empty());
+
+  PhoneRequest none{};
+  EXPECT_EQ(Run(CMD_HANGUP, none), RES_OK);
+  EXPECT_TRUE(Sent("ATH\r\n"));
+  EXPECT_TRUE(Sent("AT+CHUP\r\n"));
+}
+
+TEST_F(AtEngine, AbortFromAnotherThreadEndsTheWait) {
+  Connect();
+  Answer({{"AT+CSQ", ""}});
+  std::thread canceller([&] {
+    platform::Clock::Sleep(1000);
+    engine->abort();
+  });
+  uint64_t t0 = platform::Clock::TickCount64();
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ABORTED);
+  EXPECT_LT(platform::Clock::TickCount64() - t0, 4000u);
+  canceller.join();
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ABORTED);  // until the next command
+}
+
+TEST_F(AtEngine, RawCommandsAreBoundedAndSingleLines) {
+  Connect();
+  Answer({{"AT+CGMI", "\r\nKalumo Phones Incorporated\r\nSecond line of text\r\n\r\nOK\r\n"}});
+  char reply[24];
+  std::memset(reply, 'x', sizeof reply);
+  EXPECT_EQ(engine->sendRaw("AT+CGMI", reply, 16), RES_OK);
+  EXPECT_EQ(std::strlen(reply), 15u);
+  EXPECT_EQ(reply[16], 'x');
+  char big[256];
+  EXPECT_EQ(engine->sendRaw("AT+CGMI", big, sizeof big), RES_OK);
+  EXPECT_STREQ(big, "Kalumo Phones Incorporated\nSecond line of text\nOK\n");
+  phone.ClearWritten();
+  EXPECT_EQ(engine->sendRaw("AT\r\nATD123", big, sizeof big), RES_WRITE_FAILED);
+  EXPECT_TRUE(phone.Written().empty());
+}
+
+TEST_F(AtEngine, LongLineWithoutEndIsDropped) {
+  Connect();
+  Answer({{"AT+CSQ", std::string(2048, 'x') + "OK\r\n"}});
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK);
+  Answer({{"AT+CSQ", std::string(2047, 'x') + "OK\r\n"}});
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_TIMEOUT);
+}
+
+TEST_F(AtEngine, PromptWithoutLineEnd) {
+  Connect();
+  Answer({{"AT+CMGS", "\r\n> "}});
+  SmsRecord msg{};
+  std::strcpy(msg.destination, "123");
+  PhoneRequest r{};
+  r.message = &msg;
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_SMS_SENT);
+}
+
+}  // namespace

@@ -1,0 +1,549 @@
+// Dorsan02 loaded as the phone-access library loads it, against the
+// simulated phone on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/core/DriverTypes.h"
+#include "drivers/core/GsmAlphabet.h"
+#include "drivers/core/dPhone.h"
+#include "drivers/core/dPhoneAT.h"
+#include "drivers/core/dRegKey.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/DynamicLibrary.h"
+#include "platform/core/Text.h"
+#include "tests/support/TestSupport.h"
+#include "tools/phonesim/PhoneSim.h"
+
+namespace {
+
+using phonesim::Direction;
+using phonesim::Fault;
+using phonesim::FaultKind;
+
+std::mutex g_mutex;
+std::vector<DriverEvent> g_events;
+std::vector<std::string> g_callers;
+
+int32_t OnEvent(DriverEvent* e) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_events.push_back(*e);
+  if (e->code == EV_CALLER_ID) g_callers.emplace_back(reinterpret_cast<const char*>(e->data));
+  return 0;
+}
+
+int CountEvents(int code, uint32_t flags = 0) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  int n = 0;
+  for (const auto& e : g_events)
+    if (e.code == code && (e.flags & flags) == flags) ++n;
+  return n;
+}
+
+Fault MakeFault(FaultKind kind, const char* command, int times, uint32_t delayMs = 0, const char* bytes = "") {
+  Fault f;
+  f.kind = kind;
+  f.command = command;
+  f.times = times;
+  f.delayMs = delayMs;
+  f.bytes = bytes;
+  return f;
+}
+
+std::u16string Utf16(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
+
+class Dorsan02 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Clock::SetScale(0.05);
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_events.clear();
+      g_callers.clear();
+    }
+    ASSERT_TRUE(library.Open(platform::ModulePath("Dorsan02"))) << library.Error();
+    factory = reinterpret_cast<DriverFactory>(library.Symbol(kDriverFactoryName));
+    ASSERT_NE(factory, nullptr);
+    profile.Protocol = PROTOCOL_AT;
+    profile.ProfileID = 201;
+    std::strcpy(profile.PhonebookCharSet, "=\"UCS2\"");
+    profile.SetPDUMode = 1;
+    profile.BaudIndex = 6;
+    profile.DataBitsIndex = 4;
+    profile.ParityIndex = 2;
+    profile.FlowControlIndex = 2;
+    profile.ConnectionType = CONNECTION_CABLE;
+  }
+  void TearDown() override {
+    driver.reset();
+    if (sim) sim->Stop();
+    platform::Clock::SetScale(1);
+  }
+
+  void StartPhone(phonesim::PhoneSim::Options options = {}) {
+    std::string error;
+    sim = phonesim::PhoneSim::FromFile((testsupport::SourceDir() / "tools/phonesim/examples/phone.json").string(),
+                                       &error, options);
+    ASSERT_TRUE(sim) << error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    std::string port = options.linkPath.empty() ? sim->SlavePath() : options.linkPath;
+    ASSERT_LT(port.size(), 16u);
+    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(port));
+  }
+  void OpenDriver() {
+    driver.reset(inProcess ? new dPhoneAT(&profile) : factory(&profile));
+    ASSERT_TRUE(driver);
+    ASSERT_NE(driver->acceptProfile(), 0);
+    driver->control(CTL_SET_EVENT_CALLBACK, 0);  // no engine yet: refused
+    ASSERT_EQ(driver->open(CONNECTION_CABLE, profile.PortName), 1);
+    ASSERT_EQ(driver->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(&OnEvent)), 1);
+  }
+  void Begin(int type = SESSION_GENERAL) { ASSERT_EQ(driver->beginSession(type, 0), 1); }
+
+  DriverResult ReadEntry(int memory, int location, PhonebookRecord& rec) {
+    rec = PhonebookRecord{};
+    rec.memory = memory;
+    rec.location = location;
+    PhoneRequest r{};
+    r.phonebookRecord = &rec;
+    return driver->execute(CMD_PB_READ, &r);
+  }
+  DriverResult WriteEntry(int memory, int location, const std::u16string& name, const char* number) {
+    PhonebookRecord rec{};
+    rec.memory = memory;
+    rec.location = location;
+    platform::CopyText(rec.name, kPbNameUnits, name);
+    std::strcpy(rec.number, number);
+    PhoneRequest r{};
+    r.phonebookRecord = &rec;
+    return driver->execute(CMD_PB_WRITE, &r);
+  }
+  std::string ToPhone() { return sim->GetTranscript().Bytes(Direction::ToPhone); }
+
+  platform::DynamicLibrary library;
+  DriverFactory factory = nullptr;
+  // The loaded library has a clock of its own that this test cannot scale:
+  // cases that wait for time-outs run the same driver code linked in.
+  bool inProcess = false;
+  PhoneProfile profile{};
+  std::unique_ptr<phonesim::PhoneSim> sim;
+  struct Deleter {
+    void operator()(dPhone* p) const { delete p; }
+  };
+  std::unique_ptr<dPhone, Deleter> driver;
+};
+
+TEST_F(Dorsan02, AcceptsItsModelsOnly) {
+  const struct {
+    int protocol, model, accepted;
+  } cases[] = {{2, 201, 1}, {2, 109, 1}, {2, 499, 1}, {2, 101, 0}, {2, 105, 0}, {2, 140, 0},
+               {2, 141, 0}, {2, 500, 0}, {2, 600, 0}, {2, 700, 0}, {0, 201, 0}, {1, 201, 0}};
+  for (const auto& c : cases) {
+    profile.Protocol = c.protocol;
+    profile.ProfileID = c.model;
+    std::unique_ptr<dPhone, Deleter> d(factory(&profile));
+    EXPECT_EQ(d->acceptProfile() != 0, c.accepted != 0) << c.protocol << "/" << c.model;
+  }
+}
+
+TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
+  const struct {
+    const char* name;
+    const char* charset;
+    uint8_t cnmi, cnmi31, pdu;
+    const char* expected;
+    int ucs2Active;
+  } cases[] = {
+      {"ucs2 phonebook, new-message indication", "=\"UCS2\"", 1, 0, 1,
+       "AT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=0\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
+      {"utf-8, prefers 3,1", "=\"UTF-8\"", 1, 1, 1,
+       "AT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=0\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
+      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0, "AT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=0\r\nAT+CLIP=1\r\n", 0},
+  };
+  StartPhone();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(profile.PhonebookCharSet, c.charset);
+    profile.NewMessageIndication = c.cnmi;
+    profile.PreferCnmi31 = c.cnmi31;
+    profile.SetPDUMode = c.pdu;
+    OpenDriver();
+    sim->ClearTranscript();
+    Begin();
+    std::string sent = ToPhone();
+    size_t cscs = sent.find("AT+CSCS");
+    ASSERT_NE(cscs, std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(cscs), c.expected);
+    EXPECT_EQ(profile.Ucs2Active, c.ucs2Active);
+    EXPECT_EQ(driver->control(CTL_IS_UCS2_ACTIVE, 0), c.ucs2Active);
+    driver.reset();
+  }
+}
+
+TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
+  const struct {
+    const char* charset;
+    uint32_t unicodePB;
+  } sets[] = {{"=\"UCS2\"", 1}, {"=\"UTF-8\"", 1}, {"=\"UCS2\"", 0}};
+  StartPhone();
+  for (const auto& s : sets) {
+    SCOPED_TRACE(std::string(s.charset) + (s.unicodePB ? "" : " (GSM only)"));
+    dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", s.unicodePB);
+    std::strcpy(profile.PhonebookCharSet, s.charset);
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    PhonebookStatus st{};
+    st.memory = MEM_SM;
+    PhoneRequest r{};
+    r.phonebookStatus = &st;
+    ASSERT_EQ(driver->execute(CMD_PB_STATUS, &r), RES_OK);
+    EXPECT_EQ(st.first, 1);
+    EXPECT_EQ(st.last, 250);
+    EXPECT_EQ(st.maxNameLength, 14);
+    EXPECT_EQ(st.maxNumberLength, 40);
+
+    PhonebookRecord rec;
+    ASSERT_EQ(ReadEntry(MEM_SM, 3, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), u"Pizza@Luigi");
+    EXPECT_STREQ(rec.number, "0891234567");
+    ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+    EXPECT_STREQ(rec.number, "+491701234567");
+    EXPECT_EQ(ReadEntry(MEM_SM, 4, rec), RES_NO_ENTRY);
+    if (s.unicodePB) {
+      ASSERT_EQ(ReadEntry(MEM_SM, 7, rec), RES_OK);
+      EXPECT_EQ(std::u16string(rec.name), Utf16("Ирина"));
+    }
+
+    // Written and read back: GSM with "@" and extension characters, and a
+    // name only UCS-2 holds (cut to the phone's limit).
+    ASSERT_EQ(WriteEntry(MEM_SM, 20, Utf16("A@b€[x]"), "+4930123"), RES_OK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 20, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), Utf16("A@b€[x]"));
+    EXPECT_STREQ(rec.number, "+4930123");
+    if (s.unicodePB) {
+      ASSERT_EQ(WriteEntry(MEM_SM, 21, Utf16("Жук"), "0301"), RES_OK);
+      ASSERT_EQ(ReadEntry(MEM_SM, 21, rec), RES_OK);
+      EXPECT_EQ(std::u16string(rec.name), Utf16("Жук"));
+    }
+    ASSERT_EQ(WriteEntry(MEM_SM, 22, u"ABCDEFGHIJKLMNOPQRST", "1234567890123456789012345678901234567890123"), RES_OK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 22, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), u"ABCDEFGHIJKLMN");
+    EXPECT_EQ(std::strlen(rec.number), 40u);
+    // Injection attempts are refused before anything is sent.
+    sim->ClearTranscript();
+    EXPECT_EQ(WriteEntry(MEM_SM, 23, u"X\"\r\nAT+CPBW=1", "1"), RES_WRITE_FAILED);
+    EXPECT_EQ(WriteEntry(MEM_SM, 23, u"X", "1\r\nATD2;"), RES_WRITE_FAILED);
+    EXPECT_EQ(ToPhone().find("CPBW"), std::string::npos);
+    driver->endSession();
+    driver.reset();
+    auto state = sim->State();
+    auto& sm = state.phonebooks.at("SM");
+    EXPECT_EQ(sm.entries.at(20).name, Utf16("A@b€[x]"));
+    EXPECT_EQ(sm.entries.count(23), 0u);
+  }
+}
+
+TEST_F(Dorsan02, DeleteAndFullMemory) {
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  PhonebookRecord del{};
+  del.memory = MEM_SM;
+  del.location = 1;
+  del.deleted = 1;
+  std::strcpy(del.number, "999");
+  PhoneRequest r{};
+  r.phonebookRecord = &del;
+  ASSERT_EQ(driver->execute(CMD_PB_WRITE, &r), RES_OK);
+  PhonebookRecord rec;
+  EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_NO_ENTRY);
+  // A location past the memory's end is refused by the phone.
+  EXPECT_EQ(WriteEntry(MEM_SM, 251, u"Late", "1"), RES_ERROR);
+  // A memory the phone lacks: the write fails instead of going elsewhere.
+  EXPECT_EQ(WriteEntry(MEM_TA, 1, u"X", "1"), RES_ERROR);
+  EXPECT_EQ(sim->State().phonebooks.at("SM").entries.count(251), 0u);
+}
+
+TEST_F(Dorsan02, Messages) {
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_MESSAGES);
+  SmsList list{};
+  PhoneRequest r{};
+  r.smsList = &list;
+  ASSERT_EQ(driver->execute(CMD_SMS_LIST, &r), RES_OK);
+  int count = 0;
+  for (SmsRecord* m = list.head; m; m = m->next) ++count;
+  EXPECT_EQ(count, 3);
+  ASSERT_NE(list.head, nullptr);
+  EXPECT_EQ(list.head->index, 1);
+  EXPECT_EQ(list.head->received, 1);
+  EXPECT_STREQ(list.head->otherParty, "+491701234567");
+  EXPECT_EQ(list.head->next->ucs2, 1);
+  FreeSmsList(list);
+
+  SmsRecord msg{};
+  msg.index = 2;
+  r = PhoneRequest{};
+  r.message = &msg;
+  ASSERT_EQ(driver->execute(CMD_SMS_READ, &r), RES_OK);
+  EXPECT_EQ(msg.index, 2);
+  EXPECT_EQ(msg.ucs2, 1);
+  msg = SmsRecord{};
+  msg.index = 9;
+  EXPECT_EQ(driver->execute(CMD_SMS_READ, &r), RES_ERROR);  // nothing stored there
+
+  // Send in PDU mode: one part, then a long message's two parts.
+  SmsRecord out{};
+  std::strcpy(out.destination, "+491701112233");
+  out.textLength = Ucs2ToGsm(u"Hello @ €", out.text, kSmsTextMax);
+  out.validity = 1440;
+  out.messageClass = -1;
+  r.message = &out;
+  EXPECT_EQ(driver->execute(CMD_SMS_SEND, &r), RES_SMS_SENT);
+  for (int part = 1; part <= 2; ++part) {
+    SmsRecord p{};
+    std::strcpy(p.destination, "+491701112233");
+    p.hasUdh = 1;
+    const uint8_t udh[] = {5, 0, 3, 0x42, 2, static_cast<uint8_t>(part)};
+    std::memcpy(p.udh, udh, 6);
+    std::u16string text(part == 1 ? 153 : 20, u'a' + part);
+    p.textLength = Ucs2ToGsm(text.c_str(), p.text, kSmsTextMax);
+    p.messageClass = -1;
+    r.message = &p;
+    EXPECT_EQ(driver->execute(CMD_SMS_SEND, &r), RES_SMS_SENT);
+  }
+  auto sent = sim->SentMessages();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent[1].pdu.find("0500034202"), std::string::npos);
+
+  // Text mode, UCS-2 text.
+  profile.SmsTextMode = 1;
+  SmsRecord t{};
+  std::strcpy(t.destination, "+491701112233");
+  std::u16string ru = Utf16("Привет");
+  std::memcpy(t.text, ru.data(), ru.size() * 2);
+  t.textLength = static_cast<int>(ru.size() * 2);
+  t.ucs2 = 1;
+  r.message = &t;
+  EXPECT_EQ(driver->execute(CMD_SMS_SEND, &r), RES_SMS_SENT);
+  sent = sim->SentMessages();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_TRUE(sent[3].textMode);
+  profile.SmsTextMode = 0;
+
+  // Delete and see it gone.
+  SmsRecord d{};
+  d.index = 1;
+  r.message = &d;
+  EXPECT_EQ(driver->execute(CMD_SMS_DELETE, &r), RES_OK);
+  EXPECT_EQ(driver->execute(CMD_SMS_READ, &r), RES_ERROR);
+
+  SmsCount c{};
+  r.smsCount = &c;
+  EXPECT_EQ(driver->execute(CMD_SMS_STATUS, &r), RES_OK);
+  EXPECT_EQ(c.count1, -1);
+  EXPECT_EQ(c.stored, -1);
+  EXPECT_EQ(driver->execute(static_cast<DriverCommand>(19), &r), RES_NOT_SUPPORTED);
+}
+
+TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
+  StartPhone();
+  OpenDriver();
+  Begin();
+  OperatorInfo op{};
+  PhoneRequest r{};
+  r.operatorInfo = &op;
+  ASSERT_EQ(driver->execute(CMD_GET_OPERATOR, &r), RES_OK);
+  EXPECT_STREQ(op.code, "262 01");
+
+  SmsSettingsRecord st{};
+  r.smsSettings = &st;
+  ASSERT_EQ(driver->execute(CMD_SMSC_READ, &r), RES_OK);
+  EXPECT_STREQ(st.serviceCentre, "+491710760000");
+  std::strcpy(st.serviceCentre, "+491710760099");
+  ASSERT_EQ(driver->execute(CMD_SMSC_WRITE, &r), RES_OK);
+  EXPECT_EQ(sim->State().serviceCentre, "+491710760099");
+
+  // Incoming call with the caller's number, answered, ended by the far end.
+  sim->IncomingCall("+491701234567");
+  ASSERT_TRUE(sim->WaitForOutput("+CLIP", 2000));
+  sim->WaitForIdle(2000);
+  platform::Clock::Sleep(200);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ASSERT_FALSE(g_callers.empty());
+    EXPECT_EQ(g_callers[0], "+491701234567");
+  }
+  PhoneRequest none{};
+  EXPECT_EQ(driver->execute(CMD_ANSWER, &none), RES_OK);
+  EXPECT_EQ(sim->Call(), phonesim::CallState::Active);
+  sim->FarEndHangsUp();
+  sim->WaitForIdle(2000);
+  platform::Clock::Sleep(200);
+  EXPECT_GE(CountEvents(EV_CALL_STATE), 1);
+
+  // Dialled, the far end is busy.
+  PhonebookRecord rec{};
+  std::strcpy(rec.number, "+4989123");
+  r.phonebookRecord = &rec;
+  EXPECT_EQ(driver->execute(CMD_DIAL, &r), RES_OK);
+  int before = CountEvents(EV_CALL_STATE);
+  sim->FarEndBusy();
+  sim->WaitForIdle(2000);
+  platform::Clock::Sleep(200);
+  EXPECT_EQ(CountEvents(EV_CALL_STATE), before + 1);
+  EXPECT_EQ(driver->execute(CMD_HANGUP, &none), RES_OK);
+  EXPECT_EQ(sim->Call(), phonesim::CallState::Idle);
+}
+
+TEST_F(Dorsan02, FaultsOfThePhone) {
+  inProcess = true;
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  PhonebookRecord rec;
+  ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+
+  const struct {
+    const char* name;
+    Fault fault;
+    int result;
+  } cases[] = {
+      {"silence", MakeFault(FaultKind::Silence, "+CPBR", 1), RES_TIMEOUT},
+      {"error", MakeFault(FaultKind::Error, "+CPBR", 1), RES_ERROR},
+      {"garbage first", MakeFault(FaultKind::Garbage, "+CPBR", 1, 0, "\x01\xFFzz\r\n+CPBR: 9\r\n"), RES_OK},
+      {"slow bytes", MakeFault(FaultKind::SlowBytes, "+CPBR", 1, 20), RES_OK},
+      {"late beyond the wait", MakeFault(FaultKind::Late, "+CPBR", 1, 12000), RES_TIMEOUT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->ClearFaults();
+    sim->AddFault(c.fault);
+    sim->ClearTranscript();
+    EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), c.result) << sim->GetTranscript().Text();
+    if (c.result == RES_OK) {
+      EXPECT_EQ(std::u16string(rec.name), Utf16("Jürgen Müller"));
+    }
+    // The next command gets its own answer, whatever came late.
+    sim->ClearFaults();
+    ASSERT_EQ(ReadEntry(MEM_SM, 5, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), u"Mailbox");
+    ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), u"Alice");
+  }
+}
+
+TEST_F(Dorsan02, AbortFromAnotherThread) {
+  inProcess = true;
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  sim->AddFault(MakeFault(FaultKind::Silence, "+CPBR", -1));
+  std::thread cancel([&] {
+    platform::Clock::Sleep(2000);
+    driver->abort();
+  });
+  PhonebookRecord rec;
+  EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);
+  cancel.join();
+  EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);  // until the next session
+  sim->ClearFaults();
+  driver->endSession();
+  Begin(SESSION_PHONEBOOK);
+  EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+}
+
+TEST_F(Dorsan02, LinkOnDemandAndNestedSessions) {
+  profile.LinkOnDemand = 1;
+  StartPhone();
+  OpenDriver();
+  EXPECT_EQ(driver->isConnected(), 0);
+  Begin(SESSION_PHONEBOOK);
+  Begin(SESSION_PHONEBOOK);
+  EXPECT_EQ(driver->isConnected(), 1);
+  driver->endSession();
+  EXPECT_EQ(driver->isConnected(), 1);  // the inner end only counts
+  driver->endSession();
+  EXPECT_EQ(driver->isConnected(), 0);
+  EXPECT_EQ(CountEvents(EV_LINK_CLOSED), 1);
+}
+
+TEST_F(Dorsan02, LinkDropIsNoticedAtTheNextSession) {
+  inProcess = true;
+  char link[] = "/tmp/kpXXXXXX";
+  int fd = mkstemp(link);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  unlink(link);
+  phonesim::PhoneSim::Options options;
+  options.linkPath = link;
+  StartPhone(options);
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  PhonebookRecord rec;
+  ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+  driver->endSession();
+  std::string before = sim->SlavePath();
+  sim->DropLink(100);
+  // Until the phone is back on a new pseudo-terminal behind the same link.
+  for (int i = 0; i < 400 && (sim->LinkDrops() < 1 || sim->SlavePath() == before || access(link, F_OK) != 0); ++i)
+    platform::Clock::Sleep(100);
+  ASSERT_EQ(sim->LinkDrops(), 1);
+  // The "AT" test fails on the dead line; the driver reconnects once.
+  Begin(SESSION_PHONEBOOK);
+  ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+  EXPECT_EQ(std::u16string(rec.name), u"Alice");
+  driver.reset();
+  unlink(link);
+}
+
+TEST_F(Dorsan02, RawCommandsAndTheLog) {
+  StartPhone();
+  OpenDriver();
+  ASSERT_EQ(driver->control(CTL_LOGGING, 1), 1);
+  Begin();
+  char reply[64];
+  EXPECT_EQ(driver->sendRawAT("AT+CGMI", reply, sizeof reply, nullptr), RES_OK);
+  EXPECT_STREQ(reply, "Kalumo\nOK\n");
+  char tiny[5];
+  std::memset(tiny, 'x', sizeof tiny);
+  EXPECT_EQ(driver->sendRawAT("AT+CGMM", tiny, 4, nullptr), RES_OK);
+  EXPECT_EQ(tiny[4], 'x');
+  driver->sendRawAT("AT+CPIN=\"1234\"", reply, sizeof reply, nullptr);  // no PIN asked: ERROR
+  EXPECT_EQ(driver->sendRawAT("AT+CGMI\rATD1", reply, sizeof reply, nullptr), RES_WRITE_FAILED);
+  driver->endSession();
+  EXPECT_EQ(driver->control(CTL_LOGGING, 0), 1);
+  EXPECT_EQ(driver->control(CTL_LOGGING, 0), 0);
+
+  auto path = platform::ResolveDevicePath(u"\\dS_ATCMD.txt");
+  ASSERT_TRUE(path);
+  struct stat info {};
+  ASSERT_EQ(stat(path->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  auto bytes = testsupport::ReadFileBytes(*path);
+  std::string log(bytes.begin(), bytes.end());
+  EXPECT_EQ(log.rfind("Dorsan - Start of logging.\r\n", 0), 0u);
+  EXPECT_NE(log.find("Write: AT+CGMI\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Write: AT+CPIN=\"****\""), std::string::npos);
+  EXPECT_EQ(log.find("1234"), std::string::npos);
+
+  // Switched on again: the old log becomes the backup.
+  ASSERT_EQ(driver->control(CTL_LOGGING, 1), 1);
+  auto backup = platform::ResolveDevicePath(u"\\dS_LgBak.txt");
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(testsupport::ReadFileBytes(*backup), bytes);
+}
+
+}  // namespace

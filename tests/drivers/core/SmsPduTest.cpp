@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "drivers/core/GsmAlphabet.h"
+#include "drivers/core/HexText.h"
+#include "drivers/core/SmsPdu.h"
+#include "platform/core/Text.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<uint8_t> Bytes(const std::string& hex) {
+  std::vector<uint8_t> out(hex.size() / 2);
+  out.resize(HexToBytes(hex.data(), hex.size(), out.data(), out.size()));
+  return out;
+}
+
+std::string Hex(const uint8_t* p, size_t n) {
+  std::string s(n * 2 + 1, '\0');
+  s.resize(TextToHex(p, n, s.data(), s.size()));
+  return s;
+}
+
+// Decodes a PDU as a phone lists it, service-centre part first.
+bool DecodeWithSmsc(const std::string& hex, SmsRecord& r) {
+  std::vector<uint8_t> b = Bytes(hex);
+  size_t skip = 1 + b.at(0);
+  return DecodePdu(b.data() + skip, b.size() - skip, r);
+}
+
+std::u16string Text16(const SmsRecord& r) {
+  std::u16string s;
+  if (r.ucs2) {
+    for (int i = 0; i + 1 < r.textLength; i += 2) {
+      char16_t u;
+      std::memcpy(&u, r.text + i, 2);
+      s.push_back(u);
+    }
+  } else {
+    for (int i = 0; i < r.textLength; ++i) s.push_back(r.text[i]);
+  }
+  return s;
+}
+
+json Gammu(const json& request) {
+  std::string out;
+  std::string arg = request.dump();
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  int rc = testsupport::RunCommand(
+      "/usr/bin/python3 " + (testsupport::SourceDir() / "tests/drivers/core/gammu_pdu.py").string() + " " + quoted,
+      &out);
+  EXPECT_EQ(rc, 0) << out;
+  return json::parse(out);
+}
+
+TEST(SmsPdu, ValidityPeriodCodes) {
+  const struct {
+    int minutes, code;
+  } cases[] = {{0, 255}, {4, 255}, {5, 0}, {720, 143}, {1440, 167}, {4320, 169},
+               {10080, 173}, {43200, 196}, {635040, 255}, {1000000, 255}};
+  for (const auto& c : cases) {
+    SmsRecord r{};
+    r.validity = c.minutes;
+    EXPECT_EQ(ValidityPeriodCode(r), c.code) << c.minutes;
+  }
+}
+
+TEST(SmsPdu, AddressesAndTimeStamps) {
+  uint8_t out[12];
+  ASSERT_EQ(EncodeAddress("+8613", out, sizeof out), 3);
+  EXPECT_EQ(Hex(out, 3), "916831");
+  ASSERT_EQ(EncodeAddress("86133", out, sizeof out), 4);
+  EXPECT_EQ(Hex(out, 4), "816831F3");
+  EXPECT_EQ(EncodeAddress("12a", out, sizeof out), -1);
+  EXPECT_EQ(EncodeAddress("1\r", out, sizeof out), -1);
+
+  char number[41];
+  const uint8_t intl[] = {0x91, 0x68, 0x31, 0xF3};
+  EXPECT_EQ(DecodeAddress(intl, sizeof intl, 5, number, sizeof number), 4);
+  EXPECT_STREQ(number, "+86133");
+  EXPECT_EQ(DecodeAddress(intl, 2, 5, number, sizeof number), -1);  // runs past the PDU
+  const uint8_t alnum[] = {0xD0, 0xCB, 0x30, 0xBB, 0xDE, 0x7E, 0x03};  // "Kalumo"
+  EXPECT_EQ(DecodeAddress(alnum, sizeof alnum, 12, number, sizeof number), 7);
+  EXPECT_STREQ(number, "Kalumo");
+  char small[4];
+  DecodeAddress(intl, sizeof intl, 5, small, sizeof small);
+  EXPECT_STREQ(small, "+86");
+
+  SmsTimeStamp ts{};
+  const uint8_t stamp[] = {0x12, 0x30, 0x40, 0x50, 0x60, 0x70, 0x23};
+  DecodeTimeStamp(stamp, ts);
+  EXPECT_EQ(ts.year, 21);
+  EXPECT_EQ(ts.month, 3);
+  EXPECT_EQ(ts.second, 7);
+  EXPECT_EQ(ts.timeZone, 8);
+  const uint8_t west[] = {0x12, 0x30, 0x40, 0x50, 0x60, 0x70, 0x2B};
+  DecodeTimeStamp(west, ts);
+  EXPECT_EQ(ts.timeZone, -8);
+}
+
+TEST(SmsPdu, SeptetPackingRoundTripsWithFill) {
+  uint8_t codes[20], packed[32], back[20];
+  for (int i = 0; i < 20; ++i) codes[i] = static_cast<uint8_t>((i * 37 + 5) & 0x7F);
+  for (int fill = 0; fill < 7; ++fill) {
+    size_t n = PackSeptets(fill, codes, 20, packed, sizeof packed);
+    EXPECT_EQ(n, (fill + 20 * 7 + 7) / 8u);
+    EXPECT_EQ(packed[0] & ((1 << fill) - 1), 0);
+    ASSERT_EQ(UnpackSeptets(fill, n, 20, packed, back, sizeof back), 20u);
+    EXPECT_EQ(std::memcmp(codes, back, 20), 0);
+  }
+  // "hellohello" of GSM 03.38's example.
+  const uint8_t hello[] = {'h', 'e', 'l', 'l', 'o', 'h', 'e', 'l', 'l', 'o'};
+  size_t n = PackSeptets(0, hello, 10, packed, sizeof packed);
+  EXPECT_EQ(Hex(packed, n), "E8329BFD4697D9EC37");
+}
+
+TEST(SmsPdu, DecoderEdgeCases) {
+  SmsRecord r{};
+  // 7-bit with "Δ" is kept as UTF-16; only "é" as one Latin-1 byte.
+  ASSERT_TRUE(DecodeWithSmsc("00040381214300001230405060700001" "10", r));
+  EXPECT_EQ(r.ucs2, 1);
+  EXPECT_EQ(Text16(r), u"Δ");
+  EXPECT_EQ(r.textLength, 2);
+  EXPECT_STREQ(r.otherParty, "123");
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("00040381214300001230405060700001" "05", r));
+  EXPECT_EQ(r.ucs2, 0);
+  EXPECT_EQ(r.textLength, 1);
+  EXPECT_EQ(r.text[0], 0xE9);
+
+  // Concatenation header of 5 octets: 7 septets taken, fill 1.
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("0044039121430000123040506070000A" "050003010201" "C2E231", r));
+  EXPECT_EQ(r.hasUdh, 1);
+  EXPECT_EQ(r.textLength, 3);
+  EXPECT_EQ(Text16(r), u"abc");
+  EXPECT_EQ(r.udh[0], 5);
+  EXPECT_EQ(r.udh[5], 1);
+
+  // Message type 3 and a user-data length of 161 are refused.
+  r = SmsRecord{};
+  EXPECT_FALSE(DecodeWithSmsc("0003039121430000123040506070000101", r));
+  EXPECT_FALSE(DecodeWithSmsc("000403912143000012304050607000A1" + std::string(282, '0'), r));
+
+  // Status report: recipient, time stamp, received 2, text always 7-bit.
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("00" "0605" "0C91947110325476" "12304050607000" "12304050617000" "00", r));
+  EXPECT_EQ(r.received, SMS_STATUS_REPORT);
+  EXPECT_STREQ(r.otherParty, "+491701234567");
+  EXPECT_EQ(r.timeStamp.minute, 6);
+  EXPECT_EQ(r.textLength, 0);
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("00" "0605" "0C91947110325476" "12304050607000" "12304050617000" "00"
+                             "06" "08" "02" "C834", r));  // indicator: coding and length
+  EXPECT_EQ(r.received, SMS_STATUS_REPORT);
+  EXPECT_EQ(Text16(r), u"Hi");
+}
+
+TEST(SmsPdu, SubmitWithAndWithoutValidityPeriod) {
+  SmsRecord r{};
+  // No validity period (first octet 0x01): the length follows the coding.
+  ASSERT_TRUE(DecodeWithSmsc("00" "0100" "039121F3" "00" "00" "02" "C834", r));
+  EXPECT_EQ(Text16(r), u"Hi");
+  EXPECT_STREQ(r.otherParty, "+123");
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("00" "1100" "039121F3" "00" "00" "A7" "02" "C834", r));
+  EXPECT_EQ(Text16(r), u"Hi");
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("00" "1900" "039121F3" "00" "00" "12304050607000" "02" "C834", r));
+  EXPECT_EQ(Text16(r), u"Hi");
+}
+
+TEST(SmsPdu, TruncatedAndLyingPdusAreRefusedWithinTheirBytes) {
+  const std::string valid[] = {
+      "0044039121430000123040506070000A050003010201C2E231",
+      "00040C9194711032547600081230405060700006039400780AC2",
+      "000403912143000412304050607000030102FF",
+      "0006050C91947110325476123040506070001230405061700000060802C834",
+      "0001000391214300000AE8329BFD4697D9EC37",
+  };
+  for (const auto& hex : valid) {
+    std::vector<uint8_t> b = Bytes(hex);
+    for (size_t len = 0; len < b.size(); ++len) {
+      // A copy of exactly len bytes, so that any read past it is caught.
+      std::vector<uint8_t> cut(b.begin(), b.begin() + static_cast<long>(len));
+      SmsRecord r{};
+      DecodePdu(cut.empty() ? nullptr : cut.data(), cut.size(), r);
+      EXPECT_LE(r.textLength, static_cast<int>(kSmsTextMax));
+    }
+  }
+  // A user-data length that claims more than the PDU holds.
+  SmsRecord r{};
+  EXPECT_FALSE(DecodeWithSmsc("0004039121430000123040506070000AC834", r));
+  EXPECT_FALSE(DecodeWithSmsc("0004039121430008123040506070008C0041", r));
+  // A header longer than the user data.
+  EXPECT_FALSE(DecodeWithSmsc("00440391214300041230405060700002" "0900", r));
+  // An address of 255 digits.
+  EXPECT_FALSE(DecodeWithSmsc("0004FF91214300001230405060700001C8", r));
+}
+
+TEST(SmsPdu, LongUtf16TextIsCutToTheField) {
+  // 160 septets of "Δ": as UTF-16 it would need 320 bytes.
+  uint8_t codes[160];
+  std::memset(codes, 0x10, sizeof codes);
+  uint8_t pdu[200] = {0x04, 0x03, 0x91, 0x21, 0x43, 0x00, 0x00, 0x12, 0x30, 0x40, 0x50, 0x60, 0x70, 0x00, 160};
+  size_t n = 15 + PackSeptets(0, codes, 160, pdu + 15, sizeof pdu - 15);
+  SmsRecord r{};
+  ASSERT_TRUE(DecodePdu(pdu, n, r));
+  EXPECT_EQ(r.ucs2, 1);
+  EXPECT_EQ(r.textLength, static_cast<int>(kSmsTextMax));
+  EXPECT_EQ(r.text[kSmsTextMax], 0);
+  EXPECT_EQ(r.text[kSmsTextMax + 1], 0);
+}
+
+// ---------------------------------------------------------------------------
+// Against python-gammu
+
+struct DeliverCase {
+  const char* name;
+  json request;
+  std::u16string text;  // expected decoded text (8-bit cases: empty)
+  int ucs2, eightBit;
+};
+
+TEST(SmsPduGammu, WeDecodeWhatGammuEncodes) {
+  const DeliverCase cases[] = {
+      {"extension characters", {{"number", "+491701234567"}, {"text", "Price: 5€ [a|b] {c} ~^\\"}}, u"Price: 5€ [a|b] {c} ~^\\", 1, 0},
+      {"latin text", {{"number", "12345"}, {"text", "Grüße, @home é"}}, u"Grüße, @home é", 0, 0},
+      {"ucs2", {{"number", "+4917"}, {"text", "Жук Δ€"}, {"coding", "unicode"}}, u"Жук Δ€", 1, 0},
+      {"8-bit", {{"number", "+4917"}, {"coding", "8bit"}, {"data_hex", "0102FF00"}}, u"", 0, 1},
+      {"alphanumeric sender", {{"number", "Kalumo"}, {"text", "hi"}}, u"hi", 0, 0},
+      {"flash class 0", {{"number", "+4917"}, {"text", "flash"}, {"class", 0}}, u"flash", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json req = c.request;
+    req["op"] = "deliver";
+    json ans = Gammu(req);
+    ASSERT_EQ(ans["pdus"].size(), 1u);
+    SmsRecord r{};
+    ASSERT_TRUE(DecodeWithSmsc(ans["pdus"][0].get<std::string>(), r));
+    EXPECT_EQ(std::string(r.otherParty), c.request["number"].get<std::string>());
+    EXPECT_EQ(r.ucs2, c.ucs2);
+    EXPECT_EQ(r.eightBit, c.eightBit);
+    EXPECT_EQ(r.timeStamp.year, 21);
+    EXPECT_EQ(r.timeStamp.hour, 5);
+    if (c.eightBit) {
+      EXPECT_EQ(Hex(r.text, static_cast<size_t>(r.textLength)), "0102FF00");
+    } else {
+      EXPECT_EQ(Text16(r), c.text);
+    }
+  }
+}
+
+TEST(SmsPduGammu, WeDecodeGammuConcatenatedParts) {
+  for (bool unicode : {false, true}) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += unicode ? "Δόξα " : "part ";
+    json ans = Gammu({{"op", "deliver"}, {"number", "+4917"}, {"text", text}, {"long", true},
+                      {"coding", unicode ? "unicode" : "default"}});
+    ASSERT_GE(ans["pdus"].size(), 2u);
+    std::u16string joined;
+    int part = 0;
+    for (const auto& pdu : ans["pdus"]) {
+      SmsRecord r{};
+      ASSERT_TRUE(DecodeWithSmsc(pdu.get<std::string>(), r));
+      ASSERT_EQ(r.hasUdh, 1);
+      EXPECT_EQ(r.udh[0], 5);
+      EXPECT_EQ(r.udh[5], ++part);
+      joined += Text16(r);
+    }
+    EXPECT_EQ(joined, platform::Utf8ToUtf16(text));
+  }
+}
+
+struct SubmitCase {
+  const char* name;
+  std::u16string text;
+  int coding;  // 0 GSM, 1 8-bit, 2 UCS-2
+  int messageClass;
+  int validity;
+  std::string udhHex;
+  const char* smsc;
+  const char* gammuCoding;
+  int gammuClass;
+  const char* gammuValidity;
+};
+
+TEST(SmsPduGammu, GammuDecodesWhatWeEncode) {
+  const SubmitCase cases[] = {
+      {"gsm with extensions", u"Cost 5€ [ok]", 0, -1, 1440, "", "+491710760000", "Default_No_Compression", -1, "1440M"},
+      {"gsm class 1", u"hello", 0, 1, 720, "", "", "Default_No_Compression", 1, "720M"},
+      {"flash", u"flash", 0, 0, 4320, "", "", "Default_No_Compression", 0, "3D"},
+      {"ucs2", u"Жук Δ€", 2, -1, 10080, "", "", "Unicode_No_Compression", -1, "7D"},
+      {"ucs2 class 2", u"Жук", 2, 2, 10080, "", "", "Unicode_No_Compression", 2, "7D"},
+      {"8-bit", u"", 1, -1, 0, "", "", "8bit", -1, "Max"},
+      {"concatenated 7-bit", u"abcdefgh", 0, -1, 1440, "050003AA0201", "", "Default_No_Compression", -1, "1440M"},
+      {"concatenated ucs2", u"Жук", 2, -1, 1440, "050003AA0202", "", "Unicode_No_Compression", -1, "1440M"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmsRecord r{};
+    std::strcpy(r.destination, "+491701234567");
+    std::strcpy(r.settings.serviceCentre, c.smsc);
+    r.messageClass = c.messageClass;
+    r.validity = c.validity;
+    if (!c.udhHex.empty()) {
+      r.hasUdh = 1;
+      HexToBytes(c.udhHex.data(), c.udhHex.size(), r.udh, sizeof r.udh);
+    }
+    if (c.coding == 0) {
+      r.textLength = Ucs2ToGsm(c.text.c_str(), r.text, kSmsTextMax);
+    } else if (c.coding == 1) {
+      const uint8_t data[] = {0x00, 0x01, 0xFF, 0x1A};
+      std::memcpy(r.text, data, 4);
+      r.textLength = 4;
+      r.eightBit = 1;
+    } else {
+      std::memcpy(r.text, c.text.data(), c.text.size() * 2);
+      r.textLength = static_cast<int>(c.text.size() * 2);
+      r.ucs2 = 1;
+    }
+    uint8_t pdu[kMaxPduBytes];
+    int tpdu = 0;
+    int total = EncodeSubmitPdu(r, pdu, sizeof pdu, &tpdu);
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(total - tpdu, 1 + pdu[0]);
+    json ans = Gammu({{"op", "decode"}, {"hex", Hex(pdu, static_cast<size_t>(total))}});
+    EXPECT_EQ(ans["type"], "Submit");
+    EXPECT_EQ(ans["number"], "+491701234567");
+    EXPECT_EQ(ans["smsc"], c.smsc);
+    EXPECT_EQ(ans["coding"], c.gammuCoding);
+    EXPECT_EQ(ans["class"].get<int>(), c.gammuClass);
+    EXPECT_EQ(ans["validity"], c.gammuValidity);
+    std::string udh = ans["udh_hex"];
+    for (auto& ch : udh) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(udh, c.udhHex);
+    if (c.coding == 1) {
+      EXPECT_EQ(ans["data_hex"], "0001ff1a");
+    } else {
+      EXPECT_EQ(platform::Utf8ToUtf16(ans["text"].get<std::string>()), c.text);
+    }
+
+    // And our own decoder reads it back.
+    SmsRecord back{};
+    ASSERT_TRUE(DecodePdu(pdu + total - tpdu, static_cast<size_t>(tpdu), back));
+    EXPECT_STREQ(back.otherParty, "+491701234567");
+    if (c.coding != 1) {
+      EXPECT_EQ(Text16(back), c.text);
+    }
+  }
+}
+
+TEST(SmsPdu, EncoderRefusesWhatCannotBeSent) {
+  SmsRecord r{};
+  std::strcpy(r.destination, "+49170\r\nATD123");
+  r.textLength = 1;
+  uint8_t pdu[kMaxPduBytes];
+  int tpdu;
+  EXPECT_EQ(EncodeSubmitPdu(r, pdu, sizeof pdu, &tpdu), -1);
+  std::strcpy(r.destination, "+4917");
+  std::strcpy(r.settings.serviceCentre, "12;AT");
+  EXPECT_EQ(EncodeSubmitPdu(r, pdu, sizeof pdu, &tpdu), -1);
+  r.settings.serviceCentre[0] = 0;
+  r.textLength = 161;  // more septets than a message holds
+  EXPECT_EQ(EncodeSubmitPdu(r, pdu, sizeof pdu, &tpdu), -1);
+  r.textLength = 160;
+  EXPECT_GT(EncodeSubmitPdu(r, pdu, sizeof pdu, &tpdu), 0);
+  EXPECT_EQ(EncodeSubmitPdu(r, pdu, 20, &tpdu), -1);  // the caller's buffer is too small
+}
+
+}  // namespace
