@@ -12,6 +12,13 @@ if(KALUMO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Shared objects must resolve every symbol, except where clang's sanitizer
+# runtimes, which live in the executable, are in use.
+set(KALUMO_NO_UNDEFINED -Wl,--no-undefined)
+if(KALUMO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(KALUMO_NO_UNDEFINED "")
+endif()
+
 # The fuzz build instruments every library for coverage.
 if(KALUMO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
@@ -25,6 +32,20 @@ function(kalumo_static_library name)
   target_link_libraries(${name} PUBLIC kalumo_options ${A_LIBS})
 endfunction()
 
+# kalumo_platform_library(name SOURCES ... LIBS ...): a part of the platform
+# layer. Like the handheld's system libraries it exists once per process, so
+# that the program and every library it loads share one clock, one registry
+# connection and one audio device table; it is a shared library whose whole
+# interface is visible.
+function(kalumo_platform_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC kalumo_options ${A_LIBS})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+  target_link_options(${name} PRIVATE ${KALUMO_NO_UNDEFINED})
+  install(TARGETS ${name} LIBRARY DESTINATION lib)
+endfunction()
+
 # kalumo_module(name SOURCES ... LIBS ...): a library loaded with dlopen by
 # absolute path from the module folder, without the lib prefix.
 function(kalumo_module name)
@@ -32,7 +53,7 @@ function(kalumo_module name)
   add_library(${name} MODULE ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kalumo_options ${A_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${KALUMO_MODULE_DIR}")
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${KALUMO_NO_UNDEFINED})
   install(TARGETS ${name} LIBRARY DESTINATION lib/kalumo)
 endfunction()
 

@@ -16,7 +16,6 @@
 #include "drivers/core/DriverTypes.h"
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/dPhone.h"
-#include "drivers/core/dPhoneAT.h"
 #include "drivers/core/dRegKey.h"
 #include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
@@ -102,7 +101,7 @@ class Dorsan02 : public ::testing::Test {
     platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(port));
   }
   void OpenDriver() {
-    driver.reset(inProcess ? new dPhoneAT(&profile) : factory(&profile));
+    driver.reset(factory(&profile));
     ASSERT_TRUE(driver);
     ASSERT_NE(driver->acceptProfile(), 0);
     driver->control(CTL_SET_EVENT_CALLBACK, 0);  // no engine yet: refused
@@ -133,9 +132,6 @@ class Dorsan02 : public ::testing::Test {
 
   platform::DynamicLibrary library;
   DriverFactory factory = nullptr;
-  // The loaded library has a clock of its own that this test cannot scale:
-  // cases that wait for time-outs run the same driver code linked in.
-  bool inProcess = false;
   PhoneProfile profile{};
   std::unique_ptr<phonesim::PhoneSim> sim;
   struct Deleter {
@@ -409,7 +405,6 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
 }
 
 TEST_F(Dorsan02, FaultsOfThePhone) {
-  inProcess = true;
   StartPhone();
   OpenDriver();
   Begin(SESSION_PHONEBOOK);
@@ -446,7 +441,6 @@ TEST_F(Dorsan02, FaultsOfThePhone) {
 }
 
 TEST_F(Dorsan02, AbortFromAnotherThread) {
-  inProcess = true;
   StartPhone();
   OpenDriver();
   Begin(SESSION_PHONEBOOK);
@@ -481,7 +475,6 @@ TEST_F(Dorsan02, LinkOnDemandAndNestedSessions) {
 }
 
 TEST_F(Dorsan02, LinkDropIsNoticedAtTheNextSession) {
-  inProcess = true;
   char link[] = "/tmp/kpXXXXXX";
   int fd = mkstemp(link);
   ASSERT_GE(fd, 0);
