@@ -1,0 +1,253 @@
+// libVCard.so as the program links it: what it exports, and the same cards
+// read by the library and by the peers (python3-vobject and gammu's vCard
+// decoder). The library has its own code-page converter, reached through
+// VObj::GetMLangPtr.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drivers/core/MLang.h"
+#include "platform/core/Text.h"
+#include "tests/support/TestSupport.h"
+#include "vcard/VCard.h"
+#include "vcard/VObject.h"
+
+namespace {
+
+TEST(VCardLibrary, ExportsOnlyItsEntryPoints) {
+  std::string out;
+  ASSERT_EQ(testsupport::RunCommand("nm -D --defined-only -C '" VCARD_LIBRARY_PATH "'", &out), 0);
+  std::istringstream lines(out);
+  std::string line;
+  int classMembers = 0;
+  std::vector<std::string> functions;
+  while (std::getline(lines, line)) {
+    // "address type name"; the linker's own markers carry no code.
+    std::string symbol = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+    if (symbol == "_init" || symbol == "_fini" || symbol == "_edata" || symbol == "_end" || symbol == "__bss_start")
+      continue;
+    bool member = symbol.rfind("VObj::", 0) == 0 || symbol.rfind("VCard::", 0) == 0 ||
+                  symbol.find(" for VObj") != std::string::npos || symbol.find(" for VCard") != std::string::npos;
+    if (member) ++classMembers;
+    else functions.push_back(symbol);
+  }
+  EXPECT_GT(classMembers, 40);
+  std::sort(functions.begin(), functions.end());
+  EXPECT_EQ(functions, (std::vector<std::string>{"Parse_MIME", "Parse_MIME_FromFileName", "registerMimeErrorHandler"}));
+}
+
+// ---- peers ----
+
+struct CardFields {
+  std::optional<std::string> family, given, email, note, luid;
+  std::map<std::string, std::vector<std::string>> tel;  // WORK, HOME, CELL, FAX or ""
+  std::optional<std::vector<std::string>> adr;         // street, city, region, zip, country
+};
+
+std::string Utf8(const char16_t* text) { return platform::Utf16ToUtf8(text); }
+
+// Every card of a stream, read with the library's card class.
+std::vector<CardFields> ReadWithLibrary(const std::string& text) {
+  struct Stream : VCard {
+    VObject* list() { return root; }
+  } stream;
+  std::vector<CardFields> cards;
+  if (!stream.Parse_MIME(text.data(), text.size())) return cards;
+  for (VObject* object = stream.list(); object; object = object->next) {
+    VCard card(object);
+    CardFields f;
+    char16_t a[VObj::kTextUnits], b[VObj::kTextUnits], c[VObj::kTextUnits], d[VObj::kTextUnits],
+        e[VObj::kTextUnits], g[VObj::kTextUnits], h[VObj::kTextUnits];
+    if (card.getName(a, b, c, d, e) == 1) {
+      f.family = Utf8(a);
+      f.given = Utf8(b);
+    }
+    if (card.getEmail(a) == 1) f.email = Utf8(a);
+    if (card.getNote(a) == 1) f.note = Utf8(a);
+    if (card.getIrMCLUID(a) == 1) f.luid = Utf8(a);
+    if (card.getAddress(a, b, c, d, e, g, h) == 1) f.adr = std::vector<std::string>{Utf8(c), Utf8(d), Utf8(e), Utf8(g), Utf8(h)};
+    static const char* const kKinds[] = {"", "WORK", "HOME", "CELL", "FAX"};
+    int type = 0;
+    for (int i = 0; card.getTelephoneEx(i, a, &type); ++i) f.tel[(type & 15) <= 4 ? kKinds[type & 15] : ""].push_back(Utf8(a));
+    cards.push_back(f);
+  }
+  return cards;
+}
+
+std::optional<std::string> OptionalText(const nlohmann::json& j) {
+  if (j.is_null()) return std::nullopt;
+  return j.get<std::string>();
+}
+
+std::vector<CardFields> FromJson(const nlohmann::json& list) {
+  std::vector<CardFields> cards;
+  for (const auto& j : list) {
+    CardFields f;
+    f.family = OptionalText(j["family"]);
+    f.given = OptionalText(j["given"]);
+    f.email = OptionalText(j["email"]);
+    f.note = OptionalText(j["note"]);
+    f.luid = OptionalText(j["luid"]);
+    for (const auto& [kind, numbers] : j["tel"].items()) f.tel[kind] = numbers.get<std::vector<std::string>>();
+    if (!j["adr"].is_null()) f.adr = j["adr"].get<std::vector<std::string>>();
+    cards.push_back(f);
+  }
+  return cards;
+}
+
+struct PeerReading {
+  std::vector<CardFields> vobject;
+  std::optional<std::vector<CardFields>> gammu;  // absent when gammu cannot be given the bytes
+};
+
+PeerReading ReadWithPeers(const std::string& text) {
+  auto file = testsupport::MakeTempDir("peers") / "cards.vcf";
+  testsupport::WriteFileBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+  std::string out;
+  std::string script = (testsupport::SourceDir() / "tests/vcard/peer_read.py").string();
+  int rc = testsupport::RunCommand("/usr/bin/python3 '" + script + "' '" + file.string() + "'", &out);
+  EXPECT_EQ(rc, 0) << out;
+  PeerReading reading;
+  if (rc != 0) return reading;
+  nlohmann::json j = nlohmann::json::parse(out);
+  reading.vobject = FromJson(j["vobject"]);
+  if (!j["gammu"].is_null()) reading.gammu = FromJson(j["gammu"]);
+  return reading;
+}
+
+// Where vCard 2.1 and a peer legitimately read a card differently; every
+// other field of every card must agree. Keyed by card, field and peer.
+struct KnownDifference {
+  int card;
+  const char* field;
+  const char* peer;
+  const char* peerValue;
+};
+const KnownDifference kPhoneCardDifferences[] = {
+    // Unfolding: vCard 2.1 reads a line end and the blank after it as one
+    // blank; both peers drop them (the vCard 3.0 rule), so the note's second
+    // blank is all that is left between the words.
+    {1, "note", "vobject", "folded note"},
+    {1, "note", "gammu", "folded note"},
+    // gammu splits N at every ";", escaped ones included, and drops the
+    // backslash.
+    {2, "family", "gammu", "Smith"},
+    {2, "given", "gammu", " Jr."},
+};
+
+void ExpectSameFields(const std::vector<CardFields>& ours, const std::vector<CardFields>& peer, const char* name,
+                      const std::vector<KnownDifference>& differences) {
+  ASSERT_EQ(ours.size(), peer.size()) << name;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    auto expected = [&](const char* field, const std::optional<std::string>& value) {
+      for (const auto& d : differences)
+        if (d.card == static_cast<int>(i) && std::string(d.field) == field && std::string(d.peer) == name)
+          return std::optional<std::string>(d.peerValue);
+      return value;
+    };
+    const CardFields& o = ours[i];
+    const CardFields& p = peer[i];
+    EXPECT_EQ(expected("family", o.family), p.family) << name << " card " << i;
+    EXPECT_EQ(expected("given", o.given), p.given) << name << " card " << i;
+    EXPECT_EQ(expected("email", o.email), p.email) << name << " card " << i;
+    EXPECT_EQ(expected("note", o.note), p.note) << name << " card " << i;
+    EXPECT_EQ(expected("luid", o.luid), p.luid) << name << " card " << i;
+    EXPECT_EQ(o.adr, p.adr) << name << " card " << i;
+    EXPECT_EQ(o.tel, p.tel) << name << " card " << i;
+  }
+}
+
+class VCardPeers : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (testsupport::RunCommand("/usr/bin/python3 -c 'import vobject, gammu'") != 0)
+      GTEST_SKIP() << "python3-vobject or python3-gammu missing";
+    VObj::GetMLangPtr()->SetCodePage(1252);
+  }
+  void TearDown() override { VObj::GetMLangPtr()->SetCodePage(1252); }
+};
+
+// Cards as phones write them, in one stream.
+const char kPhoneCards[] =
+    // UTF-8 in quoted-printable, soft line breaks, CR LF, every number kind.
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
+    "TEL;CELL:+491701234567\r\nTEL;HOME;VOICE:0301234567\r\nTEL;WORK:0309876\r\nTEL;FAX:0305555\r\n"
+    "TEL:0300000\r\nEMAIL;INTERNET:juergen@example.de\r\n"
+    "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 5;Berlin;;10115;Germany\r\n"
+    "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Erste Zeile=0D=0A=\r\nZweite Zeile =e2=82=ac\r\n"
+    "X-IRMC-LUID:0000002A\r\nEND:VCARD\r\n"
+    // LF-only line ends, raw UTF-8, a photo without a closing empty line, a
+    // folded note.
+    "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8:\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2;"
+    "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\nTEL;CELL;PREF:+79161234567\n"
+    "PHOTO;ENCODING=BASE64;TYPE=JPEG:\n /9j/4AAQSkZJRgABAQEASABIAAD\n //2wBDAAEBAQ==\n"
+    "NOTE:folded\n  note\nX-IRMC-LUID:12\nEND:VCARD\n"
+    // A photo with its empty line, escapes.
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith\\; Jr.;Anna\r\nPHOTO;ENCODING=BASE64;TYPE=GIF:\r\n"
+    "    R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\r\n\r\n"
+    "TEL;WORK;VOICE:+44 20 7946 0000\r\nNOTE:a\\;b\r\nEMAIL;INTERNET;PREF:anna@example.co.uk\r\nEND:VCARD\r\n";
+
+TEST_F(VCardPeers, ReadPhoneCardsAsTheLibraryDoes) {
+  std::string text = kPhoneCards;
+  std::vector<CardFields> ours = ReadWithLibrary(text);
+  ASSERT_EQ(ours.size(), 3u);
+  // The library's own reading, beside the peers'.
+  EXPECT_EQ(ours[0].family, "M\u00fcller");
+  EXPECT_EQ(ours[0].note, "Erste Zeile\r\nZweite Zeile \u20ac");
+  EXPECT_EQ(ours[1].family, "\u041f\u0435\u0442\u0440\u043e\u0432");
+  EXPECT_EQ(ours[1].note, "folded  note");
+  EXPECT_EQ(ours[1].luid, "12");
+  EXPECT_EQ(ours[2].family, "Smith; Jr.");
+
+  PeerReading peers = ReadWithPeers(text);
+  std::vector<KnownDifference> differences(std::begin(kPhoneCardDifferences), std::end(kPhoneCardDifferences));
+  ExpectSameFields(ours, peers.vobject, "vobject", differences);
+  ASSERT_TRUE(peers.gammu);
+  ExpectSameFields(ours, *peers.gammu, "gammu", differences);
+}
+
+// What the card class writes, as the program fills it, read by the peers.
+TEST_F(VCardPeers, ReadTheCardsTheLibraryWrites) {
+  struct Written {
+    int page;
+    bool gammuCanRead;  // its binding takes text only; raw Latin-1 is not UTF-8
+  } pages[] = {{65001, true}, {1252, false}};
+  for (const auto& w : pages) {
+    VObj::GetMLangPtr()->SetCodePage(w.page);
+    VCard card;
+    card.addName(u"Gr\u00fcn", u"Zo\u00eb", nullptr, nullptr, nullptr);
+    card.addMobilTelephone(u"+491701234567");
+    card.addHomeTelephone(u"030 1234567");
+    card.addWorkTelephone(u"0309876");
+    card.addFaxTelephone(u"0305555");
+    card.addTelephone(u"0300000");
+    card.addEmail(u"zoe@example.de");
+    card.addAddress(nullptr, nullptr, u"K\u00f6nigsallee 1", u"D\u00fcsseldorf", u"NRW", u"40212", u"Germany");
+    card.addNote(u"Line one; with a semicolon\r\nLine two \\ end");
+    card.addIrMCLUID(u"00000ABC");
+    int length = 0;
+    char* buffer = card.getBuffer(&length);
+    ASSERT_NE(buffer, nullptr);
+    std::string text(buffer, static_cast<size_t>(length));
+    std::free(buffer);
+    VObj::GetMLangPtr()->SetCodePage(1252);
+
+    std::vector<CardFields> ours = ReadWithLibrary(text);
+    ASSERT_EQ(ours.size(), 1u) << text;
+    EXPECT_EQ(ours[0].family, "Gr\u00fcn");
+    EXPECT_EQ(ours[0].note, "Line one; with a semicolon\r\nLine two \\ end");
+    EXPECT_EQ(ours[0].adr, (std::vector<std::string>{"K\u00f6nigsallee 1", "D\u00fcsseldorf", "NRW", "40212", "Germany"}));
+
+    PeerReading peers = ReadWithPeers(text);
+    ExpectSameFields(ours, peers.vobject, "vobject", {});
+    EXPECT_EQ(peers.gammu.has_value(), w.gammuCanRead) << text;
+    if (peers.gammu) ExpectSameFields(ours, *peers.gammu, "gammu", {});
+  }
+}
+
+}  // namespace

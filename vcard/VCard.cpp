@@ -1,0 +1,147 @@
+#include "vcard/VCard.h"
+
+#include <cstring>
+
+#include "vcard/VObject.h"
+
+namespace {
+
+const char* const kNameFields[] = {"F", "G", "ADDN", "NPRE", "NSUF"};
+const char* const kOrgFields[] = {"ORGNAME", "OUN"};
+const char* const kAdrFields[] = {"BOX", "EXT ADD", "STREET", "L", "R", "PC", "C"};
+
+bool IsEmpty(const char16_t* text) { return !text || !text[0]; }
+
+}  // namespace
+
+VCard::VCard() { root = createNode("VCARD"); }
+
+VCard::VCard(VObject* tree) : VObj(tree) {}
+
+VCard::VCard(const VCard& other) : VObj(other) {}
+
+VCard& VCard::operator=(const VCard& other) {
+  VObj::operator=(other);
+  telCursor = nullptr;  // it pointed into the tree just replaced
+  return *this;
+}
+
+VCard::~VCard() = default;
+
+void VCard::addStructured(const char* name, const char* const* fields, const char16_t* const* values, int count) {
+  VObject* prop = addNamedProperty(root, name);
+  for (int i = 0; i < count; ++i) addPropValueW(prop, fields[i], values[i], prop);
+}
+
+int VCard::getStructured(const char* name, const char* const* fields, char16_t* const* values, int count) {
+  VObject* prop = getPropObject(root, name);
+  if (!prop) return -1;
+  for (int i = 0; i < count; ++i)
+    if (values[i]) getPropertyString(prop, values[i], fields[i]);
+  return 1;
+}
+
+void VCard::addName(const char16_t* family, const char16_t* given, const char16_t* additional,
+                    const char16_t* prefix, const char16_t* suffix) {
+  const char16_t* values[] = {family, given, additional, prefix, suffix};
+  addStructured("N", kNameFields, values, 5);
+}
+
+int VCard::getName(char16_t* family, char16_t* given, char16_t* additional, char16_t* prefix, char16_t* suffix) {
+  char16_t* values[] = {family, given, additional, prefix, suffix};
+  return getStructured("N", kNameFields, values, 5);
+}
+
+void VCard::addOrganization(const char16_t* name, const char16_t* unit) {
+  if (IsEmpty(name) && IsEmpty(unit)) return;
+  const char16_t* values[] = {name, unit};
+  addStructured("ORG", kOrgFields, values, 2);
+}
+
+int VCard::getOrganization(char16_t* name, char16_t* unit) {
+  char16_t* values[] = {name, unit};
+  return getStructured("ORG", kOrgFields, values, 2);
+}
+
+void VCard::addAddress(const char16_t* box, const char16_t* extended, const char16_t* street,
+                       const char16_t* locality, const char16_t* region, const char16_t* postalCode,
+                       const char16_t* country) {
+  const char16_t* values[] = {box, extended, street, locality, region, postalCode, country};
+  addStructured("ADR", kAdrFields, values, 7);
+}
+
+int VCard::getAddress(char16_t* box, char16_t* extended, char16_t* street, char16_t* locality, char16_t* region,
+                      char16_t* postalCode, char16_t* country) {
+  char16_t* values[] = {box, extended, street, locality, region, postalCode, country};
+  return getStructured("ADR", kAdrFields, values, 7);
+}
+
+void VCard::addTypedTelephone(const char16_t* number, const char* type) {
+  if (VObject* tel = addPropValueW(root, "TEL", number, nullptr)) addNamedProperty(tel, type);
+}
+
+void VCard::addHomeTelephone(const char16_t* number) { addTypedTelephone(number, "HOME"); }
+int VCard::getHomeTelephone(char16_t* number) { return getSingleString(root, number, "TEL", "HOME", nullptr); }
+
+void VCard::addWorkTelephone(const char16_t* number) { addTypedTelephone(number, "WORK"); }
+int VCard::getWorkTelephone(char16_t* number) {
+  if (getSingleString(root, number, "TEL", "WORK", "VOICE") == 1) return 1;
+  return getSingleString(root, number, "TEL", "WORK", nullptr);
+}
+
+void VCard::addMobilTelephone(const char16_t* number) { addTypedTelephone(number, "CELL"); }
+int VCard::getMobilTelephone(char16_t* number) { return getSingleString(root, number, "TEL", "CELL", nullptr); }
+
+void VCard::addFaxTelephone(const char16_t* number) { addTypedTelephone(number, "FAX"); }
+int VCard::getFaxTelephone(char16_t* number) { return getSingleString(root, number, "TEL", "FAX", nullptr); }
+
+void VCard::addPagerNumber(const char16_t* number) { addTypedTelephone(number, "PAGER"); }
+int VCard::getPagerNumber(char16_t* number) { return getSingleString(root, number, "TEL", "PAGER", nullptr); }
+
+void VCard::addTelephone(const char16_t* number) { addPropValueW(root, "TEL", number, nullptr); }
+int VCard::getTelephone(char16_t* number) { return getSingleString(root, number, "TEL", nullptr, "NOSUB"); }
+
+int VCard::getTelephoneEx(int next, char16_t* number, int* type) {
+  char names[3][16];
+  VObject* tel = getNextPropObject(root, next ? telCursor : nullptr, "TEL", names[0], names[1], names[2]);
+  // Continuing past the end stays at the end.
+  if (next && !telCursor) tel = nullptr;
+  telCursor = tel;
+  if (!tel) return 0;
+  getString(tel, number, tel);
+  int kind = 0, preferred = 0;
+  static const struct {
+    const char* name;
+    int kind;
+  } kKinds[] = {{"WORK", 1}, {"HOME", 2}, {"CELL", 3}, {"FAX", 4}};
+  for (const auto& k : kKinds) {
+    for (const char* n : names)
+      if (!kind && std::strcmp(n, k.name) == 0) kind = k.kind;
+  }
+  for (const char* n : names)
+    if (std::strcmp(n, "PREF") == 0) preferred = 0x10;
+  if (type) *type = kind | preferred;
+  return 1;
+}
+
+void VCard::addEmail(const char16_t* address) {
+  if (VObject* email = addPropValueW(root, "EMAIL", address, nullptr)) addNamedProperty(email, "INTERNET");
+}
+int VCard::getEmail(char16_t* address) { return getSingleString(root, address, "EMAIL", nullptr, nullptr); }
+
+void VCard::addTitle(const char16_t* title) { addPropValueW(root, "TITLE", title, nullptr); }
+int VCard::getTitle(char16_t* title) { return getSingleString(root, title, "TITLE", nullptr, nullptr); }
+
+void VCard::addNote(const char16_t* note) { addPropValueW(root, "NOTE", note, nullptr); }
+int VCard::getNote(char16_t* note) { return getSingleString(root, note, "NOTE", nullptr, nullptr); }
+
+void VCard::addIrMCLUID(const char16_t* luid) { addPropValueW(root, "X-IRMC-LUID", luid, nullptr); }
+int VCard::getIrMCLUID(char16_t* luid) { return getSingleString(root, luid, "X-IRMC-LUID", nullptr, nullptr); }
+
+void VCard::addProperty(const char* name, const char16_t* value) {
+  if (name) addPropValueW(root, name, value, nullptr);
+}
+int VCard::getProperty(const char* name, char16_t* value) {
+  if (!name) return -1;
+  return getSingleString(root, value, name, nullptr, nullptr);
+}
