@@ -9,6 +9,11 @@
 namespace {
 std::mutex g_instanceMutex;
 MLang* g_instance = nullptr;
+
+// A library that is unloaded releases its converter with it.
+struct ReleaseAtUnload {
+  ~ReleaseAtUnload() { MLang::ReleaseInstance(); }
+} g_releaseAtUnload;
 }  // namespace
 
 MLang* MLang::GetInstance() {
