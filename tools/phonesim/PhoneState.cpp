@@ -1,0 +1,365 @@
+#include "tools/phonesim/PhoneState.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/FileIO.h"
+#include "tools/phonesim/GsmText.h"
+#include "tools/phonesim/SmsPdu.h"
+
+namespace phonesim {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+struct FieldError {
+  std::string text;
+};
+
+[[noreturn]] void Refuse(const std::string& field, const std::string& why) { throw FieldError{field + ": " + why}; }
+
+struct MemoryDefault {
+  const char* memory;
+  int size, numberLength, textLength;
+};
+// Sizes of a typical phone of the time, used for memories the file leaves out.
+constexpr MemoryDefault kMemories[] = {
+    {"SM", 250, 40, 14}, {"ME", 500, 40, 30}, {"FD", 10, 40, 14}, {"ON", 4, 40, 14},
+    {"LD", 10, 40, 14},  {"DC", 10, 40, 14},  {"MC", 10, 40, 14}, {"RC", 10, 40, 14},
+};
+
+bool KnownMemory(const std::string& m) {
+  return std::any_of(std::begin(kMemories), std::end(kMemories), [&](const MemoryDefault& d) { return m == d.memory; });
+}
+
+const json& Require(const json& obj, const char* key, const std::string& path) {
+  auto it = obj.find(key);
+  if (it == obj.end()) Refuse(path + "." + key, "missing");
+  return *it;
+}
+
+int Integer(const json& v, const std::string& field, int lo, int hi) {
+  if (!v.is_number_integer()) Refuse(field, "expected an integer");
+  auto n = v.get<long long>();
+  if (n < lo || n > hi) Refuse(field, "must be " + std::to_string(lo) + ".." + std::to_string(hi));
+  return static_cast<int>(n);
+}
+
+std::string String(const json& v, const std::string& field) {
+  if (!v.is_string()) Refuse(field, "expected a string");
+  return v.get<std::string>();
+}
+
+// Text that the phone puts between quotes in its answers.
+std::string QuotableText(const json& v, const std::string& field, size_t maxBytes) {
+  std::string s = String(v, field);
+  if (s.size() > maxBytes) Refuse(field, "longer than " + std::to_string(maxBytes) + " bytes");
+  for (char c : s)
+    if (c == '"' || static_cast<uint8_t>(c) < 0x20) Refuse(field, "must not hold quotes or control characters");
+  return s;
+}
+
+std::string Digits(const json& v, const std::string& field, size_t lo, size_t hi) {
+  std::string s = String(v, field);
+  if (s.size() < lo || s.size() > hi || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    Refuse(field, "expected " + std::to_string(lo) + " to " + std::to_string(hi) + " digits");
+  return s;
+}
+
+void CheckKeys(const json& obj, const std::string& path, std::initializer_list<const char*> keys) {
+  if (!obj.is_object()) Refuse(path.empty() ? "state" : path, "expected an object");
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    bool known = std::any_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; });
+    if (!known) Refuse(path.empty() ? it.key() : path + "." + it.key(), "unknown field");
+  }
+}
+
+Phonebook ReadPhonebook(const json& v, const std::string& path, Phonebook book) {
+  CheckKeys(v, path, {"size", "number_length", "text_length", "entries"});
+  if (v.contains("size")) book.size = Integer(v["size"], path + ".size", 1, 9999);
+  if (v.contains("number_length")) book.numberLength = Integer(v["number_length"], path + ".number_length", 1, 80);
+  if (v.contains("text_length")) book.textLength = Integer(v["text_length"], path + ".text_length", 1, 255);
+  book.entries.clear();
+  if (!v.contains("entries")) return book;
+  const json& entries = v["entries"];
+  if (!entries.is_array()) Refuse(path + ".entries", "expected an array");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string ep = path + ".entries[" + std::to_string(i) + "]";
+    const json& e = entries[i];
+    CheckKeys(e, ep, {"index", "number", "type", "name"});
+    PhonebookEntry entry;
+    entry.index = Integer(Require(e, "index", ep), ep + ".index", 1, book.size);
+    if (book.entries.count(entry.index)) Refuse(ep + ".index", "location " + std::to_string(entry.index) + " used twice");
+    entry.number = String(Require(e, "number", ep), ep + ".number");
+    if (!IsPhonebookNumber(entry.number)) Refuse(ep + ".number", "not a dial string");
+    if (entry.number.size() > static_cast<size_t>(book.numberLength))
+      Refuse(ep + ".number", "longer than number_length " + std::to_string(book.numberLength));
+    entry.type = e.contains("type") ? Integer(e["type"], ep + ".type", 128, 255)
+                                    : (!entry.number.empty() && entry.number[0] == '+' ? 145 : 129);
+    std::string name = e.contains("name") ? QuotableText(e["name"], ep + ".name", 1024) : std::string();
+    for (char c : name)
+      if (c == 0x1A || c == 0x1B) Refuse(ep + ".name", "must not hold control characters");
+    entry.name = Utf8ToText(name);
+    if (!book.NameFits(entry.name))
+      Refuse(ep + ".name", "longer than text_length " + std::to_string(book.textLength));
+    book.entries[entry.index] = entry;
+  }
+  return book;
+}
+
+StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneState& state) {
+  CheckKeys(m, path, {"store", "index", "status", "pdu"});
+  StoredMessage msg;
+  msg.store = m.contains("store") ? String(m["store"], path + ".store") : "SM";
+  int capacity = state.Capacity(msg.store);
+  if (capacity == 0) Refuse(path + ".store", "no message store \"" + msg.store + "\"");
+  msg.index = Integer(Require(m, "index", path), path + ".index", 1, capacity);
+  msg.status = m.contains("status") ? Integer(m["status"], path + ".status", 0, 3) : 1;
+  std::string hex = String(Require(m, "pdu", path), path + ".pdu");
+  auto bytes = FromHex(hex);
+  if (!bytes) Refuse(path + ".pdu", "not hex octets");
+  std::string why;
+  auto info = ParsePdu(*bytes, true, &why);
+  if (!info) Refuse(path + ".pdu", why);
+  bool received = msg.status <= 1;
+  if (received && info->kind == PduKind::Submit) Refuse(path + ".pdu", "an SMS-SUBMIT with a received status");
+  if (!received && info->kind != PduKind::Submit) Refuse(path + ".pdu", "stored status needs an SMS-SUBMIT");
+  msg.pdu = ToHex(*bytes);
+  return msg;
+}
+
+PhoneState Parse(const json& root) {
+  CheckKeys(root, "", {"identity", "operator", "signal", "battery", "phonebook", "messages", "message_capacity",
+                       "service_centre", "charsets", "sent"});
+  PhoneState s = PhoneState::Default();
+  if (root.contains("identity")) {
+    const json& id = root["identity"];
+    CheckKeys(id, "identity", {"manufacturer", "model", "revision", "imei", "imsi"});
+    if (id.contains("manufacturer")) s.identity.manufacturer = QuotableText(id["manufacturer"], "identity.manufacturer", 64);
+    if (id.contains("model")) s.identity.model = QuotableText(id["model"], "identity.model", 64);
+    if (id.contains("revision")) s.identity.revision = QuotableText(id["revision"], "identity.revision", 64);
+    if (id.contains("imei")) s.identity.imei = Digits(id["imei"], "identity.imei", 14, 17);
+    if (id.contains("imsi")) s.identity.imsi = Digits(id["imsi"], "identity.imsi", 6, 15);
+  }
+  if (root.contains("operator")) {
+    const json& op = root["operator"];
+    CheckKeys(op, "operator", {"code", "name"});
+    if (op.contains("code")) s.network.code = Digits(op["code"], "operator.code", 5, 6);
+    if (op.contains("name")) s.network.name = QuotableText(op["name"], "operator.name", 64);
+  }
+  if (root.contains("signal")) {
+    s.signal = Integer(root["signal"], "signal", 0, 99);
+    if (s.signal > 31 && s.signal != 99) Refuse("signal", "must be 0..31 or 99");
+  }
+  if (root.contains("battery")) s.battery = Integer(root["battery"], "battery", 0, 100);
+  if (root.contains("service_centre")) {
+    s.serviceCentre = String(root["service_centre"], "service_centre");
+    if (!IsPhonebookNumber(s.serviceCentre) || s.serviceCentre.size() > 21) Refuse("service_centre", "not a dial string");
+  }
+  if (root.contains("charsets")) {
+    const json& cs = root["charsets"];
+    if (!cs.is_array()) Refuse("charsets", "expected an array");
+    s.charsets.clear();
+    for (size_t i = 0; i < cs.size(); ++i) {
+      std::string name = String(cs[i], "charsets[" + std::to_string(i) + "]");
+      if (!CharsetByName(name)) Refuse("charsets[" + std::to_string(i) + "]", "unknown character set \"" + name + "\"");
+      s.charsets.push_back(CharsetName(*CharsetByName(name)));
+    }
+    if (std::find(s.charsets.begin(), s.charsets.end(), "GSM") == s.charsets.end())
+      Refuse("charsets", "must hold \"GSM\"");
+  }
+  if (root.contains("phonebook")) {
+    const json& pb = root["phonebook"];
+    if (!pb.is_object()) Refuse("phonebook", "expected an object");
+    for (auto it = pb.begin(); it != pb.end(); ++it) {
+      if (!KnownMemory(it.key())) Refuse("phonebook." + it.key(), "unknown memory");
+      s.phonebooks[it.key()] = ReadPhonebook(it.value(), "phonebook." + it.key(), s.phonebooks[it.key()]);
+    }
+  }
+  if (root.contains("message_capacity")) {
+    const json& mc = root["message_capacity"];
+    CheckKeys(mc, "message_capacity", {"SM", "ME"});
+    for (auto it = mc.begin(); it != mc.end(); ++it)
+      s.messageCapacity[it.key()] = Integer(it.value(), "message_capacity." + it.key(), 1, 999);
+  }
+  if (root.contains("messages")) {
+    const json& ms = root["messages"];
+    if (!ms.is_array()) Refuse("messages", "expected an array");
+    for (size_t i = 0; i < ms.size(); ++i) {
+      std::string path = "messages[" + std::to_string(i) + "]";
+      StoredMessage msg = ReadMessage(ms[i], path, s);
+      if (s.FindMessage(msg.store, msg.index)) Refuse(path + ".index", "index used twice in " + msg.store);
+      s.AddMessage(msg);
+    }
+  }
+  if (root.contains("sent")) {
+    const json& sent = root["sent"];
+    if (!sent.is_array()) Refuse("sent", "expected an array");
+    for (size_t i = 0; i < sent.size(); ++i) {
+      std::string path = "sent[" + std::to_string(i) + "]";
+      CheckKeys(sent[i], path, {"reference", "pdu", "text_mode"});
+      SentMessage m;
+      m.reference = Integer(Require(sent[i], "reference", path), path + ".reference", 0, 255);
+      m.pdu = String(Require(sent[i], "pdu", path), path + ".pdu");
+      if (!FromHex(m.pdu)) Refuse(path + ".pdu", "not hex octets");
+      if (sent[i].contains("text_mode")) {
+        if (!sent[i]["text_mode"].is_boolean()) Refuse(path + ".text_mode", "expected true or false");
+        m.textMode = sent[i]["text_mode"].get<bool>();
+      }
+      s.sent.push_back(m);
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+bool IsPhonebookNumber(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool ok = (c >= '0' && c <= '9') || c == '*' || c == '#' || c == 'p' || c == 'P' || c == 'w' || c == 'W' ||
+              (c == '+' && i == 0);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Phonebook::NameFits(std::u16string_view name) const {
+  if (IsGsmText(name)) return GsmSeptets(name) <= static_cast<size_t>(textLength);
+  return name.size() * 2 + 1 <= static_cast<size_t>(textLength);
+}
+
+bool Phonebook::ReadOnly() const { return memory == "LD" || memory == "DC" || memory == "MC" || memory == "RC"; }
+
+int Phonebook::FirstFree() const {
+  for (int i = 1; i <= size; ++i)
+    if (!entries.count(i)) return i;
+  return 0;
+}
+
+PhoneState PhoneState::Default() {
+  PhoneState s;
+  for (const auto& d : kMemories) {
+    Phonebook& b = s.phonebooks[d.memory];
+    b.memory = d.memory;
+    b.size = d.size;
+    b.numberLength = d.numberLength;
+    b.textLength = d.textLength;
+  }
+  return s;
+}
+
+std::optional<PhoneState> PhoneState::FromJson(std::string_view text, std::string* error) {
+  try {
+    json root = json::parse(text.begin(), text.end());
+    return Parse(root);
+  } catch (const FieldError& e) {
+    if (error) *error = e.text;
+  } catch (const json::exception& e) {
+    if (error) *error = std::string("state: not JSON: ") + e.what();
+  }
+  return std::nullopt;
+}
+
+std::optional<PhoneState> PhoneState::FromFile(const std::string& path, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadWholeFile(path, bytes, 16u << 20)) {
+    if (error) *error = path + ": cannot read";
+    return std::nullopt;
+  }
+  std::string text(bytes.begin(), bytes.end());
+  auto s = FromJson(text, error);
+  if (!s && error) *error = path + ": " + *error;
+  return s;
+}
+
+std::string PhoneState::ToJson() const {
+  ordered_json root;
+  root["identity"] = {{"manufacturer", identity.manufacturer}, {"model", identity.model},
+                      {"revision", identity.revision},         {"imei", identity.imei},
+                      {"imsi", identity.imsi}};
+  root["operator"] = {{"code", network.code}, {"name", network.name}};
+  root["signal"] = signal;
+  root["battery"] = battery;
+  ordered_json books = ordered_json::object();
+  for (const auto& d : kMemories) {
+    auto it = phonebooks.find(d.memory);
+    if (it == phonebooks.end()) continue;
+    const Phonebook& b = it->second;
+    ordered_json entries = ordered_json::array();
+    for (const auto& [index, e] : b.entries)
+      entries.push_back({{"index", e.index}, {"number", e.number}, {"type", e.type}, {"name", TextToUtf8(e.name)}});
+    books[d.memory] = {{"size", b.size}, {"number_length", b.numberLength}, {"text_length", b.textLength},
+                       {"entries", entries}};
+  }
+  root["phonebook"] = books;
+  ordered_json capacity = ordered_json::object();
+  for (const auto& [store, n] : messageCapacity) capacity[store] = n;
+  root["message_capacity"] = capacity;
+  ordered_json msgs = ordered_json::array();
+  for (const auto& m : messages)
+    msgs.push_back({{"store", m.store}, {"index", m.index}, {"status", m.status}, {"pdu", m.pdu}});
+  root["messages"] = msgs;
+  root["service_centre"] = serviceCentre;
+  root["charsets"] = charsets;
+  ordered_json out = ordered_json::array();
+  for (const auto& m : sent) out.push_back({{"reference", m.reference}, {"pdu", m.pdu}, {"text_mode", m.textMode}});
+  root["sent"] = out;
+  return root.dump(2) + "\n";
+}
+
+bool PhoneState::SaveFile(const std::string& path) const {
+  std::string text = ToJson();
+  return platform::WriteFileAtomically(path, text.data(), text.size());
+}
+
+Phonebook* PhoneState::FindPhonebook(std::string_view memory) {
+  auto it = phonebooks.find(std::string(memory));
+  return it == phonebooks.end() ? nullptr : &it->second;
+}
+
+const Phonebook* PhoneState::FindPhonebook(std::string_view memory) const {
+  auto it = phonebooks.find(std::string(memory));
+  return it == phonebooks.end() ? nullptr : &it->second;
+}
+
+StoredMessage* PhoneState::FindMessage(std::string_view store, int index) {
+  for (auto& m : messages)
+    if (m.store == store && m.index == index) return &m;
+  return nullptr;
+}
+
+int PhoneState::MessageCount(std::string_view store) const {
+  return static_cast<int>(std::count_if(messages.begin(), messages.end(), [&](const StoredMessage& m) { return m.store == store; }));
+}
+
+int PhoneState::Capacity(std::string_view store) const {
+  auto it = messageCapacity.find(std::string(store));
+  return it == messageCapacity.end() ? 0 : it->second;
+}
+
+int PhoneState::AddMessage(StoredMessage message) {
+  int capacity = Capacity(message.store);
+  if (message.index == 0) {
+    for (int i = 1; i <= capacity && message.index == 0; ++i)
+      if (!FindMessage(message.store, i)) message.index = i;
+  }
+  if (message.index < 1 || message.index > capacity || FindMessage(message.store, message.index)) return 0;
+  auto pos = std::find_if(messages.begin(), messages.end(), [&](const StoredMessage& m) {
+    return m.store > message.store || (m.store == message.store && m.index > message.index);
+  });
+  int index = message.index;
+  messages.insert(pos, std::move(message));
+  return index;
+}
+
+bool PhoneState::DeleteMessage(std::string_view store, int index) {
+  auto it = std::find_if(messages.begin(), messages.end(),
+                         [&](const StoredMessage& m) { return m.store == store && m.index == index; });
+  if (it == messages.end()) return false;
+  messages.erase(it);
+  return true;
+}
+
+}  // namespace phonesim

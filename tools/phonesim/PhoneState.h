@@ -1,0 +1,98 @@
+#pragma once
+// What the simulated phone holds: identity, network, phonebook memories and
+// message stores. Read from and written to the JSON state file; names are
+// kept as UTF-16, messages as the PDUs a real phone stores.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phonesim {
+
+struct Identity {
+  std::string manufacturer = "Kalumo";
+  std::string model = "Simulated Phone";
+  std::string revision = "1.0";
+  std::string imei = "350000000000006";
+  std::string imsi = "262019876543210";
+};
+
+struct NetworkOperator {
+  std::string code = "26201";  // MCC and MNC, digits only
+  std::string name = "Telekom.de";
+};
+
+struct PhonebookEntry {
+  int index = 0;
+  std::string number;  // dial string as stored ("+" kept)
+  int type = 129;      // 145 international, 129 unknown
+  std::u16string name;
+};
+
+struct Phonebook {
+  std::string memory;  // "SM", "ME", "FD", "ON", "LD", "DC", "MC", "RC"
+  int size = 0;        // locations 1..size
+  int numberLength = 40;
+  int textLength = 14;
+  std::map<int, PhonebookEntry> entries;  // by location
+
+  bool ReadOnly() const;  // the call lists are written by the phone alone
+  int FirstFree() const;  // 0 when full
+  // Whether a name fits text_length: septets in the default alphabet, else
+  // the SIM's UCS2 form (a marker octet, two octets a character).
+  bool NameFits(std::u16string_view name) const;
+};
+
+// Digits, "*", "#", pause and wait characters, with one "+" in front.
+bool IsPhonebookNumber(std::string_view number);
+
+struct StoredMessage {
+  std::string store = "SM";  // "SM" or "ME"
+  int index = 0;
+  int status = 0;            // 0 received unread, 1 received read, 2 stored unsent, 3 stored sent
+  std::string pdu;           // upper-case hex, service-centre address first
+};
+
+struct SentMessage {
+  int reference = 0;   // TP-MR the phone gave it (answered with +CMGS)
+  std::string pdu;     // hex as it went out, service-centre address first
+  bool textMode = false;
+};
+
+struct PhoneState {
+  Identity identity;
+  NetworkOperator network;
+  int signal = 20;   // +CSQ rssi, 0..31 or 99
+  int battery = 80;  // percent
+  std::map<std::string, Phonebook> phonebooks;     // by memory name
+  std::map<std::string, int> messageCapacity = {{"SM", 30}, {"ME", 100}};
+  std::vector<StoredMessage> messages;             // kept sorted by store and index
+  std::string serviceCentre = "+491710760000";
+  // +CSCS character sets the phone offers ("GSM" always among them).
+  std::vector<std::string> charsets = {"GSM", "IRA", "UCS2", "UTF-8", "HEX"};
+  std::vector<SentMessage> sent;                   // newest last
+
+  // Parses a state file's text. On failure returns nullopt and puts a
+  // message naming the offending field ("phonebook.SM.entries[2].number:
+  // ...") into *error.
+  static std::optional<PhoneState> FromJson(std::string_view json, std::string* error = nullptr);
+  static std::optional<PhoneState> FromFile(const std::string& path, std::string* error = nullptr);
+  // The default phone: empty SIM (250) and phone memory (500), call lists.
+  static PhoneState Default();
+
+  std::string ToJson() const;  // same layout as the file read
+  bool SaveFile(const std::string& path) const;  // atomic
+
+  Phonebook* FindPhonebook(std::string_view memory);
+  const Phonebook* FindPhonebook(std::string_view memory) const;
+  StoredMessage* FindMessage(std::string_view store, int index);
+  int MessageCount(std::string_view store) const;
+  int Capacity(std::string_view store) const;  // 0 when there is no such store
+  // Stores a message at its index, or at the store's first free index when
+  // that is 0. Returns the index used, 0 when the store is full or unknown.
+  int AddMessage(StoredMessage message);
+  bool DeleteMessage(std::string_view store, int index);
+};
+
+}  // namespace phonesim
