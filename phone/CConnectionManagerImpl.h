@@ -1,0 +1,56 @@
+#pragma once
+// The library's connection manager.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "phone/CConnectionManager.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Text.h"
+
+class CConnectionManagerImpl final : public CConnectionManager {
+ public:
+  static constexpr int kBaseNameUnits = 260;
+  static constexpr int kPortNameUnits = 32;
+
+  // The Communication Settings dialog on a working copy of the profile; it
+  // runs Apply on OK and answers 1 for OK, else 0.
+  using SettingsDialog = std::function<int(CConnectionManagerImpl& manager, PhoneProfile& working, int modelMayChange)>;
+  // The Send AT Command dialog on the current phone interface.
+  using AtCommandDialog = std::function<void(CPhoneInterface* phone)>;
+  // Installed by the dialogs; without one New and Edit end as cancelled.
+  static void SetSettingsDialog(SettingsDialog dialog);
+  static void SetAtCommandDialog(AtCommandDialog dialog);
+
+  // Opens the library's text store.
+  CConnectionManagerImpl();
+  ~CConnectionManagerImpl() override;
+
+  int Load(const char16_t* baseName) override;
+  int New(const char16_t* baseName) override;
+  int Edit(int modelMayChange) override;
+  PhoneProfile* GetProfile() override;
+  CPhoneInterface* GetPhoneInterface() override;
+  int Save() override;
+  int ShowAtCommandDialog() override;
+
+  int CreatePhoneInterface(int connectNow);
+  // The settings dialog's OK: takes the new profile, tests the link; on
+  // failure the previous settings and their phone interface come back.
+  int Apply(const PhoneProfile& newProfile);
+
+  // Puts a port name into a working profile for the settings dialog. A name
+  // that does not fit the record's field (15 characters) is refused and the
+  // profile keeps its port: a cut name could name another port.
+  static bool SetPortName(PhoneProfile& profile, platform::WStringView portName);
+
+ private:
+  bool SettingsPath(std::string& hostPath) const;
+  int RunSettingsDialog(PhoneProfile& working, int modelMayChange);
+
+  PhoneProfile profile_{};
+  CPhoneInterface* phone_ = nullptr;
+  char16_t baseName_[kBaseNameUnits] = {};
+  // Handed to CPhoneInterface::Open, which keeps the pointer.
+  char16_t portName_[kPortNameUnits] = {};
+};

@@ -1,0 +1,169 @@
+#include "phone/CPhoneInterfaceImpl.h"
+
+#include <cstdio>
+
+#include "drivers/core/dPhone.h"
+#include "drivers/core/dTrace.h"
+#include "phone/PhoneProfile.h"
+
+namespace {
+constexpr int kFirstDriverLibrary = 1;
+constexpr int kLastDriverLibrary = 19;
+}  // namespace
+
+// The handheld started its socket layer here for the IrDA IrMC client; Linux
+// sockets need no start.
+CPhoneInterfaceImpl::CPhoneInterfaceImpl(PhoneProfile* profile) : profile_(profile) {}
+
+CPhoneInterfaceImpl::~CPhoneInterfaceImpl() {
+  Close();
+  Unload();
+}
+
+void CPhoneInterfaceImpl::Unload() {
+  // The object's code lives in the library: destroy it before unloading.
+  delete driver_;
+  driver_ = nullptr;
+  module_.Close();
+}
+
+int CPhoneInterfaceImpl::Open(int32_t connectionType, const char16_t* portName, int connectNow) {
+  Unload();
+  connectionType_ = connectionType;
+  portName_ = portName;
+  for (int i = kFirstDriverLibrary; i <= kLastDriverLibrary && !driver_; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Dorsan%02d", i);
+    platform::DynamicLibrary library;
+    if (!library.Open(platform::ModulePath(name))) continue;
+    auto factory = reinterpret_cast<DriverFactory>(library.Symbol(kDriverFactoryName));
+    if (!factory) continue;
+    dPhone* candidate = factory(profile_);
+    if (!candidate) continue;
+    if (!candidate->acceptProfile()) {
+      delete candidate;
+      continue;
+    }
+    driver_ = candidate;
+    module_ = std::move(library);
+  }
+  if (!driver_) return 0;
+  dTrace(0, u"Using Dorsan_Mod\n");
+  driver_->control(CTL_LOGGING, 1);
+  if (!driver_->open(connectionType_, portName_)) return 0;
+  // With the link kept up this first session only brings it up; it is never
+  // ended.
+  if (connectNow && !profile_->LinkOnDemand) return driver_->beginSession(SESSION_GENERAL, 0) ? 1 : 0;
+  return 1;
+}
+
+void CPhoneInterfaceImpl::Close() {
+  if (driver_) driver_->close();
+}
+
+int CPhoneInterfaceImpl::Reopen() {
+  if (!driver_) return 0;
+  // A driver opens only from the closed state; closing first makes a reopen
+  // of a link that is still open (or half open) work as well.
+  driver_->close();
+  if (!driver_->open(connectionType_, portName_)) return 0;
+  if (eventCallback_) driver_->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(eventCallback_));
+  return 1;
+}
+
+void CPhoneInterfaceImpl::SetEventCallback(DriverEventCallback callback) {
+  eventCallback_ = callback;
+  if (driver_) driver_->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(callback));
+}
+
+int CPhoneInterfaceImpl::BeginSession(int32_t sessionType, int32_t argument) {
+  if (!driver_) return 0;
+  // With link on demand the driver counts sessions and connects on the first.
+  if (profile_->LinkOnDemand) return driver_->beginSession(sessionType, argument) ? 1 : 0;
+  if (driver_->beginSession(sessionType, argument)) return 1;
+  // The link dropped: reopen it once and try again.
+  if (!Reopen()) return 0;
+  return driver_->beginSession(sessionType, argument) ? 1 : 0;
+}
+
+void CPhoneInterfaceImpl::EndSession() {
+  if (driver_) driver_->endSession();
+}
+
+void CPhoneInterfaceImpl::Abort() {
+  if (driver_) driver_->abort();
+}
+
+int CPhoneInterfaceImpl::Reserved7() { return 0; }
+int CPhoneInterfaceImpl::Reserved8() { return 0; }
+int CPhoneInterfaceImpl::Reserved9() { return 0; }
+int CPhoneInterfaceImpl::Reserved10() { return 0; }
+int CPhoneInterfaceImpl::Reserved11() { return 0; }
+int CPhoneInterfaceImpl::Reserved12() { return 0; }
+int CPhoneInterfaceImpl::Reserved20() { return 0; }
+int CPhoneInterfaceImpl::Reserved23() { return 0; }
+int CPhoneInterfaceImpl::Reserved24() { return 0; }
+int CPhoneInterfaceImpl::Reserved25() { return 0; }
+int CPhoneInterfaceImpl::Reserved26() { return 0; }
+int CPhoneInterfaceImpl::Reserved39() { return 0; }
+int CPhoneInterfaceImpl::Reserved40() { return 0; }
+
+DriverResult CPhoneInterfaceImpl::Execute(DriverCommand command, PhoneRequest* request) {
+  // Every command reads its records through the request.
+  if (!driver_ || !request) return RES_NOT_CONNECTED;
+  return driver_->execute(command, request);
+}
+
+int CPhoneInterfaceImpl::Forward(DriverCommand command, PhoneRequest* request) {
+  return Execute(command, request) == RES_OK ? 1 : 0;
+}
+
+int CPhoneInterfaceImpl::GetPhonebookStatus(PhoneRequest* request) { return Forward(CMD_PB_STATUS, request); }
+int CPhoneInterfaceImpl::WriteLogo(PhoneRequest* request) { return Forward(CMD_WRITE_LOGO, request); }
+int CPhoneInterfaceImpl::ReadLogo(PhoneRequest* request) { return Forward(CMD_READ_LOGO, request); }
+int CPhoneInterfaceImpl::WritePhonebookEntry(PhoneRequest* request) { return Forward(CMD_PB_WRITE, request); }
+int CPhoneInterfaceImpl::ReadPhonebookEntry(PhoneRequest* request) { return Forward(CMD_PB_READ, request); }
+int CPhoneInterfaceImpl::GetOperator(PhoneRequest* request) { return Forward(CMD_GET_OPERATOR, request); }
+int CPhoneInterfaceImpl::ReadServiceCentre(PhoneRequest* request) { return Forward(CMD_SMSC_READ, request); }
+int CPhoneInterfaceImpl::WriteServiceCentre(PhoneRequest* request) { return Forward(CMD_SMSC_WRITE, request); }
+int CPhoneInterfaceImpl::ReadSms(PhoneRequest* request) { return Forward(CMD_SMS_READ, request); }
+int CPhoneInterfaceImpl::GetSmsCount(PhoneRequest* request) { return Forward(CMD_SMS_STATUS, request); }
+int CPhoneInterfaceImpl::DeleteSms(PhoneRequest* request) { return Forward(CMD_SMS_DELETE, request); }
+int CPhoneInterfaceImpl::ReadRingtone(PhoneRequest* request) { return Forward(CMD_READ_RINGTONE, request); }
+int CPhoneInterfaceImpl::WriteRingtone(PhoneRequest* request) { return Forward(CMD_WRITE_RINGTONE, request); }
+int CPhoneInterfaceImpl::Dial(PhoneRequest* request) { return Forward(CMD_DIAL, request); }
+
+int CPhoneInterfaceImpl::SendSms(PhoneRequest* request) {
+  return Execute(CMD_SMS_SEND, request) == RES_SMS_SENT ? 1 : 0;
+}
+
+int CPhoneInterfaceImpl::HangUpOrAnswer(PhoneRequest* request) {
+  if (!request) return 0;
+  if (request->index == 0) return Forward(CMD_HANGUP, request);
+  if (request->index == 1) return Forward(CMD_ANSWER, request);
+  return 0;
+}
+
+DriverResult CPhoneInterfaceImpl::SendAtCommand(const char* command, char* reply, size_t replySize, RawLineHook hook) {
+  if (!driver_) return RES_NOT_CONNECTED;
+  // The size travels with the buffer, so the driver never writes past it.
+  if (!reply) replySize = 0;
+  return driver_->sendRawAT(command, replySize ? reply : nullptr, replySize, hook);
+}
+
+// The smart-message encoders are not part of this library yet: nothing is
+// encoded, and the caller sends nothing.
+int CPhoneInterfaceImpl::EncodeSmartMessage(PhoneRequest*, int32_t) { return 0; }
+
+dObex* CPhoneInterfaceImpl::GetObexSession() {
+  if (!driver_) return nullptr;
+  intptr_t session = 0;
+  if (!driver_->control(CTL_GET_OBEX, reinterpret_cast<intptr_t>(&session))) return nullptr;
+  return reinterpret_cast<dObex*>(session);
+}
+
+// The IrMC objects are not part of this library yet: there is none to hand
+// out, whatever the model.
+CIrmcSync* CPhoneInterfaceImpl::CreateIrmcSync(int32_t) { return nullptr; }
+
+int CPhoneInterfaceImpl::IsConnected() { return driver_ ? driver_->isConnected() : 0; }
