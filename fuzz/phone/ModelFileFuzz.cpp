@@ -9,26 +9,15 @@
 #include "phone/DorsanTexts.h"
 #include "phone/ModelProfile.h"
 #include "platform/core/ByteOrder.h"
+#include "fuzz/support/FuzzHome.h"
 #include "platform/core/DevicePath.h"
 
 namespace {
 std::string g_hostPath;
-std::string g_home;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/kalumo-fuzz-XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  g_home = dir;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(g_home, ec);
-  });
-  setenv("KALUMO_HOME", dir, 1);
-  platform::CreateDeviceFolders(u"\\Windows");
-  auto host = platform::ResolveDevicePath(kModelFilePath);
-  if (!host) std::abort();
-  g_hostPath = *host;
+  g_hostPath = fuzzsupport::PrepareFuzzHome(u"\\Windows", kModelFilePath);
   SetDorsanMessageBoxHook([](platform::WStringView, platform::WStringView, unsigned) { return 1; });
   return 0;
 }

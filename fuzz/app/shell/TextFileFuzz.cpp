@@ -9,13 +9,13 @@
 
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUnicodeTextFile.h"
+#include "fuzz/support/FuzzHome.h"
 #include "platform/core/DevicePath.h"
 
 namespace {
 
 constexpr char16_t kPath[] = u"\\Temp\\fuzz.txt";
 std::string g_hostPath;
-std::string g_home;
 
 void ReadAsTextFile(size_t size) {
   CUnicodeTextFile f(kPath, true);
@@ -53,18 +53,7 @@ void LookUpAsLanguageFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/kalumo-fuzz-XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  g_home = dir;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(g_home, ec);
-  });
-  setenv("KALUMO_HOME", dir, 1);
-  platform::CreateDeviceFolders(u"\\Temp");
-  auto host = platform::ResolveDevicePath(kPath);
-  if (!host) std::abort();
-  g_hostPath = *host;
+  g_hostPath = fuzzsupport::PrepareFuzzHome(u"\\Temp", kPath);
   return 0;
 }
 
