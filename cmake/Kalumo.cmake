@@ -58,7 +58,8 @@ function(kalumo_module name)
 endfunction()
 
 # kalumo_test(name SOURCES ... LIBS ...): a GoogleTest executable whose cases
-# are discovered by CTest. Tests run with a private KALUMO_HOME each.
+# are discovered by CTest. The test main gives each test process a private
+# KALUMO_HOME and the headless environment.
 function(kalumo_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -68,9 +69,7 @@ function(kalumo_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT}
-      ENVIRONMENT "KALUMO_MODULE_DIR=${KALUMO_MODULE_DIR};QT_QPA_PLATFORM=offscreen;KALUMO_AUDIO=null;KALUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KALUMO_BINARY_DIR=${PROJECT_BINARY_DIR}"
-      ${A_PROPERTIES})
+    PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
 endfunction()
 
 # kalumo_fuzz(name SOURCES ... LIBS ...): a libFuzzer target.

@@ -1,6 +1,6 @@
 // Test main: every test process runs with a private, empty KALUMO_HOME so
 // that registry, device root and contact store never leak between tests or
-// into the user's own files.
+// into the user's own files, and headless (offscreen windows, no audio).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +14,12 @@ int main(int argc, char** argv) {
   char* dir = mkdtemp(tmpl.data());
   if (!dir) return 2;
   setenv("KALUMO_HOME", dir, 1);
+  // Headless defaults, whatever the caller's environment says otherwise.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("KALUMO_AUDIO", "null", 0);
+  setenv("KALUMO_SOURCE_DIR", KALUMO_TEST_SOURCE_DIR, 0);
+  setenv("KALUMO_BINARY_DIR", KALUMO_TEST_BINARY_DIR, 0);
+  setenv("KALUMO_MODULE_DIR", KALUMO_TEST_BINARY_DIR "/modules", 0);
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("KALUMO_KEEP_TEST_HOME")) {
