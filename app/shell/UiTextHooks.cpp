@@ -1,0 +1,13 @@
+#include "app/shell/UiTextHooks.h"
+
+#include "app/shell/CTextStore.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+
+void InstallUiTextHooks(const CTextStore& store) {
+  CTextStore::SetMessageBoxHook([](platform::WStringView text, unsigned type, unsigned) {
+    return ui::AppMessageBox(text, type);
+  });
+  ui::Resources::SetTextLookup(
+      [&store](uint32_t id, platform::WString& text) { return store.LoadString(static_cast<int>(id), text); });
+}

@@ -1,0 +1,159 @@
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <vector>
+
+#include "platform/core/SystemSound.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Static.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/detail/Core.h"
+
+namespace ui {
+namespace {
+
+constexpr uint32_t kTextId = 0xFFFF;
+
+struct ButtonSpec {
+  uint32_t id;
+  uint32_t textId;
+};
+
+std::vector<ButtonSpec> ButtonsOf(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, IDS_UI_OK}, {IDCANCEL, IDS_UI_CANCEL}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, IDS_UI_ABORT}, {IDRETRY, IDS_UI_RETRY}, {IDIGNORE, IDS_UI_IGNORE}};
+    case MB_YESNOCANCEL: return {{IDYES, IDS_UI_YES}, {IDNO, IDS_UI_NO}, {IDCANCEL, IDS_UI_CANCEL}};
+    case MB_YESNO: return {{IDYES, IDS_UI_YES}, {IDNO, IDS_UI_NO}};
+    case MB_RETRYCANCEL: return {{IDRETRY, IDS_UI_RETRY}, {IDCANCEL, IDS_UI_CANCEL}};
+    default: return {{IDOK, IDS_UI_OK}};
+  }
+}
+
+platform::SystemSound SoundOf(uint32_t type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return platform::SystemSound::Hand;
+    case MB_ICONQUESTION: return platform::SystemSound::Question;
+    case MB_ICONEXCLAMATION: return platform::SystemSound::Exclamation;
+    case MB_ICONASTERISK: return platform::SystemSound::Asterisk;
+    default: return platform::SystemSound::Default;
+  }
+}
+
+// The box itself: its text over a row of buttons, placed when it opens.
+class MessageBoxDialog : public Dialog {
+ public:
+  MessageBoxDialog(Window* owner, platform::WString text, platform::WString caption, uint32_t type)
+      : Dialog(tmpl_, owner), text_(std::move(text)), caption_(std::move(caption)), type_(type) {
+    items_.push_back(DlgLabel(kTextId, u"", 4, 4, 100, 10, SS_NOPREFIX));
+    // The labels first: the template keeps pointers to their texts.
+    std::vector<ButtonSpec> buttons = ButtonsOf(type);
+    for (const ButtonSpec& b : buttons) labels_.push_back(Resources::String(b.textId));
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      items_.push_back(DlgButton(buttons[i].id, labels_[i].c_str(), 0, 0, 40, 14));
+      MapCommand(buttons[i].id, [this, id = buttons[i].id] { EndDialog(id); });
+    }
+    tmpl_.id = kMessageBoxDialogId;
+    tmpl_.caption = caption_.c_str();
+    tmpl_.items = items_;
+  }
+
+  const platform::WString& Text() const { return text_; }
+
+ protected:
+  bool OnInitDialog() override {
+    Rect area = GetClientRect();
+    Window* label = GetDlgItem(kTextId);
+    gdi::DC dc;
+    dc.SelectFont(GetFont());
+    Rect text{8, 10, area.Width() - 8, 10};
+    dc.DrawText(text_, text, gdi::DT_WORDBREAK | gdi::DT_CALCRECT | gdi::DT_NOPREFIX);
+    text.right = area.Width() - 8;
+    // One line to spare: the label breaks its lines by its own rules.
+    int line = dc.GetTextMetrics().height;
+    label->MoveWindow(text.left, text.top, text.Width(), text.Height() + line);
+    label->SetWindowText(text_);
+    std::vector<ButtonSpec> buttons = ButtonsOf(type_);
+    int width = 64, height = line + 10, gap = 8;
+    int total = static_cast<int>(buttons.size()) * width + (static_cast<int>(buttons.size()) - 1) * gap;
+    int x = (area.Width() - total) / 2, y = text.bottom + line + 10;
+    size_t def = ((type_ & MB_DEFMASK) >> 8);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (Window* b = GetDlgItem(buttons[i].id)) b->MoveWindow(x, y, width, height);
+      x += width + gap;
+    }
+    if (def >= buttons.size()) def = 0;
+    SetDefID(buttons[def].id);
+    if (Window* b = GetDlgItem(buttons[def].id)) b->SetFocus();
+    SetDoneButton(false);
+    return false;
+  }
+  void OnCancel() override {
+    // Esc and closing the box answer as its cancel button would.
+    for (const ButtonSpec& b : ButtonsOf(type_))
+      if (b.id == IDCANCEL) {
+        EndDialog(IDCANCEL);
+        return;
+      }
+    if ((type_ & MB_TYPEMASK) == MB_OK) EndDialog(IDOK);
+  }
+
+ private:
+  DialogTemplate tmpl_;
+  std::vector<DialogItem> items_;
+  std::vector<platform::WString> labels_;
+  platform::WString text_, caption_;
+  uint32_t type_;
+};
+
+}  // namespace
+
+int MessageBox(Window* owner, platform::WStringView text, platform::WStringView caption, uint32_t type,
+               uint32_t textId) {
+  detail::Core& core = detail::Core::Get();
+  if (!core.CheckThread("MessageBox")) return IDCANCEL;
+  platform::WString title(caption);
+  if (title.empty()) title = Resources::String(IDS_UI_ERROR);
+  if (core.driver) {
+    int answer = core.driver->AnswerMessageBox(text, title, type, textId);
+    if (answer >= 0) return answer;
+  } else {
+    platform::PlaySystemSound(SoundOf(type));
+  }
+  MessageBoxDialog box(owner, platform::WString(text), title, type);
+  intptr_t r = box.DoModal();
+  return r < 0 ? IDCANCEL : static_cast<int>(r);
+}
+
+int AppMessageBox(platform::WStringView text, uint32_t type, uint32_t textId) {
+  Application* app = Application::Current();
+  Window* main = app ? app->GetMainWindow() : nullptr;
+  if (main && !main->IsAlive()) main = nullptr;
+  platform::WString caption = main ? main->GetWindowText() : platform::WString();
+  return MessageBox(main, text, caption, type, textId);
+}
+
+void MessageBeep(uint32_t type) {
+  if (detail::Core* core = detail::Core::Existing(); core && core->driver) core->driver->RecordBeep(type);
+  platform::PlaySystemSound(type == 0xFFFFFFFF ? platform::SystemSound::Default : SoundOf(type));
+}
+
+WaitCursor::WaitCursor() {
+  detail::Core& core = detail::Core::Get();
+  if (core.waitCursorDepth++ == 0 && core.IsUiThread()) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor() {
+  detail::Core& core = detail::Core::Get();
+  if (--core.waitCursorDepth == 0 && core.IsUiThread()) QApplication::restoreOverrideCursor();
+}
+
+bool IsWaitCursorShown() {
+  detail::Core* core = detail::Core::Existing();
+  return core && core->waitCursorDepth > 0;
+}
+
+}  // namespace ui
