@@ -1,0 +1,157 @@
+#pragma once
+// The one record of a phonebook entry, wherever the program holds one
+// (document, data file, phone stores, vCards, Pocket Outlook, dialogs). An
+// empty text and an absent one are the same thing: a getter gives null for
+// both.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/core/Text.h"
+
+enum NumberKind : int32_t {
+  NUMBER_NONE = 0,
+  NUMBER_GENERAL = 9,
+  NUMBER_WORK = 10,
+  NUMBER_HOME = 11,
+  NUMBER_FAX = 12,
+  NUMBER_MOBILE = 13,
+};
+
+enum EntryMemory : int32_t {
+  MEMORY_PHONE = 0,
+  MEMORY_SIM = 1,
+  MEMORY_CONTACT_LIST = 12,  // the phone's vCards over IrMC: first name kept apart
+};
+
+// Which Pocket Outlook number receives an entry's number.
+enum SaveToKind : int32_t {
+  SAVE_TO_MOBILE = 0,
+  SAVE_TO_HOME = 1,
+  SAVE_TO_BUSINESS = 2,
+  SAVE_TO_FAX = 3,
+  SAVE_TO_PAGER = 4,
+};
+
+enum NameOrderValue : int32_t {
+  NAME_ORDER_FIRST_NAME_FIRST = 7,
+  NAME_ORDER_NAME_FIRST = 8,
+  NAME_ORDER_CURRENT = -1,
+};
+
+// The program-wide name order that NAME_ORDER_CURRENT stands for; the
+// phonebook document sets it from "NameOrder" (0 until a profile was
+// attached).
+extern int32_t g_nNameOrder;
+
+constexpr size_t kPhoneBlockBytes = 32;
+constexpr size_t kExtraBlockBytes = 32;
+// Room of a joined name.
+constexpr size_t kJoinedNameChars = 255;
+
+// Joins first name and name by the order (7 first name first, 8 name
+// first, other: first name first for simple text): with one blank when
+// both are simple text, else directly; cut to kJoinedNameChars.
+platform::WString JoinNames(platform::WStringView firstName, platform::WStringView name, int32_t order);
+
+class CPhonebookEntry {
+ public:
+  CPhonebookEntry() = default;
+  virtual ~CPhonebookEntry() = default;
+  // Copies go through CopyFrom, which says what a copy carries.
+  CPhonebookEntry(const CPhonebookEntry&) = delete;
+  CPhonebookEntry& operator=(const CPhonebookEntry&) = delete;
+
+  virtual void SetGeneralNumber(const char16_t* text);
+  virtual void SetMobileNumber(const char16_t* text);
+  virtual void SetWorkNumber(const char16_t* text);
+  virtual void SetFaxNumber(const char16_t* text);
+  virtual void SetHomeNumber(const char16_t* text);
+  virtual void SetNote(const char16_t* text);
+  virtual void SetAddress(const char16_t* text);
+  virtual void SetEmail(const char16_t* text);
+  virtual void SetExtraText(const char16_t* text);
+  // Keeps a copy of exactly kExtraBlockBytes bytes; null removes it.
+  virtual void SetExtraBlock(const uint8_t* block);
+  virtual void SetLuid(const char16_t* text);
+  virtual void SetName(const char16_t* text);
+  virtual void SetFirstName(const char16_t* text);
+  virtual void SetCompany(const char16_t* text);
+  virtual void SetTitle(const char16_t* text);
+  // Keeps a copy of length bytes; null or a length below 1 removes it.
+  virtual void SetBlob(const uint8_t* bytes, int32_t length);
+
+  virtual const char16_t* GetGeneralNumber() const;
+  virtual const char16_t* GetMobileNumber() const;
+  virtual const char16_t* GetWorkNumber() const;
+  virtual const char16_t* GetFaxNumber() const;
+  virtual const char16_t* GetHomeNumber() const;
+  virtual const char16_t* GetNote() const;
+  virtual const char16_t* GetAddress() const;
+  virtual const char16_t* GetEmail() const;
+  virtual const char16_t* GetExtraText() const;
+  virtual const uint8_t* GetExtraBlock() const;
+  virtual const char16_t* GetLuid() const;
+  virtual const char16_t* GetName() const;
+  virtual const char16_t* GetFirstName() const;
+  virtual const char16_t* GetCompany() const;
+  virtual const char16_t* GetTitle() const;
+  virtual const uint8_t* GetBlob(int32_t* length = nullptr) const;
+
+  virtual void SetMemory(int32_t memory);
+  virtual int32_t GetMemory() const;
+
+  // Frees every text and block and resets the numbers, except the
+  // preferred kind and the reserved flag.
+  virtual void Clear();
+  virtual void CopyFrom(const CPhonebookEntry& other);
+  // 0 when equal; LUID, Outlook OID, preferred kind, phone block, extra
+  // text, extra block and reserved flag take no part.
+  virtual int Compare(const CPhonebookEntry& other) const;
+
+  // Plain members.
+  int32_t m_nGroup = 0;
+  int32_t m_nLocation = -1;
+  uint8_t m_phoneBlock[kPhoneBlockBytes] = {};
+  int32_t m_nReservedNumber = 0;
+  int32_t m_nOutlookOid = -1;
+  int32_t m_nReservedFlag = 0;
+  int32_t m_nPreferredKind = NUMBER_NONE;
+
+ protected:
+  static const char16_t* TextOrNull(const platform::WString& s) { return s.empty() ? nullptr : s.c_str(); }
+  static void Assign(platform::WString& field, const char16_t* text) { field = text ? text : u""; }
+
+ private:
+  platform::WString m_luid;
+  int32_t m_nMemory = MEMORY_SIM;
+  platform::WString m_general, m_mobile, m_work, m_fax, m_home;
+  platform::WString m_note, m_address, m_email, m_extraText;
+  std::optional<std::array<uint8_t, kExtraBlockBytes>> m_extraBlock;
+  platform::WString m_firstName, m_name;
+  platform::WString m_company, m_title;
+  std::optional<std::vector<uint8_t>> m_blob;
+};
+
+// The number of a NumberKind; null for no or an unknown kind.
+const char16_t* NumberOfKind(const CPhonebookEntry& entry, int32_t kind);
+
+// The form in which entries are created: adds the display-name cache and
+// the single number of old data-file records (neither is carried by
+// CopyFrom).
+class CPhonebookEntryEx : public CPhonebookEntry {
+ public:
+  const char16_t* GetDisplayName(int32_t order);
+  void SetDisplayName(const char16_t* text) { Assign(m_displayName, text); }
+  void MergeNames(int32_t order);
+  // The number of the preferred kind; null for no or an unknown kind.
+  const char16_t* GetPreferredNumber() const { return GetNumberOfKind(m_nPreferredKind); }
+  const char16_t* GetNumberOfKind(int32_t kind) const { return NumberOfKind(*this, kind); }
+  void SetLegacyNumber(const char16_t* text) { Assign(m_legacyNumber, text); }
+  const char16_t* GetLegacyNumber() const { return TextOrNull(m_legacyNumber); }
+
+ private:
+  platform::WString m_displayName;
+  platform::WString m_legacyNumber;
+};

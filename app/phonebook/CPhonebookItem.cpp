@@ -1,0 +1,103 @@
+#include "app/phonebook/CPhonebookItem.h"
+
+int32_t MakeLocationId(int32_t location, int32_t memory) {
+  if (memory == MEMORY_PHONE) return location | kPhoneLocationBit;
+  if (memory == MEMORY_SIM) return location | kSimLocationBit;
+  return location;
+}
+
+CPhonebookItem::CPhonebookItem(const CPhonebookEntry& entry) { m_entry.CopyFrom(entry); }
+
+int32_t CPhonebookItem::GetId() { return MakeLocationId(m_entry.m_nLocation, m_entry.GetMemory()); }
+
+void CPhonebookItem::SetId(int32_t id) {
+  m_entry.m_nLocation = id & 0xFFFF;
+  uint32_t u = static_cast<uint32_t>(id);
+  if (u - kPhoneLocationBit <= 0xFFFF)
+    m_entry.SetMemory(MEMORY_PHONE);
+  else if (u - kSimLocationBit <= 0xFFFF)
+    m_entry.SetMemory(MEMORY_SIM);
+  else
+    m_entry.SetMemory(MEMORY_CONTACT_LIST);
+}
+
+void CPhonebookItem::CopyFrom(CSyncItem* item) {
+  if (!item) return;
+  CPhonebookEntryEx scratch;
+  item->ToEntry(&scratch);
+  scratch.SetMemory(m_entry.GetMemory());
+  int32_t location = m_entry.m_nLocation;
+  FromEntry(&scratch);
+  m_entry.m_nLocation = location;
+  m_nShownKind = m_entry.m_nPreferredKind;
+}
+
+int CPhonebookItem::Compare(CSyncItem* item) {
+  if (!item) return 1;
+  CPhonebookEntryEx other;
+  item->ToEntry(&other);
+  return m_entry.Compare(other);
+}
+
+void CPhonebookItem::FromEntry(const CPhonebookEntry* entry) {
+  if (!entry) return;
+  m_entry.CopyFrom(*entry);
+  m_entry.MergeNames(NAME_ORDER_CURRENT);
+}
+
+void CPhonebookItem::ToEntry(CPhonebookEntry* entry) {
+  if (entry) entry->CopyFrom(m_entry);
+}
+
+void CPhonebookItem::SetFlag(int32_t flag, ItemFlagValue value) {
+  int32_t bit = value ? 1 : 0;
+  switch (flag) {
+    case ITEM_TOUCHED: m_bTouched = bit; break;
+    case ITEM_ADDED: m_bAdded = bit; break;
+    case ITEM_MODIFIED: m_bModified = bit; break;
+    case ITEM_DELETED: m_bDeleted = bit; break;
+    case ITEM_CONFLICT_CHOICE: m_nConflictChoice = static_cast<int32_t>(value); break;
+    default: break;
+  }
+}
+
+ItemFlagValue CPhonebookItem::GetFlag(int32_t flag) {
+  switch (flag) {
+    case ITEM_TOUCHED: return m_bTouched;
+    case ITEM_ADDED: return m_bAdded;
+    case ITEM_MODIFIED: return m_bModified;
+    case ITEM_DELETED: return m_bDeleted;
+    case ITEM_CONFLICT_CHOICE: return m_nConflictChoice;
+    default: return 0;
+  }
+}
+
+void CPhonebookItem::SaveBackup() {
+  if (!m_pBackup) m_pBackup = std::make_unique<CPhonebookEntryEx>();
+  m_pBackup->CopyFrom(m_entry);
+}
+
+void CPhonebookItem::AcceptChanges() {
+  m_bAdded = m_bModified = m_bDeleted = 0;
+  m_pBackup.reset();
+}
+
+int CPhonebookItem::CompareWithBackup(CSyncItem* item) {
+  if (!m_pBackup || !item) return -1;
+  CPhonebookItem scratch;
+  scratch.CopyFrom(item);
+  scratch.SetId(item->GetId());
+  return m_pBackup->Compare(scratch.m_entry);
+}
+
+const LuidKey* CPhonebookItem::GetLuid() {
+  // One holder for all items, as the contract says: callers copy it.
+  static LuidKey holder;
+  const char16_t* luid = m_entry.GetLuid();
+  if (!luid) return nullptr;
+  holder.index = -1;
+  holder.text = luid;
+  return &holder;
+}
+
+void CPhonebookItem::SetLuid(const LuidKey* key) { m_entry.SetLuid(key ? key->text.c_str() : nullptr); }

@@ -1,0 +1,60 @@
+#pragma once
+// One entry of the local phonebook store, with the status flags, the
+// backup copy and the two number choices that synchronisation and the
+// lists need.
+#include <memory>
+
+#include "app/phonebook/CPhonebookEntry.h"
+#include "app/phonebook/CSyncItem.h"
+
+// Memory bits of a location id.
+constexpr int32_t kPhoneLocationBit = 0x10000;
+constexpr int32_t kSimLocationBit = 0x20000;
+
+// The location id of a location in a memory.
+int32_t MakeLocationId(int32_t location, int32_t memory);
+
+class CPhonebookItem : public CLocalItem {
+ public:
+  CPhonebookItem() = default;
+  explicit CPhonebookItem(const CPhonebookEntry& entry);
+  ~CPhonebookItem() override = default;
+  CPhonebookItem(const CPhonebookItem&) = delete;
+  CPhonebookItem& operator=(const CPhonebookItem&) = delete;
+
+  // CLocalItem
+  int32_t GetId() override;
+  void SetId(int32_t id) override;
+  CLocalItem* GetObject() override { return this; }
+  void CopyFrom(CSyncItem* item) override;
+  int Compare(CSyncItem* item) override;
+  void FromEntry(const CPhonebookEntry* entry) override;
+  void ToEntry(CPhonebookEntry* entry) override;
+  void SetFlag(int32_t flag, ItemFlagValue value) override;
+  ItemFlagValue GetFlag(int32_t flag) override;
+  void SaveBackup() override;
+  void AcceptChanges() override;
+  int CompareWithBackup(CSyncItem* item) override;
+  const LuidKey* GetLuid() override;
+  void SetLuid(const LuidKey* key) override;
+
+  // The number the lists show (same mapping as the preferred number).
+  const char16_t* GetShownNumber() const { return m_entry.GetNumberOfKind(m_nShownKind); }
+  int CopyEntryTo(CPhonebookEntry* entry) {
+    ToEntry(entry);
+    return 1;
+  }
+  int32_t GetOutlookOid() const { return m_entry.m_nOutlookOid; }
+  void SetOutlookOid(int32_t oid) { m_entry.m_nOutlookOid = oid; }
+  CPhonebookEntryEx* GetBackup() const { return m_pBackup.get(); }
+
+  CPhonebookItem* m_pNext = nullptr;  // the document's sorted index chain
+  int32_t m_nShownKind = NUMBER_NONE;
+  int32_t m_nSaveToKind = SAVE_TO_MOBILE;
+  CPhonebookEntryEx m_entry;
+
+ private:
+  std::unique_ptr<CPhonebookEntryEx> m_pBackup;
+  int32_t m_bTouched = 0, m_bAdded = 0, m_bModified = 0, m_bDeleted = 0;
+  int32_t m_nConflictChoice = 0;
+};

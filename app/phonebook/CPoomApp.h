@@ -1,0 +1,34 @@
+#pragma once
+// The Pocket Outlook application object: the contact store, logged on at
+// first use and kept until the process ends.
+#include <memory>
+
+#include "platform/core/Text.h"
+#include "platform/pim/ContactStore.h"
+
+class COutlookContact;
+
+class CPoomApp {
+ public:
+  // Null when log-on fails (after the message "Failure to logon to
+  // application object.").
+  static CPoomApp* GetInstance();
+  // Tests: logs off, so that the next GetInstance logs on again (to the
+  // store of the current $KALUMO_HOME).
+  static void ResetInstance();
+
+  int32_t CreateContact(COutlookContact& contact);
+  pim::ContactStore* Store() { return &m_store; }
+  bool IsLoggedOn() const { return m_bLoggedOn; }
+
+ private:
+  CPoomApp() = default;
+  bool Logon();
+
+  pim::ContactStore m_store;
+  bool m_bLoggedOn = false;
+};
+
+// Shows a Pocket Outlook failure to the user (a message box with OK, when
+// the program's user interface runs; always on the debug output).
+void ShowPoomError(const char16_t* text);

@@ -1,0 +1,80 @@
+#pragma once
+// The program's holder of the phone-access library: loads Dorsan, owns the
+// connection manager its factory returns, keeps the current phone interface
+// and settings for the phone clients, and offers the pages dialling,
+// capability tests and the GSM network table. One instance, held by the
+// main frame; every operation runs on the user-interface thread.
+#include <array>
+#include <cstdint>
+
+#include "app/shell/CGsmOperatorTable.h"
+#include "platform/core/DynamicLibrary.h"
+#include "platform/core/Text.h"
+
+class CConnectionManager;
+class CPhoneClient;
+class CPhoneInterface;
+class CSmsMessage;
+namespace ui {
+class ComboBox;
+}
+
+class CPhoneLink {
+ public:
+  static constexpr int kMaxClients = 10;
+  // Room of a network code in GetNetworkCode's buffer (terminator included).
+  static constexpr size_t kNetworkCodeBytes = 7;
+  // The dial number's room in the phonebook record.
+  static constexpr size_t kMaxDialChars = 48;
+
+  CPhoneLink();
+  ~CPhoneLink();
+  CPhoneLink(const CPhoneLink&) = delete;
+  CPhoneLink& operator=(const CPhoneLink&) = delete;
+
+  // Loads the library by absolute path from the module folder (libraryPath
+  // overrides, for tests).
+  bool LoadAccessLibrary(const std::string& libraryPath = {});
+  // Takes a manager made elsewhere (tests, tools); the link owns it.
+  void AdoptManager(CConnectionManager* manager);
+  bool OpenProfile(const char16_t* baseName);
+  bool NewProfile(const char16_t* baseName);
+  bool ShowSettings();
+  void AttachProfile();
+  bool SaveProfile();
+  void AddClient(CPhoneClient* client);
+  bool IsConnected();
+  bool Connect();
+  int Disconnect();
+  bool Dial(const char16_t* number);
+  void ReleaseHandsetLink();
+  bool GetNameForNumber(platform::WString& name, const char16_t* number);
+  bool SendMessagePart(CSmsMessage* message, int part, int count);
+  int HasCapability(int kind) const;
+  int GetLogoKind() const;
+  bool GetLinkOnDemand(int* explicitConnect);
+  bool SetLinkOnDemand(bool on);
+  void SetAutoDownloadSms(bool on);
+  bool GetAutoDownloadSms() const;
+  void ShowAtCommandDialog();
+  bool FillOperatorCombos(ui::ComboBox& countryCombo, ui::ComboBox& networkCombo);
+  bool FillNetworkCombo(int countryIndex, ui::ComboBox& combo);
+  // The network's code as 8-bit text; false when the table is not read, or
+  // the code does not fit out (never a cut code: it would name another
+  // network).
+  bool GetNetworkCode(int networkIndex, char* out, size_t outSize = kNetworkCodeBytes);
+
+  CConnectionManager* GetManager() const { return m_pManager; }
+  CPhoneInterface* GetPhone() const { return m_pPhone; }
+  CGsmOperatorTable& GetNetworkTable() { return m_networkTable; }
+  // Reads the network table once (the first preset stays for the run).
+  bool LoadNetworkTable();
+
+ private:
+  CPhoneInterface* m_pPhone = nullptr;
+  CConnectionManager* m_pManager = nullptr;
+  platform::DynamicLibrary m_library;
+  std::array<CPhoneClient*, kMaxClients> m_clients{};
+  int32_t m_bNetworkTableLoaded = 0;
+  CGsmOperatorTable m_networkTable;
+};

@@ -1,0 +1,8 @@
+#include "app/shell/PhoneGlobals.h"
+
+CPhoneLink* g_pPhoneLink = nullptr;
+CPhoneLink* g_pActivePhoneLink = nullptr;
+CPhoneInterface* g_pPhone = nullptr;
+PhoneProfile* g_pProfile = nullptr;
+std::atomic<ui::Handle> g_hNotifyWnd{0};
+ProgressStatus g_phoneStatus;

@@ -1,0 +1,55 @@
+#include "app/shell/ProgressStatus.h"
+
+#include "drivers/core/DriverTypes.h"
+#include "platform/core/Clock.h"
+
+int32_t ProgressStateForEvent(int32_t code) {
+  switch (code) {
+    case EV_LINK_OPENING:
+    case EV_LINK_INIT: return PROGRESS_CONNECTING;
+    case EV_LINK_CLOSED: return PROGRESS_DISCONNECTING;
+    case EV_PB_STATUS:
+    case EV_SMS_STORE: return PROGRESS_CHECKING;
+    case EV_PB_READ:
+    case EV_PB_RANGE: return PROGRESS_READING;
+    case EV_PB_WRITE: return PROGRESS_WRITING;
+    case EV_NEW_SMS:
+    case EV_SMS_LIST: return PROGRESS_READING_MESSAGES;
+    case CMD_SMS_SEND: return PROGRESS_SENDING_MESSAGES;
+    case CMD_SMS_DELETE: return PROGRESS_DELETING_MESSAGES;
+    default: return PROGRESS_IDLE;
+  }
+}
+
+void ProgressStatus::Apply(const DriverEvent& e) {
+  std::lock_guard<std::timed_mutex> lock(m_lock);
+  int32_t state = ProgressStateForEvent(e.code);
+  if (state == PROGRESS_IDLE)
+    m_s = Snapshot();
+  else
+    m_s.state = state;
+  if (e.flags & EVF_MEMORY) m_s.memory = e.memory;
+  if (e.flags & EVF_COUNTER) m_s.current = e.counter;
+  if (e.flags & EVF_TOTAL) {
+    m_s.totalKnown = 1;
+    m_s.total = e.total;
+    m_s.current = 0;
+  }
+}
+
+void ProgressStatus::Set(const Snapshot& s) {
+  std::lock_guard<std::timed_mutex> lock(m_lock);
+  m_s = s;
+}
+
+ProgressStatus::Snapshot ProgressStatus::Get() const {
+  std::lock_guard<std::timed_mutex> lock(m_lock);
+  return m_s;
+}
+
+bool ProgressStatus::TryGet(Snapshot& out, uint32_t waitMs) const {
+  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
+  if (!lock.try_lock_for(platform::Clock::Real(waitMs))) return false;
+  out = m_s;
+  return true;
+}

@@ -1,0 +1,66 @@
+# The program's core services: GSM network table, phone link and phone
+# clients, progress record, UI utilities, letter bar, About box and
+# progress dialog.
+
+# The network table ships as "\Windows\GSM_country.txt"; it is generated
+# from Debian's provider database and the calling codes of phonenumbers.
+set(KALUMO_PYTHON3 /usr/bin/python3)
+set(KALUMO_PROVIDERS_XML /usr/share/mobile-broadband-provider-info/serviceproviders.xml)
+set(KALUMO_GSM_COUNTRY ${CMAKE_BINARY_DIR}/shipped/GSM_country.txt)
+add_custom_command(
+  OUTPUT ${KALUMO_GSM_COUNTRY}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/shipped
+  COMMAND ${KALUMO_PYTHON3} ${PROJECT_SOURCE_DIR}/resources/make_gsm_country.py
+          --providers ${KALUMO_PROVIDERS_XML} --out ${KALUMO_GSM_COUNTRY}
+  DEPENDS ${PROJECT_SOURCE_DIR}/resources/make_gsm_country.py ${KALUMO_PROVIDERS_XML}
+  COMMENT "Generating GSM_country.txt"
+  VERBATIM)
+add_custom_target(kalumo_gsm_country ALL DEPENDS ${KALUMO_GSM_COUNTRY})
+install(FILES ${KALUMO_GSM_COUNTRY} DESTINATION share/kalumo)
+
+# What the phonebook builds on: network table, number rules, capabilities,
+# progress record, driver events, phone clients and the phone link. The
+# phone-access library itself is loaded at run time, never linked: the
+# program reaches it through virtual calls only.
+kalumo_static_library(kalumo_shell_services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CGsmOperatorTable.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/NumberCleanup.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/PhoneCapability.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ProgressStatus.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/PhoneGlobals.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/PhoneEventCallback.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CPhoneClient.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CPhoneLink.cpp
+  LIBS kalumo_ui kalumo_driver_types kalumo_phone_profile kalumo_platform_core)
+add_dependencies(kalumo_shell_services kalumo_gsm_country)
+
+# The transfer pictures of the progress dialog, embedded from their PNGs.
+set(_core_pngs
+  168=${PROJECT_SOURCE_DIR}/resources/coreservices/168_marker_left.png
+  169=${PROJECT_SOURCE_DIR}/resources/coreservices/169_marker_right.png
+  219=${PROJECT_SOURCE_DIR}/resources/coreservices/219_handheld.png
+  220=${PROJECT_SOURCE_DIR}/resources/coreservices/220_phone.png)
+set(_core_png_files "")
+foreach(e IN LISTS _core_pngs)
+  string(REGEX REPLACE "^[0-9]+=" "" f "${e}")
+  list(APPEND _core_png_files "${f}")
+endforeach()
+set(KALUMO_CORE_BITMAPS_CPP ${CMAKE_CURRENT_BINARY_DIR}/CoreServiceBitmapData.cpp)
+add_custom_command(
+  OUTPUT ${KALUMO_CORE_BITMAPS_CPP}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${KALUMO_CORE_BITMAPS_CPP} -DFUNCTION=RegisterCoreServiceBitmapData
+          "-DPNGS=${_core_pngs}" -P ${PROJECT_SOURCE_DIR}/resources/coreservices/embed_bitmaps.cmake
+  DEPENDS ${_core_png_files} ${PROJECT_SOURCE_DIR}/resources/coreservices/embed_bitmaps.cmake
+  COMMENT "Embedding the progress dialog's pictures"
+  VERBATIM)
+
+# UI utilities, letter bar, About box and progress dialog.
+kalumo_static_library(kalumo_shell_ui
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CUiHelper.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CLetterBar.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CAboutDlg.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CSyncProgressDlg.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HelpViewer.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CoreServiceBitmaps.cpp
+          ${KALUMO_CORE_BITMAPS_CPP}
+  LIBS kalumo_phonebook kalumo_shell_services kalumo_shell_text kalumo_ui kalumo_gdi kalumo_platform_core)

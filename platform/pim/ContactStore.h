@@ -1,0 +1,138 @@
+#pragma once
+// The contact store: SQLite at $KALUMO_HOME/contacts.db, shared between
+// processes. It offers the two views the handheld had of the same contacts:
+// the object model (contact items with named properties, restricted by
+// category and sorted) and the property-record view (records of property id
+// and value, in database order), plus the categories list in its order, a
+// modification stamp and a change log from which ChangeWatcher reports every
+// change, whichever process made it.
+//
+// Object ids are never reused, also after deletion. An instance holds one
+// connection and may be used from several threads.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Text.h"
+
+struct sqlite3;
+
+namespace pim {
+
+using Oid = int32_t;  // 0 names no contact
+
+// The object id of the contacts database itself (the second word of a
+// change notice).
+constexpr Oid kContactsDatabaseOid = 1;
+
+// Codes of change notices; the record codes are the handheld's.
+enum ChangeCode : uint32_t {
+  kRecordCreated = 1025,
+  kRecordDeleted = 1027,
+  kRecordChanged = 1030,
+  // The reader fell so far behind that notices were dropped from the log:
+  // anything may have changed.
+  kChangesLost = 1,
+};
+
+struct ChangeNotice {
+  uint32_t code;  // ChangeCode
+  Oid record;
+  Oid database;
+};
+
+// The object-model view of one contact.
+class ContactItem {
+ public:
+  Oid oid = 0;
+  std::vector<platform::WString> categories;  // in the contact's order
+
+  // By property name (compared without case); empty when the contact has
+  // no such value or the name is unknown.
+  platform::WString Get(platform::WStringView name) const;
+  // False for an unknown name. An empty value removes the property.
+  bool Set(platform::WStringView name, platform::WStringView value);
+  platform::WString GetById(uint32_t id) const;
+  void SetById(uint32_t id, platform::WStringView value);
+  const std::map<uint32_t, platform::WString>& Values() const { return values_; }
+
+ private:
+  std::map<uint32_t, platform::WString> values_;
+};
+
+// The property-record view of one contact: every property it has, by
+// ascending property id.
+struct PropertyValue {
+  uint32_t id;
+  platform::WString text;
+};
+struct ContactRecord {
+  Oid oid = 0;
+  std::vector<PropertyValue> properties;
+  // Null when the record has no such property.
+  const platform::WString* Find(uint32_t id) const;
+};
+
+class ContactStore {
+ public:
+  static std::string DefaultPath();  // $KALUMO_HOME/contacts.db
+
+  ContactStore() = default;
+  ~ContactStore();
+  ContactStore(const ContactStore&) = delete;
+  ContactStore& operator=(const ContactStore&) = delete;
+
+  // Opens the store, creating it when it is missing. False when the file
+  // cannot be opened or is not a contact store.
+  bool Open(const std::string& path = DefaultPath());
+  void Close();
+  bool IsOpen() const;
+  const std::string& Path() const { return path_; }
+
+  // Object model.
+  // The contacts carrying category (every contact for an empty name),
+  // sorted by the property sortBy without regard to case (0: by object
+  // id), ties in object-id order.
+  std::vector<Oid> Items(platform::WStringView category = {}, uint32_t sortBy = 0, bool descending = false);
+  bool GetContact(Oid oid, ContactItem& out);
+  // The new contact's object id, 0 on failure. Unknown categories join the
+  // categories list.
+  Oid CreateContact(const ContactItem& item);
+  // Replaces the values and categories of the contact item.oid; false when
+  // there is no such contact or the write failed.
+  bool UpdateContact(const ContactItem& item);
+  bool DeleteContact(Oid oid);
+
+  // Property records.
+  std::vector<Oid> RecordOids();  // database order
+  bool ReadRecord(Oid oid, ContactRecord& out);
+
+  // The categories list, in its order.
+  std::vector<platform::WString> Categories();
+  // Appends a category; true also when it is listed already. Empty names
+  // and names with "," (the separator of the categories property) are
+  // refused.
+  bool AddCategory(platform::WStringView name);
+
+  // Time of the last change as a FILETIME (100 ns since 1601); strictly
+  // increasing with every change. 0 when the store is not open.
+  uint64_t ModificationStamp();
+
+  // The change log: the sequence number of the last change, and the
+  // changes after seq (lost is set when some were pruned already).
+  int64_t LastChangeSeq();
+  std::vector<ChangeNotice> ChangesSince(int64_t seq, int64_t* last, bool* lost);
+
+ private:
+  bool WriteItem(const ContactItem& item, Oid oid);
+  bool LogChange(uint32_t code, Oid oid);
+  bool Exec(const char* sql);
+
+  std::mutex m_;
+  sqlite3* db_ = nullptr;
+  std::string path_;
+};
+
+}  // namespace pim

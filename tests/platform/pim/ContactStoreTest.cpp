@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "platform/pim/ContactProperties.h"
+#include "platform/pim/ContactStore.h"
+#include "tests/support/TestSupport.h"
+
+using namespace pim;
+using platform::WString;
+
+namespace {
+
+class ContactStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (testsupport::MakeTempDir("pim") / "contacts.db").string();
+    ASSERT_TRUE(store_.Open(path_));
+  }
+  Oid Add(const char16_t* first, const char16_t* last, std::vector<WString> categories = {}) {
+    ContactItem c;
+    c.Set(u"FirstName", first);
+    c.Set(u"LastName", last);
+    c.categories = std::move(categories);
+    return store_.CreateContact(c);
+  }
+  WString LastNameOf(Oid oid) {
+    ContactItem c;
+    EXPECT_TRUE(store_.GetContact(oid, c));
+    return c.Get(u"LastName");
+  }
+  std::string path_;
+  ContactStore store_;
+};
+
+TEST_F(ContactStoreTest, ObjectModelAndPropertyRecordsShowTheSameContact) {
+  ContactItem c;
+  EXPECT_TRUE(c.Set(u"firstname", u"Ada"));  // names without case
+  EXPECT_TRUE(c.Set(u"LastName", u"Lovelace"));
+  EXPECT_TRUE(c.Set(u"MobileTelephoneNumber", u"+44 7700 900123"));
+  EXPECT_TRUE(c.Set(u"Body", u"line one\r\nline two"));
+  EXPECT_FALSE(c.Set(u"NoSuchProperty", u"x"));
+  Oid oid = store_.CreateContact(c);
+  ASSERT_GT(oid, 0);
+
+  ContactRecord r;
+  ASSERT_TRUE(store_.ReadRecord(oid, r));
+  EXPECT_EQ(r.oid, oid);
+  ASSERT_NE(r.Find(prop::FirstName), nullptr);
+  EXPECT_EQ(*r.Find(prop::FirstName), u"Ada");
+  EXPECT_EQ(*r.Find(prop::LastName), u"Lovelace");
+  EXPECT_EQ(*r.Find(prop::MobileTelephoneNumber), u"+44 7700 900123");
+  EXPECT_EQ(*r.Find(prop::Body), u"line one\r\nline two");
+  EXPECT_EQ(r.Find(prop::HomeTelephoneNumber), nullptr);
+  EXPECT_EQ(r.properties.size(), 4u);
+  for (size_t i = 1; i < r.properties.size(); ++i) EXPECT_LT(r.properties[i - 1].id, r.properties[i].id);
+
+  // A change through the object model shows in the record; an empty value
+  // removes the property.
+  ContactItem u;
+  ASSERT_TRUE(store_.GetContact(oid, u));
+  u.Set(u"Body", u"");
+  u.Set(u"HomeTelephoneNumber", u"020 7946 0000");
+  ASSERT_TRUE(store_.UpdateContact(u));
+  ASSERT_TRUE(store_.ReadRecord(oid, r));
+  EXPECT_EQ(r.Find(prop::Body), nullptr);
+  EXPECT_EQ(*r.Find(prop::HomeTelephoneNumber), u"020 7946 0000");
+  EXPECT_EQ(store_.RecordOids(), std::vector<Oid>{oid});
+}
+
+TEST_F(ContactStoreTest, ObjectIdsAreNeverReused) {
+  Oid a = Add(u"A", u"One");
+  Oid b = Add(u"B", u"Two");
+  ASSERT_TRUE(store_.DeleteContact(b));
+  EXPECT_FALSE(store_.DeleteContact(b));
+  Oid c = Add(u"C", u"Three");
+  EXPECT_GT(c, b);
+  // Also not after the store was closed and opened again.
+  ASSERT_TRUE(store_.DeleteContact(c));
+  store_.Close();
+  ASSERT_TRUE(store_.Open(path_));
+  Oid d = Add(u"D", u"Four");
+  EXPECT_GT(d, c);
+  EXPECT_EQ(store_.RecordOids(), (std::vector<Oid>{a, d}));
+
+  ContactItem missing;
+  EXPECT_FALSE(store_.GetContact(b, missing));
+  missing.oid = b;
+  EXPECT_FALSE(store_.UpdateContact(missing));  // updating never recreates
+  ContactRecord r;
+  EXPECT_FALSE(store_.ReadRecord(b, r));
+}
+
+TEST_F(ContactStoreTest, CategoriesKeepTheirOrderAndRestrictAsBoundText) {
+  ASSERT_TRUE(store_.AddCategory(u"Personal"));
+  ASSERT_TRUE(store_.AddCategory(u"Business"));
+  EXPECT_TRUE(store_.AddCategory(u"Personal"));  // already listed
+  EXPECT_FALSE(store_.AddCategory(u""));
+  EXPECT_FALSE(store_.AddCategory(u"a,b"));
+  const WString tricky = u"x\" OR 1=1 --'; DROP TABLE contact;";
+  Oid a = Add(u"Ann", u"Zed", {u"Business"});
+  Oid b = Add(u"Bob", u"Young", {u"Personal", u"Business"});
+  Oid c = Add(u"Cid", u"Xu", {tricky});
+  EXPECT_EQ(store_.Categories(), (std::vector<WString>{u"Personal", u"Business", tricky}));
+
+  EXPECT_EQ(store_.Items(u"Business"), (std::vector<Oid>{a, b}));
+  EXPECT_EQ(store_.Items(u"Personal"), (std::vector<Oid>{b}));
+  EXPECT_EQ(store_.Items(tricky), (std::vector<Oid>{c}));
+  EXPECT_TRUE(store_.Items(u"x\"").empty());
+  EXPECT_EQ(store_.Items().size(), 3u);
+
+  ContactItem got;
+  ASSERT_TRUE(store_.GetContact(b, got));
+  EXPECT_EQ(got.categories, (std::vector<WString>{u"Personal", u"Business"}));
+}
+
+TEST_F(ContactStoreTest, SortsByFirstOrLastNameWithoutCase) {
+  Oid a = Add(u"bob", u"Able");
+  Oid b = Add(u"Alice", u"carter");
+  Oid c = Add(u"Carl", u"Baker");
+  Oid d = Add(u"", u"");  // no name: sorts first
+  EXPECT_EQ(store_.Items({}, prop::FirstName), (std::vector<Oid>{d, b, a, c}));
+  EXPECT_EQ(store_.Items({}, prop::LastName), (std::vector<Oid>{d, a, c, b}));
+  EXPECT_EQ(store_.Items({}, prop::LastName, true), (std::vector<Oid>{b, c, a, d}));
+  EXPECT_EQ(store_.Items(), (std::vector<Oid>{a, b, c, d}));
+}
+
+TEST_F(ContactStoreTest, StampGrowsWithEveryChangeAndLogListsThem) {
+  uint64_t s0 = store_.ModificationStamp();
+  EXPECT_GT(s0, 116444736000000000ULL);  // after 1970 as a FILETIME
+  int64_t seq0 = store_.LastChangeSeq();
+  Oid a = Add(u"A", u"A");
+  uint64_t s1 = store_.ModificationStamp();
+  ContactItem c;
+  ASSERT_TRUE(store_.GetContact(a, c));
+  ASSERT_TRUE(store_.UpdateContact(c));
+  uint64_t s2 = store_.ModificationStamp();
+  ASSERT_TRUE(store_.DeleteContact(a));
+  uint64_t s3 = store_.ModificationStamp();
+  EXPECT_LT(s0, s1);
+  EXPECT_LT(s1, s2);
+  EXPECT_LT(s2, s3);
+  store_.Items();  // reading changes nothing
+  EXPECT_EQ(store_.ModificationStamp(), s3);
+
+  int64_t last = 0;
+  bool lost = true;
+  auto log = store_.ChangesSince(seq0, &last, &lost);
+  EXPECT_FALSE(lost);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].code, kRecordCreated);
+  EXPECT_EQ(log[1].code, kRecordChanged);
+  EXPECT_EQ(log[2].code, kRecordDeleted);
+  for (const auto& n : log) {
+    EXPECT_EQ(n.record, a);
+    EXPECT_EQ(n.database, kContactsDatabaseOid);
+  }
+  EXPECT_EQ(last, store_.LastChangeSeq());
+  EXPECT_TRUE(store_.ChangesSince(last, &last, &lost).empty());
+}
+
+TEST(ContactStoreOpen, CreatesAMissingStoreAndRefusesAnotherFile) {
+  auto dir = testsupport::MakeTempDir("pimopen");
+  ContactStore s;
+  EXPECT_TRUE(s.Open((dir / "new.db").string()));
+  EXPECT_TRUE(std::filesystem::exists(dir / "new.db"));
+  s.Close();
+  testsupport::WriteFileBytes(dir / "junk.db", std::vector<uint8_t>(4096, 0x5A));
+  EXPECT_FALSE(s.Open((dir / "junk.db").string()));
+  EXPECT_FALSE(s.IsOpen());
+  EXPECT_EQ(s.CreateContact(ContactItem()), 0);
+  EXPECT_TRUE(s.Items().empty());
+  EXPECT_EQ(ContactStore::DefaultPath(), (testsupport::Home() / "contacts.db").string());
+}
+
+}  // namespace
