@@ -182,8 +182,10 @@ TEST_F(CMelodyPlayerTest, AMelodyWithoutNotesEndsAtOnce) {
   ASSERT_TRUE(WaitUntil([&] { return owner.ends == 1; }));
   EXPECT_EQ(owner.doneThreads, std::vector<std::string>{"MIDIPlayThread"});
   ASSERT_EQ(player.Play(nullptr), 1);
-  ASSERT_TRUE(WaitUntil([&] { return owner.dones == 2; }));
-  EXPECT_EQ(owner.ends, 2);
+  // The done notice is counted before the player answers it, so wait for
+  // the answer too.
+  ASSERT_TRUE(WaitUntil([&] { return owner.ends == 2; }));
+  EXPECT_EQ(owner.dones, 2);
   player.Close();
 }
 
