@@ -285,7 +285,7 @@ int CTextStore::MessageBox(int id, unsigned type, unsigned helpId) const {
     std::lock_guard lock(Hook().mutex);
     hook = Hook().hook;
   }
-  if (hook) return hook(text, type, helpId);
+  if (hook) return hook(id, text, type, helpId);
   int answer = DefaultAnswer(type);
   Trace("CTextStore: message box " + std::to_string(id) + " \"" + platform::Utf16ToUtf8(text) +
         "\" with no window framework; answered " + std::to_string(answer) + "\n");

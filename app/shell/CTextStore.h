@@ -53,9 +53,10 @@ class CTextStore {
                             kMbTypeMask = 0x0F;
   static constexpr int kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdYes = 6, kIdNo = 7;
 
-  // Shows a message box and returns the button pressed.
+  // Shows a message box and returns the button pressed; the text id lets a
+  // test script answer the box by id.
   using MessageBoxHook =
-      std::function<int(platform::WStringView text, unsigned type, unsigned helpId)>;
+      std::function<int(int textId, platform::WStringView text, unsigned type, unsigned helpId)>;
 
   static constexpr int kMaxPath = 260;     // the path, terminator included
   static constexpr int kFieldUnits = 256;  // a field of at most 254 characters

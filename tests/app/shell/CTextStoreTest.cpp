@@ -221,13 +221,16 @@ TEST_F(TextStore, MessageBoxThroughTheHook) {
   for (const Default& d : defaults) EXPECT_EQ(store_.MessageBox(65097, d.type), d.answer) << d.type;
 
   std::vector<std::tuple<WString, unsigned, unsigned>> shown;
-  CTextStore::SetMessageBoxHook([&](platform::WStringView text, unsigned type, unsigned help) {
+  std::vector<int> ids;
+  CTextStore::SetMessageBoxHook([&](int id, platform::WStringView text, unsigned type, unsigned help) {
+    ids.push_back(id);
     shown.emplace_back(WString(text), type, help);
     return CTextStore::kIdYes;
   });
   EXPECT_EQ(store_.MessageBox(65097, CTextStore::kMbYesNo | 0x20, 7), CTextStore::kIdYes);
   EXPECT_EQ(store_.MessageBox(65100), CTextStore::kIdYes);
   ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(ids, (std::vector<int>{65097, 65100}));
   EXPECT_EQ(shown[0], std::make_tuple(WString(u"Really exit?"), 0x24u, 7u));
   EXPECT_EQ(std::get<0>(shown[1]), u"Built-in only");
 }

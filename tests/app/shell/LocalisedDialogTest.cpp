@@ -136,6 +136,9 @@ TEST_F(LocalisedDialog, MessageBoxesAndFrameworkTextsGoThroughTheStore) {
   InstallUiTextHooks(store);
   driver.Expect(Step::ForMessageText(u"Kalumo wirklich beenden?").Answer(IDYES));
   EXPECT_EQ(store.MessageBox(65097, CTextStore::kMbYesNo), CTextStore::kIdYes);
+  // A script can name the box by its text id as well.
+  driver.Expect(Step::ForMessage(65097).Answer(IDNO));
+  EXPECT_EQ(store.MessageBox(65097, CTextStore::kMbYesNo), CTextStore::kIdNo);
   EXPECT_EQ(Resources::String(AFX_IDP_PARSE_INT), u"Bitte eine ganze Zahl eingeben.");
   EXPECT_EQ(Resources::String(AFX_IDP_PARSE_UINT), u"Please enter a positive integer.");
 }
