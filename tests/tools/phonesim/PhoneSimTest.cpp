@@ -67,6 +67,9 @@ TEST(PhoneSim, RawExchangesMatchTheTranscript) {
     ASSERT_TRUE(client.Send(s.send));
     EXPECT_NE(client.ReadUntil(s.final).find(s.final), std::string::npos) << s.send;
   }
+  // The last answer can reach the client a moment before the phone has
+  // recorded it.
+  ASSERT_TRUE(sim->WaitForIdle(1000));
   EXPECT_EQ(sim->GetTranscript().Text(),
             "-> ATE0\\r\n"
             "<- ATE0\\r\\r\\nOK\\r\\n\n"
