@@ -16,6 +16,7 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
+#include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -54,23 +55,10 @@ std::vector<Entry> ReadMemory(CPhoneInterface& phone, int memory, int* result) {
 }
 
 TEST(DorsanE2E, ReadsTheWholeSimulatedPhone) {
-  std::string error;
-  auto sim = phonesim::PhoneSim::FromFile((testsupport::SourceDir() / "tools/phonesim/examples/phone.json").string(),
-                                          &error);
-  ASSERT_TRUE(sim) << error;
-  ASSERT_TRUE(sim->Start(&error)) << error;
+  auto sim = testsupport::StartExamplePhone();
+  ASSERT_TRUE(sim);
   const phonesim::PhoneState state = sim->State();
-
-  // First start: the shipped model list lands in "\Windows".
-  ASSERT_TRUE(platform::SeedShippedFiles(platform::ShippedDataDir()));
-  ASSERT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  ASSERT_LT(sim->SlavePath().size(), 16u);
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-  ASSERT_TRUE(SaveSettingsFile(*platform::ResolveDevicePath(platform::WString(kBase) + u".kld"), settings));
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
 
   platform::DynamicLibrary dorsan;
   ASSERT_TRUE(dorsan.Open(platform::ModulePath("Dorsan"))) << dorsan.Error();

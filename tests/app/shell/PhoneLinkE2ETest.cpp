@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -38,21 +39,9 @@ class Frame : public ui::Window {
 };
 
 TEST(PhoneLinkE2E, DialsAndHearsTheCallersNumber) {
-  std::string error;
-  auto sim = phonesim::PhoneSim::FromFile((testsupport::SourceDir() / "tools/phonesim/examples/phone.json").string(),
-                                          &error);
-  ASSERT_TRUE(sim) << error;
-  ASSERT_TRUE(sim->Start(&error)) << error;
-
-  ASSERT_TRUE(platform::SeedShippedFiles(platform::ShippedDataDir()));
-  ASSERT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  ASSERT_LT(sim->SlavePath().size(), 16u);
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-  ASSERT_TRUE(SaveSettingsFile(*platform::ResolveDevicePath(platform::WString(kBase) + u".kld"), settings));
+  auto sim = testsupport::StartExamplePhone();
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
 
   ui::Application app;
   ui::TestDriver driver;
