@@ -137,9 +137,8 @@ void ModelBlockToBytes(const PhoneProfile& profile, uint8_t* out) {
 }
 
 void ModelBlockFromBytes(const uint8_t* bytes, PhoneProfile& profile) {
-  // The model block alone: the port name and line settings that sit inside
-  // offsets 0..255 belong to the user, not to the model, but the block is
-  // copied whole as the settings dialog does.
+  // The whole block, port name and line settings included; callers that
+  // keep the user's link settings restore them afterwards.
   PhoneProfileFromBytes(bytes, kModelBlockSize, profile);
 }
 

@@ -153,6 +153,12 @@ void TestDriver::OnModalStarted(Dialog& dialog) {
   log_.push_back({Event::Kind::Dialog, dialog.TemplateId(), dialog.GetWindowText(), {}, 0, 0, {}});
   Handle h = dialog.GetSafeHwnd();
   open_[h] = &dialog;
+  QueueDialogSteps(h);
+}
+
+// The steps run from the loop the dialog starts, and only while this driver
+// is still the one installed.
+void TestDriver::QueueDialogSteps(Handle h) {
   uint64_t serial = serial_;
   QMetaObject::invokeMethod(
       &detail::Core::Get(),
@@ -203,15 +209,7 @@ void TestDriver::RunDialogSteps(Handle h) {
   if (step.answer) {
     if (Dialog* again = stillOpen()) again->PressButton(static_cast<uint32_t>(step.answer));
   }
-  if (stillOpen()) {
-    uint64_t serial = serial_;
-    QMetaObject::invokeMethod(
-        &detail::Core::Get(),
-        [this, h, serial] {
-          if (detail::Core::Get().driverSerial == serial && detail::Core::Get().driver) RunDialogSteps(h);
-        },
-        Qt::QueuedConnection);
-  }
+  if (stillOpen()) QueueDialogSteps(h);
 }
 
 int TestDriver::AnswerMessageBox(platform::WStringView text, platform::WStringView caption, uint32_t type,

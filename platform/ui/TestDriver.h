@@ -142,6 +142,7 @@ class TestDriver {
 
  private:
   void RunDialogSteps(Handle dialog);
+  void QueueDialogSteps(Handle dialog);
   int FindStep(Step::Kind kind, uint32_t id, platform::WStringView text) const;
   void Fail(std::string what);
 
