@@ -53,6 +53,9 @@ void SmsSettingsFromBytes(const uint8_t* p, SmsSettingsRecord& s) {
 void SmsRecordToBytes(const SmsRecord& r, uint8_t* out) {
   std::memset(out, 0, kSmsRecordSize);
   SmsTimeStampToBytes(r.timeStamp, out);
+  PutI32(out + 32, r.timeZoneQuarters);
+  PutI32(out + 36, r.reportStatus);
+  PutI32(out + 40, static_cast<int32_t>(r.decodedFlags));
   PutI32(out + 64, r.textLength);
   PutI32(out + 68, r.validity);
   PutI32(out + 72, r.hasUdh);
@@ -80,6 +83,9 @@ void SmsRecordToBytes(const SmsRecord& r, uint8_t* out) {
 void SmsRecordFromBytes(const uint8_t* p, SmsRecord& r) {
   r = SmsRecord{};
   SmsTimeStampFromBytes(p, r.timeStamp);
+  r.timeZoneQuarters = GetI32(p + 32);
+  r.reportStatus = GetI32(p + 36);
+  r.decodedFlags = static_cast<uint32_t>(GetI32(p + 40));
   r.textLength = GetI32(p + 64);
   r.validity = GetI32(p + 68);
   r.hasUdh = GetI32(p + 72);

@@ -244,11 +244,23 @@ struct SmsSettingsRecord {
   uint8_t reserved73[39];
 };
 
+enum SmsDecodedFlags : uint32_t {
+  SMSF_ZONE = 0x1,            // timeZoneQuarters holds the time stamp's zone
+  SMSF_REPORT_STATUS = 0x2,   // reportStatus holds a status report's TP-ST
+  SMSF_TIME_INVALID = 0x4,    // the time stamp's digits were not a time; it is zeroed
+};
+
 enum SmsReceived : int32_t { SMS_STORED_OUTGOING = 0, SMS_RECEIVED = 1, SMS_STATUS_REPORT = 2 };
 
 struct SmsRecord {
   SmsTimeStamp timeStamp;  // service-centre time stamp of a received message
-  uint8_t reserved32[32];
+  // What the decoder reads beyond the fields above; zero in older files,
+  // so each is valid only with its SmsDecodedFlags bit.
+  int32_t timeZoneQuarters;  // the zone in quarter hours (+5:30 is 22), with SMSF_ZONE
+  int32_t reportStatus;      // TP-ST of a status report (below 0x20 delivered, 0x20..0x3F
+                             // still trying, above failed), with SMSF_REPORT_STATUS
+  uint32_t decodedFlags;     // SmsDecodedFlags
+  uint8_t reserved44[20];
   int32_t textLength;  // bytes
   int32_t validity;    // minutes
   int32_t hasUdh;

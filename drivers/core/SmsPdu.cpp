@@ -83,15 +83,64 @@ int DecodeAddress(const uint8_t* address, size_t avail, int digits, char* out, s
   return static_cast<int>(1 + octets);
 }
 
-void DecodeTimeStamp(const uint8_t* o, SmsTimeStamp& s) {
-  s.year = Bcd(o[0]);
-  s.month = Bcd(o[1]);
-  s.day = Bcd(o[2]);
-  s.hour = Bcd(o[3]);
-  s.minute = Bcd(o[4]);
-  s.second = Bcd(o[5]);
-  int quarters = (o[6] & 0x07) * 10 + (o[6] >> 4);
-  s.timeZone = (o[6] & 0x08) ? -(quarters / 4) : quarters / 4;
+int DecodeServiceCentre(const uint8_t* pdu, size_t avail, char* out, size_t outSize) {
+  if (outSize == 0) return -1;
+  out[0] = 0;
+  if (avail < 1) return -1;
+  size_t octets = pdu[0];
+  if (octets == 0) return 1;  // none given
+  if (octets > 11 || avail < 1 + octets) return -1;
+  // The length counts octets: every semi-octet of them, the pad ends it.
+  if (DecodeAddress(pdu + 1, octets, static_cast<int>((octets - 1) * 2), out, outSize) < 0) return -1;
+  return static_cast<int>(1 + octets);
+}
+
+bool DecodeTimeStamp(const uint8_t* o, SmsTimeStamp& s, int* zoneQuarters) {
+  int v[6];
+  bool ok = true;
+  for (int i = 0; i < 6; ++i) {
+    ok = ok && (o[i] & 0x0F) <= 9 && (o[i] >> 4) <= 9;
+    v[i] = Bcd(o[i]);
+  }
+  // The zone's tens digit has only three bits, the fourth being the sign.
+  int tens = o[6] & 0x07, units = o[6] >> 4;
+  ok = ok && units <= 9 && v[1] >= 1 && v[1] <= 12 && v[2] >= 1 && v[2] <= 31 && v[3] <= 23 && v[4] <= 59 &&
+       v[5] <= 59;
+  if (!ok) {
+    s = SmsTimeStamp{};
+    if (zoneQuarters) *zoneQuarters = 0;
+    return false;
+  }
+  s.year = v[0];
+  s.month = v[1];
+  s.day = v[2];
+  s.hour = v[3];
+  s.minute = v[4];
+  s.second = v[5];
+  int quarters = tens * 10 + units;
+  if (o[6] & 0x08) quarters = -quarters;
+  s.timeZone = quarters / 4;  // C++ division truncates towards zero
+  if (zoneQuarters) *zoneQuarters = quarters;
+  return true;
+}
+
+DataCoding ReadDataCodingScheme(uint8_t dcs) {
+  switch (dcs >> 4) {
+    case 0x0: case 0x1: case 0x2: case 0x3:   // general data coding
+    case 0x4: case 0x5: case 0x6: case 0x7: {  // the same, marked for automatic deletion
+      int cls = (dcs & 0x10) ? dcs & 0x03 : -1;
+      if (dcs & 0x20) return {1, cls};  // compressed: kept as octets, there is no decompressor
+      int a = (dcs >> 2) & 3;
+      return {a == 3 ? 0 : a, cls};  // the reserved alphabet counts as the default one
+    }
+    case 0xC: case 0xD: return {0, -1};  // message waiting, discard or store
+    case 0xE: return {2, -1};            // message waiting, UCS-2
+    case 0xF: {
+      if (!(dcs & 0x04)) return {0, dcs & 0x03};
+      return {1, (dcs & 0x03) == 0 ? 9 : dcs & 0x03};
+    }
+    default: return {0, -1};  // reserved coding groups are read as the default alphabet
+  }
 }
 
 uint8_t ValidityPeriodCode(const SmsRecord& r) {
@@ -157,8 +206,7 @@ bool DecodeUserData(Cursor& c, int alphabet, bool udhi, SmsRecord& r) {
   int fill = 0;
   int textLength = udl;
   size_t skip = 0;  // octets of header
-  if (udhi) {
-    if (udl < 1) return false;
+  if (udhi && udl > 0) {
     size_t L = ud[0];
     if (L + 1 > octets) return false;
     size_t keep = L + 1 < kSmsUdhBytes ? L + 1 : kSmsUdhBytes;
@@ -226,10 +274,22 @@ bool DecodeOtherParty(Cursor& c, SmsRecord& r) {
   return true;
 }
 
-// Bits 2 and 3 of the coding scheme: 0 GSM 7-bit, 2 UCS-2, 1 and 3 8-bit.
-int AlphabetOf(uint8_t dcs) {
-  int a = (dcs >> 2) & 3;
-  return a == 3 ? 1 : a;
+// The coding scheme's alphabet and class into the record.
+int TakeDataCoding(uint8_t dcs, SmsRecord& r) {
+  DataCoding coding = ReadDataCodingScheme(dcs);
+  r.messageClass = coding.messageClass;
+  return coding.alphabet;
+}
+
+// The service-centre time stamp at the cursor into the record.
+void TakeTimeStamp(const uint8_t* octets, SmsRecord& r) {
+  int quarters = 0;
+  if (DecodeTimeStamp(octets, r.timeStamp, &quarters)) {
+    r.timeZoneQuarters = quarters;
+    r.decodedFlags |= SMSF_ZONE;
+  } else {
+    r.decodedFlags |= SMSF_TIME_INVALID;
+  }
 }
 
 }  // namespace
@@ -240,6 +300,10 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
   r.eightBit = 0;
   std::memset(r.text, 0, sizeof r.text);
   r.textLength = 0;
+  r.messageClass = -1;
+  r.timeZoneQuarters = 0;
+  r.reportStatus = 0;
+  r.decodedFlags = 0;
   if (!pdu || length < 1) return false;
   Cursor c{pdu, length};
   uint8_t first = pdu[0];
@@ -252,10 +316,10 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
       if (!DecodeOtherParty(c, r)) return false;
       if (!c.has(2 + 7)) return false;
       ++c.pos;  // protocol identifier
-      uint8_t dcs = pdu[c.pos++];
-      DecodeTimeStamp(pdu + c.pos, r.timeStamp);
+      int alphabet = TakeDataCoding(pdu[c.pos++], r);
+      TakeTimeStamp(pdu + c.pos, r);
       c.pos += 7;
-      return DecodeUserData(c, AlphabetOf(dcs), udhi, r);
+      return DecodeUserData(c, alphabet, udhi, r);
     }
     case 1: {  // SMS-SUBMIT
       if (!c.has(3)) return false;
@@ -263,20 +327,22 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
       if (!DecodeOtherParty(c, r)) return false;
       if (!c.has(2)) return false;
       ++c.pos;  // protocol identifier
-      uint8_t dcs = pdu[c.pos++];
+      int alphabet = TakeDataCoding(pdu[c.pos++], r);
       static const size_t kValidityOctets[4] = {0, 7, 1, 7};  // none, enhanced, relative, absolute
       size_t vp = kValidityOctets[(first >> 3) & 3];
       if (!c.has(vp)) return false;
       c.pos += vp;
-      return DecodeUserData(c, AlphabetOf(dcs), udhi, r);
+      return DecodeUserData(c, alphabet, udhi, r);
     }
     case 2: {  // SMS-STATUS-REPORT
       if (!c.has(3)) return false;
       ++c.pos;  // message reference
       if (!DecodeOtherParty(c, r)) return false;
       if (!c.has(7 + 7 + 1)) return false;
-      DecodeTimeStamp(pdu + c.pos, r.timeStamp);
-      c.pos += 7 + 7 + 1;  // service-centre time stamp, discharge time, status
+      TakeTimeStamp(pdu + c.pos, r);
+      c.pos += 7 + 7;  // service-centre time stamp, discharge time
+      r.reportStatus = pdu[c.pos++];
+      r.decodedFlags |= SMSF_REPORT_STATUS;
       r.received = SMS_STATUS_REPORT;
       // The parameter indicator and what it announces are optional.
       if (!c.has(1)) return true;
@@ -286,16 +352,26 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
         if (!c.has(1)) return false;
         ++c.pos;
       }
+      int alphabet = 0;
       if (pi & 0x02) {
         if (!c.has(1)) return false;
-        ++c.pos;  // a report's text is always read in the 7-bit alphabet
+        // The report's own coding, as for any message; its class means nothing here.
+        alphabet = ReadDataCodingScheme(pdu[c.pos++]).alphabet;
       }
       if (!(pi & 0x04)) return true;
-      return DecodeUserData(c, 0, udhi, r);
+      return DecodeUserData(c, alphabet, udhi, r);
     }
     default:
       return false;
   }
+}
+
+bool DecodePduWithServiceCentre(const uint8_t* pdu, size_t length, SmsRecord& r) {
+  char number[kSmscNumberBytes];
+  int used = pdu ? DecodeServiceCentre(pdu, length, number, sizeof number) : -1;
+  if (used < 0) return false;
+  std::memcpy(r.settings.serviceCentre, number, sizeof number);
+  return DecodePdu(pdu + used, length - static_cast<size_t>(used), r);
 }
 
 int EncodeSubmitPdu(const SmsRecord& r, uint8_t* out, size_t outSize, int* tpduLength) {

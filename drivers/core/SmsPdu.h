@@ -25,7 +25,23 @@ int EncodeAddress(const char* number, uint8_t* out, size_t outSize);
 // an alphanumeric address is unpacked from its septets to Latin-1). Returns
 // the bytes consumed, or -1 when the address runs past avail.
 int DecodeAddress(const uint8_t* address, size_t avail, int digits, char* out, size_t outSize);
-void DecodeTimeStamp(const uint8_t* octets /* 7 */, SmsTimeStamp& stamp);
+// The service-centre part of a PDU as a phone lists it (length octet in
+// octets, type, digits) into a terminated number ("+" first when
+// international). Returns the octets of the part, length octet included, or
+// -1 when it runs past avail or is longer than an address can be.
+int DecodeServiceCentre(const uint8_t* pdu, size_t avail, char* out, size_t outSize);
+// Seven semi-octet pairs. False, with the stamp zeroed, when a digit is not
+// decimal or a field is out of its range. The zone goes into the stamp in
+// whole hours (towards zero) and into *zoneQuarters when given.
+bool DecodeTimeStamp(const uint8_t* octets /* 7 */, SmsTimeStamp& stamp, int* zoneQuarters = nullptr);
+
+// GSM 03.38 data coding scheme: alphabet 0 GSM 7-bit, 1 8-bit data, 2 UCS-2;
+// class as SmsRecord keeps it (-1 none, 0..3, 9 for 8-bit class 0 of 0xF4).
+struct DataCoding {
+  int alphabet;
+  int messageClass;
+};
+DataCoding ReadDataCodingScheme(uint8_t dcs);
 // GSM 03.40 relative validity period for record.validity minutes.
 uint8_t ValidityPeriodCode(const SmsRecord& record);
 
@@ -45,6 +61,9 @@ void StoreUcs2Body(const uint8_t* bytes, size_t count, SmsRecord& record);
 // well-formed DELIVER, SUBMIT or STATUS-REPORT; the fields filled before the
 // fault stay.
 bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& record);
+// A PDU as the phone lists it: the service-centre part, which goes into the
+// record's settings, then the TPDU (DecodePdu).
+bool DecodePduWithServiceCentre(const uint8_t* pdu, size_t length, SmsRecord& record);
 // SMS-SUBMIT of the record, service-centre part first. Returns the total
 // length and sets *tpduLength (without the service-centre part); -1 when the
 // record cannot be sent as it stands (destination or service centre not a

@@ -34,6 +34,9 @@ SmsRecord Sample() {
   r.index = 0x01020304;
   r.statusReport = 1;
   r.ucs2 = 1;
+  r.timeZoneQuarters = -14;
+  r.reportStatus = 0x41;
+  r.decodedFlags = SMSF_ZONE | SMSF_REPORT_STATUS;
   r.next = &r;
   return r;
 }
@@ -48,7 +51,8 @@ TEST(DriverTypes, SmsRecordGoldenLayout) {
   } golden[] = {
       {0, {0, 0, 0, 0, 21, 0, 0, 0, 3, 0, 0, 0}},
       {28, {0xFE, 0xFF, 0xFF, 0xFF}},  // time zone -2
-      {32, std::vector<uint8_t>(32, 0)},
+      {32, {0xF2, 0xFF, 0xFF, 0xFF, 0x41, 0, 0, 0, 3, 0, 0, 0}},
+      {44, std::vector<uint8_t>(20, 0)},
       {64, {2, 0, 0, 0, 0xA0, 0x05, 0, 0, 1, 0, 0, 0, 5}},
       {87, {0xEE, 'H', 'i', 0}},
       {88 + kSmsTextMax - 1, {0x77, 0, 0}},

@@ -30,8 +30,7 @@ std::string Hex(const uint8_t* p, size_t n) {
 // Decodes a PDU as a phone lists it, service-centre part first.
 bool DecodeWithSmsc(const std::string& hex, SmsRecord& r) {
   std::vector<uint8_t> b = Bytes(hex);
-  size_t skip = 1 + b.at(0);
-  return DecodePdu(b.data() + skip, b.size() - skip, r);
+  return DecodePduWithServiceCentre(b.data(), b.size(), r);
 }
 
 std::u16string Text16(const SmsRecord& r) {
@@ -59,6 +58,15 @@ json Gammu(const json& request) {
       &out);
   EXPECT_EQ(rc, 0) << out;
   return json::parse(out);
+}
+
+// python-gammu's reading of each PDU (service-centre part first), in one peer run.
+json GammuDecode(const std::vector<std::string>& pdus) {
+  json requests = json::array();
+  for (const auto& hex : pdus) requests.push_back({{"op", "decode"}, {"hex", hex}});
+  json answers = Gammu(requests);
+  EXPECT_EQ(answers.size(), pdus.size());
+  return answers;
 }
 
 TEST(SmsPdu, ValidityPeriodCodes) {
@@ -159,9 +167,151 @@ TEST(SmsPdu, DecoderEdgeCases) {
   EXPECT_EQ(r.textLength, 0);
   r = SmsRecord{};
   ASSERT_TRUE(DecodeWithSmsc("00" "0605" "0C91947110325476" "12304050607000" "12304050617000" "00"
-                             "06" "08" "02" "C834", r));  // indicator: coding and length
+                             "06" "00" "02" "C834", r));  // indicator: coding and length
   EXPECT_EQ(r.received, SMS_STATUS_REPORT);
   EXPECT_EQ(Text16(r), u"Hi");
+}
+
+// A deliver from "+1234" with the given coding scheme, zone octet and user data.
+std::string Deliver(const std::string& dcs, const std::string& userData, const std::string& zone = "00") {
+  return "0791947101670000" "04" "04912143" "00" + dcs + "123040506070" + zone + userData;
+}
+
+TEST(SmsPdu, CodingGroupsGiveAlphabetAndClass) {
+  const struct {
+    const char* dcs;
+    const char* userData;
+    int ucs2, eightBit, messageClass;
+    bool gammuPeer;  // python-gammu reads the group the same way
+  } cases[] = {
+      {"00", "02C834", 0, 0, -1, true},      // general group without class: not flash
+      {"10", "02C834", 0, 0, 0, true},       // flash
+      {"11", "02C834", 0, 0, 1, true},
+      {"16", "024869", 0, 1, 2, true},       // 8-bit, class 2
+      {"19", "0400480069", 1, 0, 1, true},   // UCS-2, class 1
+      {"0C", "02C834", 0, 0, -1, false},     // reserved alphabet: the default one
+      {"24", "024869", 0, 1, -1, false},     // compressed: kept as octets
+      {"48", "0400480069", 1, 0, -1, false}, // marked for automatic deletion, UCS-2
+      {"80", "02C834", 0, 0, -1, false},     // reserved coding group: the default alphabet
+      {"B4", "02C834", 0, 0, -1, false},
+      {"C0", "02C834", 0, 0, -1, true},      // voicemail waiting, discard
+      {"C8", "02C834", 0, 0, -1, true},      // voicemail waiting, discard, active
+      {"D8", "02C834", 0, 0, -1, true},      // voicemail waiting, store, active
+      {"E8", "0400480069", 1, 0, -1, true},  // message waiting, UCS-2
+      {"F0", "02C834", 0, 0, 0, true},
+      {"F1", "02C834", 0, 0, 1, true},
+      {"F4", "024869", 0, 1, 9, true},       // 8-bit class 0
+      {"F6", "024869", 0, 1, 2, true},
+  };
+  std::vector<std::string> pdus;
+  for (const auto& c : cases) pdus.push_back(Deliver(c.dcs, c.userData));
+  json answers = GammuDecode(pdus);
+  ASSERT_EQ(answers.size(), pdus.size());
+  for (size_t i = 0; i < pdus.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.dcs);
+    SmsRecord r{};
+    ASSERT_TRUE(DecodeWithSmsc(pdus[i], r));
+    EXPECT_EQ(r.ucs2, c.ucs2);
+    EXPECT_EQ(r.eightBit, c.eightBit);
+    EXPECT_EQ(r.messageClass, c.messageClass);
+    EXPECT_EQ(c.eightBit ? std::string(reinterpret_cast<char*>(r.text), 2) : platform::Utf16ToUtf8(Text16(r)), "Hi");
+    if (!c.gammuPeer) continue;
+    const json& ans = answers[i];
+    EXPECT_EQ(ans["class"].get<int>(), c.messageClass == 9 ? 0 : c.messageClass);
+    EXPECT_EQ(ans["coding"], c.ucs2 ? "Unicode_No_Compression" : c.eightBit ? "8bit" : "Default_No_Compression");
+  }
+}
+
+TEST(SmsPdu, WhatAReceivedMessageCarries) {
+  // The service centre of the listed PDU.
+  SmsRecord r{};
+  ASSERT_TRUE(DecodeWithSmsc(Deliver("00", "02C834"), r));
+  EXPECT_STREQ(r.settings.serviceCentre, "+491710760000");
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("00" + Deliver("00", "02C834").substr(16), r));
+  EXPECT_STREQ(r.settings.serviceCentre, "");
+  EXPECT_FALSE(DecodeWithSmsc("0C91947101670000", r));  // longer than the PDU
+  EXPECT_FALSE(DecodeWithSmsc("", r));
+
+  // Time zones in quarter hours, east and west, and digits that are no time.
+  const struct {
+    std::string stamp;  // seven octets
+    bool valid;
+    int quarters, hours;
+  } stamps[] = {
+      {"12304050607000", true, 0, 0},
+      {"12304050607022", true, 22, 5},     // +5:30
+      {"12304050607049", true, -14, -3},   // -3:30
+      {"12304050607023", true, 32, 8},
+      {"1230405060702B", true, -32, -8},
+      {"12304050607074", true, 47, 11},    // +11:45 of the Chatham Islands
+      {"1A304050607000", false, 0, 0},     // a year digit of 10
+      {"12894050607000", false, 0, 0},     // month 98
+      {"12300050607000", false, 0, 0},     // day 0
+      {"12304042607000", false, 0, 0},     // hour 24
+      {"123040506070F0", false, 0, 0},     // zone digit 15
+  };
+  for (const auto& c : stamps) {
+    SCOPED_TRACE(c.stamp);
+    std::string pdu = "00" "04" "04912143" "00" "00" + c.stamp + "02C834";
+    r = SmsRecord{};
+    ASSERT_TRUE(DecodeWithSmsc(pdu, r));  // the text is still read
+    EXPECT_EQ(Text16(r), u"Hi");
+    EXPECT_EQ((r.decodedFlags & SMSF_TIME_INVALID) != 0, !c.valid);
+    EXPECT_EQ((r.decodedFlags & SMSF_ZONE) != 0, c.valid);
+    EXPECT_EQ(r.timeZoneQuarters, c.quarters);
+    EXPECT_EQ(r.timeStamp.timeZone, c.hours);
+    EXPECT_EQ(r.timeStamp.month, c.valid ? 3 : 0);
+    EXPECT_EQ(r.timeStamp.year, c.valid ? 21 : 0);
+  }
+
+  // A header flag with no user data at all is an empty message.
+  r = SmsRecord{};
+  ASSERT_TRUE(DecodeWithSmsc("00" "44" "04912143" "00" "00" "12304050607000" "00", r));
+  EXPECT_EQ(r.textLength, 0);
+  EXPECT_EQ(r.hasUdh, 0);
+  EXPECT_EQ(r.text[0], 0);
+}
+
+TEST(SmsPdu, StatusReportsKeepTheirStatus) {
+  const struct {
+    const char* status;
+    int value;
+    const char* gammuText;  // what python-gammu makes of the status
+  } cases[] = {
+      {"00", 0x00, "Delivered"},
+      {"30", 0x30, "Pending"},
+      {"41", 0x41, "Failed"},
+      {"62", 0x62, "Failed"},
+  };
+  std::vector<std::string> pdus;
+  for (const auto& c : cases)
+    pdus.push_back(std::string("0791947101670000" "0605" "0C91947110325476" "12304050607000" "12304050617000") +
+                   c.status);
+  json answers = GammuDecode(pdus);
+  ASSERT_EQ(answers.size(), pdus.size());
+  for (size_t i = 0; i < pdus.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.status);
+    SmsRecord r{};
+    ASSERT_TRUE(DecodeWithSmsc(pdus[i], r));
+    EXPECT_EQ(r.received, SMS_STATUS_REPORT);
+    EXPECT_EQ(r.messageClass, -1);
+    EXPECT_EQ(r.reportStatus, c.value);
+    EXPECT_NE(r.decodedFlags & SMSF_REPORT_STATUS, 0u);
+    EXPECT_STREQ(r.settings.serviceCentre, "+491710760000");
+    const json& ans = answers[i];
+    EXPECT_EQ(ans["type"], "Status_Report");
+    EXPECT_EQ(ans["delivery_status"].get<int>(), c.value);
+    EXPECT_EQ(ans["text"], c.gammuText);
+  }
+  // A report that announces its own coding is read in it.
+  SmsRecord r{};
+  ASSERT_TRUE(DecodeWithSmsc("00" "0605" "0C91947110325476" "12304050607000" "12304050617000" "00"
+                             "06" "08" "04" "00480069", r));
+  EXPECT_EQ(Text16(r), u"Hi");
+  EXPECT_EQ(r.ucs2, 1);
 }
 
 TEST(SmsPdu, SubmitWithAndWithoutValidityPeriod) {
@@ -238,12 +388,21 @@ TEST(SmsPduGammu, WeDecodeWhatGammuEncodes) {
       {"8-bit", {{"number", "+4917"}, {"coding", "8bit"}, {"data_hex", "0102FF00"}}, u"", 0, 1},
       {"alphanumeric sender", {{"number", "Kalumo"}, {"text", "hi"}}, u"hi", 0, 0},
       {"flash class 0", {{"number", "+4917"}, {"text", "flash"}, {"class", 0}}, u"flash", 0, 0},
+      {"class 2 with service centre", {{"number", "+4917"}, {"text", "sim"}, {"class", 2}, {"smsc", "+491710760000"}}, u"sim", 0, 0},
+      {"ucs2 class 1", {{"number", "+4917"}, {"text", "Жук"}, {"class", 1}, {"coding", "unicode"}}, u"Жук", 1, 0},
   };
+  json requests = json::array();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     json req = c.request;
     req["op"] = "deliver";
-    json ans = Gammu(req);
+    requests.push_back(req);
+  }
+  json answers = Gammu(requests);
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const json& ans = answers[i];
     ASSERT_EQ(ans["pdus"].size(), 1u);
     SmsRecord r{};
     ASSERT_TRUE(DecodeWithSmsc(ans["pdus"][0].get<std::string>(), r));
@@ -252,6 +411,8 @@ TEST(SmsPduGammu, WeDecodeWhatGammuEncodes) {
     EXPECT_EQ(r.eightBit, c.eightBit);
     EXPECT_EQ(r.timeStamp.year, 21);
     EXPECT_EQ(r.timeStamp.hour, 5);
+    EXPECT_EQ(r.messageClass, c.request.value("class", -1));
+    EXPECT_EQ(std::string(r.settings.serviceCentre), c.request.value("smsc", ""));
     if (c.eightBit) {
       EXPECT_EQ(Hex(r.text, static_cast<size_t>(r.textLength)), "0102FF00");
     } else {
@@ -305,6 +466,9 @@ TEST(SmsPduGammu, GammuDecodesWhatWeEncode) {
       {"concatenated 7-bit", u"abcdefgh", 0, -1, 1440, "050003AA0201", "", "Default_No_Compression", -1, "1440M"},
       {"concatenated ucs2", u"Жук", 2, -1, 1440, "050003AA0202", "", "Unicode_No_Compression", -1, "1440M"},
   };
+  // Every case encoded first, so that one peer run decodes them all.
+  std::vector<std::vector<uint8_t>> encoded;
+  std::vector<std::string> pdus;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SmsRecord r{};
@@ -333,7 +497,15 @@ TEST(SmsPduGammu, GammuDecodesWhatWeEncode) {
     int total = EncodeSubmitPdu(r, pdu, sizeof pdu, &tpdu);
     ASSERT_GT(total, 0);
     EXPECT_EQ(total - tpdu, 1 + pdu[0]);
-    json ans = Gammu({{"op", "decode"}, {"hex", Hex(pdu, static_cast<size_t>(total))}});
+    encoded.emplace_back(pdu, pdu + total);
+    pdus.push_back(Hex(pdu, static_cast<size_t>(total)));
+  }
+  json answers = GammuDecode(pdus);
+  ASSERT_EQ(answers.size(), pdus.size());
+  for (size_t i = 0; i < pdus.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const json& ans = answers[i];
     EXPECT_EQ(ans["type"], "Submit");
     EXPECT_EQ(ans["number"], "+491701234567");
     EXPECT_EQ(ans["smsc"], c.smsc);
@@ -351,8 +523,10 @@ TEST(SmsPduGammu, GammuDecodesWhatWeEncode) {
 
     // And our own decoder reads it back.
     SmsRecord back{};
-    ASSERT_TRUE(DecodePdu(pdu + total - tpdu, static_cast<size_t>(tpdu), back));
+    ASSERT_TRUE(DecodePduWithServiceCentre(encoded[i].data(), encoded[i].size(), back));
     EXPECT_STREQ(back.otherParty, "+491701234567");
+    EXPECT_STREQ(back.settings.serviceCentre, c.smsc);
+    EXPECT_EQ(back.messageClass, c.messageClass);
     if (c.coding != 1) {
       EXPECT_EQ(Text16(back), c.text);
     }

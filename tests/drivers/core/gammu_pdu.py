@@ -2,13 +2,15 @@
 """PDU peer for the codec tests: python-gammu encodes SMS-DELIVER PDUs for us
 to decode, and decodes the SMS-SUBMIT PDUs we encode.
 
-Usage: gammu_pdu.py '<json request>'; prints one JSON answer.
+Usage: gammu_pdu.py '<json request>'; prints one JSON answer (for an array
+of requests, an array of answers: one interpreter start for a whole table).
   {"op": "deliver", "number": "+49..", "text": "..", "coding": "default" |
-   "unicode" | "8bit", "data_hex": "..", "class": -1, "long": false}
+   "unicode" | "8bit", "data_hex": "..", "class": -1, "long": false,
+   "smsc": ""}
       -> {"pdus": ["hex with service-centre part", ...]}
   {"op": "decode", "hex": "..", "smsc": true}
       -> {"number", "text" | "data_hex", "coding", "class", "udh_hex",
-          "smsc", "validity", "type", "datetime"}
+          "smsc", "validity", "type", "datetime", "delivery_status"}
 """
 import datetime
 import json
@@ -25,7 +27,7 @@ def deliver(req):
             'Entries': [{'ID': entry, 'Buffer': req.get('text', 'x')}]}
     out = []
     for m in gammu.EncodeSMS(info):
-        m['SMSC'] = dict(SMSC)
+        m['SMSC'] = dict(SMSC, Number=req.get('smsc', ''))
         m['Number'] = req['number']
         m['Type'] = 'Deliver'
         m['DateTime'] = datetime.datetime(2021, 3, 4, 5, 6, 7)
@@ -41,7 +43,8 @@ def decode(req):
     ans = {'number': m['Number'], 'coding': m['Coding'], 'class': m['Class'],
            'udh_hex': m['UDH']['Text'].hex(), 'smsc': m['SMSC']['Number'],
            'validity': m['SMSC']['Validity'], 'type': m['Type'],
-           'datetime': m['DateTime'].isoformat() if m['DateTime'] else ''}
+           'datetime': m['DateTime'].isoformat() if m['DateTime'] else '',
+           'delivery_status': m.get('DeliveryStatus', 0)}
     if isinstance(m['Text'], bytes):
         ans['data_hex'] = m['Text'].hex()
     else:
@@ -52,7 +55,8 @@ def decode(req):
 
 def main():
     req = json.loads(sys.argv[1])
-    ans = deliver(req) if req['op'] == 'deliver' else decode(req)
+    answer = lambda r: deliver(r) if r['op'] == 'deliver' else decode(r)
+    ans = [answer(r) for r in req] if isinstance(req, list) else answer(req)
     print(json.dumps(ans, ensure_ascii=False))
 
 
