@@ -108,8 +108,14 @@ Phonebook ReadPhonebook(const json& v, const std::string& path, Phonebook book) 
   return book;
 }
 
+// Octet of the data coding scheme in a DELIVER or SUBMIT that parses.
+size_t CodingOctet(const std::string& pdu, const PduInfo& info) {
+  size_t address = info.scaOctets + 1 + (info.kind == PduKind::Submit ? 1 : 0);
+  return address + 2 + (static_cast<uint8_t>(pdu[address]) + 1u) / 2u + 1;
+}
+
 StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneState& state) {
-  CheckKeys(m, path, {"store", "index", "status", "pdu"});
+  CheckKeys(m, path, {"store", "index", "status", "pdu", "dcs"});
   StoredMessage msg;
   msg.store = m.contains("store") ? String(m["store"], path + ".store") : "SM";
   int capacity = state.Capacity(msg.store);
@@ -122,6 +128,14 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
   std::string why;
   auto info = ParsePdu(*bytes, true, &why);
   if (!info) Refuse(path + ".pdu", why);
+  if (m.contains("dcs")) {
+    // A message in any coding group (voicemail waiting, class 0, ...) from a
+    // plain PDU: its coding octet is replaced, and the result must still parse.
+    if (info->kind == PduKind::StatusReport) Refuse(path + ".dcs", "a status report has no coding to replace");
+    (*bytes)[CodingOctet(*bytes, *info)] = static_cast<char>(Integer(m["dcs"], path + ".dcs", 0, 255));
+    info = ParsePdu(*bytes, true, &why);
+    if (!info) Refuse(path + ".dcs", why);
+  }
   bool received = msg.status <= 1;
   if (received && info->kind == PduKind::Submit) Refuse(path + ".pdu", "an SMS-SUBMIT with a received status");
   if (!received && info->kind != PduKind::Submit) Refuse(path + ".pdu", "stored status needs an SMS-SUBMIT");

@@ -84,6 +84,12 @@ TEST(PhoneState, BadFilesAreRefusedNamingTheField) {
       {"{\"messages\": [{\"index\": 1, \"pdu\": \"0004\"}]}", "messages[0].pdu: SMS-DELIVER header cut short"},
       {"{\"messages\": [{\"index\": 1, \"status\": 2, \"pdu\": \"00040C91947110325476000042501021436500" "0548656C6C6F\"}]}",
        "messages[0].pdu: stored status needs an SMS-SUBMIT"},
+      {"{\"messages\": [{\"index\": 1, \"dcs\": 8, \"pdu\": \"00040C91947110325476000042501021436500" "08E8329BFD4697D9\"}]}",
+       "messages[0].dcs: "},  // eight septets in seven octets are no UCS2 text of eight octets
+      {"{\"messages\": [{\"index\": 1, \"dcs\": 256, \"pdu\": \"00040C91947110325476000042501021436500" "0548656C6C6F\"}]}",
+       "messages[0].dcs: must be 0..255"},
+      {"{\"messages\": [{\"index\": 1, \"dcs\": 0, \"pdu\": \"0006050C919471103254761230405060700012304050617000" "00\"}]}",
+       "messages[0].dcs: a status report has no coding to replace"},
       {"{\"message_capacity\": {\"SM\": 0}}", "message_capacity.SM: must be 1..999"},
       {"{\"charsets\": [\"UCS2\"]}", "charsets: must hold \"GSM\""},
       {"{\"charsets\": [\"GSM\", \"KOI8\"]}", "charsets[1]: unknown character set \"KOI8\""},
@@ -98,6 +104,18 @@ TEST(PhoneState, BadFilesAreRefusedNamingTheField) {
   std::string error;
   EXPECT_FALSE(PhoneState::FromFile("/nonexistent/phone.json", &error));
   EXPECT_NE(error.find("/nonexistent/phone.json"), std::string::npos);
+}
+
+TEST(PhoneState, MessageCodingGroupFromTheStateFile) {
+  // A voicemail-waiting deliver and a class-1 submit, each from a plain PDU.
+  auto state = PhoneState::FromJson(
+      "{\"messages\": ["
+      "{\"index\": 1, \"dcs\": 216, \"pdu\": \"07919471016700000004912143000012304050607000" "02C834\"},"
+      "{\"index\": 2, \"status\": 3, \"dcs\": 241, \"pdu\": \"0011000491214300000002C834\"}]}");
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->messages.size(), 2u);
+  EXPECT_EQ(state->messages[0].pdu, "079194710167000000049121430" "0D812304050607000" "02C834");
+  EXPECT_EQ(state->messages[1].pdu, "0011000491214300F10002C834");
 }
 
 TEST(PhoneState, MessagesKeepStoreOrderAndCapacity) {
