@@ -102,25 +102,21 @@ void VCard::addTelephone(const char16_t* number) { addPropValueW(root, "TEL", nu
 int VCard::getTelephone(char16_t* number) { return getSingleString(root, number, "TEL", nullptr, "NOSUB"); }
 
 int VCard::getTelephoneEx(int next, char16_t* number, int* type) {
-  char names[3][16];
-  VObject* tel = getNextPropObject(root, next ? telCursor : nullptr, "TEL", names[0], names[1], names[2]);
+  VObject* tel = getNextPropObject(root, next ? telCursor : nullptr, "TEL", nullptr, nullptr, nullptr);
   // Continuing past the end stays at the end.
   if (next && !telCursor) tel = nullptr;
   telCursor = tel;
   if (!tel) return 0;
   getString(tel, number, tel);
-  int kind = 0, preferred = 0;
+  // The kind comes from the first three parameters, as bare names or TYPE values.
+  int kind = 0;
   static const struct {
     const char* name;
     int kind;
   } kKinds[] = {{"WORK", 1}, {"HOME", 2}, {"CELL", 3}, {"FAX", 4}};
-  for (const auto& k : kKinds) {
-    for (const char* n : names)
-      if (!kind && std::strcmp(n, k.name) == 0) kind = k.kind;
-  }
-  for (const char* n : names)
-    if (std::strcmp(n, "PREF") == 0) preferred = 0x10;
-  if (type) *type = kind | preferred;
+  for (const auto& k : kKinds)
+    if (!kind && hasType(tel, k.name, 3)) kind = k.kind;
+  if (type) *type = kind | (hasType(tel, "PREF", 3) ? 0x10 : 0);
   return 1;
 }
 

@@ -100,6 +100,43 @@ void VObj::useQuotedPrintable(int on) { quotedPrintable = on; }
 
 MLang* VObj::GetMLangPtr() { return MLang::GetInstance(); }
 
+namespace {
+
+// Calls each(type) for every type a child gives, until it answers true.
+template <class Each>
+bool ForEachType(VObject* child, Each each) {
+  if (!NamesEqual(child->name, "TYPE")) return each(std::string_view(child->name));
+  std::string_view list;
+  if (!valueText(child, &list)) return false;
+  while (!list.empty()) {
+    size_t comma = list.find(',');
+    std::string_view one = list.substr(0, comma);
+    while (!one.empty() && (one.front() == '"' || one.front() == ' ')) one.remove_prefix(1);
+    while (!one.empty() && (one.back() == '"' || one.back() == ' ')) one.remove_suffix(1);
+    if (each(one)) return true;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return false;
+}
+
+bool SameType(std::string_view a, const char* b) { return NamesEqual(std::string(a).c_str(), b); }
+
+}  // namespace
+
+bool VObj::hasType(VObject* prop, const char* type, int maxChildren) {
+  PropertyIterator children;
+  beginPropertyIteration(&children, prop);
+  for (int i = 0; i < maxChildren && hasMoreProperties(&children); ++i)
+    if (ForEachType(nextProperty(&children), [&](std::string_view t) { return SameType(t, type); })) return true;
+  return false;
+}
+
+bool VObj::isVersion3() const {
+  std::string_view version;
+  VObject* v = root ? findProperty(root, "VERSION") : nullptr;
+  return v && valueText(v, &version) && !version.empty() && version[0] >= '3' && version[0] <= '9';
+}
+
 VObject* VObj::getPropObject(VObject* node, const char* name) { return findProperty(node, name); }
 
 VObject* VObj::getPropObjectByValue(VObject* node, const char* name, const char* name2, const char* name3) {
@@ -109,19 +146,18 @@ VObject* VObj::getPropObjectByValue(VObject* node, const char* name, const char*
     VObject* p = nextProperty(&it);
     if (!NamesEqual(p->name, name)) continue;
     if (name2 && name3) {
-      if (findProperty(p, name2) && findProperty(p, name3)) return p;
+      if (hasType(p, name2) && hasType(p, name3)) return p;
     } else if (name2) {
-      if (findProperty(p, name2)) return p;
+      if (hasType(p, name2)) return p;
     } else if (name3) {
       // "NOSUB": a property without a type of its own.
-      bool plain = true;
+      bool typed = false;
       PropertyIterator children;
       beginPropertyIteration(&children, p);
-      while (plain && hasMoreProperties(&children)) {
-        const char* child = nextProperty(&children)->name;
-        plain = NamesEqual(child, "PREF") || NamesEqual(child, "VOICE");
-      }
-      if (plain) return p;
+      while (!typed && hasMoreProperties(&children))
+        typed = ForEachType(nextProperty(&children),
+                            [](std::string_view t) { return !SameType(t, "PREF") && !SameType(t, "VOICE"); });
+      if (!typed) return p;
     } else {
       return p;
     }
@@ -162,6 +198,8 @@ void VObj::getString(VObject* prop, char16_t* out, VObject* parent) {
   std::string name;
   if (parameterValue(prop, "CHARSET", &charset) || (parent && parameterValue(parent, "CHARSET", &charset)))
     name.assign(charset);
+  else if (isVersion3())
+    name = "UTF-8";
   BufferToWCHAR(name.empty() ? nullptr : name.c_str(), text.data(), static_cast<int>(text.size()), out);
 }
 

@@ -155,6 +155,7 @@ class Parser {
   void lexPlain();
   void lexQuotedPrintable();
   void lexBase64();
+  bool strayLineFeed() const;
   bool nextLineIsProperty() const;
   void skipBase64Rest();
   bool base64EndsAtLineEnd();
@@ -184,6 +185,9 @@ class Parser {
   bool base64Due_ = false;    // the line's BASE64 data is still to be read
   bool lineEndBefore_ = false;  // a line end was skipped before the last body token
   size_t tokenStart_ = 0;
+  bool crlfLines_ = false;  // the BEGIN line of the card being read ends with CR LF
+  bool version3_ = false;   // the card being read says VERSION:3.0 or later
+  bool numberValue_ = false;  // the value being read is a TEL's
 };
 
 // ---- lexer ----
@@ -337,39 +341,61 @@ Token Parser::lexUcs2() {
   return Token::String;
 }
 
-// Takes "\;" and "\\" as the escaped characters; any other backslash stays.
-// Returns true when it consumed an escape.
-static bool TakeEscape(Input& in, std::string& text) {
+// Takes "\;" and "\\" as the escaped characters, and in a 3.0 card also
+// "\n" (a line feed), "\," and "\:"; any other backslash stays. Returns true
+// when it consumed an escape.
+static bool TakeEscape(Input& in, std::string& text, bool version3) {
   if (in.peek() != '\\') return false;
   int next = in.peekSecond();
-  if (next != ';' && next != '\\') return false;
+  bool escape = next == ';' || next == '\\' || (version3 && (next == ',' || next == ':' || next == 'n' || next == 'N'));
+  if (!escape) return false;
   in.get();
-  text.push_back(static_cast<char>(in.get()));
+  in.get();
+  text.push_back(next == 'n' || next == 'N' ? '\n' : static_cast<char>(next));
   return true;
 }
 
 void Parser::lexPlain() {
   while (IsBlank(in_.peek())) in_.get();
   for (;;) {
-    if (TakeEscape(in_, text_)) continue;
+    if (TakeEscape(in_, text_, version3_)) continue;
     int c = in_.peek();
     if (c == kEnd || c == ';') break;
     if (c == '\n') {
+      if (!IsBlank(in_.peekSecond()) && strayLineFeed()) {
+        // Some phones put a bare LF into a value of a CR LF card; a number
+        // never holds one.
+        in_.get();
+        if (!numberValue_) text_.push_back('\n');
+        continue;
+      }
       if (!IsBlank(in_.peekSecond())) break;
-      // A folded line: the line end and one blank read as one space.
+      // A folded line: in 2.1 the line end and one blank read as one space,
+      // in 3.0 both go.
       in_.get();
       in_.get();
       ++line_;
-      text_.push_back(' ');
+      if (!version3_) text_.push_back(' ');
       continue;
     }
     text_.push_back(static_cast<char>(in_.get()));
   }
 }
 
+// At a line end inside a value: true for a bare LF in a card whose lines end
+// with CR LF, when the line after it cannot begin a property.
+bool Parser::strayLineFeed() const {
+  const unsigned char* p = in_.raw();
+  size_t pos = in_.position();
+  if (!crlfLines_ || p[pos] != '\n' || (pos + 1 < in_.size() && p[pos + 1] == '\r')) return false;
+  for (size_t i = pos + 1; i < in_.size() && p[i] != '\r' && p[i] != '\n'; ++i)
+    if (p[i] == ':') return false;
+  return true;
+}
+
 void Parser::lexQuotedPrintable() {
   for (;;) {
-    if (TakeEscape(in_, text_)) continue;
+    if (TakeEscape(in_, text_, version3_)) continue;
     int c = in_.peek();
     if (c == kEnd || c == ';' || c == '\n') break;
     in_.get();
@@ -378,7 +404,8 @@ void Parser::lexQuotedPrintable() {
       continue;
     }
     int first = in_.peek();
-    if (first == '\n') {  // soft line break
+    if (first == '=' && in_.peekSecond() == '\n') in_.get();  // "==" at a line end, as some phones break
+    if (in_.peek() == '\n') {  // soft line break
       in_.get();
       ++line_;
       continue;
@@ -501,6 +528,8 @@ void Parser::addParameter(VObject* prop, const std::string& name, const std::str
     if (NamesEqual(decides, "BASE64")) pushMode(Mode::Base64);
     else if (NamesEqual(decides, "QUOTED-PRINTABLE")) pushMode(Mode::QuotedPrintable);
     else if (NamesEqual(decides, "UCS2")) pushMode(Mode::Ucs2);
+    else if (version3_ && canonicalValue && NamesEqual(decides, "B") && NamesEqual(child->name, "ENCODING"))
+      pushMode(Mode::Base64);  // 3.0's name for BASE64
   }
   releaseName(canonicalValue);
 }
@@ -527,6 +556,7 @@ LineResult Parser::parseProperty(VObject* object) {
   tokenRead();
   const KnownProperty* row = findKnownProperty(prop->name);
   const char* const* fields = row ? row->fields : nullptr;
+  numberValue_ = NamesEqual(prop->name, "TEL");
 
   auto fail = [&](bool rewind) {
     syntaxError();
@@ -570,6 +600,9 @@ LineResult Parser::parseProperty(VObject* object) {
     t = lexValue();
     if (t == Token::String) {
       storeValue(prop, fields);
+      // The rest of the card is read by the rules of its version.
+      if (NamesEqual(prop->name, "VERSION") && !rawValue_ && !text_.empty())
+        version3_ = text_[0] >= '3' && text_[0] <= '9';
       tokenRead();
       t = lexValue();
     } else {
@@ -647,12 +680,22 @@ VObject* Parser::run() {
   for (;;) {
     Token t = lexBody();
     if (t == Token::EndOfInput) break;
+    if (t == Token::EndVCard || t == Token::EndVCalendar || t == Token::EndVEvent || t == Token::EndVTodo) {
+      // An END with no open object: told, and the cards around it kept.
+      Report("%s at line %d", "pop on empty Object Stack\n", line_);
+      continue;
+    }
     if (t != Token::BeginVCard && t != Token::BeginVCalendar) {
       syntaxError();
       freeObjectList(list);
       return nullptr;
     }
     tokenRead();
+    version3_ = false;
+    const unsigned char* p = in_.raw();
+    size_t end = in_.position();
+    while (end < in_.size() && p[end] != '\r' && p[end] != '\n') ++end;
+    crlfLines_ = end + 1 < in_.size() && p[end] == '\r' && p[end + 1] == '\n';
     bool card = t == Token::BeginVCard;
     VObject* object = createNode(card ? "VCARD" : "VCALENDAR");
     if (!object || parseObject(object, card ? Mode::VCard : Mode::VCalendar, 1) != LineResult::Done) {

@@ -211,6 +211,67 @@ TEST_F(VCardPeers, ReadPhoneCardsAsTheLibraryDoes) {
   ExpectSameFields(ours, *peers.gammu, "gammu", differences);
 }
 
+// Parameter and version forms, one card each, read through the card class
+// and compared field by field; python3-vobject reads the same where it is a
+// peer (it knows no 2.1 repairs).
+TEST_F(VCardPeers, ParameterAndVersionForms) {
+  struct Case {
+    const char* what;
+    std::string card;
+    CardFields fields;
+    bool vobjectPeer;
+  };
+  // Fields a case leaves out are absent.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+  const Case cases[] = {
+      {"TYPE in 2.1", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Jo\r\nTEL;TYPE=CELL:+491701\r\nEND:VCARD\r\n",
+       {.family = "Doe", .given = "Jo", .tel = {{"CELL", {"+491701"}}}}, true},
+      {"TYPE in lower case", "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL;TYPE=cell:+491702\r\nTEL;TYPE=fax:0305\r\nEND:VCARD\r\n",
+       {.tel = {{"CELL", {"+491702"}}, {"FAX", {"0305"}}}}, true},
+      {"a TYPE list and repeated TYPEs in 3.0",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jo;;;\r\nTEL;TYPE=WORK,VOICE:0309\r\nTEL;TYPE=HOME;TYPE=VOICE:0301\r\n"
+       "TEL;TYPE=VOICE:0300\r\nTEL;TYPE=PREF,CELL:+4917\r\nEND:VCARD\r\n",
+       {.family = "Doe", .given = "Jo", .tel = {{"WORK", {"0309"}}, {"HOME", {"0301"}}, {"", {"0300"}}, {"CELL", {"+4917"}}}},
+       true},
+      {"3.0 text is UTF-8 without a CHARSET",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\nNOTE:\xE2\x82\xAC 5\r\nEND:VCARD\r\n",
+       {.family = "M\u00fcller", .given = "J\u00fcrgen", .note = "\u20ac 5"}, true},
+      {"3.0 escapes", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O\\,Brien;Pat;;;\r\nNOTE:one\\ntwo\\, three\\; four\r\nEND:VCARD\r\n",
+       {.family = "O,Brien", .given = "Pat", .note = "one\ntwo, three; four"}, true},
+      {"3.0 folding drops the one blank",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:fol\r\n ded  no\r\n\tte\r\nEMAIL;TYPE=INTERNET:a@\r\n b.de\r\nEND:VCARD\r\n",
+       {.email = "a@b.de", .note = "folded  note"}, true},
+      {"3.0 with a CHARSET keeps it",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE;CHARSET=ISO-8859-1:Gr\xFC\xDF" "e\r\nEND:VCARD\r\n",
+       {.note = "Gr\u00fc\u00dfe"}, false},  // the peer reads the stream as Latin-1 only when all of it is
+      {"a soft line break written as ==",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Erste Zei==\r\nle=0D=0AZwei\r\nEND:VCARD\r\n",
+       {.note = "Erste Zeile\r\nZwei"}, false},
+      {"a bare LF inside a number",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL;CELL:+49 170\n123 4567\r\nTEL;HOME:030\n12\r\nEND:VCARD\r\n",
+       {.tel = {{"CELL", {"+49 170123 4567"}}, {"HOME", {"03012"}}}}, false},
+  };
+#pragma GCC diagnostic pop
+  std::string peerStream;
+  std::vector<CardFields> peerExpected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CardFields> ours = ReadWithLibrary(c.card);
+    ASSERT_EQ(ours.size(), 1u);
+    const CardFields& got = ours[0];
+    EXPECT_EQ(got.family, c.fields.family);
+    EXPECT_EQ(got.given, c.fields.given);
+    EXPECT_EQ(got.email, c.fields.email);
+    EXPECT_EQ(got.note, c.fields.note);
+    EXPECT_EQ(got.tel, c.fields.tel);
+    if (!c.vobjectPeer) continue;
+    peerStream += c.card;
+    peerExpected.push_back(got);
+  }
+  ExpectSameFields(peerExpected, ReadWithPeers(peerStream).vobject, "vobject", {});
+}
+
 // What the card class writes, as the program fills it, read by the peers.
 TEST_F(VCardPeers, ReadTheCardsTheLibraryWrites) {
   struct Written {

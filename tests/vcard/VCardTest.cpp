@@ -128,23 +128,31 @@ TEST_F(VCardClasses, ReadsTheCharsetOfEachValue) {
 }
 
 TEST_F(VCardClasses, TypedTelephonesAreFoundByTheirParameters) {
-  std::string text =
+  // The same kinds as bare 2.1 parameters and as TYPE values in any case,
+  // comma lists and repeated parameters.
+  const std::string texts[] = {
       "BEGIN:VCARD\r\nTEL;HOME:1\r\nTEL;WORK:2\r\nTEL;WORK;VOICE:3\r\nTEL;CELL:4\r\nTEL;FAX:5\r\n"
-      "TEL;PAGER:6\r\nTEL;PREF;VOICE:7\r\nTEL:8\r\nEND:VCARD\r\n";
-  TestCard card;
-  ASSERT_EQ(card.Parse_MIME(text.data(), text.size()), 1);
-  struct Case {
-    int (VCard::*get)(char16_t*);
-    const char16_t* number;
-  } cases[] = {
-      {&VCard::getHomeTelephone, u"1"}, {&VCard::getWorkTelephone, u"3"}, {&VCard::getMobilTelephone, u"4"},
-      {&VCard::getFaxTelephone, u"5"},  {&VCard::getPagerNumber, u"6"},   {&VCard::getTelephone, u"7"},
+      "TEL;PAGER:6\r\nTEL;PREF;VOICE:7\r\nTEL:8\r\nEND:VCARD\r\n",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=home:1\r\nTEL;TYPE=WORK:2\r\nTEL;TYPE=work,voice:3\r\n"
+      "TEL;type=Cell:4\r\nTEL;TYPE=\"FAX\":5\r\nTEL;TYPE=PAGER:6\r\nTEL;TYPE=PREF;TYPE=VOICE:7\r\nTEL:8\r\nEND:VCARD\r\n",
   };
-  for (const auto& c : cases) {
-    Text number;
-    EXPECT_EQ((card.*c.get)(number.units), 1);
-    EXPECT_EQ(number.str(), c.number);
+  for (const auto& text : texts) {
+    TestCard card;
+    ASSERT_EQ(card.Parse_MIME(text.data(), text.size()), 1);
+    struct Case {
+      int (VCard::*get)(char16_t*);
+      const char16_t* number;
+    } cases[] = {
+        {&VCard::getHomeTelephone, u"1"}, {&VCard::getWorkTelephone, u"3"}, {&VCard::getMobilTelephone, u"4"},
+        {&VCard::getFaxTelephone, u"5"},  {&VCard::getPagerNumber, u"6"},   {&VCard::getTelephone, u"7"},
+    };
+    for (const auto& c : cases) {
+      Text number;
+      EXPECT_EQ((card.*c.get)(number.units), 1) << text;
+      EXPECT_EQ(number.str(), c.number) << text;
+    }
   }
+  TestCard card;
 
   std::string workOnly = "BEGIN:VCARD\r\nTEL;WORK:9\r\nEND:VCARD\r\n";
   ASSERT_EQ(card.Parse_MIME(workOnly.data(), workOnly.size()), 1);

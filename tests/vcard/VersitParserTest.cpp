@@ -106,6 +106,25 @@ const ParseCase kCases[] = {
      "BEGIN:VCARD\r\nNOTE;encoding=qp;charset=iso-8859-2:x\r\nEND:VCARD\r\n",
      "VCARD{NOTE='x'{ENCODING='QUOTED-PRINTABLE' CHARSET='iso-8859-2'}}"},
     {"an empty card", "BEGIN:VCARD\r\nEND:VCARD\r\n", "VCARD"},
+    {"3.0 escapes, and folding drops the blank",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:a\\nb\\, c\\; d\\: e\\N\r\n f\r\nEND:VCARD\r\n",
+     "VCARD{VERSION='3.0' NOTE='a\\x0Ab, c; d: e\\x0Af'}"},
+    {"2.1 keeps those backslashes and folds to a blank",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:a\\,b\\n\r\n c\r\nEND:VCARD\r\n", "VCARD{VERSION='2.1' NOTE='a\\x5C,b\\x5Cn c'}"},
+    {"the next card goes by its own version",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\nBEGIN:VCARD\r\nNOTE:a\\,b\r\nEND:VCARD\r\n",
+     "VCARD{VERSION='3.0'} | VCARD{NOTE='a\\x5C,b'}"},
+    {"3.0's ENCODING=b is BASE64",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b;TYPE=GIF:R0lG\r\n ODlh\r\nTEL:1\r\nEND:VCARD\r\n",
+     "VCARD{VERSION='3.0' PHOTO=raw:474946383961{ENCODING='b' TYPE='GIF' DATASIZE=6} TEL='1'}"},
+    {"a soft line break written as ==", "BEGIN:VCARD\r\nNOTE;QP:ab==\r\ncd=\r\ne\r\nEND:VCARD\r\n",
+     "VCARD{NOTE='abcde'{QUOTED-PRINTABLE}}"},
+    {"a bare LF inside a CR LF card: dropped from a number, kept in a text",
+     "BEGIN:VCARD\r\nTEL;CELL:+49170\n1234567\r\nNOTE:one\ntwo\r\nTEL:1\nNOTE:x\r\nEND:VCARD\r\n",
+     "VCARD{TEL='+491701234567'{CELL} NOTE='one\\x0Atwo' TEL='1' NOTE='x'}"},
+    {"a grouped alias takes the canonical name as an ungrouped one does",
+     "BEGIN:VCARD\r\nitem1.CID:a\r\nCID:b\r\nEND:VCARD\r\n",
+     "VCARD{CONTENT-ID='a'{Grouping='item1'} CONTENT-ID='b'}"},
     {"a broken line is dropped and the rest read",
      "BEGIN:VCARD\r\nN:A\r\nBROKEN\r\nTEL:1\r\nX;=:2\r\nEMAIL:e\r\nEND:VCARD\r\n", "VCARD{N{F='A'} TEL='1' EMAIL='e'}"},
     {"a foreign END inside a card is skipped", "BEGIN:VCARD\r\nEND:VCALENDAR\r\nN:A\r\nEND:VCARD\r\n",
@@ -135,6 +154,12 @@ TEST_F(VersitParser, ReportsErrorsWithTheirLineAndGoesQuietAfterwards) {
   Parse("BEGIN:VCARD\r\nN;QP;QP;QP;QP;QP;QP;QP;QP:=41\r\nEND:VCARD\r\n");
   ASSERT_FALSE(g_errors.empty());
   EXPECT_EQ(g_errors[0], "lexical context stack overflow at line 2");
+
+  // An END with no open object is told, and the cards around it stay.
+  g_errors.clear();
+  EXPECT_EQ(Parse("BEGIN:VCARD\r\nN:A\r\nEND:VCARD\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:B\r\nEND:VCARD\r\n"),
+            "VCARD{N{F='A'}} | VCARD{N{F='B'}}");
+  EXPECT_EQ(g_errors, std::vector<std::string>{"pop on empty Object Stack\n at line 4"});
 
   g_errors.clear();
   registerMimeErrorHandler(nullptr);
