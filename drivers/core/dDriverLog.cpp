@@ -111,5 +111,7 @@ bool dDriverLogIsOpen() {
 void dDriverLogAppend(const char* bytes, size_t length) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   if (g_logFd < 0) return;
-  WriteAll(bytes, length);
+  // What is read is masked too: a phone with echo on repeats every command.
+  std::string masked = dMaskSecrets(bytes, length);
+  WriteAll(masked.data(), masked.size());
 }

@@ -2,9 +2,10 @@
 // The driver library's log: off unless switched on (CTL_LOGGING), a file in
 // the device root written with mode 0600, the previous one kept as
 // "\dS_LgBak.txt". Every byte string written to a serial port goes in as
-// "Write: " and the bytes, with the arguments of PIN and password commands
-// masked; every response line as received. Process-wide, as the transports
-// and the engine of one library share it.
+// "Write: " and the bytes, every response line as received; in both the
+// arguments of PIN and password commands are masked (the phone's echo
+// repeats them). Process-wide, as the transports and the engine of one
+// library share it.
 #include <cstddef>
 #include <string>
 
@@ -14,7 +15,8 @@ bool dDriverLogOpen(const char16_t* devicePath);
 // False when no log was open.
 bool dDriverLogClose();
 bool dDriverLogIsOpen();
+// Appends bytes read or noted by the engine, secrets masked.
 void dDriverLogAppend(const char* bytes, size_t length);
-// The text of a command line with the secrets of +CPIN, +CPIN2, +CPWD and
-// +CLCK replaced by "*".
+// The text of a command line with the secrets of +CPIN, +CPIN2, +CPWD,
+// +CLCK and ^SPWD replaced by "*".
 std::string dMaskSecrets(const char* bytes, size_t length);

@@ -45,14 +45,14 @@ class Dorsan02Codec : public ::testing::Test {
   }
 
   // The phone with the given state, and the driver connected to it in a session.
-  void Connect(const std::string& state) {
+  void Connect(const std::string& state, bool log = false) {
     std::string error;
     sim = phonesim::PhoneSim::FromJson(state, &error);
     ASSERT_TRUE(sim) << error;
     ASSERT_TRUE(sim->Start(&error)) << error;
     ASSERT_LT(sim->SlavePath().size(), 16u);
     platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-    Reopen();
+    Reopen(log);
   }
   // A new driver on the same phone (its caches empty).
   void Reopen(bool log = false) {
@@ -177,6 +177,32 @@ TEST_F(Dorsan02Codec, ServiceCentreGoesIntoOutgoingPdusWhenTheModelAsks) {
   Reopen();
   ASSERT_EQ(Send(u"third"), RES_SMS_SENT);
   EXPECT_EQ(ServiceCentreOfSent(3), "");
+}
+
+TEST_F(Dorsan02Codec, SecretsEchoedByThePhoneAreMaskedInTheLog) {
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"EchoOn", 1);
+  Connect("{}", true);
+  const char* const commands[] = {
+      "AT+CPIN=\"1234\"", "AT+CPIN2=\"8888\"", "AT+CPWD=\"SC\",\"1111\",\"2222\"", "AT+CLCK=\"SC\",1,\"4321\"",
+      "at^spwd=\"SC\",\"5555\",\"6666\"",
+  };
+  char reply[128];
+  for (const char* command : commands) driver->sendRawAT(command, reply, sizeof reply, nullptr);
+  driver->endSession();
+  ASSERT_EQ(driver->control(CTL_LOGGING, 0), 1);
+
+  auto path = platform::ResolveDevicePath(u"\\dS_ATCMD.txt");
+  ASSERT_TRUE(path);
+  auto bytes = testsupport::ReadFileBytes(*path);
+  std::string log(bytes.begin(), bytes.end());
+  // The phone did echo: each masked command stands in the log as written
+  // and as read back.
+  EXPECT_GE(Count(sim->GetTranscript().Bytes(phonesim::Direction::FromPhone), "AT+CPIN=\"1234\""), 1);
+  EXPECT_EQ(Count(log, "AT+CPIN=\"****\""), 2) << log;
+  EXPECT_EQ(Count(log, "AT+CLCK=\"SC\",1,\"****\""), 2) << log;
+  EXPECT_EQ(Count(log, "at^spwd=\"SC\",\"****\",\"****\""), 2) << log;
+  for (const char* secret : {"1234", "8888", "1111", "2222", "4321", "5555", "6666"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
 }
 
 }  // namespace

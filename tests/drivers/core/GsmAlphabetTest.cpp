@@ -141,6 +141,24 @@ TEST(OtaBitmap, PacksRowsTopDownInvertedAndFreesTheBuffers) {
   EXPECT_EQ(logo.data, nullptr);
   EXPECT_EQ(logo.header, nullptr);
 
+  // At a width of 32 a row is exactly 4 bytes, as the program's bitmaps pad
+  // it; no further word follows.
+  for (int type : {LOGO_OPERATOR, LOGO_CALLER_GROUP}) {
+    LogoRecord wide{};
+    wide.width = 32;
+    wide.height = 3;
+    wide.logoType = type;
+    wide.dataLength = 12;
+    wide.data = static_cast<uint8_t*>(std::malloc(12));
+    const uint8_t bottomUp[12] = {0xFF, 0xFF, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF};
+    std::memcpy(wide.data, bottomUp, 12);
+    ASSERT_TRUE(PictureToOtaBitmap(wide));
+    EXPECT_EQ(wide.packedLength, 12);
+    const uint8_t topDownInverted[12] = {0x80, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x01};
+    EXPECT_EQ(std::memcmp(wide.packedBitmap, topDownInverted, 12), 0);
+    EXPECT_EQ(wide.packedBitmap[12], 0);
+  }
+
   LogoRecord shortData{};
   shortData.width = 72;
   shortData.height = 14;
