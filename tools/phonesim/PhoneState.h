@@ -51,7 +51,8 @@ struct StoredMessage {
   std::string store = "SM";  // "SM" or "ME"
   int index = 0;
   int status = 0;            // 0 received unread, 1 received read, 2 stored unsent, 3 stored sent
-  std::string pdu;           // upper-case hex, service-centre address first
+  std::string pdu;           // upper-case hex, service-centre address first; a state
+                             // file's "dcs" replaces its coding octet on reading
 };
 
 struct SentMessage {
