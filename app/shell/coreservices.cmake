@@ -3,16 +3,22 @@
 # progress dialog.
 
 # The network table ships as "\Windows\GSM_country.txt"; it is generated
-# from Debian's provider database and the calling codes of phonenumbers.
+# from libgammu's network and country tables (python3-gammu), Debian's
+# provider database, the ISO country names and the calling codes of
+# phonenumbers.
 set(KALUMO_PYTHON3 /usr/bin/python3)
 set(KALUMO_PROVIDERS_XML /usr/share/mobile-broadband-provider-info/serviceproviders.xml)
+set(KALUMO_ISO_COUNTRIES_JSON /usr/share/iso-codes/json/iso_3166-1.json)
+set(KALUMO_PYTHON_GAMMU /usr/lib/python3/dist-packages/gammu/__init__.py)
 set(KALUMO_GSM_COUNTRY ${CMAKE_BINARY_DIR}/shipped/GSM_country.txt)
 add_custom_command(
   OUTPUT ${KALUMO_GSM_COUNTRY}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/shipped
   COMMAND ${KALUMO_PYTHON3} ${PROJECT_SOURCE_DIR}/resources/make_gsm_country.py
-          --providers ${KALUMO_PROVIDERS_XML} --out ${KALUMO_GSM_COUNTRY}
+          --providers ${KALUMO_PROVIDERS_XML} --iso-codes ${KALUMO_ISO_COUNTRIES_JSON}
+          --out ${KALUMO_GSM_COUNTRY}
   DEPENDS ${PROJECT_SOURCE_DIR}/resources/make_gsm_country.py ${KALUMO_PROVIDERS_XML}
+          ${KALUMO_ISO_COUNTRIES_JSON} ${KALUMO_PYTHON_GAMMU}
   COMMENT "Generating GSM_country.txt"
   VERBATIM)
 add_custom_target(kalumo_gsm_country ALL DEPENDS ${KALUMO_GSM_COUNTRY})
