@@ -129,8 +129,9 @@ TEST(CGsmOperatorTable, ThreeDigitNetworkCodesAndCodeCopies) {
   EXPECT_EQ(platform::WString(t.Preset()), u"310 260");  // 7 characters kept
   auto nets = t.NetworksOf(t.ChooseCountry(u""));
   ASSERT_EQ(nets.size(), 2u);
-  // "310 26" begins the preset too and comes first in the file.
-  EXPECT_EQ(t.ChooseNetwork(nets), 0);
+  // "310 26" begins the preset too and comes first in the file, but the
+  // whole code chooses.
+  EXPECT_EQ(t.ChooseNetwork(nets), 1);
   WString name;
   EXPECT_TRUE(t.FindNetworkName("310 260", name));
   EXPECT_EQ(name, u"Three digits");
@@ -143,6 +144,30 @@ TEST(CGsmOperatorTable, ThreeDigitNetworkCodesAndCodeCopies) {
   EXPECT_EQ(WString(buf), u"310");
   t.GetNetworkCode(9, buf, 7);
   EXPECT_EQ(WString(buf), u"");
+}
+
+// Codes of which one begins another: the preset chooses the whole code.
+TEST(CGsmOperatorTable, PresetChoosesTheWholeNetworkCode) {
+  WriteTable(kPath,
+             u"[GSM_Countries]\r208,France,33\r722,Argentina,54\r[GSM_Networks]\r"
+             u"\"208 26\",NRJ\r\"208 260\",Other\r\"722 34\",Two\r\"722 340\",Three\r\"722 341\",Personal\r");
+  struct Case {
+    const char16_t* preset;
+    const char16_t* chosen;
+  } cases[] = {
+      {u"208 26", u"208 26"},  {u"208 260", u"208 260"}, {u"722 34", u"722 34"},
+      {u"722 340", u"722 340"}, {u"722 341", u"722 341"}, {u"722 34 ", u"722 34"},
+      {u"722 342", u"722 34"},  // unknown: the country's first network
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.preset));
+    CGsmOperatorTable t;
+    ASSERT_TRUE(t.Load(kPath, c.preset));
+    auto nets = t.NetworksOf(t.ChooseCountry(u""));
+    int chosen = t.ChooseNetwork(nets);
+    ASSERT_GE(chosen, 0);
+    EXPECT_EQ(t.Networks()[nets[chosen]].code, c.chosen);
+  }
 }
 
 // The shipped table, loaded the way the program loads it.
