@@ -40,8 +40,10 @@ kalumo_static_library(kalumo_shell_services
   LIBS kalumo_ui kalumo_driver_types kalumo_phone_profile kalumo_platform_core)
 add_dependencies(kalumo_shell_services kalumo_gsm_country)
 
-# The transfer pictures of the progress dialog, embedded from their PNGs.
+# The transfer pictures of the progress dialog and the About box's program
+# icon, embedded from their PNGs.
 set(_core_pngs
+  128=${PROJECT_SOURCE_DIR}/resources/coreservices/128_program.png
   168=${PROJECT_SOURCE_DIR}/resources/coreservices/168_marker_left.png
   169=${PROJECT_SOURCE_DIR}/resources/coreservices/169_marker_right.png
   219=${PROJECT_SOURCE_DIR}/resources/coreservices/219_handheld.png
@@ -69,4 +71,5 @@ kalumo_static_library(kalumo_shell_ui
           ${CMAKE_CURRENT_LIST_DIR}/HelpViewer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CoreServiceBitmaps.cpp
           ${KALUMO_CORE_BITMAPS_CPP}
-  LIBS kalumo_phonebook kalumo_shell_services kalumo_shell_text kalumo_ui kalumo_gdi kalumo_platform_core)
+  LIBS kalumo_phonebook kalumo_shell_services kalumo_shell_commandbar kalumo_shell_text kalumo_ui kalumo_gdi
+       kalumo_platform_core)
