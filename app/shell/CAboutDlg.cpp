@@ -1,5 +1,6 @@
 #include "app/shell/CAboutDlg.h"
 
+#include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
@@ -48,7 +49,10 @@ void CHyperLink::OnPaint() {
   dc.SelectPen(old);
 }
 
-CAboutDlg::CAboutDlg(ui::Window* parent) : ui::Dialog(kTemplate, parent) { AddCoreServiceStrings(); }
+CAboutDlg::CAboutDlg(ui::Window* parent) : ui::Dialog(kTemplate, parent) {
+  AddCoreServiceStrings();
+  RegisterCoreServiceBitmaps();  // the program icon
+}
 
 bool CAboutDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();

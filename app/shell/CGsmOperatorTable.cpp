@@ -130,10 +130,12 @@ std::vector<int> CGsmOperatorTable::NetworksOf(int countryIndex) const {
 
 int CGsmOperatorTable::ChooseNetwork(const std::vector<int>& networks) const {
   if (networks.empty()) return -1;
+  // By the whole code: "310 26" begins "310 260" but is another network.
   WStringView preset(m_szPreset);
+  while (!preset.empty() && preset.back() == u' ') preset.remove_suffix(1);
   if (!preset.empty())
     for (size_t i = 0; i < networks.size(); ++i)
-      if (BeginsWith(preset, m_networks[networks[i]].code)) return static_cast<int>(i);
+      if (m_networks[networks[i]].code == preset) return static_cast<int>(i);
   return 0;
 }
 

@@ -45,8 +45,8 @@ class CGsmOperatorTable {
   int ChooseCountry(platform::WStringView callingCode) const;
   // Indexes of the networks of a country (code, then a blank), file order.
   std::vector<int> NetworksOf(int countryIndex) const;
-  // Among networks, the first whose whole code begins the preset; else the
-  // first entry; -1 for none.
+  // Among networks, the first whose whole code is the preset (trailing
+  // blanks aside); else the first entry; -1 for none.
   int ChooseNetwork(const std::vector<int>& networks) const;
 
   int SelectedCountry() const { return m_nSelectedCountry; }

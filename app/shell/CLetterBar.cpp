@@ -1,6 +1,10 @@
 #include "app/shell/CLetterBar.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/gdi/Brush.h"
+#include "platform/gdi/DC.h"
 #include "platform/gdi/Pen.h"
 #include "platform/ui/Edit.h"
 
@@ -11,7 +15,25 @@ constexpr const char16_t* kKeyTexts[CLetterBar::kKeys] = {u"#ab", u"cde", u"fgh"
                                                           u"opq", u"rst", u"uvw", u"xyz"};
 // Taps on one key walk its three letters.
 constexpr int kLettersPerKey = 3;
+// The smallest font the labels shrink to on a narrow bar.
+constexpr int kMinFontPixels = 7;
 }  // namespace
+
+gdi::Font CLetterBar::KeyFont(const gdi::Font& base, int keyWidth) {
+  // The separator takes a pixel of the key; the label keeps its padding
+  // on both sides.
+  int room = keyWidth - 1 - 2 * kKeyPadding;
+  gdi::Font font = base;
+  gdi::DC dc;
+  for (int pixels = std::abs(base.height); pixels >= kMinFontPixels; --pixels) {
+    font.height = -pixels;
+    dc.SelectFont(font);
+    int widest = 0;
+    for (const char16_t* text : kKeyTexts) widest = std::max(widest, dc.GetTextExtent(text).cx);
+    if (widest <= room) return font;
+  }
+  return font;
+}
 
 const char16_t* CLetterBar::KeyText(int key) { return key >= 0 && key < kKeys ? kKeyTexts[key] : u""; }
 
@@ -62,6 +84,7 @@ void CLetterBar::OnPaint() {
   dc.MoveTo(client.left, client.top);
   dc.LineTo(client.right, client.top);
   dc.SetBkMode(gdi::TRANSPARENT);
+  dc.SelectFont(KeyFont(GetFont(), width / kKeys));
   for (int k = 0; k < kKeys; ++k) {
     int left = KeyLeft(k, width), right = KeyLeft(k + 1, width);
     ui::Rect key{client.left + left, client.top, client.left + right, client.bottom};

@@ -13,6 +13,8 @@ class Edit;
 class CLetterBar : public ui::Window {
  public:
   static constexpr int kKeys = 9;
+  // Pixels between a key's label and its separators.
+  static constexpr int kKeyPadding = 2;
   static constexpr uint32_t kQueryEditId = 1123;
 
   // What the bar needs of its page (the phonebook page, the dialer's
@@ -33,6 +35,9 @@ class CLetterBar : public ui::Window {
   static int KeyAt(int x, int width);
   // The left edge of key (key 9: the right edge of the bar).
   static int KeyLeft(int key, int width);
+  // The largest font up to base in which every label keeps its padding
+  // inside a key keyWidth pixels wide.
+  static gdi::Font KeyFont(const gdi::Font& base, int keyWidth);
 
   CLetterBar() = default;
   void SetOwner(Owner* owner) { m_pOwner = owner; }

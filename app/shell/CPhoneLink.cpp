@@ -92,10 +92,6 @@ bool CPhoneLink::ShowSettings() {
 
 void CPhoneLink::AttachProfile() {
   if (!m_pManager) return;
-  // The reader threads post to the frame; take its handle here, on the
-  // user-interface thread.
-  if (ui::Application* app = ui::Application::Current())
-    if (ui::Window* frame = app->GetMainWindow()) SetPhoneEventFrame(frame->GetSafeHwnd());
   m_pPhone = m_pManager->GetPhoneInterface();
   g_pPhone = m_pPhone;
   g_pProfile = m_pManager->GetProfile();

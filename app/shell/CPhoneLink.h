@@ -22,8 +22,9 @@ class ComboBox;
 class CPhoneLink {
  public:
   static constexpr int kMaxClients = 10;
-  // Room of a network code in GetNetworkCode's buffer (terminator included).
-  static constexpr size_t kNetworkCodeBytes = 7;
+  // Room of a network code in GetNetworkCode's buffer: a three-digit
+  // network code ("310 260") and the terminator.
+  static constexpr size_t kNetworkCodeBytes = 8;
   // The dial number's room in the phonebook record.
   static constexpr size_t kMaxDialChars = 48;
 

@@ -1,18 +1,11 @@
 #include "app/shell/PhoneEventCallback.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "app/shell/PhoneGlobals.h"
 #include "drivers/core/DriverTypes.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-
-namespace {
-std::atomic<ui::Handle> g_hFrame{0};
-}
-
-void SetPhoneEventFrame(ui::Handle frame) { g_hFrame = frame; }
-ui::Handle GetPhoneEventFrame() { return g_hFrame; }
 
 bool RoutePhoneEvent(const DriverEvent& e, PhoneEventPost& out) {
   if (!(e.flags & EVF_UNSOLICITED)) return false;
@@ -49,7 +42,9 @@ int32_t PhoneEventCallback(DriverEvent* event) {
   if (event->flags & EVF_UNSOLICITED) {
     PhoneEventPost post;
     if (!RoutePhoneEvent(*event, post)) return 0;
-    ui::Handle target = g_hFrame;
+    // The frame as it is now: it may have been made after the settings
+    // were attached.
+    ui::Handle target = ui::Application::MainWindowHandle();
     if (post.target == PhoneEventPost::NOTIFY_WINDOW && g_hNotifyWnd) target = g_hNotifyWnd;
     if (post.hasText) return ui::Window::PostBytes(target, post.message, post.wParam, post.text) ? 1 : 0;
     return ui::Window::Post(target, post.message, post.wParam, post.lParam) ? 1 : 0;

@@ -36,8 +36,3 @@ struct PhoneEventPost {
 bool RoutePhoneEvent(const DriverEvent& event, PhoneEventPost& out);
 
 int32_t PhoneEventCallback(DriverEvent* event);
-
-// The main frame that receives what has no notify window (set on the
-// user-interface thread; read by the reader threads).
-void SetPhoneEventFrame(ui::Handle frame);
-ui::Handle GetPhoneEventFrame();

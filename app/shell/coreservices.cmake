@@ -3,16 +3,22 @@
 # progress dialog.
 
 # The network table ships as "\Windows\GSM_country.txt"; it is generated
-# from Debian's provider database and the calling codes of phonenumbers.
+# from libgammu's network and country tables (python3-gammu), Debian's
+# provider database, the ISO country names and the calling codes of
+# phonenumbers.
 set(KALUMO_PYTHON3 /usr/bin/python3)
 set(KALUMO_PROVIDERS_XML /usr/share/mobile-broadband-provider-info/serviceproviders.xml)
+set(KALUMO_ISO_COUNTRIES_JSON /usr/share/iso-codes/json/iso_3166-1.json)
+set(KALUMO_PYTHON_GAMMU /usr/lib/python3/dist-packages/gammu/__init__.py)
 set(KALUMO_GSM_COUNTRY ${CMAKE_BINARY_DIR}/shipped/GSM_country.txt)
 add_custom_command(
   OUTPUT ${KALUMO_GSM_COUNTRY}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/shipped
   COMMAND ${KALUMO_PYTHON3} ${PROJECT_SOURCE_DIR}/resources/make_gsm_country.py
-          --providers ${KALUMO_PROVIDERS_XML} --out ${KALUMO_GSM_COUNTRY}
+          --providers ${KALUMO_PROVIDERS_XML} --iso-codes ${KALUMO_ISO_COUNTRIES_JSON}
+          --out ${KALUMO_GSM_COUNTRY}
   DEPENDS ${PROJECT_SOURCE_DIR}/resources/make_gsm_country.py ${KALUMO_PROVIDERS_XML}
+          ${KALUMO_ISO_COUNTRIES_JSON} ${KALUMO_PYTHON_GAMMU}
   COMMENT "Generating GSM_country.txt"
   VERBATIM)
 add_custom_target(kalumo_gsm_country ALL DEPENDS ${KALUMO_GSM_COUNTRY})
@@ -34,8 +40,10 @@ kalumo_static_library(kalumo_shell_services
   LIBS kalumo_ui kalumo_driver_types kalumo_phone_profile kalumo_platform_core)
 add_dependencies(kalumo_shell_services kalumo_gsm_country)
 
-# The transfer pictures of the progress dialog, embedded from their PNGs.
+# The transfer pictures of the progress dialog and the About box's program
+# icon, embedded from their PNGs.
 set(_core_pngs
+  128=${PROJECT_SOURCE_DIR}/resources/coreservices/128_program.png
   168=${PROJECT_SOURCE_DIR}/resources/coreservices/168_marker_left.png
   169=${PROJECT_SOURCE_DIR}/resources/coreservices/169_marker_right.png
   219=${PROJECT_SOURCE_DIR}/resources/coreservices/219_handheld.png
@@ -63,4 +71,5 @@ kalumo_static_library(kalumo_shell_ui
           ${CMAKE_CURRENT_LIST_DIR}/HelpViewer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CoreServiceBitmaps.cpp
           ${KALUMO_CORE_BITMAPS_CPP}
-  LIBS kalumo_phonebook kalumo_shell_services kalumo_shell_text kalumo_ui kalumo_gdi kalumo_platform_core)
+  LIBS kalumo_phonebook kalumo_shell_services kalumo_shell_commandbar kalumo_shell_text kalumo_ui kalumo_gdi
+       kalumo_platform_core)

@@ -13,7 +13,20 @@ Application::Application() {
 }
 
 Application::~Application() {
-  if (detail::Core* core = detail::Core::Existing(); core && core->app == this) core->app = nullptr;
+  if (detail::Core* core = detail::Core::Existing(); core && core->app == this) {
+    core->app = nullptr;
+    core->mainWindow = 0;
+  }
+}
+
+void Application::SetMainWindow(Window* w) {
+  mainWindow_ = w;
+  detail::Core::Get().mainWindow = w ? w->GetSafeHwnd() : 0;
+}
+
+Handle Application::MainWindowHandle() {
+  detail::Core* core = detail::Core::Existing();
+  return core ? core->mainWindow.load() : 0;
 }
 
 Application* Application::Current() {

@@ -39,8 +39,12 @@ class Application : public CommandTarget {
   // The first parameter that is not a switch ("-x" or "/x"), or empty.
   platform::WString FileNameParameter() const;
 
-  void SetMainWindow(Window* w) { mainWindow_ = w; }
+  // Set once the window exists (its handle is published for other threads).
+  void SetMainWindow(Window* w);
   Window* GetMainWindow() const { return mainWindow_; }
+  // The main window's handle as last set, or 0; safe from any thread, so
+  // that a worker posts to the window that is main when it posts.
+  static Handle MainWindowHandle();
   int ShowCommand() const { return showCommand_; }
   void SetShowCommand(int cmd) { showCommand_ = cmd; }
 

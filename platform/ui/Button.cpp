@@ -1,7 +1,11 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -40,9 +44,38 @@ class ButtonHost : public detail::Host<Base> {
   }
 };
 
+QColor QColorOf(gdi::Color c) { return QColor(gdi::RedOf(c), gdi::GreenOf(c), gdi::BlueOf(c)); }
+
+// The handheld's group box: the caption sits on the frame's top edge,
+// which runs through the middle of the caption's line.
 class GroupHost : public detail::Host<QGroupBox> {
  public:
   using detail::Host<QGroupBox>::Host;
+  // Left of the caption, and around it on the line.
+  static constexpr int kCaptionIndent = 6;
+  static constexpr int kCaptionGap = 2;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    auto keep = weak.lock();
+    detail::RoutePaint(keep.get(), this, e, [this] { PaintFrame(); });
+  }
+
+ private:
+  void PaintFrame() {
+    QPainter p(this);
+    QFontMetrics metrics(font());
+    int edge = metrics.height() / 2;
+    p.setPen(QColorOf(gdi::GetSysColor(gdi::COLOR_BTNSHADOW)));
+    p.drawRect(QRect(0, edge, width() - 1, height() - 1 - edge));
+    if (title().isEmpty()) return;
+    int room = width() - 2 * (kCaptionIndent + kCaptionGap);
+    QString caption = metrics.elidedText(title(), Qt::ElideRight, std::max(room, 0));
+    QRect band(kCaptionIndent, 0, metrics.horizontalAdvance(caption) + 2 * kCaptionGap, metrics.height());
+    p.fillRect(band, QColorOf(gdi::GetSysColor(gdi::COLOR_STATIC)));
+    p.setPen(QColorOf(gdi::GetSysColor(isEnabled() ? gdi::COLOR_WINDOWTEXT : gdi::COLOR_GRAYTEXT)));
+    p.drawText(band, Qt::AlignCenter, caption);
+  }
 };
 
 QAbstractButton* AbstractOf(const Window* w) {

@@ -54,6 +54,38 @@ platform::WString Join(const platform::WString& folder, platform::WStringView na
 
 constexpr uintptr_t kFolderRow = 1;
 
+// The rows' pictures, folder and file, drawn here on a mask colour.
+constexpr int kIconSize = 16;
+constexpr int kFolderIcon = 0;
+constexpr int kFileIcon = 1;
+constexpr gdi::Color kIconMask = gdi::Rgb(255, 0, 255);
+
+void FillBox(gdi::Bitmap& b, int x0, int y0, int x1, int y1, gdi::Color fill, gdi::Color edge) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) b.SetPixel(x, y, (x == x0 || x == x1 || y == y0 || y == y1) ? edge : fill);
+}
+
+gdi::ImageList RowIcons() {
+  gdi::Bitmap strip(2 * kIconSize, kIconSize, 24);
+  for (int y = 0; y < kIconSize; ++y)
+    for (int x = 0; x < 2 * kIconSize; ++x) strip.SetPixel(x, y, kIconMask);
+  const gdi::Color folderEdge = gdi::Rgb(150, 110, 0), folderFill = gdi::Rgb(255, 208, 80);
+  FillBox(strip, 1, 2, 6, 4, folderFill, folderEdge);  // the tab
+  FillBox(strip, 1, 4, 14, 13, folderFill, folderEdge);
+  const gdi::Color paperEdge = gdi::Rgb(90, 90, 90), paper = gdi::Rgb(255, 255, 255);
+  const int f = kIconSize;
+  FillBox(strip, f + 3, 1, f + 12, 14, paper, paperEdge);
+  for (int i = 0; i < 3; ++i) {  // the folded corner
+    strip.SetPixel(f + 10 + i, 1 + i, paperEdge);
+    for (int x = f + 11 + i; x <= f + 12; ++x) strip.SetPixel(x, 1 + i, kIconMask);
+  }
+  for (int y = 5; y <= 11; y += 2)
+    for (int x = f + 5; x <= f + 10; ++x) strip.SetPixel(x, y, gdi::Rgb(160, 160, 160));
+  gdi::ImageList icons;
+  icons.Create(strip, kIconSize, kIconMask);
+  return icons;
+}
+
 }  // namespace
 
 FileDialog::FileDialog(bool open, platform::WStringView defaultExt, platform::WStringView fileName, uint32_t flags,
@@ -154,6 +186,7 @@ bool FileDialog::OnInitDialog() {
   }
   if (auto* list = GetDlgItemAs<ListControl>(kFileList)) {
     list->InsertColumn(0, u"", LVCFMT_LEFT, list->GetClientRect().Width() - 4);
+    list->SetImageList(RowIcons(), LVSIL_SMALL);
   }
   if (auto* types = GetDlgItemAs<ComboBox>(kFileTypeCombo)) {
     for (const FilterEntry& f : filters_) types->AddString(f.description);
@@ -203,7 +236,7 @@ void FileDialog::FillList() {
     return platform::CompareNoCase(a.first, b.first) < 0;
   });
   for (const auto& [name, folder] : entries) {
-    int row = list->InsertItem(list->GetItemCount(), name);
+    int row = list->InsertItem(list->GetItemCount(), name, folder ? kFolderIcon : kFileIcon);
     list->SetItemData(row, folder ? kFolderRow : 0);
   }
 }

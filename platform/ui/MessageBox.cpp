@@ -1,7 +1,13 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
 #include <vector>
+
+#include "platform/gdi/QtBridge.h"
 
 #include "platform/core/SystemSound.h"
 #include "platform/ui/Application.h"
@@ -16,6 +22,28 @@ namespace ui {
 namespace {
 
 constexpr uint32_t kTextId = 0xFFFF;
+constexpr uint32_t kIconItemId = 0xFFFE;
+constexpr int kIconSize = 32;
+constexpr int kMargin = 8;
+
+// The box's icon drawn on the dialog colour; empty for a box without one.
+gdi::Bitmap IconOf(uint32_t type) {
+  QStyle::StandardPixmap which;
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: which = QStyle::SP_MessageBoxCritical; break;
+    case MB_ICONQUESTION: which = QStyle::SP_MessageBoxQuestion; break;
+    case MB_ICONEXCLAMATION: which = QStyle::SP_MessageBoxWarning; break;
+    case MB_ICONASTERISK: which = QStyle::SP_MessageBoxInformation; break;
+    default: return {};
+  }
+  QImage image(kIconSize, kIconSize, QImage::Format_RGB32);
+  gdi::Color back = gdi::GetSysColor(gdi::COLOR_STATIC);
+  image.fill(QColor(gdi::RedOf(back), gdi::GreenOf(back), gdi::BlueOf(back)));
+  QPainter painter(&image);
+  QApplication::style()->standardIcon(which).paint(&painter, 0, 0, kIconSize, kIconSize);
+  painter.end();
+  return gdi::detail::FromQImage(image);
+}
 
 struct ButtonSpec {
   uint32_t id;
@@ -49,6 +77,7 @@ class MessageBoxDialog : public Dialog {
   MessageBoxDialog(Window* owner, platform::WString text, platform::WString caption, uint32_t type)
       : Dialog(tmpl_, owner), text_(std::move(text)), caption_(std::move(caption)), type_(type) {
     items_.push_back(DlgLabel(kTextId, u"", 4, 4, 100, 10, SS_NOPREFIX));
+    if (type & MB_ICONMASK) items_.push_back(DlgIcon(kIconItemId, 0, 4, 4));
     // The labels first: the template keeps pointers to their texts.
     std::vector<ButtonSpec> buttons = ButtonsOf(type);
     for (const ButtonSpec& b : buttons) labels_.push_back(Resources::String(b.textId));
@@ -69,12 +98,21 @@ class MessageBoxDialog : public Dialog {
     Window* label = GetDlgItem(kTextId);
     gdi::DC dc;
     dc.SelectFont(GetFont());
-    Rect text{8, 10, area.Width() - 8, 10};
+    // The icon at the top left, the text beside it.
+    int textLeft = kMargin, iconBottom = 0;
+    if (auto* icon = GetDlgItemAs<Static>(kIconItemId)) {
+      icon->SetBitmap(IconOf(type_));
+      icon->MoveWindow(kMargin, 10, kIconSize, kIconSize);
+      textLeft += kIconSize + kMargin;
+      iconBottom = 10 + kIconSize;
+    }
+    Rect text{textLeft, 10, area.Width() - kMargin, 10};
     dc.DrawText(text_, text, gdi::DT_WORDBREAK | gdi::DT_CALCRECT | gdi::DT_NOPREFIX);
-    text.right = area.Width() - 8;
+    text.right = area.Width() - kMargin;
     // One line to spare: the label breaks its lines by its own rules.
     int line = dc.GetTextMetrics().height;
     label->MoveWindow(text.left, text.top, text.Width(), text.Height() + line);
+    text.bottom = std::max(text.bottom, iconBottom - line);
     label->SetWindowText(text_);
     std::vector<ButtonSpec> buttons = ButtonsOf(type_);
     int width = 64, height = line + 10, gap = 8;

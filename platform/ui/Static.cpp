@@ -57,7 +57,17 @@ void Static::BuildWidget(detail::WidgetBuilder& b) {
 }
 
 void Static::SetBitmap(const gdi::Bitmap& bitmap, gdi::Color transparent) {
-  if (QLabel* l = LabelOf(this)) l->setPixmap(detail::PixmapOf(bitmap, transparent));
+  QLabel* l = LabelOf(this);
+  if (!l) return;
+  l->setPixmap(detail::PixmapOf(bitmap, transparent));
+  // A picture control takes its picture's size (a template gives it none),
+  // unless it centres the picture in its own rectangle.
+  uint32_t type = GetStyle() & SS_TYPEMASK;
+  if ((type == SS_ICON || type == SS_BITMAP) && !(GetStyle() & SS_CENTERIMAGE) && !bitmap.IsEmpty()) {
+    Rect r = GetWindowRect();
+    if (Window* parent = GetParent()) r = parent->ScreenToClient(r);
+    MoveWindow(r.left, r.top, bitmap.Width(), bitmap.Height());
+  }
 }
 
 bool Static::SetBitmapResource(uint32_t bitmapId) {

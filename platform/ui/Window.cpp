@@ -119,6 +119,8 @@ bool Window::CreateEx(uint32_t exStyle, platform::WStringView className, platfor
   impl_ = impl;
   core.Register(impl.get());
   impl->alive = true;
+  // A main window set before it was made gets its handle published now.
+  if (core.app && core.app->GetMainWindow() == this) core.mainWindow = impl->handle;
   if (cs.parent) cs.parent->impl_->children.push_back(this);
 
   Rect rect = cs.rect;

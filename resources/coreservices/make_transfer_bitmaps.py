@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Draws the progress dialog's transfer pictures as PNG files: the handheld
-(219), the phone (220) and the moving marker leftward (168) and rightward
-(169). The background is the key colour RGB(255, 255, 254), which the
-dialog draws transparently."""
+"""Draws the core services' pictures as PNG files: the progress dialog's
+transfer pictures, the handheld (219), the phone (220) and the moving marker
+leftward (168) and rightward (169), and the program icon of the About box
+(128). The background is the key colour RGB(255, 255, 254), which the
+dialogs draw transparently."""
 import struct
 import sys
 import zlib
@@ -74,12 +75,30 @@ def arrow(rightward):
     return p
 
 
+def program_icon():
+    # A phone beside a handheld, joined by the link.
+    p = canvas(32, 32)
+    rect(p, 1, 4, 16, 27, DARK, True)
+    rect(p, 3, 6, 14, 19, SCREEN, True)
+    for x in (3, 7, 11):
+        rect(p, x, 22, x + 2, 24, GREY, True)
+    rect(p, 22, 8, 30, 27, DARK, True)
+    rect(p, 24, 10, 28, 14, SCREEN, True)
+    for row in range(3):
+        for col in range(2):
+            x, y = 24 + col * 3, 17 + row * 3
+            rect(p, x, y, x + 1, y + 1, GREY, True)
+    rect(p, 17, 15, 21, 16, BLUE, True)
+    return p
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     png(out + "/219_handheld.png", handheld())
     png(out + "/220_phone.png", phone())
     png(out + "/168_marker_left.png", arrow(False))
     png(out + "/169_marker_right.png", arrow(True))
+    png(out + "/128_program.png", program_icon())
 
 
 if __name__ == "__main__":

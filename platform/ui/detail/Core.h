@@ -181,6 +181,8 @@ class Core : public QObject {
   std::vector<ToolBar*> toolBars;
 
   Application* app = nullptr;
+  // The application's main window, for posts from any thread.
+  std::atomic<Handle> mainWindow{0};
   TestDriver* driver = nullptr;
   uint64_t driverSerial = 0;  // tells the drivers of successive tests apart
   std::vector<Dialog*> modalStack;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/Registry.h"
+#include "platform/core/Thread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
 #include "tests/app/shell/FakePhone.h"
 #include "tests/app/shell/TextFileFixtures.h"
 
@@ -213,14 +219,68 @@ TEST_F(CPhoneLinkTest, NetworkCodesNeverCut) {
   std::strcpy(manager_->profile.OperatorCode, "310 260");
   ASSERT_TRUE(link_.LoadNetworkTable());
   EXPECT_EQ(platform::WString(link_.GetNetworkTable().Preset()), u"310 260");
+  // The callers' buffer fits a three-digit network code.
   char code[CPhoneLink::kNetworkCodeBytes];
   ASSERT_TRUE(link_.GetNetworkCode(0, code));
   EXPECT_STREQ(code, "310 26");
-  EXPECT_FALSE(link_.GetNetworkCode(1, code));  // "310 260" does not fit seven bytes
-  char wide[8];
-  ASSERT_TRUE(link_.GetNetworkCode(1, wide, sizeof wide));
-  EXPECT_STREQ(wide, "310 260");
-  EXPECT_FALSE(link_.GetNetworkCode(2, wide, sizeof wide));
+  ASSERT_TRUE(link_.GetNetworkCode(1, code));
+  EXPECT_STREQ(code, "310 260");
+  EXPECT_FALSE(link_.GetNetworkCode(2, code));
+  char narrow[7];
+  EXPECT_FALSE(link_.GetNetworkCode(1, narrow, sizeof narrow));  // never cut to "310 26"
+
+  // The preset chooses the whole code, not the first code that begins it.
+  ui::Window parent;
+  ASSERT_TRUE(parent.Create(u"parent", ui::WS_POPUP, {0, 0, 240, 300}, nullptr, 0));
+  ui::ComboBox countries, networks;
+  ASSERT_TRUE(countries.Create(ui::WS_CHILD | ui::CBS_DROPDOWNLIST | ui::CBS_SORT, {0, 0, 200, 200}, &parent, 1));
+  ASSERT_TRUE(networks.Create(ui::WS_CHILD | ui::CBS_DROPDOWNLIST, {0, 30, 200, 200}, &parent, 2));
+  ASSERT_TRUE(link_.FillOperatorCombos(countries, networks));
+  ASSERT_TRUE(link_.GetNetworkCode(static_cast<int>(networks.GetItemData(networks.GetCurSel())), code));
+  EXPECT_STREQ(code, "310 260");
+}
+
+// A frame that counts the phone's call-state posts.
+class CallFrame : public ui::Window {
+ public:
+  CallFrame() {
+    MapMessage(WM_PHONE_CALL_CONNECTED, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+      ++connected;
+      return 0;
+    });
+  }
+  std::atomic<int> connected{0};
+};
+
+// The reader thread's post of a connected call.
+void PostCallConnectedFromAnotherThread(DriverEventCallback callback) {
+  DriverEvent e{};
+  e.code = EV_CALL_STATE;
+  e.flags = EVF_UNSOLICITED | EVF_DATA;
+  e.data = 1;
+  platform::StartThread("reader", [&] { callback(&e); }).join();
+}
+
+TEST_F(CPhoneLinkTest, PostsReachTheFrameMadeAfterTheSettingsWereAttached) {
+  CPhoneClient client;  // registers the program's callback
+  link_.AddClient(&client);
+  Attach();  // before there is any frame
+  ui::Application app;
+  ui::TestDriver driver;
+  struct Case {
+    bool setBeforeCreate;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setBeforeCreate);
+    CallFrame frame;
+    if (c.setBeforeCreate) app.SetMainWindow(&frame);
+    ASSERT_TRUE(frame.Create(u"Kalumo", ui::WS_POPUP, {0, 0, 240, 294}, nullptr, 0));
+    if (!c.setBeforeCreate) app.SetMainWindow(&frame);
+    PostCallConnectedFromAnotherThread(manager_->phone->callback);
+    EXPECT_TRUE(driver.RunUntil([&] { return frame.connected > 0; }));
+    app.SetMainWindow(nullptr);
+  }
+  EXPECT_TRUE(driver.Failures().empty());
 }
 
 }  // namespace

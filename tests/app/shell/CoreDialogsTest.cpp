@@ -16,8 +16,10 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/ListControl.h"
 #include "platform/ui/ProgressBar.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/ui/UiTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 using platform::WString;
@@ -133,6 +135,16 @@ TEST_F(CoreDialogs, AboutBoxLinkRules) {
       ASSERT_NE(link, nullptr);
       EXPECT_FALSE(link->IsWindowVisible());  // built-in "void": no link
       EXPECT_FALSE(about.HasHyperLink());
+      // The program icon is drawn.
+      auto icon = ui::Resources::LoadBitmap(CAboutDlg::kIconId);
+      ASSERT_TRUE(icon);
+      EXPECT_EQ(icon->Width(), 32);
+      ui::Window* shown = nullptr;
+      for (ui::Window* c : d.GetChildren())
+        if ((c->GetStyle() & ui::SS_TYPEMASK) == ui::SS_ICON && c->GetDlgCtrlID() == ui::IDC_STATIC) shown = c;
+      ASSERT_NE(shown, nullptr);
+      gdi::Bitmap picture = uitest::PictureOf(driver_, *shown, "about_icon");
+      EXPECT_GT(uitest::PixelsUnlike(picture, {0, 0, 32, 32}, gdi::Rgb(255, 255, 255)), 200);
       d.PressButton(ui::IDOK);
     }));
     EXPECT_EQ(about.DoModal(), ui::IDOK);
@@ -276,7 +288,23 @@ TEST_F(CoreDialogs, LetterBarTapsReachTheOwner) {
   EXPECT_EQ(page.jumps, (std::vector<WString>{u"cde", u"de", u"xyz"}));
   bar.OnQueryChanged();
   EXPECT_EQ(page.refreshes, 1);
-  EXPECT_TRUE(driver_.SavePng(bar, ui::TestDriver::ArtifactPath("letter_bar")));
+  // No label touches a separator: the columns beside each are background.
+  gdi::Bitmap picture = uitest::PictureOf(driver_, bar, "letter_bar");
+  ASSERT_EQ(picture.Width(), 240);
+  gdi::Color background = picture.GetPixel(1, picture.Height() - 1);
+  for (int k = 1; k < CLetterBar::kKeys; ++k) {
+    int x = CLetterBar::KeyLeft(k, picture.Width());
+    SCOPED_TRACE(k);
+    EXPECT_EQ(uitest::PixelsUnlike(picture, {x - CLetterBar::kKeyPadding, 1, x, picture.Height()}, background), 0);
+    EXPECT_EQ(uitest::PixelsUnlike(picture, {x + 1, 1, x + 1 + CLetterBar::kKeyPadding, picture.Height()}, background),
+              0);
+    // ...and the labels are there.
+    EXPECT_GT(uitest::PixelsUnlike(picture, {x, 1, CLetterBar::KeyLeft(k + 1, 240), picture.Height()}, background), 20);
+  }
+  // A narrow bar shrinks the labels rather than cut them.
+  gdi::Font base = bar.GetFont();
+  EXPECT_LT(std::abs(CLetterBar::KeyFont(base, 18).height), std::abs(CLetterBar::KeyFont(base, 40).height));
+  EXPECT_EQ(CLetterBar::KeyFont(base, 200).height, base.height);
 }
 
 }  // namespace

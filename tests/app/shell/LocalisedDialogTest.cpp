@@ -4,6 +4,8 @@
 #include "app/shell/UiTextHooks.h"
 #include "app/shell/WindowTextSink.h"
 #include "platform/core/SystemSound.h"
+#include "platform/gdi/DC.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
@@ -130,6 +132,62 @@ TEST_F(LocalisedDialog, LibraryDialogUsesAnotherBlockAndMissingBlocksKeepTheTemp
   }));
   EXPECT_EQ(portrait.DoModal(), IDOK);
   EXPECT_TRUE(portrait.applied);
+}
+
+// The width the control's text takes in the control's font.
+int TextWidth(Window& control) {
+  gdi::DC dc;
+  dc.SelectFont(control.GetFont());
+  Rect r{0, 0, 0, 0};
+  dc.DrawText(control.GetWindowText(), r, gdi::DT_CALCRECT | gdi::DT_SINGLELINE);
+  return r.Width();
+}
+
+Rect RectIn(Window& dialog, uint32_t id) { return dialog.ScreenToClient(dialog.GetDlgItem(id)->GetWindowRect()); }
+
+// A label hemmed in by its neighbours: its text must shrink instead.
+const DialogItem kTightItems[] = {
+    DlgLabel(1002, u"Port:", 4, 4, 24, 10),
+    DlgCombo(1003, 30, 2, 60, 60),
+    DlgButton(1004, u"OK", 4, 20, 30, 14),
+    DlgButton(1005, u"Go", 36, 20, 30, 14),
+};
+const DialogTemplate kTightTemplate{101, u"Tight", 135, 133, u"Tahoma", 10, WS_POPUP, kTightItems};
+
+TEST_F(LocalisedDialog, LocalisedTextsFitTheirControls) {
+  struct Case {
+    const DialogTemplate* dialog;
+    int block;
+    uint32_t control;
+    uint32_t container;  // 0: the dialog
+    bool shrinks;
+  } cases[] = {
+      {&kCommTemplate, 101, 1002, 1000, false},  // the label grows inside its group box
+      {&kSendTemplate, 136, IDCANCEL, 0, false},  // "Abbrechen" grows to the dialog's edge
+      {&kTightTemplate, 101, 1002, 0, true},     // "Schnittstelle:" before a combo
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    TextsDialog dlg(*c.dialog, store, c.block);
+    driver.Expect(Step::ForDialog(c.dialog->id).Then([&](Dialog& d) {
+      Window& control = *d.GetDlgItem(c.control);
+      Rect r = RectIn(d, c.control);
+      int padding = dynamic_cast<Button*>(&control) ? 2 * WindowTextSink::kButtonPadding : 0;
+      EXPECT_LE(TextWidth(control) + padding, r.Width()) << platform::Utf16ToUtf8(control.GetWindowText());
+      EXPECT_EQ(control.GetFont().height != d.GetFont().height, c.shrinks);
+      Rect box = c.container ? RectIn(d, c.container) : d.GetClientRect();
+      EXPECT_TRUE(box.left <= r.left && r.right <= box.right && box.top <= r.top && r.bottom <= box.bottom);
+      // Never over another control of its row.
+      for (Window* other : d.GetChildren()) {
+        Rect o = d.ScreenToClient(other->GetWindowRect());
+        if (other == &control || other->GetDlgCtrlID() == c.container) continue;
+        EXPECT_FALSE(o.left < r.right && r.left < o.right && o.top < r.bottom && r.top < o.bottom)
+            << other->GetDlgCtrlID();
+      }
+      d.PressButton(IDCANCEL);
+    }));
+    dlg.DoModal();
+  }
 }
 
 TEST_F(LocalisedDialog, MessageBoxesAndFrameworkTextsGoThroughTheStore) {

@@ -1,8 +1,11 @@
+# libgammu's network names are the shipped table's reference.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SHELL_TEST_GAMMU REQUIRED IMPORTED_TARGET gammu)
 kalumo_test(kalumo_shell_services_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CGsmOperatorTableTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/PhoneEventsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CPhoneLinkTest.cpp
-  LIBS kalumo_shell_services)
+  LIBS kalumo_shell_services PkgConfig::SHELL_TEST_GAMMU)
 
 kalumo_test(kalumo_shell_ui_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CUiHelperTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CoreDialogsTest.cpp

@@ -134,6 +134,32 @@ TEST_F(ControlsTest, RadioGroupsEndAtTheNextGroupAndOnlyAutomaticButtonsToggle) 
   EXPECT_EQ(Count(2, BN_CLICKED), 2);
 }
 
+TEST_F(ControlsTest, GroupBoxCaptionSitsOnTheFramesTopEdge) {
+  Button group;
+  ASSERT_TRUE(group.Create(u"Connection", WS_VISIBLE | BS_GROUPBOX, Rect::FromSize(0, 0, 160, 60), &parent, 7));
+  gdi::Bitmap picture = uitest::PictureOf(driver, group, "group_box");
+  ASSERT_EQ(picture.Width(), 160);
+  const gdi::Color white = gdi::Rgb(255, 255, 255);
+  // The frame's top line, right of the caption.
+  int edge = -1;
+  for (int y = 0; y < picture.Height() && edge < 0; ++y)
+    if (uitest::PixelsUnlike(picture, {150, y, 151, y + 1}, white, 24) > 0) edge = y;
+  // The caption's rows, left of the frame's right side.
+  int top = -1, bottom = -1;
+  for (int y = 0; y < picture.Height(); ++y)
+    if (y != edge && uitest::PixelsUnlike(picture, {10, y, 100, y + 1}, white) > 0) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  ASSERT_GE(edge, 0);
+  ASSERT_GE(top, 0);
+  EXPECT_LT(top, edge);  // the line runs through the caption, not under it
+  EXPECT_GT(bottom, edge);
+  // The caption interrupts the line.
+  EXPECT_EQ(uitest::PixelsUnlike(picture, {6, edge, 8, edge + 1}, white, 24), 0);
+  EXPECT_GT(uitest::PixelsUnlike(picture, {0, edge, 5, edge + 1}, white, 24), 0);
+}
+
 TEST_F(ControlsTest, ListNotifiesSelectionClicksActivationAndHold) {
   ListControl list;
   ASSERT_TRUE(list.Create(WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS, Rect{0, 0, 230, 200}, &parent, 200));

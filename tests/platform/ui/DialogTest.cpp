@@ -161,6 +161,29 @@ TEST_F(DialogTest, MessageBoxesShowTheirTextOverTheirButtons) {
   int dark = 0;
   for (int x = 8; x < 232; ++x) dark += picture->GetPixel(x, 26 + 16) != gdi::Rgb(255, 255, 255);
   EXPECT_GT(dark, 10);
+
+  // A box with an icon shows it at the top left, the text beside it; one
+  // without starts its text there.
+  struct Case {
+    uint32_t icon;
+    bool shown;
+  } cases[] = {{MB_ICONQUESTION, true}, {MB_ICONEXCLAMATION, true}, {MB_ICONHAND, true},
+               {MB_ICONASTERISK, true}, {0, false}};
+  const Rect iconArea{8, 32, 40, 64};  // below the caption bar
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icon);
+    driver.Expect(Step::ForMessage(65049).Snapshot("message_box_icon").Answer(IDOK));
+    EXPECT_EQ(AppMessageBox(u"Saved.", MB_OK | c.icon, 65049), IDOK);
+    auto box = gdi::Bitmap::FromImageData(testsupport::ReadFileBytes(TestDriver::ArtifactPath("message_box_icon")));
+    ASSERT_TRUE(box.has_value());
+    int marked = uitest::PixelsUnlike(*box, iconArea, gdi::Rgb(255, 255, 255));
+    int textLeft = box->Width();
+    for (int y = 32; y < 48; ++y)
+      for (int x = iconArea.right; x < box->Width(); ++x)
+        if (box->GetPixel(x, y) != gdi::Rgb(255, 255, 255)) textLeft = std::min(textLeft, x);
+    EXPECT_EQ(marked > 150, c.shown) << marked;
+    EXPECT_EQ(textLeft < box->Width(), c.shown) << textLeft;  // the text moved right of the icon
+  }
 }
 
 TEST_F(DialogTest, MessageBoxesAnswerByTextIdAndBeep) {

@@ -70,6 +70,23 @@ TEST_F(MiscTest, FileDialogsChooseInsideTheDeviceRoot) {
     ASSERT_EQ(list->GetItemCount(), 2);
     EXPECT_EQ(list->GetItemText(0, 0), u"Pictures");
     EXPECT_EQ(list->GetItemText(1, 0), u"Home.klf");
+    // Folders and files each have their picture, and it is drawn.
+    const gdi::ImageList* icons = list->GetImageList(LVSIL_SMALL);
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons->Count(), 2);
+    int image[2] = {-1, -1};
+    for (int row = 0; row < 2; ++row) {
+      LVITEM item;
+      item.mask = LVIF_IMAGE;
+      item.iItem = row;
+      ASSERT_TRUE(list->GetItem(item));
+      image[row] = item.iImage;
+    }
+    EXPECT_NE(image[0], image[1]);
+    gdi::Bitmap picture = uitest::PictureOf(driver, *list, "file_open_list");
+    Rect folderRow = list->GetItemRect(0, LVIR_ICON), fileRow = list->GetItemRect(1, LVIR_ICON);
+    EXPECT_GT(uitest::PixelsUnlike(picture, folderRow, gdi::Rgb(255, 255, 255)), 40);
+    EXPECT_GT(uitest::PixelsUnlike(picture, fileRow, gdi::Rgb(255, 255, 255)), 20);
     driver.DoubleTapListItem(*list, 0);
     EXPECT_EQ(static_cast<FileDialog&>(d).GetFolder(), u"\\My Documents\\Pictures");
     d.PressButton(IDCANCEL);

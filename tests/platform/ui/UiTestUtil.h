@@ -2,11 +2,14 @@
 // The one application object of a ui test process and small helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <functional>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -62,6 +65,29 @@ class Probe : public ui::Window {
     return ui::Window::OnNotify(w, l, result);
   }
 };
+
+// The window as the driver pictures it, kept as artifacts/<name>.png for a
+// look and read back; empty when it could not be taken.
+inline gdi::Bitmap PictureOf(ui::TestDriver& driver, ui::Window& window, const std::string& name) {
+  std::string path = ui::TestDriver::ArtifactPath(name);
+  if (!driver.SavePng(window, path)) return {};
+  auto bitmap = gdi::Bitmap::FromImageData(testsupport::ReadFileBytes(path));
+  return bitmap ? *bitmap : gdi::Bitmap();
+}
+
+// Pixels inside r (clipped to the picture) whose colour differs from c by
+// more than tolerance in a channel.
+inline int PixelsUnlike(const gdi::Bitmap& picture, ui::Rect r, gdi::Color c, int tolerance = 48) {
+  int count = 0;
+  for (int y = std::max(0, r.top); y < std::min(picture.Height(), r.bottom); ++y)
+    for (int x = std::max(0, r.left); x < std::min(picture.Width(), r.right); ++x) {
+      gdi::Color p = picture.GetPixel(x, y);
+      if (std::abs(gdi::RedOf(p) - gdi::RedOf(c)) > tolerance || std::abs(gdi::GreenOf(p) - gdi::GreenOf(c)) > tolerance ||
+          std::abs(gdi::BlueOf(p) - gdi::BlueOf(c)) > tolerance)
+        ++count;
+    }
+  return count;
+}
 
 // Every test runs with a driver, so that nothing waits for a hand.
 class UiTest : public ::testing::Test {
