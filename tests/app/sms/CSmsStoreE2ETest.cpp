@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -392,6 +393,45 @@ TEST_F(SmsStoreE2E, CancelLeavesTheRestUnsent) {
       EXPECT_EQ(m->m_record.done, 0);
     }
   EXPECT_EQ(sim_->SentMessages().size(), 1u);
+}
+
+// Smart messages reach the store from the phone link one part at a time:
+// 8-bit data with a port header, the session held from the first part to
+// the last.
+TEST_F(SmsStoreE2E, SendsSmartMessagePartsFromThePhoneLink) {
+  StartPhone(phonesim::PhoneState::Default());
+  store_.SetDeliveryReport(1);
+  std::vector<std::unique_ptr<CSmsMessage>> parts;
+  for (int i = 1; i <= 2; ++i) {
+    auto m = std::make_unique<CSmsMessage>();
+    m->SetDestination(u"+491701112223");
+    m->m_record.eightBit = 1;
+    m->m_record.messageClass = 1;
+    m->m_record.hasUdh = 1;
+    const uint8_t udh[12] = {11, 5, 4, 0x15, 0x82, 0, 0, 0, 3, 9, 2, static_cast<uint8_t>(i)};
+    std::memcpy(m->m_record.udh, udh, sizeof udh);
+    for (int b = 0; b < 100; ++b) m->m_record.text[b] = static_cast<uint8_t>(b + i);
+    m->m_record.textLength = 100;
+    parts.push_back(std::move(m));
+  }
+  EXPECT_TRUE(link_->SendMessagePart(parts[0].get(), 1, 2));
+  EXPECT_TRUE(link_->SendMessagePart(parts[1].get(), 2, 2));
+  auto sent = sim_->SentMessages();
+  ASSERT_EQ(sent.size(), 2u);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    auto info = phonesim::ParsePdu(*phonesim::FromHex(sent[i].pdu));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->alphabet, 1);
+    EXPECT_EQ(info->address, "+491701112223");
+    EXPECT_TRUE(info->firstOctet & 0x20);  // the delivery report asked for
+    EXPECT_EQ(static_cast<uint8_t>(info->userData[0]), 11);
+    EXPECT_EQ(static_cast<uint8_t>(info->userData[12]), 1 + i);
+  }
+  // A part the phone refuses is reported; the session still ends after it.
+  sim_->AddFault({phonesim::FaultKind::Error, "+CMGS", 0, 1});
+  EXPECT_FALSE(link_->SendMessagePart(parts[0].get(), 1, 1));
+  EXPECT_TRUE(link_->SendMessagePart(parts[0].get(), 1, 1));
+  EXPECT_EQ(sim_->SentMessages().size(), 3u);
 }
 
 // gammu on the same phone: it reads what we sent, we read what it sent.
