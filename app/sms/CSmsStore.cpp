@@ -654,6 +654,7 @@ bool CSmsStore::Load(const char16_t* path) {
     return false;
   }
   m_refusedFile.clear();
+  m_where.reserve(m_where.size() + messages.size());
   for (auto& m : messages) Insert(m.release());
   if (m_pFolders) m_pFolders->Load(paths.folders, version < 2);
   m_nFileVersion = version;
