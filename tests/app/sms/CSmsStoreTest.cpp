@@ -369,11 +369,13 @@ TEST_F(SmsStore, ASaveKilledHalfwayLeavesThePreviousFile) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
   EXPECT_EQ(testsupport::ReadFileBytes(Host(kFile)), before);
   CSmsStore loaded;
   ASSERT_TRUE(loaded.Load(kFile));
   EXPECT_EQ(loaded.Count(), 1u);
+  ASSERT_TRUE(store.Save(kFile, true));  // the next save goes through
+  EXPECT_EQ(testsupport::ReadFileBytes(Host(kFile)).size(), 9u + 101 * 491u);
 }
 
 TEST_F(SmsStore, ImportsRawRecordsCheckingEach) {
