@@ -444,4 +444,21 @@ TEST_F(SmsStore, TimesCompareInOneTimeBase) {
   EXPECT_FALSE(CSmsStore::IsValidTime({0, 30001, 1, 1, 0, 0, 0, 0}));
 }
 
+// Without a phone no session opens: nothing is read, sent or moved.
+TEST_F(SmsStore, WithoutAPhoneNothingMoves) {
+  CSmsStore store;
+  CSmsMessage* single = store.AddMessage(*Written(u"wartet"), SMS_FOLDER_OUTBOX);
+  CSmsMessage* head = store.AddMessage(*Written(Repeat(u"w", 200)), SMS_FOLDER_OUTBOX);
+  EXPECT_FALSE(store.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
+  EXPECT_FALSE(store.SendFolder(SMS_FOLDER_OUTBOX, SMS_FOLDER_SENT));
+  EXPECT_FALSE(store.SendMessage(single, SMS_FOLDER_SENT));
+  EXPECT_FALSE(store.SendMessage(head, SMS_FOLDER_SENT));
+  EXPECT_FALSE(store.SendMessagePart(single, 1, 1));
+  for (const auto& m : store.Messages()) {
+    EXPECT_EQ(m->m_nFolder, SMS_FOLDER_OUTBOX);
+    EXPECT_EQ(m->m_record.done, 0);
+  }
+  EXPECT_EQ(store.Count(), 3u);
+}
+
 }  // namespace
