@@ -1,0 +1,123 @@
+#pragma once
+// The program's short message: the shared SmsRecord, the folder it is filed
+// in, a cached UTF-16 copy of its text and the bookkeeping of long
+// (concatenated) messages. Also how a text is coded into the record and cut
+// into parts, and the record layout of the message file with the conversion
+// of older record versions.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "drivers/core/DriverTypes.h"
+#include "platform/core/Text.h"
+
+// The program's GSM alphabet test (not the driver core's, which also takes
+// the euro sign): true for null and for texts whose every character passes.
+bool IsGsmDefaultText(const char16_t* text);
+
+class CSmsMessage {
+ public:
+  static constexpr int kFileRecordSize = 491;     // version 2 and later
+  static constexpr int kOldFileRecordSize = 487;  // versions 0 and 1
+  static constexpr int kOldBodySize = 480;
+  static constexpr int kGsmSingleSeptets = 160;
+  static constexpr int kGsmPartSeptets = 153;
+  static constexpr int kUcs2SingleUnits = 70;
+  static constexpr int kUcs2PartUnits = 67;
+  static constexpr int kUcs2FieldUnits = 80;
+  static constexpr int kMaxParts = 255;  // the header's part total is one octet
+  static constexpr int kTextUnits = 161;  // the cached text of one record
+  // A record whose text the program coded from UTF-16 into GSM codes is
+  // marked in its first reserved word, so that "@" (code 0) and the other
+  // codes that differ from Latin-1 decode as they were written; records from
+  // the phone and older files hold 8-bit Latin text there and a zero word.
+  static constexpr int32_t kGsmCodesMark = 0x4D534730;  // "0GSM"
+
+  CSmsMessage();
+  // The record is copied as it stands (messages from the phone, raw imports).
+  explicit CSmsMessage(const SmsRecord& record);
+  virtual ~CSmsMessage();
+  CSmsMessage(const CSmsMessage&) = delete;
+  CSmsMessage& operator=(const CSmsMessage&) = delete;
+
+  // Folder, record and cached text; the group fields are reset. Returns 1.
+  virtual int CopyFrom(const CSmsMessage& other);
+  // Byte comparison of the two records; 0 when equal.
+  virtual int Compare(const CSmsMessage& other) const;
+
+  // The cached text, decoded from the record on first use.
+  const char16_t* GetText();
+  // Replaces the cached text; the record is not touched.
+  void SetText(platform::WStringView text);
+  bool HasCachedText() const { return m_pText != nullptr; }
+  void DropCachedText() { m_pText.reset(); }
+  // Record text to UTF-16, at most size units with the terminator. Returns 1.
+  int DecodeText(char16_t* out, int size) const;
+  // Codes text into the record (UCS-2 for flash messages and texts that fail
+  // the GSM test, else GSM codes), never beyond the text field. Returns 1.
+  int EncodeText(const char16_t* text);
+
+  // True when text fits one message; otherwise false and *partSize (when
+  // asked for) is the part size in characters. GSM texts are measured in
+  // septets: an extension character takes two.
+  static bool CheckLength(const char16_t* text, int* partSize, bool forceUcs2);
+  // Septets of text in the default alphabet, extension characters two each.
+  static int GsmSeptetCount(platform::WStringView text);
+  // The parts a text is sent in: GSM parts of at most 153 septets (an escape
+  // pair never split), UCS-2 parts of 67 units (a surrogate pair never
+  // split). One part when the text fits one message.
+  static std::vector<platform::WString> SplitText(platform::WStringView text, bool ucs2);
+  // Whether text is coded as UCS-2 in a message of this class.
+  static bool NeedsUcs2(const char16_t* text, int32_t messageClass);
+
+  // Reference -1 clears the header; otherwise 05 00 03 ref total seq.
+  void SetConcatHeader(int reference, int total, int sequence);
+  // The concatenation element of the header: false when there is none or it
+  // is malformed (total 0, sequence outside 1..total).
+  bool GetConcatInfo(int* reference, int* total, int* sequence) const;
+
+  int GetNumber(char16_t* out, int size) const;
+  void SetNumber(platform::WStringView number);
+  int GetDestination(char16_t* out, int size) const;
+  void SetDestination(platform::WStringView number);
+
+  bool IsNew() const { return m_record.isNew == 1; }
+  void ClearNew() { m_record.isNew = 0; }
+
+  // Drops every CR directly followed by LF.
+  static platform::WString RemoveCR(platform::WStringView text);
+  // Puts a CR before every LF.
+  static platform::WString AddCR(platform::WStringView text);
+
+  // The 491-byte file record in a buffer of this thread, valid until the
+  // next call; null without a length pointer.
+  const uint8_t* ToFileRecord(int* length) const;
+  // A message from the file record at *cursor (487 bytes for versions 0 and
+  // 1, else 491). With *remaining below the record size the size is stored
+  // there and null returned; otherwise the cursor (and *remaining) advance.
+  static CSmsMessage* FromFileRecord(const uint8_t** cursor, int* remaining, uint8_t version);
+  // Maps a version-0 body (480 bytes) into the 484 bytes of a record.
+  static void MapVersion0Body(const uint8_t* body, uint8_t* record);
+  // Whether 484 record bytes hold a sound message: flags 0 or 1, a header
+  // that fits its field, a text length within the text field, a known
+  // class and receive state, terminated numbers.
+  static bool IsSoundRecord(const uint8_t* bytes);
+
+  int32_t m_nFolder = -1;
+  SmsRecord m_record{};
+  int32_t m_bLaterPart = 0;
+  // In a group's first part: one slot per part (index = sequence - 1); the
+  // parts are owned by the store.
+  std::vector<CSmsMessage*> m_parts;
+  int32_t m_nPartTotal = 0;
+  // First part: parts attached so far. Later part: its sequence number.
+  int32_t m_nPartCount = 0;
+  int32_t m_nGroupId = -1;
+  // In a later part that is attached: the group's first part.
+  CSmsMessage* m_pHead = nullptr;
+
+ private:
+  std::unique_ptr<char16_t[]> m_pText;
+};

@@ -1,0 +1,722 @@
+#include "app/sms/CSmsStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <optional>
+#include <tuple>
+
+#include "app/shell/CUnicodeTextFile.h"
+#include "app/shell/PhoneGlobals.h"
+#include "app/sms/ISmsFolderFile.h"
+#include "phone/CPhoneInterface.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
+#include "platform/core/Registry.h"
+
+namespace {
+
+constexpr char16_t kGreatestTime[] = u"GreatestTime";
+constexpr char16_t kGotPredefined[] = u"GotPredefined";
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int64_t UtcSeconds(const SmsTimeStamp& t) {
+  int64_t days = DaysFromCivil(2000 + static_cast<int64_t>(t.year), t.month, t.day);
+  return days * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second - int64_t{t.timeZone} * 3600;
+}
+
+// Local wall time now; with zone, the local offset from UTC in whole hours
+// goes into the zone field so that the stamp compares with network stamps.
+void StampNow(SmsTimeStamp& t, bool withZone) {
+  platform::LocalTime now = platform::Clock::Now();
+  t.year = now.year - 2000;
+  t.month = now.month;
+  t.day = now.day;
+  t.hour = now.hour;
+  t.minute = now.minute;
+  t.second = now.second;
+  if (withZone) {
+    SmsTimeStamp asUtc = t;
+    asUtc.timeZone = 0;
+    int64_t offset = UtcSeconds(asUtc) - platform::Clock::UnixTime();
+    t.timeZone = static_cast<int32_t>((offset + (offset >= 0 ? 1800 : -1800)) / 3600);
+  }
+}
+
+bool TextIsEmpty(const SmsRecord& r) { return r.ucs2 ? (r.text[0] == 0 && r.text[1] == 0) : r.text[0] == 0; }
+
+std::optional<std::string> HostPath(platform::WStringView devicePath) { return platform::ResolveDevicePath(devicePath); }
+
+}  // namespace
+
+bool CSmsStore::GroupKey::operator<(const GroupKey& o) const {
+  return std::tie(reference, total, party) < std::tie(o.reference, o.total, o.party);
+}
+
+CSmsStore::CSmsStore() {
+  m_cursor = m_messages.end();
+  auto& reg = platform::Registry::Instance();
+  if (auto key = reg.OpenKey(kRegistryKey)) {
+    platform::RegType type;
+    std::vector<uint8_t> data;
+    if (reg.GetValue(*key, kGreatestTime, &type, &data) == platform::RegResult::Ok && data.size() == kSmsTimeStampSize)
+      SmsTimeStampFromBytes(data.data(), m_newestTime);
+  }
+}
+
+CSmsStore::~CSmsStore() { DeleteAll(); }
+
+void CSmsStore::DeleteAll() {
+  m_openHeads.clear();
+  m_waitingParts.clear();
+  m_where.clear();
+  m_messages.clear();
+  m_lastReference.clear();
+  m_cursor = m_messages.end();
+}
+
+// ---- the list and its groups ----
+
+void CSmsStore::BeginFolder(int folder) {
+  m_cursor = m_messages.begin();
+  m_nCursorFolder = folder;
+}
+
+CSmsMessage* CSmsStore::NextInFolder() {
+  while (m_cursor != m_messages.end()) {
+    CSmsMessage* m = (m_cursor++)->get();
+    if (m->m_nFolder == m_nCursorFolder && !m->m_bLaterPart) return m;
+  }
+  return nullptr;
+}
+
+CSmsMessage* CSmsStore::NewMessage(const CSmsMessage* message, int folder) {
+  auto* m = new (std::nothrow) CSmsMessage();
+  if (!m) return nullptr;
+  if (message) m->CopyFrom(*message);
+  m->m_nFolder = folder;
+  StampNow(m->m_record.timeStamp, false);
+  return m;
+}
+
+std::string CSmsStore::PartyOf(const CSmsMessage& message) {
+  const SmsRecord& r = message.m_record;
+  const char* number = r.otherParty[0] ? r.otherParty : r.destination;
+  return std::string(number, strnlen(number, kSmsNumberBytes));
+}
+
+bool CSmsStore::KeyOf(const CSmsMessage& message, GroupKey* key, int* sequence) {
+  int reference = 0, total = 0;
+  if (!message.GetConcatInfo(&reference, &total, sequence)) return false;
+  *key = GroupKey{reference, total, PartyOf(message)};
+  return true;
+}
+
+int CSmsStore::NextReference(const std::string& party) {
+  auto it = m_lastReference.find(party);
+  return it == m_lastReference.end() ? 0 : (it->second + 1) & 0xFF;
+}
+
+void CSmsStore::NoteReference(const CSmsMessage& message) {
+  GroupKey key;
+  int sequence = 0;
+  if (message.m_record.received == SMS_STORED_OUTGOING && KeyOf(message, &key, &sequence) && sequence == 1)
+    m_lastReference[key.party] = key.reference;
+}
+
+void CSmsStore::Append(std::unique_ptr<CSmsMessage> message) {
+  CSmsMessage* raw = message.get();
+  m_messages.push_back(std::move(message));
+  m_where[raw] = std::prev(m_messages.end());
+}
+
+CSmsMessage* CSmsStore::AddMessage(const CSmsMessage& message, int folder) {
+  std::unique_ptr<CSmsMessage> first(NewMessage(&message, folder));
+  if (!first) return nullptr;
+  platform::WString text = CSmsMessage::RemoveCR(first->GetText());
+  bool ucs2 = CSmsMessage::NeedsUcs2(text.c_str(), first->m_record.messageClass);
+  std::vector<platform::WString> parts = CSmsMessage::SplitText(text, ucs2);
+  if (parts.size() > static_cast<size_t>(CSmsMessage::kMaxParts)) return nullptr;
+  first->SetText(text);
+  first->EncodeText(parts[0].c_str());
+  CSmsMessage* head = first.get();
+  if (parts.size() == 1) {
+    first->SetConcatHeader(-1, 0, 0);
+    Append(std::move(first));
+    m_bDirty = 1;
+    return head;
+  }
+  const int n = static_cast<int>(parts.size());
+  const SmsTimeStamp& t = head->m_record.timeStamp;
+  const int32_t groupId = ((((t.month * 31 + t.day) * 24 + t.hour) * 60 + t.minute) * 60 + t.second) | 0x1000000;
+  const std::string party = PartyOf(*head);
+  const int reference = NextReference(party);
+  head->m_nGroupId = groupId;
+  head->m_nPartTotal = n;
+  head->m_nPartCount = 1;
+  head->m_parts.assign(static_cast<size_t>(n), nullptr);
+  head->m_parts[0] = head;
+  head->SetConcatHeader(reference, n, 1);
+  Append(std::move(first));
+  for (int i = 2; i <= n; ++i) {
+    std::unique_ptr<CSmsMessage> part(NewMessage(&message, folder));
+    if (!part) break;  // the group stays incomplete rather than wrong
+    part->DropCachedText();
+    part->EncodeText(parts[static_cast<size_t>(i - 1)].c_str());
+    part->m_nGroupId = groupId;
+    part->m_nPartTotal = n;
+    part->m_bLaterPart = 1;
+    part->m_nPartCount = i;
+    part->m_pHead = head;
+    part->SetConcatHeader(reference, n, i);
+    head->m_parts[static_cast<size_t>(i - 1)] = part.get();
+    head->m_nPartCount = i;
+    Append(std::move(part));
+  }
+  m_lastReference[party] = reference;
+  m_bDirty = 1;
+  return head;
+}
+
+int CSmsStore::Insert(CSmsMessage* message) {
+  if (!message) return 1;
+  Append(std::unique_ptr<CSmsMessage>(message));
+  NoteReference(*message);
+  JoinGroup(message);
+  return 1;
+}
+
+void CSmsStore::Attach(CSmsMessage* head, CSmsMessage* part, int sequence) {
+  head->m_parts[static_cast<size_t>(sequence - 1)] = part;
+  ++head->m_nPartCount;
+  part->m_nPartTotal = head->m_nPartTotal;
+  part->m_pHead = head;
+}
+
+void CSmsStore::CompleteGroup(CSmsMessage* head) {
+  platform::WString text;
+  char16_t buffer[CSmsMessage::kTextUnits];
+  for (CSmsMessage* part : head->m_parts) {
+    if (!part) continue;
+    part->DecodeText(buffer, CSmsMessage::kTextUnits);
+    text += buffer;
+  }
+  head->SetText(text);
+}
+
+void CSmsStore::JoinGroup(CSmsMessage* message) {
+  GroupKey key;
+  int sequence = 0;
+  if (message->m_nGroupId != -1 || !KeyOf(*message, &key, &sequence)) return;
+  message->m_nGroupId = key.reference;
+  if (sequence == 1) {
+    message->m_nPartTotal = key.total;
+    message->m_bLaterPart = 0;
+    message->m_nPartCount = 1;
+    message->m_parts.assign(static_cast<size_t>(key.total), nullptr);
+    message->m_parts[0] = message;
+    auto waiting = m_waitingParts.find(key);
+    if (waiting != m_waitingParts.end()) {
+      auto& parts = waiting->second;
+      for (auto it = parts.begin(); it != parts.end() && message->m_nPartCount < key.total;) {
+        CSmsMessage* part = *it;
+        if (!message->m_parts[static_cast<size_t>(part->m_nPartCount - 1)]) {
+          Attach(message, part, part->m_nPartCount);
+          it = parts.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (parts.empty()) m_waitingParts.erase(waiting);
+    }
+    if (message->m_nPartCount == key.total)
+      CompleteGroup(message);
+    else
+      m_openHeads[key].push_back(message);
+    return;
+  }
+  message->m_bLaterPart = 1;
+  message->m_nPartCount = sequence;
+  auto open = m_openHeads.find(key);
+  if (open != m_openHeads.end()) {
+    auto& heads = open->second;
+    for (auto it = heads.begin(); it != heads.end(); ++it) {
+      CSmsMessage* head = *it;
+      if (head->m_parts[static_cast<size_t>(sequence - 1)]) continue;
+      Attach(head, message, sequence);
+      if (head->m_nPartCount == head->m_nPartTotal) {
+        heads.erase(it);
+        if (heads.empty()) m_openHeads.erase(open);
+        CompleteGroup(head);
+      }
+      return;
+    }
+  }
+  m_waitingParts[key].push_back(message);
+}
+
+bool CSmsStore::IsGroupHead(const CSmsMessage& message) {
+  return message.m_nGroupId != -1 && !message.m_bLaterPart && !message.m_parts.empty();
+}
+
+// Takes a message out of the group indexes and its group: a first part's
+// attached parts lose their head, a later part leaves its slot.
+void CSmsStore::Unindex(CSmsMessage* message) {
+  GroupKey key;
+  int sequence = 0;
+  bool keyed = KeyOf(*message, &key, &sequence);
+  auto dropFrom = [&](std::map<GroupKey, std::list<CSmsMessage*>>& index) {
+    if (!keyed) return;
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    it->second.remove(message);
+    if (it->second.empty()) index.erase(it);
+  };
+  if (message->m_bLaterPart) {
+    if (CSmsMessage* head = message->m_pHead) {
+      auto& slot = head->m_parts[static_cast<size_t>(message->m_nPartCount - 1)];
+      if (slot == message) {
+        bool wasComplete = head->m_nPartCount == head->m_nPartTotal;
+        slot = nullptr;
+        --head->m_nPartCount;
+        head->DropCachedText();
+        GroupKey headKey;
+        int headSequence = 0;
+        if (wasComplete && head->m_nGroupId < 0x1000000 && KeyOf(*head, &headKey, &headSequence))
+          m_openHeads[headKey].push_back(head);
+      }
+    } else {
+      dropFrom(m_waitingParts);
+    }
+  } else if (!message->m_parts.empty()) {
+    dropFrom(m_openHeads);
+    for (CSmsMessage* part : message->m_parts)
+      if (part && part != message) part->m_pHead = nullptr;
+  }
+}
+
+void CSmsStore::Destroy(CSmsMessage* message) {
+  auto it = m_where.find(message);
+  if (it == m_where.end()) return;
+  Position position = it->second;
+  if (m_cursor == position) ++m_cursor;
+  m_where.erase(it);
+  m_messages.erase(position);
+}
+
+void CSmsStore::DeleteMessage(CSmsMessage* message) {
+  if (!message || !m_where.count(message)) return;
+  if (IsGroupHead(*message)) {
+    std::vector<CSmsMessage*> parts = message->m_parts;
+    Unindex(message);
+    for (CSmsMessage* part : parts)
+      if (part && part != message) Destroy(part);
+  } else {
+    Unindex(message);
+  }
+  Destroy(message);
+  m_bDirty = 1;
+}
+
+std::vector<CSmsMessage*> CSmsStore::GroupOf(CSmsMessage* message) {
+  if (!IsGroupHead(*message)) return {message};
+  std::vector<CSmsMessage*> group;
+  for (CSmsMessage* part : message->m_parts)
+    if (part && part->m_nFolder == message->m_nFolder) group.push_back(part);
+  return group;
+}
+
+void CSmsStore::MoveMessage(CSmsMessage* message, int folder) {
+  if (!message) return;
+  if (IsGroupHead(*message)) {
+    for (CSmsMessage* part : message->m_parts)
+      if (part) part->m_nFolder = folder;
+  }
+  message->m_nFolder = folder;
+  m_bDirty = 1;
+}
+
+// ---- the phone ----
+
+bool CSmsStore::OpenService() {
+  CPhoneInterface* phone = g_pPhone;
+  return phone && phone->BeginSession(SESSION_MESSAGES, 0);
+}
+
+void CSmsStore::CloseService() {
+  if (CPhoneInterface* phone = g_pPhone) phone->EndSession();
+}
+
+void CSmsStore::Cancel() {
+  m_bCancelled = true;
+  CPhoneClient::Cancel();
+}
+
+void CSmsStore::GetProgress(ProgressStatus::Snapshot* out) const {
+  if (out) *out = g_phoneStatus.Get();
+}
+
+bool CSmsStore::IsValidTime(const SmsTimeStamp& t) {
+  return t.month <= 12 && t.day <= 31 && t.hour <= 24 && t.minute <= 60 && t.second <= 60 && t.year <= 30000;
+}
+
+bool CSmsStore::IsNewer(const SmsTimeStamp& a, const SmsTimeStamp& b) { return UtcSeconds(a) > UtcSeconds(b); }
+
+// What makes two records from the phone the same message: a received one by
+// its sender, network time and contents; a stored one (which has no time of
+// its own) by its recipient, contents and place in the phone.
+std::string CSmsStore::Fingerprint(const SmsRecord& r) {
+  uint8_t bytes[kSmsRecordSize];
+  SmsRecordToBytes(r, bytes);
+  std::string key(1, static_cast<char>(r.received));
+  key.append(r.otherParty, strnlen(r.otherParty, kSmsNumberBytes)).push_back('\0');
+  if (r.received == SMS_RECEIVED) {
+    key.append(reinterpret_cast<const char*>(bytes + 4), 24);  // year .. second
+    key.append(reinterpret_cast<const char*>(bytes + 28), 4);  // zone
+  } else {
+    key.append(std::to_string(r.index)).push_back('\0');
+  }
+  key.append(reinterpret_cast<const char*>(bytes + 64), 4);    // text length
+  key.append(reinterpret_cast<const char*>(bytes + 72), 16);   // header
+  key.append(reinterpret_cast<const char*>(bytes + 88), kSmsTextBytes);
+  key.push_back(static_cast<char>(r.ucs2));
+  return key;
+}
+
+void CSmsStore::WriteNewestTime() {
+  auto& reg = platform::Registry::Instance();
+  if (auto key = reg.CreateKey(kRegistryKey)) {
+    std::vector<uint8_t> data(kSmsTimeStampSize);
+    SmsTimeStampToBytes(m_newestTime, data.data());
+    reg.SetValue(*key, kGreatestTime, platform::RegType::Binary, data);
+  }
+}
+
+bool CSmsStore::ReadPhoneMessages(int receivedFolder, int storedFolder, bool reloadAll) {
+  m_bCancelled = false;
+  CPhoneInterface* phone = g_pPhone;
+  if (!phone || !OpenService()) return false;
+  SmsList list{};
+  PhoneRequest request{};
+  request.smsList = &list;
+  const bool listed = phone->ReadSmsList(&request, 0) != 0;
+
+  std::vector<std::unique_ptr<CSmsMessage>> kept;
+  std::vector<SmsRecord> reports;
+  for (SmsRecord* r = list.head; r; r = r->next) {
+    if (r->received == SMS_STATUS_REPORT) {
+      reports.push_back(*r);
+    } else if (!TextIsEmpty(*r) && (r->received == SMS_STORED_OUTGOING || r->received == SMS_RECEIVED)) {
+      if (auto* m = new (std::nothrow) CSmsMessage(*r)) kept.emplace_back(m);
+    }
+  }
+  FreeSmsList(list);
+
+  const bool postOffice = m_nReceiveMode == 0;
+  const bool filter = m_nReceiveMode == 1 && !reloadAll;
+  if (!filter) m_newestTime = SmsTimeStamp{};
+
+  std::set<std::string> present;
+  for (const auto& m : m_messages)
+    if (m->m_record.received == SMS_RECEIVED || m->m_record.received == SMS_STORED_OUTGOING)
+      present.insert(Fingerprint(m->m_record));
+
+  // Network time base only: stored messages are stamped with the handheld's
+  // clock, which must not hide later network stamps.
+  SmsTimeStamp readingNewest{};
+  bool anyNewest = false;
+  std::vector<SmsRecord> filed;  // safe to delete on the phone once saved
+  for (auto& m : kept) {
+    SmsRecord& r = m->m_record;
+    if (!IsValidTime(r.timeStamp)) continue;
+    if (filter && (r.received != SMS_RECEIVED || IsNewer(m_newestTime, r.timeStamp))) continue;
+    std::string fingerprint = Fingerprint(r);
+    if (!present.insert(fingerprint).second) {
+      filed.push_back(r);  // already in the store
+      continue;
+    }
+    filed.push_back(r);
+    if (r.received == SMS_RECEIVED) {
+      m->m_nFolder = receivedFolder;
+      if (!anyNewest || IsNewer(r.timeStamp, readingNewest)) readingNewest = r.timeStamp;
+      anyNewest = true;
+    } else {
+      m->m_nFolder = storedFolder;
+      StampNow(r.timeStamp, true);
+    }
+    r.isNew = 1;
+    Insert(m.release());
+  }
+  if (anyNewest && IsNewer(readingNewest, m_newestTime)) m_newestTime = readingNewest;
+  WriteNewestTime();
+  m_bDirty = 1;
+
+  bool ok = listed;
+  if (postOffice && listed) {
+    // Nothing leaves the phone before it is in the message file.
+    if (!Save(m_bHavePath ? m_path.c_str() : nullptr, true)) {
+      ok = false;
+    } else {
+      for (const SmsRecord& r : reports) filed.push_back(r);
+      ProgressStatus::Snapshot progress;
+      progress.state = PROGRESS_DELETING_MESSAGES;
+      progress.current = 1;
+      progress.totalKnown = 1;
+      progress.total = static_cast<int32_t>(filed.size());
+      for (SmsRecord& r : filed) {
+        if (m_bCancelled) break;
+        g_phoneStatus.Set(progress);
+        PhoneRequest del{};
+        del.message = &r;
+        phone->DeleteSms(&del);
+        ++progress.current;
+      }
+    }
+  }
+  CloseService();
+  return ok;
+}
+
+bool CSmsStore::SendOne(CSmsMessage* message) {
+  CPhoneInterface* phone = g_pPhone;
+  if (!phone || m_bCancelled) return false;
+  uint8_t bytes[kSmsRecordSize];
+  SmsRecordToBytes(message->m_record, bytes);
+  if (!CSmsMessage::IsSoundRecord(bytes)) return false;
+  SmsRecord& r = message->m_record;
+  r.statusReport = m_bDeliveryReport ? 1 : 0;
+  if (m_nValidity > 0) r.validity = m_nValidity;
+  PhoneRequest request{};
+  request.message = &r;
+  return phone->SendSms(&request) != 0;
+}
+
+void CSmsStore::MarkSent(CSmsMessage* message, int folder) {
+  StampNow(message->m_record.timeStamp, false);
+  message->m_record.done = 1;
+  message->m_nFolder = folder;
+}
+
+bool CSmsStore::SendMessage(CSmsMessage* message, int folder) {
+  if (!message) return false;
+  m_bCancelled = false;
+  std::vector<CSmsMessage*> group = GroupOf(message);
+  for (CSmsMessage* part : group)
+    if (!SendOne(part)) return false;  // the whole message stays unsent
+  for (CSmsMessage* part : group) MarkSent(part, folder);
+  m_bDirty = 1;
+  return true;
+}
+
+bool CSmsStore::SendFolder(int fromFolder, int toFolder) {
+  m_bCancelled = false;
+  std::vector<std::vector<CSmsMessage*>> units;
+  size_t total = 0;
+  for (const auto& m : m_messages) {
+    if (m->m_nFolder != fromFolder || (m->m_bLaterPart && m->m_pHead)) continue;
+    units.push_back(GroupOf(m.get()));
+    total += units.back().size();
+  }
+  if (!OpenService()) return false;
+  ProgressStatus::Snapshot progress;
+  progress.state = PROGRESS_SENDING_MESSAGES;
+  progress.current = 1;
+  progress.totalKnown = 1;
+  progress.total = static_cast<int32_t>(total);
+  bool all = true;
+  for (const auto& unit : units) {
+    bool sent = true;
+    for (CSmsMessage* part : unit) {
+      g_phoneStatus.Set(progress);
+      if (!SendOne(part)) {
+        sent = false;
+        break;
+      }
+      ++progress.current;
+    }
+    if (sent) {
+      for (CSmsMessage* part : unit) MarkSent(part, toFolder);
+    } else {
+      all = false;
+    }
+    if (m_bCancelled) break;
+  }
+  CloseService();
+  m_bDirty = 1;
+  return all;
+}
+
+bool CSmsStore::SendMessagePart(CSmsMessage* message, int part, int count) {
+  CPhoneInterface* phone = g_pPhone;
+  if (!message || !phone) return false;
+  if (part == 1) {
+    m_bCancelled = false;
+    if (!OpenService()) return false;
+  }
+  uint8_t bytes[kSmsRecordSize];
+  SmsRecordToBytes(message->m_record, bytes);
+  bool ok = CSmsMessage::IsSoundRecord(bytes);
+  if (ok) {
+    message->m_record.statusReport = m_bDeliveryReport ? 1 : 0;
+    PhoneRequest request{};
+    request.message = &message->m_record;
+    ok = phone->SendSms(&request) != 0;
+  }
+  if (part == count) CloseService();
+  return ok;
+}
+
+// ---- files ----
+
+CSmsStore::Paths CSmsStore::PathsFor(const char16_t* path) {
+  Paths paths;
+  if (!path) {
+    paths.messages = u"\\windows\\smsdata.smf";
+    paths.folders = u"\\windows\\smsinfo.smf";
+    return paths;
+  }
+  paths.messages = path;
+  size_t slash = paths.messages.rfind(u'\\');
+  paths.folders = (slash == platform::WString::npos ? platform::WString(u"\\") : paths.messages.substr(0, slash + 1)) +
+                  u"smsinfo.smf";
+  return paths;
+}
+
+void CSmsStore::Serialize(std::vector<uint8_t>& out) const {
+  out.clear();
+  out.reserve(kHeaderSize + m_messages.size() * CSmsMessage::kFileRecordSize);
+  out.insert(out.end(), std::begin(kFileMarker), std::end(kFileMarker));
+  out.push_back(kFileVersion);
+  for (const auto& m : m_messages) {
+    int length = 0;
+    const uint8_t* record = m->ToFileRecord(&length);
+    out.insert(out.end(), record, record + length);
+  }
+}
+
+bool CSmsStore::ParseMessageFile(const uint8_t* bytes, size_t size, std::vector<std::unique_ptr<CSmsMessage>>& out,
+                                 uint8_t* version) {
+  out.clear();
+  uint8_t v = 0;
+  size_t offset = 0;
+  if (size >= kHeaderSize && std::equal(std::begin(kFileMarker), std::end(kFileMarker), bytes)) {
+    v = bytes[8];
+    if (v < 1 || v > kFileVersion) return false;
+    offset = kHeaderSize;
+  }
+  const size_t recordSize = v < 2 ? CSmsMessage::kOldFileRecordSize : CSmsMessage::kFileRecordSize;
+  if ((size - offset) % recordSize != 0) return false;
+  std::vector<std::unique_ptr<CSmsMessage>> messages;
+  messages.reserve((size - offset) / recordSize);
+  for (const uint8_t* p = bytes + offset; p < bytes + size;) {
+    if (p[4] || p[5] || p[6]) return false;
+    uint8_t record[kSmsRecordSize] = {};
+    if (v == 0)
+      CSmsMessage::MapVersion0Body(p + 7, record);
+    else
+      std::memcpy(record, p + 7, v == 1 ? static_cast<size_t>(CSmsMessage::kOldBodySize) : kSmsRecordSize);
+    if (!CSmsMessage::IsSoundRecord(record)) return false;
+    CSmsMessage* m = CSmsMessage::FromFileRecord(&p, nullptr, v);
+    if (!m) return false;
+    messages.emplace_back(m);
+  }
+  out = std::move(messages);
+  if (version) *version = v;
+  return true;
+}
+
+bool CSmsStore::Load(const char16_t* path) {
+  if (m_bLoaded) return true;
+  Paths paths = PathsFor(path);
+  auto host = HostPath(paths.messages);
+  std::vector<uint8_t> bytes;
+  if (!host || !platform::ReadWholeFile(*host, bytes)) {
+    if (m_pFolders) m_pFolders->Load(paths.folders, false);
+    return false;
+  }
+  std::vector<std::unique_ptr<CSmsMessage>> messages;
+  uint8_t version = 0;
+  if (!ParseMessageFile(bytes.data(), bytes.size(), messages, &version)) {
+    m_refusedFile = *host;
+    if (m_pFolders) m_pFolders->Load(paths.folders, false);
+    return false;
+  }
+  m_refusedFile.clear();
+  m_where.reserve(m_where.size() + messages.size());
+  for (auto& m : messages) Insert(m.release());
+  if (m_pFolders) m_pFolders->Load(paths.folders, version < 2);
+  m_nFileVersion = version;
+  m_path = path ? platform::WString(path) : platform::WString();
+  m_bHavePath = path != nullptr;
+  m_bLoaded = 1;
+  m_bDirty = 0;
+  if (version < 2 && !Save(path, true)) m_bDirty = 1;
+  return true;
+}
+
+bool CSmsStore::Save(const char16_t* path, bool forced) {
+  if (!m_bDirty && !forced) return true;
+  Paths paths = PathsFor(path);
+  auto host = HostPath(paths.messages);
+  if (!host || (!m_refusedFile.empty() && *host == m_refusedFile)) return false;
+  std::vector<uint8_t> bytes;
+  Serialize(bytes);
+  if (!platform::WriteFileAtomically(*host, bytes.data(), bytes.size())) return false;
+  if (m_pFolders) m_pFolders->Save(paths.folders);
+  m_path = path ? platform::WString(path) : platform::WString();
+  m_bHavePath = path != nullptr;
+  m_bDirty = 0;
+  return true;
+}
+
+bool CSmsStore::ImportRawFile(const char16_t* path, int folder, bool deleteAfter) {
+  auto host = path ? HostPath(path) : std::nullopt;
+  std::vector<uint8_t> bytes;
+  if (!host || !platform::ReadWholeFile(*host, bytes)) return true;
+  for (size_t at = 0; at + kRawRecordSize <= bytes.size(); at += kRawRecordSize) {
+    const uint8_t* block = bytes.data() + at;
+    if (!CSmsMessage::IsSoundRecord(block)) continue;  // never handed on to the encoder
+    SmsRecord record{};
+    SmsRecordFromBytes(block, record);
+    auto* m = new (std::nothrow) CSmsMessage(record);
+    if (!m) break;
+    m->m_nFolder = folder;
+    Insert(m);
+  }
+  if (deleteAfter) std::remove(host->c_str());
+  m_bDirty = 1;
+  return true;
+}
+
+bool CSmsStore::ImportPredefined(const char16_t* path, int folder) {
+  auto& reg = platform::Registry::Instance();
+  uint32_t got = 0;
+  if (auto key = reg.OpenKey(kRegistryKey))
+    if (reg.GetDword(*key, kGotPredefined, &got) == platform::RegResult::Ok && got != 0) return true;
+  CUnicodeTextFile file;
+  if (!path || !file.Open(path, TextFileAccess::Read, TextFileCreation::OpenExisting)) return false;
+  while (file.ReadLine()) {
+    char16_t text[258] = {};
+    file.GetField(text, 258, true);
+    CSmsMessage* m = NewMessage(nullptr, folder);
+    if (!m) break;
+    m->EncodeText(text);
+    Insert(m);
+  }
+  file.Close();
+  if (auto key = reg.CreateKey(kRegistryKey)) reg.SetDword(*key, kGotPredefined, 1);
+  m_bDirty = 1;
+  return true;
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The one message store: every message of every folder in one list (the
+// file order and the sending order), the message file "smsdata.smf" with
+// the user folders in "smsinfo.smf" beside it, reading from and sending to
+// the phone inside a message session, and the groups of long messages.
+//
+// A long message is one group: its first part holds a slot for every part
+// and each attached part points back at it, so deleting, moving or sending
+// a group reaches exactly its own parts. Parts from the phone and from a
+// file find their group by the concatenation header (reference, part
+// total) and the other party's number, through indexes, so joining and
+// loading stay O(n log n).
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/shell/CPhoneClient.h"
+#include "app/shell/ProgressStatus.h"
+#include "app/sms/CSmsMessage.h"
+#include "drivers/core/DriverTypes.h"
+#include "platform/core/Text.h"
+
+class ISmsFolderFile;
+
+// Folders the store itself files into (the page passes the numbers).
+enum SmsStoreFolder : int32_t {
+  SMS_FOLDER_OUTBOX = 300,
+  SMS_FOLDER_INBOX = 400,
+  SMS_FOLDER_SENT = 500,
+  SMS_FOLDER_SENT_PHONE = 550,
+  SMS_FOLDER_DELETED = 600,
+  SMS_FOLDER_MESSAGES = 700,
+};
+
+class CSmsStore : public CPhoneClient {
+ public:
+  using MessageList = std::list<std::unique_ptr<CSmsMessage>>;
+
+  static constexpr uint8_t kFileMarker[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF1};
+  static constexpr uint8_t kFileVersion = 2;
+  static constexpr size_t kHeaderSize = 9;
+  static constexpr size_t kRawRecordSize = kSmsRecordSize;
+  static constexpr char16_t kRegistryKey[] = u"Software\\KELTO\\Vintrel\\SMSData";
+
+  CSmsStore();
+  ~CSmsStore() override;
+  CSmsStore(const CSmsStore&) = delete;
+  CSmsStore& operator=(const CSmsStore&) = delete;
+
+  // The phone link's smart-message path: part 1 opens the message session,
+  // the last part ends it.
+  bool SendMessagePart(CSmsMessage* message, int part, int count) override;
+  // Stops the running reading or sending at its next step; what was not
+  // sent stays unsent.
+  void Cancel() override;
+
+  void DeleteAll();
+  void SetReceiveMode(int mode) { m_nReceiveMode = mode; }
+  int GetReceiveMode() const { return m_nReceiveMode; }
+  void SetDeliveryReport(int on) { m_bDeliveryReport = on; }
+  // Validity in minutes put into every text message sent; 0 keeps each
+  // message's own.
+  void SetValidity(int minutes) { m_nValidity = minutes; }
+  // The folder table that reads and writes the user folders; may be null.
+  void SetFolderFile(ISmsFolderFile* folders) { m_pFolders = folders; }
+
+  void BeginFolder(int folder);
+  CSmsMessage* NextInFolder();
+
+  // A fresh message (a copy of message when given) in folder, stamped now;
+  // owned by the caller until inserted. Null when out of memory.
+  CSmsMessage* NewMessage(const CSmsMessage* message, int folder);
+  // Files a copy of message with its text coded, in parts when it is long.
+  // Returns the (first) message, or null when the text needs more than 255
+  // parts.
+  CSmsMessage* AddMessage(const CSmsMessage& message, int folder);
+  CSmsMessage* CopyMessage(const CSmsMessage& message, int folder) { return AddMessage(message, folder); }
+  // Takes an already coded message and joins it to its group. Returns 1.
+  int Insert(CSmsMessage* message);
+  void DeleteMessage(CSmsMessage* message);
+  void MoveMessage(CSmsMessage* message, int folder);
+  static bool IsGroupHead(const CSmsMessage& message);
+
+  bool ReadPhoneMessages(int receivedFolder, int storedFolder, bool reloadAll);
+  bool SendMessage(CSmsMessage* message, int folder);
+  bool SendFolder(int fromFolder, int toFolder);
+  bool OpenService();
+  void CloseService();
+
+  bool Load(const char16_t* path);
+  bool Save(const char16_t* path, bool forced);
+  // The message file's bytes: marker, version 2, one 491-byte record each.
+  void Serialize(std::vector<uint8_t>& out) const;
+  // Reads a message file. False, with nothing in out, for a file that is
+  // not a sound message file of versions 0 to 2 (no marker and not a whole
+  // number of sound 487-byte records, an unknown version, a cut or damaged
+  // record).
+  static bool ParseMessageFile(const uint8_t* bytes, size_t size, std::vector<std::unique_ptr<CSmsMessage>>& out,
+                               uint8_t* version);
+
+  bool ImportRawFile(const char16_t* path, int folder, bool deleteAfter);
+  bool ImportPredefined(const char16_t* path, int folder);
+
+  void GetProgress(ProgressStatus::Snapshot* out) const;
+  void ReleaseProgress() {}
+
+  static bool IsValidTime(const SmsTimeStamp& t);
+  // Compared in one time base: both stamps taken back to UTC by their zone.
+  static bool IsNewer(const SmsTimeStamp& a, const SmsTimeStamp& b);
+
+  const MessageList& Messages() const { return m_messages; }
+  size_t Count() const { return m_messages.size(); }
+  bool IsDirty() const { return m_bDirty != 0; }
+  bool IsLoaded() const { return m_bLoaded != 0; }
+  uint8_t FileVersion() const { return m_nFileVersion; }
+  const SmsTimeStamp& NewestTime() const { return m_newestTime; }
+
+ private:
+  struct GroupKey {
+    int reference;
+    int total;
+    std::string party;
+    bool operator<(const GroupKey& o) const;
+  };
+  using Position = MessageList::iterator;
+
+  static std::string PartyOf(const CSmsMessage& message);
+  static bool KeyOf(const CSmsMessage& message, GroupKey* key, int* sequence);
+  void Append(std::unique_ptr<CSmsMessage> message);
+  void JoinGroup(CSmsMessage* message);
+  void Attach(CSmsMessage* head, CSmsMessage* part, int sequence);
+  void CompleteGroup(CSmsMessage* head);
+  void Unindex(CSmsMessage* message);
+  void Destroy(CSmsMessage* message);
+  int NextReference(const std::string& party);
+  void NoteReference(const CSmsMessage& message);
+  // The message and, for a group's first part, its attached parts in
+  // sequence order that lie in the first part's folder.
+  std::vector<CSmsMessage*> GroupOf(CSmsMessage* message);
+  bool SendOne(CSmsMessage* message);
+  void MarkSent(CSmsMessage* message, int folder);
+  void WriteNewestTime();
+  static std::string Fingerprint(const SmsRecord& record);
+  struct Paths {
+    platform::WString messages, folders;
+  };
+  static Paths PathsFor(const char16_t* path);
+
+  int32_t m_nReceiveMode = 1;
+  SmsTimeStamp m_newestTime{};
+  MessageList m_messages;
+  Position m_cursor;
+  int32_t m_nCursorFolder = 0;
+  int32_t m_bLoaded = 0;
+  int32_t m_bDeliveryReport = 0;
+  int32_t m_bDirty = 0;
+  uint8_t m_nFileVersion = 0;
+  int32_t m_nValidity = 0;
+
+  std::unordered_map<const CSmsMessage*, Position> m_where;
+  // First parts still missing parts, in arrival order; later parts that no
+  // first part has taken yet, in list order.
+  std::map<GroupKey, std::list<CSmsMessage*>> m_openHeads;
+  std::map<GroupKey, std::list<CSmsMessage*>> m_waitingParts;
+  // Last reference given to a long message for each recipient.
+  std::map<std::string, int> m_lastReference;
+  ISmsFolderFile* m_pFolders = nullptr;
+  platform::WString m_path;      // of the last load or save; empty: the default
+  bool m_bHavePath = false;
+  std::string m_refusedFile;     // a message file that load refused: never written over
+  std::atomic<bool> m_bCancelled{false};
+};
