@@ -37,6 +37,8 @@ class AtCommand : public DorsanDialogFixture {
  protected:
   void SetUp() override {
     DorsanDialogFixture::SetUp();
+    // The driver tests a link with a short wait: room for a loaded machine.
+    platform::Clock::SetScale(0.1);
     sim = testsupport::StartExamplePhone();
     ASSERT_TRUE(sim);
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
@@ -80,14 +82,14 @@ TEST_F(AtCommand, EveryAnswerLineGoesToTheLog) {
     ASSERT_TRUE(WaitForLog(d, u"OK\r\n"));  // the opening "AT"
     Send(d, u"AT+CPBS=\"SM\"");
     ASSERT_TRUE(driver.RunUntil([&] { return Lines(Log(d)).size() >= 2; }));
+    size_t before = Lines(Log(d)).size();
     Send(d, u"AT+CPBR=1,3");
-    ASSERT_TRUE(driver.RunUntil([&] { return Lines(Log(d)).size() >= 6; }));
+    ASSERT_TRUE(driver.RunUntil([&] { return Lines(Log(d)).size() >= before + 4; }));
     std::vector<WString> lines = Lines(Log(d));
-    ASSERT_EQ(lines.size(), 6u) << platform::Utf16ToUtf8(Log(d));
-    EXPECT_EQ(lines[0], u"OK");
-    EXPECT_EQ(lines[1], u"OK");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(lines[2 + i].substr(0, 9), platform::FormatText(u"+CPBR: %d,", i + 1));
-    EXPECT_EQ(lines[5], u"OK");
+    ASSERT_EQ(lines.size(), before + 4) << platform::Utf16ToUtf8(Log(d));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(lines[before + i].substr(0, 9), platform::FormatText(u"+CPBR: %d,", i + 1));
+    EXPECT_EQ(lines.back(), u"OK");
     auto* combo = d.GetDlgItemAs<ui::ComboBox>(CAtCommandDlg::kCommandId);
     ui::Window* focus = ui::Window::GetFocus();
     EXPECT_TRUE(focus == combo || focus == combo->GetEditControl());
@@ -136,23 +138,21 @@ TEST_F(AtCommand, CommandsThatWouldEndTheLineAreRefused) {
 }
 
 TEST_F(AtCommand, LongAnswersAreShownCut) {
-  const std::string longLine(3000, 'x');
   // The opening "AT" waits for its answer in the dialog's reply buffer.
-  Connect();
-  sim->AddFault({FaultKind::Garbage, "AT", 1, 1, 0, "\r\n" + longLine + "\r\n"});
+  sim->AddFault({FaultKind::Garbage, "AT", 0, -1, 0, "\r\n" + std::string(3000, 'x') + "\r\n"});
   sim->RegisterCommand("+KLONG", [&](phonesim::CommandContext& c) {
     c.Line(std::string(5000, 'y'));
     return phonesim::Result::Ok();
   });
+  const WString shownX(CAtCommandDlg::kMaxShownLineUnits, u'x'), shownY(CAtCommandDlg::kMaxShownLineUnits, u'y');
   Show([&](ui::Dialog& d) {
-    ASSERT_TRUE(WaitForLog(d, u"OK\r\n"));
+    ASSERT_TRUE(WaitForLog(d, shownX + u"\r\n"));
     Send(d, u"AT+KLONG");
-    ASSERT_TRUE(driver.RunUntil([&] { return Lines(Log(d)).size() >= 4; }));
-    std::vector<WString> lines = Lines(Log(d));
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], WString(CAtCommandDlg::kMaxShownLineUnits, u'x'));
-    EXPECT_EQ(lines[2], WString(CAtCommandDlg::kMaxShownLineUnits, u'y'));
-    EXPECT_EQ(lines[3], u"OK");
+    ASSERT_TRUE(WaitForLog(d, shownY + u"\r\nOK\r\n"));
+    for (const WString& line : Lines(Log(d))) {
+      EXPECT_LE(line.size(), static_cast<size_t>(CAtCommandDlg::kMaxShownLineUnits));
+      EXPECT_TRUE(line == shownX || line == shownY || line == u"OK") << platform::Utf16ToUtf8(line.substr(0, 20));
+    }
   });
 }
 

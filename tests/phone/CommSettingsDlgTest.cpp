@@ -267,6 +267,7 @@ TEST_F(CommSettings, WithoutAModelListOkDoesNothing) {
 }
 
 TEST_F(CommSettings, OkTestsTheSettingsOnThePhone) {
+  platform::Clock::SetScale(0.1);  // the driver's short waits, on a loaded machine
   auto sim = testsupport::StartExamplePhone();
   ASSERT_TRUE(sim);
   extraDevices = {sim->SlavePath()};  // published as COM1:

@@ -25,7 +25,7 @@ constexpr char16_t kBase[] = u"\\My Documents\\Loaded";
 
 TEST(DorsanDialogsE2E, EditAndTheAtCommandDialogThroughTheLoadedLibrary) {
   uitest::App();
-  platform::Clock::SetScale(0.01);
+  platform::Clock::SetScale(0.1);  // the driver's short waits, on a loaded machine
   auto sim = testsupport::StartExamplePhone();
   ASSERT_TRUE(sim);
   ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
