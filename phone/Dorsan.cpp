@@ -4,8 +4,11 @@
 
 #include "phone/CConnectionManagerImpl.h"
 #include "phone/CDorsan.h"
+#include "phone/DorsanDialogs.h"
 
 extern "C" __attribute__((visibility("default"))) CConnectionManager* CreateInstance() {
+  static const bool installed = (InstallDorsanDialogs(), true);
+  (void)installed;
   return new (std::nothrow) CConnectionManagerImpl;
 }
 

@@ -51,6 +51,12 @@ CTextStore& DorsanTextStore() {
   return store;
 }
 
+platform::WString DorsanText(int id) {
+  platform::WString text;
+  DorsanTextStore().LoadString(id, text);
+  return text;
+}
+
 void SetDorsanMessageBoxHook(DorsanMessageBoxHook hook) {
   std::lock_guard lock(Hook().mutex);
   Hook().hook = std::move(hook);

@@ -15,6 +15,8 @@ BuiltinStringTable& DorsanStrings();
 // The library's text store (built-in texts as the fallback); opened by the
 // connection manager.
 CTextStore& DorsanTextStore();
+// Text id of the library (1 to 16) from its text store.
+platform::WString DorsanText(int id);
 
 // A message box without owner (text, caption, CTextStore's box type); the
 // answer is the button pressed. Until the window framework installs a hook

@@ -9,7 +9,7 @@ kalumo_static_library(kalumo_phone_access
 
 kalumo_module(Dorsan
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Dorsan.cpp
-  LIBS kalumo_phone_access)
+  LIBS kalumo_phone_dialogs kalumo_phone_access)
 
 # The shipped model list, seeded into "\Windows" at first start.
 set(KALUMO_MODEL_FILE ${CMAKE_BINARY_DIR}/shipped/kalumo.klp)

@@ -16,6 +16,7 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
+#include "tests/phone/LoadedDorsan.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -60,15 +61,9 @@ TEST(DorsanE2E, ReadsTheWholeSimulatedPhone) {
   const phonesim::PhoneState state = sim->State();
   ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
 
-  platform::DynamicLibrary dorsan;
-  ASSERT_TRUE(dorsan.Open(platform::ModulePath("Dorsan"))) << dorsan.Error();
-  auto factory = reinterpret_cast<ConnectionManagerFactory>(dorsan.Symbol("CreateInstance"));
-  ASSERT_NE(factory, nullptr);
-  struct Deleter {
-    void operator()(CConnectionManager* m) const { delete m; }
-  };
-  std::unique_ptr<CConnectionManager, Deleter> manager(factory());
-  ASSERT_TRUE(manager);
+  LoadedDorsan dorsan;
+  ASSERT_TRUE(dorsan.Load());
+  auto& manager = dorsan.manager;
 
   ASSERT_EQ(manager->Load(kBase), 1);
   PhoneProfile* profile = manager->GetProfile();

@@ -1,0 +1,131 @@
+#include "phone/CAtCommandDlg.h"
+
+#include <mutex>
+#include <string>
+
+#include "phone/CPhoneInterface.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/MessageBox.h"
+
+using platform::WString;
+using platform::WStringView;
+
+namespace {
+
+// An answer line for the dialog, posted from the reader thread.
+constexpr uint32_t kMsgAnswerLine = ui::WM_USER + 0x116;
+
+const ui::DialogItem kItems[] = {
+    ui::DlgCombo(CAtCommandDlg::kCommandId, 4, 4, 88, 60, ui::CBS_DROPDOWN | ui::CBS_AUTOHSCROLL),
+    ui::DlgDefButton(CAtCommandDlg::kSendId, u"Send", 95, 4, 24, 13),
+    ui::DlgButton(ui::IDCANCEL, u"x", 122, 4, 14, 13),
+    ui::DlgEdit(CAtCommandDlg::kAnswersId, 4, 22, 132, 130,
+                ui::ES_MULTILINE | ui::ES_READONLY | ui::ES_AUTOVSCROLL | ui::WS_VSCROLL),
+};
+const ui::DialogTemplate kTemplate{CAtCommandDlg::kDialogId, u"Send AT Command", 140, 192, u"Tahoma", 8,
+                                   ui::WS_POPUP | ui::WS_CAPTION, kItems};
+
+// The dialog the line callback reaches: its window handle, cleared before
+// the window goes.
+std::mutex g_publishedMutex;
+ui::Handle g_published = 0;
+
+}  // namespace
+
+CAtCommandDlg::CAtCommandDlg(CPhoneInterface* phone) : ui::Dialog(kTemplate), m_phone(phone) {
+  MapCommand(kSendId, [this] { OnSend(); });
+  MapMessage(kMsgAnswerLine, [this](ui::WPARAM, ui::LPARAM l) -> ui::LRESULT {
+    AppendAnswer(reinterpret_cast<const char16_t*>(l));
+    return 0;
+  });
+}
+
+CAtCommandDlg::~CAtCommandDlg() { Unpublish(); }
+
+void CAtCommandDlg::Run(CPhoneInterface* phone) {
+  CAtCommandDlg dlg(phone);
+  dlg.DoModal();
+}
+
+WString CAtCommandDlg::AnswerText(const char* line, int32_t length) {
+  size_t n = line && length > 0 ? static_cast<size_t>(length) : 0;
+  if (n > static_cast<size_t>(kMaxShownLineUnits)) n = kMaxShownLineUnits;
+  WString text;
+  text.reserve(n + 2);
+  for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(line[i])));
+  return text + u"\r\n";
+}
+
+bool CAtCommandDlg::CommandBytes(WStringView typed, std::string& command) {
+  command.clear();
+  for (char16_t c : typed.substr(0, kMaxCommandUnits)) {
+    char b = static_cast<char>(c & 0xFF);
+    // No byte may end the command line or start another one.
+    if (b == 0 || b == '\r' || b == '\n' || b == 0x1A || b == 0x1B) return false;
+    command.push_back(b);
+  }
+  return true;
+}
+
+int32_t CAtCommandDlg::OnAnswerLine(const char* line, int32_t length) {
+  std::lock_guard lock(g_publishedMutex);
+  if (!g_published) return 1;
+  ui::Window::PostText(g_published, kMsgAnswerLine, 0, AnswerText(line, length));
+  return 0;
+}
+
+bool CAtCommandDlg::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  {
+    std::lock_guard lock(g_publishedMutex);
+    g_published = GetSafeHwnd();
+  }
+  if (m_phone && m_phone->BeginSession(0, 0)) {
+    m_sessionOpen = true;
+    // At once, so that the box shows whether the phone answers.
+    m_phone->SendAtCommand("AT", m_reply, sizeof m_reply, &CAtCommandDlg::OnAnswerLine);
+  } else {
+    ui::MessageBox(this, u"Init error! Please try again!", u"Send AT", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    m_phone = nullptr;
+    EndDialog(ui::IDCANCEL);
+  }
+  return true;
+}
+
+void CAtCommandDlg::OnSend() {
+  auto* combo = GetDlgItemAs<ui::ComboBox>(kCommandId);
+  if (!combo || !m_phone) return;
+  WString typed = combo->GetWindowText();
+  std::string command;
+  if (typed.empty()) return;
+  if (!CommandBytes(typed, command)) {
+    ui::MessageBeep(ui::MB_ICONEXCLAMATION);
+  } else {
+    m_phone->SendAtCommand(command.c_str(), nullptr, 0, &CAtCommandDlg::OnAnswerLine);
+  }
+  combo->SetFocus();
+}
+
+void CAtCommandDlg::AppendAnswer(WStringView text) {
+  auto* box = GetDlgItemAs<ui::Edit>(kAnswersId);
+  if (!box) return;
+  box->SetSel(box->GetWindowTextLength(), -1);
+  box->ReplaceSel(text, false);
+}
+
+void CAtCommandDlg::Unpublish() {
+  std::lock_guard lock(g_publishedMutex);
+  if (g_published == GetSafeHwnd()) g_published = 0;
+}
+
+void CAtCommandDlg::OnDestroy() {
+  Unpublish();
+  if (m_phone) {
+    // The driver keeps the callback until told otherwise.
+    m_phone->SendAtCommand(nullptr, nullptr, 0, nullptr);
+    if (m_sessionOpen) m_phone->EndSession();
+  }
+  m_sessionOpen = false;
+  ui::Dialog::OnDestroy();
+}

@@ -1,0 +1,71 @@
+// The dialogs as the program meets them: Dorsan loaded by file name makes
+// them with its own copy of the window framework, and the test driver in
+// this process answers them. Edit tests the settings on the simulated phone;
+// the AT command dialog talks to it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "phone/CConnectionManager.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/DynamicLibrary.h"
+#include "platform/core/SerialPort.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/platform/ui/UiTestUtil.h"
+#include "tests/phone/LoadedDorsan.h"
+#include "tests/support/SimulatedPhone.h"
+
+namespace {
+
+using platform::WString;
+using ui::Step;
+
+constexpr char16_t kBase[] = u"\\My Documents\\Loaded";
+
+TEST(DorsanDialogsE2E, EditAndTheAtCommandDialogThroughTheLoadedLibrary) {
+  uitest::App();
+  platform::Clock::SetScale(0.1);  // the driver's short waits, on a loaded machine
+  auto sim = testsupport::StartExamplePhone();
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  std::filesystem::remove(*platform::ResolveDevicePath(u"\\Windows\\Dorsan.rcx"));  // the built-in texts
+  // The phone's link is COM1:, and stays so when the dialog publishes the
+  // system's ports again.
+  platform::PublishSerialPorts({sim->SlavePath()}, testsupport::MakeTempDir("nodev").string());
+  PhoneProfile settings = DefaultPhoneProfile();
+  settings.ConnectionType = CONNECTION_CABLE;
+  platform::CopyText(settings.PortName, 16, u"COM1:");
+  ASSERT_TRUE(SaveSettingsFile(*platform::ResolveDevicePath(WString(kBase) + u".kld"), settings));
+
+  LoadedDorsan dorsan;
+  ASSERT_TRUE(dorsan.Load());
+  auto& manager = dorsan.manager;
+  ASSERT_EQ(manager->Load(kBase), 1);
+
+  ui::TestDriver driver;
+  driver.Expect(Step::ForDialog(102).Then([&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetWindowText(), u"Communication Settings");
+    EXPECT_EQ(d.GetDlgItemText(1003), u"COM1:");
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Expect(Step::ForMessage(1).Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(2).Answer(ui::IDOK));
+  EXPECT_EQ(manager->Edit(1), 1);
+  EXPECT_EQ(manager->GetProfile()->StatusValid, 1);
+
+  WString log;
+  driver.Expect(Step::ForDialog(104).Then([&](ui::Dialog& d) {
+    EXPECT_TRUE(driver.RunUntil([&] { return d.GetDlgItemText(1018).find(u"OK\r\n") != WString::npos; }, 20000));
+    log = d.GetDlgItemText(1018);
+    d.PressButton(ui::IDCANCEL);
+  }));
+  EXPECT_EQ(manager->ShowAtCommandDialog(), 1);
+  EXPECT_EQ(log, u"OK\r\n");
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_TRUE(driver.Failures().empty()) << (driver.Failures().empty() ? "" : driver.Failures().front());
+  manager.reset();
+  platform::Clock::SetScale(1);
+}
+
+}  // namespace
