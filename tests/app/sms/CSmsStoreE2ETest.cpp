@@ -248,7 +248,6 @@ TEST_F(SmsStoreE2E, NewMessageNoticeThenReading) {
   Frame frame;
   ASSERT_TRUE(frame.Create(u"Kalumo", ui::WS_POPUP, {0, 0, 240, 294}, nullptr, 0));
   app_.SetMainWindow(&frame);
-  SetPhoneEventFrame(frame.GetSafeHwnd());
   g_pProfile->LinkOnDemand = 0;  // the link stays up between sessions, to hear the phone
   ASSERT_TRUE(store_.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
   EXPECT_EQ(store_.Count(), 0u);
@@ -260,7 +259,6 @@ TEST_F(SmsStoreE2E, NewMessageNoticeThenReading) {
   ASSERT_TRUE(store_.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
   EXPECT_EQ(Texts(store_, SMS_FOLDER_INBOX), std::vector<WString>{u"Bist du da?"});
   Disconnect();
-  SetPhoneEventFrame(0);
   app_.SetMainWindow(nullptr);
 }
 
