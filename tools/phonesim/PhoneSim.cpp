@@ -223,13 +223,18 @@ void PhoneSim::Serve() {
     }
   };
   auto hangUp = [&](uint32_t downMs) {
-    link_->Close();
-    queue.clear();
+    // The state first: a client that sees the hang-up reads the new one.
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++linkDrops_;
       linkUp_ = false;
     }
+    // What the phone said before it went is heard (for a bounded while):
+    // closing the line would discard what the client has not read.
+    Steady::time_point until = Steady::now() + platform::Clock::Real(2000);
+    while (link_->Unread() > 0 && Steady::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    link_->Close();
+    queue.clear();
     linkUpAt = Steady::now() + platform::Clock::Real(downMs);
   };
 

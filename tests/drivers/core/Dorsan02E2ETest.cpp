@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,6 +102,17 @@ class Dorsan02 : public ::testing::Test {
     ASSERT_LT(port.size(), 16u);
     platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(port));
   }
+  // The example phone answering as a family of real phones does.
+  void StartPhoneWithQuirks(const std::string& quirks) {
+    std::ifstream in(testsupport::SourceDir() / "tools/phonesim/examples/phone.json");
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json.insert(json.find('{') + 1, "\"quirks\": " + quirks + ",");
+    std::string error;
+    sim = phonesim::PhoneSim::FromJson(json, &error);
+    ASSERT_TRUE(sim) << error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+  }
   void OpenDriver() {
     driver.reset(factory(&profile));
     ASSERT_TRUE(driver);
@@ -188,10 +201,14 @@ TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
 }
 
 TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
+  // A name with GSM extension characters (ESC on the line in GSM) goes out
+  // in UCS2, cut to what the SIM holds in UCS2, or whole in UTF-8; without
+  // the phone's Unicode set it is refused.
   const struct {
     const char* charset;
     uint32_t unicodePB;
-  } sets[] = {{"=\"UCS2\"", 1}, {"=\"UTF-8\"", 1}, {"=\"UCS2\"", 0}};
+    const char* extended;  // what is read back; null: refused
+  } sets[] = {{"=\"UCS2\"", 1, "A@b€[x"}, {"=\"UTF-8\"", 1, "A@b€[x]"}, {"=\"UCS2\"", 0, nullptr}};
   StartPhone();
   for (const auto& s : sets) {
     SCOPED_TRACE(std::string(s.charset) + (s.unicodePB ? "" : " (GSM only)"));
@@ -221,12 +238,18 @@ TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
       EXPECT_EQ(std::u16string(rec.name), Utf16("Ирина"));
     }
 
-    // Written and read back: GSM with "@" and extension characters, and a
+    // Written and read back: GSM with "@", extension characters, and a
     // name only UCS-2 holds (cut to the phone's limit).
-    ASSERT_EQ(WriteEntry(MEM_SM, 20, Utf16("A@b€[x]"), "+4930123"), RES_OK);
-    ASSERT_EQ(ReadEntry(MEM_SM, 20, rec), RES_OK);
-    EXPECT_EQ(std::u16string(rec.name), Utf16("A@b€[x]"));
+    ASSERT_EQ(WriteEntry(MEM_SM, 19, Utf16("Pizza@Luigi"), "+4930123"), RES_OK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 19, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), Utf16("Pizza@Luigi"));
     EXPECT_STREQ(rec.number, "+4930123");
+    const int extendedAt = 30 + static_cast<int>(&s - sets);
+    ASSERT_EQ(WriteEntry(MEM_SM, extendedAt, Utf16("A@b€[x]"), "+4930123"), s.extended ? RES_OK : RES_WRITE_FAILED);
+    if (s.extended) {
+      ASSERT_EQ(ReadEntry(MEM_SM, extendedAt, rec), RES_OK);
+      EXPECT_EQ(std::u16string(rec.name), Utf16(s.extended));
+    }
     if (s.unicodePB) {
       ASSERT_EQ(WriteEntry(MEM_SM, 21, Utf16("Жук"), "0301"), RES_OK);
       ASSERT_EQ(ReadEntry(MEM_SM, 21, rec), RES_OK);
@@ -245,8 +268,105 @@ TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
     driver.reset();
     auto state = sim->State();
     auto& sm = state.phonebooks.at("SM");
-    EXPECT_EQ(sm.entries.at(20).name, Utf16("A@b€[x]"));
+    EXPECT_EQ(sm.entries.at(19).name, Utf16("Pizza@Luigi"));
+    EXPECT_EQ(sm.entries.count(extendedAt), s.extended ? 1u : 0u);
     EXPECT_EQ(sm.entries.count(23), 0u);
+  }
+}
+
+TEST_F(Dorsan02, PhonebookAnswersOfRealPhones) {
+  const char* const quirks[] = {
+      "{}",
+      "{\"ucs2_numbers\": true}",
+      "{\"cpbr_extra_fields\": true}",
+      "{\"cpbr_empty_field_before_number\": true}",
+      "{\"ucs2_numbers\": true, \"cpbr_extra_fields\": true, \"cpbr_empty_field_before_number\": true}",
+  };
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 1);  // names in UCS2
+  for (const char* q : quirks) {
+    SCOPED_TRACE(q);
+    StartPhoneWithQuirks(q);
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    const phonesim::PhoneState state = sim->State();
+    for (const char* memory : {"SM", "ME"}) {
+      for (const auto& [location, e] : state.phonebooks.at(memory).entries) {
+        PhonebookRecord rec;
+        ASSERT_EQ(ReadEntry(std::string(memory) == "SM" ? MEM_SM : MEM_ME, location, rec), RES_OK);
+        EXPECT_EQ(rec.location, location);
+        EXPECT_EQ(rec.number, e.number) << memory << location;
+        EXPECT_EQ(std::u16string(rec.name), e.name) << memory << location;
+      }
+    }
+    // A range read goes through the same parser.
+    PhonebookList list{};
+    list.memory = MEM_SM;
+    list.first = 1;
+    list.last = 10;
+    PhoneRequest r{};
+    r.phonebookList = &list;
+    ASSERT_EQ(driver->execute(CMD_PB_READ_RANGE, &r), RES_OK);
+    size_t n = 0;
+    for (PhonebookRecord* rec = list.head; rec; rec = rec->next, ++n) {
+      const auto& e = state.phonebooks.at("SM").entries.at(rec->location);
+      EXPECT_EQ(rec->number, e.number);
+      EXPECT_EQ(std::u16string(rec->name), e.name);
+    }
+    EXPECT_EQ(n, state.phonebooks.at("SM").entries.size());
+    FreePhonebookList(list);
+    driver->endSession();
+    driver.reset();
+    sim->Stop();
+  }
+}
+
+TEST_F(Dorsan02, MessageReadHeaderFormsOfRealPhones) {
+  // What a standard phone's answers give is what every form must give.
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_MESSAGES);
+  std::vector<SmsRecord> expected;
+  for (int index : {1, 2, 3}) {
+    SmsRecord m{};
+    m.index = index;
+    PhoneRequest r{};
+    r.message = &m;
+    ASSERT_EQ(driver->execute(CMD_SMS_READ, &r), RES_OK);
+    ASSERT_GT(m.textLength, 0);
+    expected.push_back(m);
+  }
+  driver.reset();
+  sim->Stop();
+
+  const char* const quirks[] = {
+      "{\"cmgr_header\": \"no_alpha\"}",
+      "{\"cmgr_header\": \"alpha_extra_comma\"}",
+      "{\"cmgr_header\": \"bare\"}",
+      "{\"cmgr_length_offset\": 3}",
+      "{\"cmgr_length_offset\": -2, \"pdu_trailer\": \"\\\"\"}",
+      "{\"cmgr_header\": \"no_alpha\", \"pdu_trailer\": \" \"}",
+  };
+  for (const char* q : quirks) {
+    SCOPED_TRACE(q);
+    StartPhoneWithQuirks(q);
+    OpenDriver();
+    Begin(SESSION_MESSAGES);
+    for (const SmsRecord& want : expected) {
+      SmsRecord m{};
+      m.index = want.index;
+      PhoneRequest r{};
+      r.message = &m;
+      ASSERT_EQ(driver->execute(CMD_SMS_READ, &r), RES_OK) << want.index;
+      EXPECT_STREQ(m.otherParty, want.otherParty);
+      EXPECT_EQ(m.textLength, want.textLength);
+      EXPECT_EQ(std::memcmp(m.text, want.text, sizeof m.text), 0);
+      EXPECT_EQ(m.ucs2, want.ucs2);
+      EXPECT_EQ(m.received, want.received);
+      EXPECT_EQ(m.done, want.done);
+      EXPECT_EQ(std::memcmp(&m.timeStamp, &want.timeStamp, sizeof m.timeStamp), 0);
+    }
+    driver.reset();
+    sim->Stop();
   }
 }
 
@@ -363,6 +483,9 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   r.operatorInfo = &op;
   ASSERT_EQ(driver->execute(CMD_GET_OPERATOR, &r), RES_OK);
   EXPECT_STREQ(op.code, "262 01");
+  EXPECT_NE(op.areaCode[0], 0);  // from +CREG's location form
+  EXPECT_NE(op.cellId[0], 0);
+  EXPECT_EQ(sim->Settings().cregMode, 0);  // put back
 
   SmsSettingsRecord st{};
   r.smsSettings = &st;
@@ -446,7 +569,7 @@ TEST_F(Dorsan02, AbortFromAnotherThread) {
   Begin(SESSION_PHONEBOOK);
   sim->AddFault(MakeFault(FaultKind::Silence, "+CPBR", -1));
   std::thread cancel([&] {
-    platform::Clock::Sleep(2000);
+    ASSERT_TRUE(sim->GetTranscript().WaitFor(Direction::ToPhone, "AT+CPBR=001", 60000));
     driver->abort();
   });
   PhonebookRecord rec;
@@ -455,7 +578,13 @@ TEST_F(Dorsan02, AbortFromAnotherThread) {
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);  // until the next session
   sim->ClearFaults();
   driver->endSession();
+  // The cancelled command leaves a working link: the next session tests it
+  // with one "AT" and does not reconnect.
+  sim->ClearTranscript();
+  int opened = CountEvents(EV_LINK_OPENING);
   Begin(SESSION_PHONEBOOK);
+  EXPECT_EQ(ToPhone(), "AT\r\n");
+  EXPECT_EQ(CountEvents(EV_LINK_OPENING), opened);
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
 }
 
