@@ -79,6 +79,7 @@ int dATCmd::attachTransport(dTransport* transport) {
 // Line assembly and classification
 
 void dATCmd::putByte(uint8_t byte) {
+  bool line = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     line_[linePos_++] = static_cast<char>(byte);
@@ -89,6 +90,7 @@ void dATCmd::putByte(uint8_t byte) {
       if (end > 0) {
         line_[end] = 0;
         onLine(line_, end);
+        line = true;
       }
       linePos_ = 0;
     } else if (byte == ' ' && linePos_ == 2 && line_[0] == '>') {
@@ -96,8 +98,11 @@ void dATCmd::putByte(uint8_t byte) {
       line_[1] = 0;
       onLine(line_, 1);
       linePos_ = 0;
+      line = true;
     }
   }
+  // Waits look at whole lines only: a byte inside a line wakes nobody.
+  if (!line) return;
   raiseQueuedEvents();
   cv_.notify_all();
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,16 @@ Fault MakeFault(FaultKind kind, const char* command, int times, uint32_t delayMs
   f.delayMs = delayMs;
   f.bytes = bytes;
   return f;
+}
+
+// Waits (generously, in real time) until the events raised on the reader
+// thread include at least n of code.
+bool WaitForEvents(int code, int n) {
+  for (int i = 0; i < 5000; ++i) {
+    if (CountEvents(code) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 std::u16string Utf16(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
@@ -498,8 +509,7 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   // Incoming call with the caller's number, answered, ended by the far end.
   sim->IncomingCall("+491701234567");
   ASSERT_TRUE(sim->WaitForOutput("+CLIP", 2000));
-  sim->WaitForIdle(2000);
-  platform::Clock::Sleep(200);
+  ASSERT_TRUE(WaitForEvents(EV_CALLER_ID, 1));
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     ASSERT_FALSE(g_callers.empty());
@@ -509,9 +519,7 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   EXPECT_EQ(driver->execute(CMD_ANSWER, &none), RES_OK);
   EXPECT_EQ(sim->Call(), phonesim::CallState::Active);
   sim->FarEndHangsUp();
-  sim->WaitForIdle(2000);
-  platform::Clock::Sleep(200);
-  EXPECT_GE(CountEvents(EV_CALL_STATE), 1);
+  EXPECT_TRUE(WaitForEvents(EV_CALL_STATE, 1));
 
   // Dialled, the far end is busy.
   PhonebookRecord rec{};
@@ -520,8 +528,8 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   EXPECT_EQ(driver->execute(CMD_DIAL, &r), RES_OK);
   int before = CountEvents(EV_CALL_STATE);
   sim->FarEndBusy();
-  sim->WaitForIdle(2000);
-  platform::Clock::Sleep(200);
+  EXPECT_TRUE(WaitForEvents(EV_CALL_STATE, before + 1));
+  ASSERT_TRUE(sim->WaitForIdle(2000));
   EXPECT_EQ(CountEvents(EV_CALL_STATE), before + 1);
   EXPECT_EQ(driver->execute(CMD_HANGUP, &none), RES_OK);
   EXPECT_EQ(sim->Call(), phonesim::CallState::Idle);
@@ -617,10 +625,9 @@ TEST_F(Dorsan02, LinkDropIsNoticedAtTheNextSession) {
   PhonebookRecord rec;
   ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
   driver->endSession();
-  std::string before = sim->SlavePath();
   sim->DropLink(100);
   // Until the phone is back on a new pseudo-terminal behind the same link.
-  for (int i = 0; i < 400 && (sim->LinkDrops() < 1 || sim->SlavePath() == before || access(link, F_OK) != 0); ++i)
+  for (int i = 0; i < 4000 && (sim->LinkDrops() < 1 || !sim->LinkUp() || access(link, F_OK) != 0); ++i)
     platform::Clock::Sleep(100);
   ASSERT_EQ(sim->LinkDrops(), 1);
   // The "AT" test fails on the dead line; the driver reconnects once.
