@@ -756,6 +756,114 @@ TEST_F(AtEngine, MessageListRetriesAndAppends) {
   EXPECT_EQ(Run(CMD_SMS_LIST, r), RES_ERROR);  // a failed list is not an empty one
 }
 
+TEST_F(AtEngine, TextModeListAndReadAfterPduModeIsRefused) {
+  Answer({{"AT+CMGF=0", "\r\nERROR\r\n"}});
+  Connect();
+  ASSERT_TRUE(dATCmd::textModeForced());
+  // Bodies come as hex UCS2 ("Hi"), senders in the header.
+  Answer({{"AT+CMGL=\"ALL\"", "\r\n+CMGL: 1,\"REC READ\",\"+4917\",,\"24/01/05,10:00:00+04\"\r\n00480069\r\n"
+                              "+CMGL: 2,\"STO UNSENT\",\"+4930\",,\r\n004F004B\r\n\r\nOK\r\n"},
+          {"AT+CMGR=003", "\r\n+CMGR: \"REC UNREAD\",\"+4989\",,\"24/01/05,10:00:00+04\"\r\n00480069\r\n\r\nOK\r\n"}});
+  SmsList list{};
+  PhoneRequest r{};
+  r.smsList = &list;
+  ASSERT_EQ(Run(CMD_SMS_LIST, r), RES_OK);
+  ASSERT_NE(list.head, nullptr);
+  ASSERT_NE(list.head->next, nullptr);
+  const struct {
+    SmsRecord* rec;
+    int index;
+    const char* party;
+    std::u16string text;
+    int received, done;
+  } listed[] = {{list.head, 1, "+4917", u"Hi", 1, 1}, {list.head->next, 2, "+4930", u"OK", 0, 0}};
+  for (const auto& c : listed) {
+    EXPECT_EQ(c.rec->index, c.index);
+    EXPECT_STREQ(c.rec->otherParty, c.party);
+    EXPECT_EQ(c.rec->ucs2, 1);
+    EXPECT_EQ(c.rec->textLength, 4);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(c.rec->text), 2), c.text);
+    EXPECT_EQ(c.rec->received, c.received);
+    EXPECT_EQ(c.rec->done, c.done);
+  }
+  FreeSmsList(list);
+  SmsRecord msg{};
+  msg.index = 3;
+  PhoneRequest mr{};
+  mr.message = &msg;
+  ASSERT_EQ(Run(CMD_SMS_READ, mr), RES_OK);
+  EXPECT_STREQ(msg.otherParty, "+4989");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(msg.text), 2), u"Hi");
+  EXPECT_EQ(msg.received, 1);
+  EXPECT_EQ(msg.done, 0);
+}
+
+TEST_F(AtEngine, CombinedStorageListsAndDeletesInBothStores) {
+  profile.CombinedSMSStorage = 1;
+  Connect();
+  std::string store;
+  phone.responder = [&](const std::string& w) -> std::optional<std::string> {
+    if (StartsWith(w, "AT+CPMS=\"ME\"")) store = "ME";
+    if (StartsWith(w, "AT+CPMS=\"SM\"")) store = "SM";
+    if (StartsWith(w, "AT+CPMS=")) return "\r\n+CPMS: " + std::string(store == "ME" ? "1" : "2") + ",30,1,30,1,30\r\n\r\nOK\r\n";
+    if (StartsWith(w, "AT+CMGL=4"))
+      return "\r\n+CMGL: " + std::string(store == "ME" ? "7" : "1") + ",1,,19\r\n" + kDeliverPdu + "\r\n\r\nOK\r\n";
+    if (StartsWith(w, "AT+CMGD=007")) return store == "ME" ? "\r\nOK\r\n" : "\r\n+CMS ERROR: 321\r\n";
+    return std::nullopt;
+  };
+  SmsList list{};
+  PhoneRequest r{};
+  r.smsList = &list;
+  ASSERT_EQ(Run(CMD_SMS_LIST, r), RES_OK);
+  std::vector<int> indexes;
+  for (SmsRecord* m = list.head; m; m = m->next) indexes.push_back(m->index);
+  EXPECT_EQ(indexes, (std::vector<int>{7, 1}));
+  FreeSmsList(list);
+  auto stores = Events(EV_SMS_STORE);  // the used count of each store
+  ASSERT_EQ(stores.size(), 2u);
+  EXPECT_EQ(stores[0].total, 1);
+  EXPECT_EQ(stores[1].total, 2);
+  EXPECT_EQ(stores[1].flags, EVF_TOTAL);
+
+  // The index is in one of the two stores: deleted there, whatever the
+  // other answers.
+  phone.ClearWritten();
+  SmsRecord msg{};
+  msg.index = 7;
+  PhoneRequest d{};
+  d.message = &msg;
+  EXPECT_EQ(Run(CMD_SMS_DELETE, d), RES_OK);
+  EXPECT_EQ(phone.Written(), (std::vector<std::string>{"AT+CPMS=\"ME\"\r\n", "AT+CMGD=007\r\n", "AT+CPMS=\"SM\"\r\n",
+                                                       "AT+CMGD=007\r\n"}));
+}
+
+TEST_F(AtEngine, LinkAndWriteEvents) {
+  Connect();
+  {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    ASSERT_GE(g_events.size(), 2u);
+    EXPECT_EQ(g_events[0].code, EV_LINK_OPENING);  // then the initialisation starts
+    EXPECT_EQ(g_events[0].flags, 0u);
+    EXPECT_EQ(g_events[1].code, EV_LINK_INIT);
+    EXPECT_EQ(g_events[1].flags, 0u);
+  }
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 4;
+  std::memcpy(rec.name, u"Bob", 8);
+  std::strcpy(rec.number, "1");
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  ASSERT_EQ(Run(CMD_PB_WRITE, r), RES_OK);
+  ASSERT_EQ(Run(CMD_PB_WRITE, r), RES_OK);
+  auto writes = Events(EV_PB_WRITE);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].flags, EVF_MEMORY | EVF_COUNTER);
+  EXPECT_EQ(writes[0].memory, MEM_SM);
+  EXPECT_EQ(writes[0].counter, 1);
+  EXPECT_EQ(writes[1].counter, 2);
+}
+
 TEST_F(AtEngine, DeleteReportsThePhonesAnswer) {
   Connect();
   Answer({{"AT+CMGD", "\r\n+CMS ERROR: 321\r\n"}});

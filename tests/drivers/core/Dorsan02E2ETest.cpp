@@ -177,6 +177,33 @@ TEST_F(Dorsan02, AcceptsItsModelsOnly) {
   }
 }
 
+TEST_F(Dorsan02, CharacterSetControlsBeforeTheFirstConnection) {
+  StartPhone();
+  const struct {
+    uint8_t statusValid, supported;
+    int answer;       // CTL_IS_UCS2_SUPPORTED
+    uint8_t active;   // after CTL_SET_UCS2 1
+  } cases[] = {
+      {1, 1, 1, 1},  // what the last status read stored is answered
+      {1, 0, 0, 0},  // no UCS2: switching it on does nothing
+      {0, 1, 0, 0},  // a stored byte without a status read is not trusted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.statusValid) * 10 + c.supported);
+    profile.StatusValid = c.statusValid;
+    profile.Ucs2Supported = c.supported;
+    profile.Ucs2Active = 0;
+    OpenDriver();
+    sim->ClearTranscript();
+    EXPECT_EQ(driver->control(CTL_IS_UCS2_SUPPORTED, 0), c.answer);
+    EXPECT_EQ(driver->control(CTL_SET_UCS2, 1), 0);
+    EXPECT_EQ(profile.Ucs2Active, c.active);
+    EXPECT_EQ(driver->control(CTL_IS_UCS2_ACTIVE, 0), c.active);
+    EXPECT_EQ(ToPhone(), "");  // nothing goes to a phone not connected
+    driver.reset();
+  }
+}
+
 TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
   const struct {
     const char* name;
