@@ -93,6 +93,11 @@ std::string PhoneSim::SlavePath() const {
   return slavePath_;
 }
 
+int PhoneSim::ClientCloses() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clientCloses_;
+}
+
 int PhoneSim::LinkDrops() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return linkDrops_;
@@ -335,7 +340,11 @@ void PhoneSim::Serve() {
       uint64_t value;
       [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
     }
-    if (count == 3 && (fds[2].revents & POLLIN)) link_->ClientClosed();
+    if (count == 3 && (fds[2].revents & POLLIN)) {
+      link_->ClientClosed();
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++clientCloses_;
+    }
     if (count == 3 && (fds[1].revents & POLLIN)) {
       char buf[4096];
       ssize_t n = ::read(link_->MasterFd(), buf, sizeof buf);

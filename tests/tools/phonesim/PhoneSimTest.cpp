@@ -261,7 +261,8 @@ TEST(PhoneSim, ANewClientHearsNothingLeftForTheLastOne) {
     ASSERT_TRUE(sim->WaitForOutput("OK\r\n", 2000));
     ASSERT_TRUE(sim->WaitForIdle(2000));
   }  // closed unread
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 4000 && sim->ClientCloses() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GE(sim->ClientCloses(), 1);
   PtyClient second;
   ASSERT_TRUE(second.Open(sim->SlavePath()));
   EXPECT_EQ(second.ReadFor(100), "");
