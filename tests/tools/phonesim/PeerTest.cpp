@@ -177,14 +177,10 @@ TEST_F(Peer, GammuReadsThePhoneWithRealPhonesQuirks) {
   Quirks standard;
   std::string phonebook = read(standard, "getallmemory SM");
   ASSERT_EQ(GammuEntries(phonebook).size(), 5u) << phonebook;
-  Quirks numbers;
-  numbers.ucs2Numbers = true;
-  Quirks fields;
-  fields.cpbrExtraFields = true;
-  for (const Quirks& q : {numbers, fields}) {
-    SCOPED_TRACE(q.ucs2Numbers ? "ucs2 numbers" : "extra fields");
-    EXPECT_EQ(GammuEntries(read(q, "getallmemory SM")), GammuEntries(phonebook));
-  }
+  Quirks cpbr;
+  cpbr.ucs2Numbers = true;
+  cpbr.cpbrExtraFields = true;
+  EXPECT_EQ(GammuEntries(read(cpbr, "getallmemory SM")), GammuEntries(phonebook));
   // getsms reads each location with +CMGR.
   std::string messages = read(standard, "getsms 1 1 3");
   ASSERT_NE(messages.find("Location 3"), std::string::npos) << messages;
@@ -192,11 +188,9 @@ TEST_F(Peer, GammuReadsThePhoneWithRealPhonesQuirks) {
     SCOPED_TRACE(form);
     Quirks q;
     q.cmgrHeader = form;
+    q.cmgrLengthOffset = 3;  // a length that disagrees, where there is one
     EXPECT_EQ(read(q, "getsms 1 1 3"), messages);
   }
-  Quirks longer;
-  longer.cmgrLengthOffset = 3;
-  EXPECT_EQ(read(longer, "getsms 1 1 3"), messages);
 }
 
 // The PDU gammu sends, as python-gammu decodes it.
