@@ -1,6 +1,7 @@
 #include "phone/PhoneProfile.h"
 
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 #include <vector>
 
@@ -149,10 +150,14 @@ bool SaveSettingsFile(const std::string& hostPath, const PhoneProfile& profile) 
 }
 
 SettingsLoad LoadSettingsFile(const std::string& hostPath, PhoneProfile& profile) {
-  std::vector<uint8_t> bytes;
-  if (!platform::ReadWholeFile(hostPath, bytes, kSettingsFileSize * 4)) {
-    return access(hostPath.c_str(), F_OK) == 0 ? SettingsLoad::ReadFailed : SettingsLoad::Missing;
-  }
+  // Only the header and the record are read: a longer file (written by a
+  // later version, or padded) still gives its record.
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return access(hostPath.c_str(), F_OK) == 0 ? SettingsLoad::ReadFailed : SettingsLoad::Missing;
+  std::vector<uint8_t> bytes(kSettingsFileSize);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return SettingsLoad::ReadFailed;
+  bytes.resize(static_cast<size_t>(in.gcount()));
   if (bytes.size() < kSettingsHeaderSize) return SettingsLoad::TooShort;
   PhoneProfileFromBytes(bytes.data() + kSettingsHeaderSize, bytes.size() - kSettingsHeaderSize, profile);
   return SettingsLoad::Loaded;

@@ -66,6 +66,12 @@ int dATCmd::attachTransport(dTransport* transport) {
   transport_ = transport;
   // The driver object stops the transport's reader before it deletes this engine.
   transport_->setByteCallback([this](uint8_t b) { putByte(b); });
+  // A lost link ends the wait at once: the caller tells it from a slow phone.
+  transport_->setLinkLostCallback([this] {
+    connected_ = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    cv_.notify_all();
+  });
   return 1;
 }
 
@@ -73,6 +79,7 @@ int dATCmd::attachTransport(dTransport* transport) {
 // Line assembly and classification
 
 void dATCmd::putByte(uint8_t byte) {
+  bool line = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     line_[linePos_++] = static_cast<char>(byte);
@@ -83,6 +90,7 @@ void dATCmd::putByte(uint8_t byte) {
       if (end > 0) {
         line_[end] = 0;
         onLine(line_, end);
+        line = true;
       }
       linePos_ = 0;
     } else if (byte == ' ' && linePos_ == 2 && line_[0] == '>') {
@@ -90,8 +98,11 @@ void dATCmd::putByte(uint8_t byte) {
       line_[1] = 0;
       onLine(line_, 1);
       linePos_ = 0;
+      line = true;
     }
   }
+  // Waits look at whole lines only: a byte inside a line wakes nobody.
+  if (!line) return;
   raiseQueuedEvents();
   cv_.notify_all();
 }
@@ -118,7 +129,7 @@ void dATCmd::raiseQueuedEvents() {
   }
   for (int i = 0; i < count; ++i) {
     if (local[i].event.code == EV_CALLER_ID) local[i].event.data = reinterpret_cast<uintptr_t>(local[i].text);
-    raiseEvent(local[i].event);
+    onNotify(local[i].event);
   }
 }
 
@@ -180,7 +191,17 @@ void dATCmd::onLine(char* line, size_t length) {
         if (discardFinals_) ++droppedFinals_;
       } else {
         dTrace(0, ok ? u"Response from Phone: \"OK\"\n" : u"Response from Phone: \"ERROR\"\n");
-        if (ok) {
+        if (ok && commandIndex_ == AT_CMGL && pduPending_) dropListTail();
+        if (ok && commandIndex_ == AT_CMGR && headerSeen_ && (pduPending_ || pduFailed_)) {
+          result_ = RES_ERROR;  // a message that could not be read is no success
+          if (SmsRecord* rec = target_.sms) {
+            int index = rec->index;
+            *rec = SmsRecord{};
+            rec->index = index;
+          }
+        } else if (ok && commandIndex_ == AT_CMGL && pduFailed_ && !(target_.smsList && target_.smsList->head)) {
+          result_ = RES_ERROR;
+        } else if (ok) {
           if ((commandIndex_ == AT_CMGL || commandIndex_ == AT_CMGR) && !headerSeen_)
             result_ = RES_EMPTY;
           else if (commandIndex_ == AT_CPBR && !entrySeen_)
@@ -266,8 +287,12 @@ bool dATCmd::send(const char* bytes, size_t length) {
     final_ = false;
     result_ = RES_PENDING;
     promptSeen_ = false;
+    pduPending_ = false;
+    pduFailed_ = false;
     waiting_ = true;
   }
+  // A new command line: an abort of the command before is over.
+  abort_ = 0;
   if (writeBytes(bytes, length)) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   waiting_ = false;
@@ -421,7 +446,7 @@ int dATCmd::connect(int quick) {
   connected_ = 0;
   DriverEvent e{};
   e.code = EV_LINK_OPENING;
-  raiseEvent(e);
+  onNotify(e);
   if (!transport_->openPort()) {
     transport_->disconnect();
     return 0;
@@ -438,7 +463,7 @@ int dATCmd::connect(int quick) {
   connected_ = 1;
   if (init(quick)) return 1;
   e.code = EV_LINK_CLOSED;
-  raiseEvent(e);
+  onNotify(e);
   transport_->disconnect();
   connected_ = 0;
   cv_.notify_all();
@@ -449,7 +474,7 @@ void dATCmd::disconnect() {
   if (!transport_) return;
   DriverEvent e{};
   e.code = EV_LINK_CLOSED;
-  raiseEvent(e);
+  onNotify(e);
   connected_ = 0;
   cv_.notify_all();
   transport_->disconnect();
@@ -484,7 +509,7 @@ int dATCmd::testLink() {
 bool dATCmd::init(int quick) {
   DriverEvent e{};
   e.code = EV_LINK_INIT;
-  raiseEvent(e);
+  onNotify(e);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     commandIndex_ = -1;
@@ -499,17 +524,27 @@ bool dATCmd::init(int quick) {
   dTrace(0, u"\nSending First AT...\n");
   int type = profile_->ConnectionType;
   if (type == CONNECTION_IRCOMM || type == CONNECTION_IRDA_SOCKETS) g_splitWakeUp = false;
+  bool tactel = false;
   if (type == CONNECTION_BLUETOOTH) {
     uint32_t v = 0;
-    bool tactel = dRegKey::exists(u"SOFTWARE\\Drivers\\Tactel") &&
-                  dRegKey(u"SOFTWARE\\Drivers\\Tactel").getDword(u"Bluetooth", &v);
+    tactel = dRegKey::exists(u"SOFTWARE\\Drivers\\Tactel") &&
+             dRegKey(u"SOFTWARE\\Drivers\\Tactel").getDword(u"Bluetooth", &v);
     if (!tactel) g_splitWakeUp = false;
   }
   static const char kAt[] = "AT\r\n";
-  bool sent;
-  if (!g_splitWakeUp) {
-    sent = send(kAt, sizeof kAt - 1);
-  } else {
+  DriverResult first = RES_WRITE_FAILED;
+  if (!(g_splitWakeUp && tactel)) {
+    // A plain "AT" first: cable, USB and most Bluetooth phones answer it at
+    // once. Only while the split wake-up may still be needed is the wait
+    // for it short, with the split form as the fall-back.
+    if (send(kAt, sizeof kAt - 1)) first = WaitForResponse(g_splitWakeUp ? 10 : 50);
+    if (first != RES_OK && g_splitWakeUp && connected_.load()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      resyncNeeded_ = false;  // the wake-up below brings the line in step
+      givenUp_ = 0;
+    }
+  }
+  if (first != RES_OK && g_splitWakeUp && connected_.load()) {
     // The Tactel Bluetooth stack loses the first bytes after the link opens.
     dTrace(0, u"\nSplit it\n");
     platform::Clock::Sleep(200);
@@ -522,9 +557,9 @@ bool dATCmd::init(int quick) {
     writeBytes("\n", 1);
     send(kAt, sizeof kAt - 1);
     platform::Clock::Sleep(400);
-    sent = send(kAt, sizeof kAt - 1);
+    first = send(kAt, sizeof kAt - 1) ? WaitForResponse(50) : RES_WRITE_FAILED;
   }
-  if (!sent || WaitForResponse(50) != RES_OK) {
+  if (first != RES_OK) {
     dTrace(0, u"No Response for the First AT!\n");
     return false;
   }

@@ -47,6 +47,8 @@ class dATCmd : public dCmdEngine {
   virtual int matchResponse(const char* name, size_t length);
   // Reader thread: one received byte.
   virtual void putByte(uint8_t byte);
+  // Every event of the engine goes to the driver's callback through here.
+  virtual void onNotify(const DriverEvent& event) { raiseEvent(event); }
   virtual DriverResult runCommand(DriverCommand command, PhoneRequest* request);
   virtual void parseResponse(int tableIndex);
   // Every byte string to the phone goes out here; false when the write failed.
@@ -88,6 +90,7 @@ class dATCmd : public dCmdEngine {
   // Line classification (reader thread, under the lock).
   void onLine(char* line, size_t length);
   void onPduLine(const char* line, size_t length);
+  void dropListTail();  // the last listed message, which has no good PDU
   void onCpbr(dFieldScanner& s);
   void onCpbs(dFieldScanner& s);
   void onCmgl(dFieldScanner& s);
@@ -100,6 +103,7 @@ class dATCmd : public dCmdEngine {
   void onCmti(dFieldScanner& s);
   void onClip(dFieldScanner& s);
   void decodeName(const char* bytes, size_t length, char16_t* name);
+  void decodeNumber(const char* bytes, size_t length, char* number, size_t size);
   void appendReply(const char* line, size_t length);
   // Queues an event (under the lock) to be raised once the lock is released.
   void queueEvent(const DriverEvent& event, const char* text = nullptr);
@@ -164,6 +168,7 @@ class dATCmd : public dCmdEngine {
   Target target_;
   bool headerSeen_ = false;
   bool pduPending_ = false;  // a header announced the next PDU line
+  bool pduFailed_ = false;   // a PDU line of the running command could not be decoded
   char pendingNumber_[kSmsNumberBytes] = {};  // text-mode +CMGR sender
   DriverEvent event_{};
   size_t expectedPduLength_ = 0;

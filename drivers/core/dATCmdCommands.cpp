@@ -26,11 +26,22 @@ constexpr int kMaxLocation = 99999;
 
 const char* const kMemoryNames[] = {"ME", "SM", "FD", "ON", "EN", "DC", "RC", "MC", "LD", "MT", "TA"};
 
-// Characters a name may not carry into a command line.
-bool NameIsSafe(const char16_t* name) {
+// A control character has no place in a name; the phone would take it as
+// line editing or an end.
+bool HasControlCharacter(const char16_t* name) {
   for (const char16_t* p = name; *p; ++p)
-    if (*p == u'\r' || *p == u'\n' || *p == u'"' || *p == 0x1A || *p == 0x1B) return false;
-  return true;
+    if (*p < 0x20 || *p == 0x7F) return true;
+  return false;
+}
+
+// Bytes that would end or cancel the command line, or close the quoted
+// name, if they went out raw (a GSM "@" is 0x00 and goes out by length).
+bool HasLineBreakingByte(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t b = bytes[i];
+    if (b == '\r' || b == '\n' || b == '"' || b == 0x1A || b == 0x1B) return true;
+  }
+  return false;
 }
 
 size_t Units(const char16_t* text, size_t max) { return platform::TextLength(text, max); }
@@ -67,6 +78,36 @@ int ReadStateWord(dFieldScanner& s) {
   return 0;
 }
 
+// End of a quoted field that starts at start: the first quote followed,
+// after blanks, by a "," or the end; the end when there is none.
+size_t ClosingQuote(const char* text, size_t start, size_t length) {
+  for (size_t p = start; p < length; ++p) {
+    if (text[p] != '"') continue;
+    size_t q = p + 1;
+    while (q < length && text[q] == ' ') ++q;
+    if (q == length || text[q] == ',') return p;
+  }
+  return length;
+}
+
+// The TPDU length of a PDU-mode +CMGR or +CMGL header, after its state:
+// the last field when it is a plain number, 0 when the header has none.
+size_t HeaderPduLength(dFieldScanner& s) {
+  size_t lastComma = s.length();
+  bool quoted = false;
+  for (size_t p = s.position(); p < s.length(); ++p) {
+    char c = s.text()[p];
+    if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) lastComma = p;
+  }
+  if (lastComma == s.length()) return 0;
+  s.seek(lastComma + 1);
+  int length = 0;
+  if (!s.getNumber(&length)) return 0;
+  s.skipBlanks();
+  return s.atEnd() && length > 0 ? static_cast<size_t>(length) : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -81,7 +122,7 @@ void dATCmd::commandEvent(uint32_t extraFlags, int memory, int counterStep) {
     event_.counter += counterStep;
     e = event_;
   }
-  raiseEvent(e);
+  onNotify(e);
 }
 
 DriverResult dATCmd::runCommand(DriverCommand command, PhoneRequest* request) {
@@ -133,22 +174,25 @@ DriverResult dATCmd::readPhonebookStatus(PhoneRequest* request) {
     std::lock_guard<std::mutex> lock(mutex_);
     event_.counter = 0;
   }
+  // Every failed step answers 35, but a dead link or an abort says so.
+  auto failed = [](DriverResult r) { return r == RES_NOT_CONNECTED || r == RES_ABORTED ? r : RES_ERROR; };
   DriverResult r;
-  if (!selectMemory(status->memory, &r)) return r;
+  if (!selectMemory(status->memory, &r)) return failed(r);
   selectedMemory_ = status->memory;
   status->flags = 0;
   Target t;
   t.status = status;
   setTarget(t);
   r = sendCommand(AT_CPBS, false, "?");
-  if (r != RES_OK) return r;
+  if (r != RES_OK) return failed(r);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     entrySeen_ = true;  // "OK" alone is no missing entry here
     target_ = t;
     rangeAnswer_ = true;
   }
-  return sendCommand(AT_CPBR, false, "=?");
+  r = sendCommand(AT_CPBR, false, "=?");
+  return r == RES_OK ? RES_OK : failed(r);
 }
 
 DriverResult dATCmd::readPhonebookEntry(PhoneRequest* request) {
@@ -253,14 +297,24 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
     record->number[kPbNumberBytes - 1] = 0;
     record->name[kPbNameUnits - 1] = 0;
     if (record->number[0] && !IsDialString(record->number, "*#pwPW", kPbNumberBytes)) return RES_WRITE_FAILED;
-    if (!NameIsSafe(record->name)) return RES_WRITE_FAILED;
+    if (HasControlCharacter(record->name)) {
+      dTrace(0, u"The name holds a control character; not written\n");
+      return RES_WRITE_FAILED;
+    }
     if (static_cast<int>(std::strlen(record->number)) > numberLimit_) record->number[numberLimit_] = 0;
     if (static_cast<int>(Units(record->name, kPbNameUnits)) > nameLimit_) record->name[nameLimit_] = 0;
     int type = record->number[0] == '+' ? 145 : 129;
     std::snprintf(head, sizeof head, "=%03d,\"%s\",%d,\"", record->location, record->number, type);
     arg = head;
+    uint8_t gsm[kPbNameUnits * 2 + 1];
+    size_t room = static_cast<size_t>(nameLimit_) + 1 < sizeof gsm ? static_cast<size_t>(nameLimit_) + 1 : sizeof gsm;
+    int gsmLength = Ucs2ToGsm(record->name, gsm, room);
+    if (gsmLength < 0) gsmLength = 0;
+    // What matters is the bytes on the line: in the GSM set "Ξ" is Ctrl-Z
+    // and extension characters begin with ESC, so such a name goes as UCS2.
+    bool gsmUnsafe = HasLineBreakingByte(gsm, static_cast<size_t>(gsmLength));
     const char* cs = profileCharset();
-    if (profile_->Ucs2Active && cs && !IsGsmEncodable(record->name)) {
+    if (profile_->Ucs2Active && cs && (gsmUnsafe || !IsGsmEncodable(record->name))) {
       if (!ensureCharset(cs)) return RES_WRITE_FAILED;
       if (std::strcmp(cs, kUtf8Charset) != 0) {
         int keep = nameLimit_ / 2 - 1;
@@ -277,16 +331,22 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
         MLang* ml = MLang::GetInstance();
         ml->SetCodePage(65001);
         char utf8[kPbNameUnits * 4];
-        int room = nameLimit_ - 1 < static_cast<int>(sizeof utf8) ? nameLimit_ - 1 : static_cast<int>(sizeof utf8);
-        int n = ml->FromUnicode(record->name, 0, utf8, room > 0 ? room : 1);
-        arg.append(utf8, static_cast<size_t>(n > 0 ? n : 0));
+        int room8 = nameLimit_ - 1 < static_cast<int>(sizeof utf8) ? nameLimit_ - 1 : static_cast<int>(sizeof utf8);
+        int n = ml->FromUnicode(record->name, 0, utf8, room8 > 0 ? room8 : 1);
+        if (n < 0) n = 0;
+        if (HasLineBreakingByte(reinterpret_cast<const uint8_t*>(utf8), static_cast<size_t>(n))) {
+          dTrace(0, u"The name cannot go out in UTF-8 on a command line; not written\n");
+          return RES_WRITE_FAILED;
+        }
+        arg.append(utf8, static_cast<size_t>(n));
       }
     } else {
+      if (gsmUnsafe) {
+        dTrace(0, u"The name needs UCS2, which the phone does not use; not written\n");
+        return RES_WRITE_FAILED;
+      }
       if (profile_->Ucs2Active || !phoneCharset_.empty()) ensureCharset(kGsmCharset);
-      uint8_t gsm[kPbNameUnits * 2 + 1];
-      size_t room = static_cast<size_t>(nameLimit_) + 1 < sizeof gsm ? static_cast<size_t>(nameLimit_) + 1 : sizeof gsm;
-      int n = Ucs2ToGsm(record->name, gsm, room);
-      arg.append(reinterpret_cast<const char*>(gsm), static_cast<size_t>(n));
+      arg.append(reinterpret_cast<const char*>(gsm), static_cast<size_t>(gsmLength));
     }
     arg += '"';
     // A GSM "@" is a zero byte: the argument goes out by its length.
@@ -306,7 +366,16 @@ DriverResult dATCmd::getOperator(OperatorInfo* info) {
   setTarget(t);
   sendCommand(AT_COPS, false, "=3,2");
   setTarget(t);
-  return sendCommand(AT_COPS, false, "?");
+  DriverResult r = sendCommand(AT_COPS, false, "?");
+  if (r != RES_OK) return r;
+  // Cell identity and location area come only with +CREG's location form;
+  // the phone is put back to its plain form afterwards.
+  if (sendCommand(AT_CREG, false, "=2") == RES_OK) {
+    setTarget(t);
+    sendCommand(AT_CREG, false, "?");
+    sendCommand(AT_CREG, false, "=0");
+  }
+  return RES_OK;
 }
 
 DriverResult dATCmd::readSms(SmsRecord* record) {
@@ -606,6 +675,27 @@ void dATCmd::decodeName(const char* bytes, size_t length, char16_t* name) {
   }
 }
 
+void dATCmd::decodeNumber(const char* bytes, size_t length, char* number, size_t size) {
+  // With "UCS2" selected many phones send the number hex-encoded too, some
+  // do not: take the hex form only when it decodes to a dial string.
+  const char* cs = profileCharset();
+  bool ucs2 = phoneInProfileCharset() && cs && std::strcmp(cs, kUcs2Charset) == 0;
+  if (ucs2 && length >= 4 && length % 4 == 0 && length / 4 < size) {
+    char16_t units[kPbNumberBytes];
+    char text[kPbNumberBytes];
+    if (HexToUcs2(bytes, length, units, kPbNumberBytes)) {
+      size_t n = 0;
+      for (; units[n] && units[n] < 0x80; ++n) text[n] = static_cast<char>(units[n]);
+      text[n] = 0;
+      if (n == length / 4 && IsDialString(text, "*#pwPW", kPbNumberBytes)) {
+        CopyBounded(number, size, text, n);
+        return;
+      }
+    }
+  }
+  CopyBounded(number, size, bytes, length);
+}
+
 void dATCmd::onCpbr(dFieldScanner& s) {
   if (rangeAnswer_) {
     // (first-last),number length,name length
@@ -657,23 +747,29 @@ void dATCmd::onCpbr(dFieldScanner& s) {
   }
   if (!s.accept(',')) return;
   s.skipBlanks();
+  // Some phones put an empty field before the number.
+  if (s.accept(',')) s.skipBlanks();
   if (!s.accept('"')) return;
   size_t start = s.position();
   size_t close = s.find('"');
-  CopyBounded(rec->number, sizeof rec->number, s.text() + start, close - start);
+  decodeNumber(s.text() + start, close - start, rec->number, sizeof rec->number);
   s.seek(close + 1);
   int type = 0;
   if (s.accept(',')) type = s.getNumber();
   if (type == 145) MakeInternational(rec->number, sizeof rec->number);
   if (!s.accept(',')) return;
   s.skipBlanks();
-  // The name runs to the last quote on the line: names may hold quotes.
+  // The name is the fourth field; further fields (hidden flag, group,
+  // second number, e-mail, time) may follow it. Names may hold quotes, so
+  // it ends at the first quote that a "," or the line's end follows.
   size_t nameStart = s.position();
   size_t nameEnd = s.length();
   if (s.accept('"')) {
     nameStart = s.position();
-    size_t lastQuote = s.findLast('"');
-    if (lastQuote < s.length()) nameEnd = lastQuote;
+    nameEnd = ClosingQuote(s.text(), nameStart, s.length());
+  } else {
+    size_t comma = s.find(',');
+    nameEnd = comma;
   }
   decodeName(s.text() + nameStart, nameEnd - nameStart, rec->name);
 }
@@ -705,6 +801,7 @@ void dATCmd::onCmgl(dFieldScanner& s) {
   SmsList* list = target_.smsList;
   if (!list || abort_.load()) return;
   if (event_.counter >= kMaxListed) return;
+  if (pduPending_) dropListTail();  // the header before had no PDU line
   SmsRecord* rec = NewRecord<SmsRecord>();
   if (!rec) return;
   if (list->tail) list->tail->next = rec; else list->head = rec;
@@ -717,16 +814,7 @@ void dATCmd::onCmgl(dFieldScanner& s) {
     expectedPduLength_ = 0;
   } else {
     messageState_ = s.getNumber();
-    s.accept(',');
-    s.skipBlanks();
-    if (s.peek('"')) {
-      char alpha[64];
-      s.getField(alpha, sizeof alpha);
-    }
-    s.accept(',');
-    int length = s.getNumber();
-    if (s.accept(',')) length = s.getNumber();
-    expectedPduLength_ = static_cast<size_t>(length) * 2;
+    expectedPduLength_ = HeaderPduLength(s) * 2;
   }
   SmsStateToFlags(messageState_, *rec);
   headerSeen_ = true;
@@ -739,12 +827,25 @@ void dATCmd::onCmgr(dFieldScanner& s) {
     if (target_.sms && s.accept(',')) s.getField(pendingNumber_, sizeof pendingNumber_);
     expectedPduLength_ = 0;
   } else {
+    // <stat>,[<alpha>],<length>; phones also send <stat>,<length>,
+    // <stat>,<alpha>,,<length> and a bare <stat>.
     messageState_ = s.getNumber();
-    s.skipFields(',', 2);
-    expectedPduLength_ = static_cast<size_t>(s.getNumber()) * 2;
+    expectedPduLength_ = HeaderPduLength(s) * 2;
   }
   headerSeen_ = true;
   pduPending_ = true;
+}
+
+void dATCmd::dropListTail() {
+  SmsList* list = target_.smsList;
+  pduPending_ = false;
+  if (!list || !list->tail) return;
+  SmsRecord* last = list->tail;
+  SmsRecord* before = nullptr;
+  for (SmsRecord* r = list->head; r && r != last; r = r->next) before = r;
+  if (before) before->next = nullptr; else list->head = nullptr;
+  list->tail = before;
+  std::free(last);
 }
 
 void dATCmd::onPduLine(const char* line, size_t length) {
@@ -753,10 +854,6 @@ void dATCmd::onPduLine(const char* line, size_t length) {
   if (commandIndex_ == AT_CMGL) {
     if (!target_.smsList || !target_.smsList->tail) return;
     rec = target_.smsList->tail;
-    event_.code = EV_SMS_LIST;
-    event_.flags = EVF_COUNTER;
-    ++event_.counter;
-    queueEvent(event_);
   } else if (commandIndex_ == AT_CMGR) {
     rec = target_.sms;
     if (!rec) return;
@@ -768,27 +865,48 @@ void dATCmd::onPduLine(const char* line, size_t length) {
     return;
   }
   pduPending_ = false;
-  if (length < expectedPduLength_ || expectedPduLength_ > 2 * kMaxPduBytes) {
-    dTrace(0, u"PDU is corrupted!\n");
-    return;
-  }
-  SmsStateToFlags(messageState_, *rec);
+  // Some phones close the hex with a quote or a blank.
+  while (length > 0 && (line[length - 1] == '"' || line[length - 1] == ' ')) --length;
+  bool decoded = false;
   uint8_t bytes[kMaxPduBytes * 2];
-  if (textModeForced() || expectedPduLength_ == 0) {
+  if (textModeForced()) {
     size_t n = HexToBytes(line, length, bytes, sizeof bytes);
-    StoreUcs2Body(bytes, n, *rec);
-    rec->textLength = static_cast<int32_t>(n > kSmsTextMax ? kSmsTextMax : n) & ~1;
-    return;
+    decoded = n * 2 == length;
+    if (decoded) {
+      SmsStateToFlags(messageState_, *rec);
+      StoreUcs2Body(bytes, n, *rec);
+      rec->textLength = static_cast<int32_t>(n > kSmsTextMax ? kSmsTextMax : n) & ~1;
+    }
+  } else {
+    // The TPDU follows the service-centre address, whose length octet
+    // comes first; the length in the header is only a cross-check.
+    size_t n = length % 2 == 0 && length <= sizeof bytes * 2 ? HexToBytes(line, length, bytes, sizeof bytes) : 0;
+    size_t tpdu = n > 0 ? 1u + bytes[0] : 0;
+    if (n * 2 == length && tpdu < n) {
+      if (expectedPduLength_ && expectedPduLength_ != (n - tpdu) * 2)
+        dTrace(0, u"PDU length differs from the header's; the PDU is taken\n");
+      SmsStateToFlags(messageState_, *rec);
+      decoded = DecodePdu(bytes + tpdu, n - tpdu, *rec);
+    }
   }
-  // The line begins with the service-centre address, which the length in
-  // the header does not count.
-  const char* tpdu = line + (length - expectedPduLength_);
-  size_t n = HexToBytes(tpdu, expectedPduLength_, bytes, sizeof bytes);
-  if (n * 2 != expectedPduLength_) {
+  if (!decoded) {
     dTrace(0, u"PDU is corrupted!\n");
+    pduFailed_ = true;
+    if (commandIndex_ == AT_CMGL) {
+      dropListTail();
+    } else {
+      int index = rec->index;
+      *rec = SmsRecord{};
+      rec->index = index;
+    }
     return;
   }
-  DecodePdu(bytes, n, *rec);
+  if (commandIndex_ == AT_CMGL) {
+    event_.code = EV_SMS_LIST;
+    event_.flags = EVF_COUNTER;
+    ++event_.counter;
+    queueEvent(event_);
+  }
 }
 
 void dATCmd::onCsca(dFieldScanner& s) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
 
 #include "drivers/core/dRegKey.h"
 #include "drivers/core/dTrace.h"
@@ -50,7 +51,11 @@ bool dSerial::afterConnect() {
   };
   if (!configurePort() || !setTimeouts()) return fail(u" ! <<dSerial::afterConnect>> Error setting comm port params: %d\n");
   readerRunning_ = 1;
-  thread_ = platform::StartThread("CommWatchProc", [this] { commWatchProc(); });
+  try {
+    thread_ = platform::StartThread("CommWatchProc", [this] { commWatchProc(); });
+  } catch (const std::exception&) {
+    return fail(u" ! <<dSerial::afterConnect>> Error creating commwatch thread: %d\n");
+  }
   if (!port_.SetDtr(true)) {
     stopThread();
     return fail(u" ! <<dSerial::afterConnect>> Error setting comm port params: %d\n");
@@ -76,10 +81,13 @@ bool dSerial::configurePort() {
     if (profile_->StopBitsIndex < 3) s.stopBits = stops[profile_->StopBitsIndex];
     switch (profile_->FlowControlIndex) {
       case 0: s.softwareFlow = true; s.hardwareFlow = false; break;
-      case 1: s.softwareFlow = false; s.hardwareFlow = true; break;
+      // Hardware: DTR and RTS raised, not used for handshaking (termios
+      // cannot have CTS output flow without RTS handshaking).
+      case 1: s.softwareFlow = false; s.hardwareFlow = false; break;
       case 2: s.softwareFlow = false; s.hardwareFlow = false; break;
       default: break;
     }
+    s.parityCheck = true;
   } else {
     s.baud = 115200;
     s.dataBits = 8;
@@ -117,15 +125,28 @@ void dSerial::commWatchProc() {
   dTrace(0, u"CommWatchProc: Function started.\n");
   state_ = 2;
   uint8_t buf[256];
+  bool lost = false;
+  auto linkLost = [&] {
+    if (lost || readerRunning_.load() != 1) return;
+    lost = true;  // once: the port stays open until the engine closes it
+    dTrace(0, u"CommWatchProc: link lost.\n");
+    if (linkLost_) linkLost_();
+  };
   while (readerRunning_.load() == 1) {
-    if (!waitForInput(-1)) {
+    platform::WaitResult w = port_.WaitForInput(-1);
+    if (w != platform::WaitResult::Input) {
       if (readerRunning_.load() != 1) break;
+      if (w == platform::WaitResult::Error) linkLost();
       platform::Clock::Sleep(5);
       continue;
     }
     for (;;) {
       size_t n = sizeof buf;
-      if (!read(buf, &n) || n == 0) break;
+      if (!read(buf, &n)) {
+        linkLost();
+        break;
+      }
+      if (n == 0) break;
       for (size_t i = 0; i < n; ++i)
         if (callback_) callback_(buf[i]);
     }

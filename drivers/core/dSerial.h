@@ -31,6 +31,7 @@ class dSerial : public dTransport {
   bool read(uint8_t* buffer, size_t* length) override;
   bool waitForInput(int timeoutMs) override;
   void setByteCallback(dByteCallback callback) override { callback_ = std::move(callback); }
+  void setLinkLostCallback(dLinkLostCallback callback) override { linkLost_ = std::move(callback); }
 
   // Copies at most 15 units and the terminator.
   virtual void setPortName(const char16_t* name);
@@ -48,6 +49,7 @@ class dSerial : public dTransport {
   char16_t portName_[16] = {};
   std::atomic<int> readerRunning_{0};
   dByteCallback callback_;
+  dLinkLostCallback linkLost_;
   std::thread thread_;
   std::atomic<int> state_{0};
 };

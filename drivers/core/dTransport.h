@@ -7,6 +7,9 @@
 #include <functional>
 
 using dByteCallback = std::function<void(uint8_t)>;
+// Called on the reader thread once when the link is lost (hang-up, device
+// gone) while the transport is open.
+using dLinkLostCallback = std::function<void()>;
 
 class dTransport {
  public:
@@ -27,4 +30,5 @@ class dTransport {
   virtual bool waitForInput(int timeoutMs) = 0;
   // Set before openPort; called on the reader thread.
   virtual void setByteCallback(dByteCallback callback) = 0;
+  virtual void setLinkLostCallback(dLinkLostCallback callback) { (void)callback; }
 };

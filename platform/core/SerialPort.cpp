@@ -196,6 +196,7 @@ bool SerialPort::GetSettings(LineSettings& out) const {
   out.stopBits = (t.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One;
   out.softwareFlow = (t.c_iflag & IXON) != 0;
   out.hardwareFlow = (t.c_cflag & CRTSCTS) != 0;
+  out.parityCheck = (t.c_iflag & INPCK) != 0;
   return true;
 }
 
@@ -223,6 +224,7 @@ bool SerialPort::Apply(const LineSettings& s) {
   if (s.stopBits == StopBits::One) t.c_cflag &= ~CSTOPB; else t.c_cflag |= CSTOPB;
   if (s.softwareFlow) t.c_iflag |= IXON | IXOFF; else t.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (s.hardwareFlow) t.c_cflag |= CRTSCTS; else t.c_cflag &= ~CRTSCTS;
+  if (s.parityCheck) t.c_iflag |= INPCK; else t.c_iflag &= ~INPCK;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   return tcsetattr(fd_, TCSANOW, &t) == 0;

@@ -21,6 +21,7 @@ struct LineSettings {
   StopBits stopBits = StopBits::One;
   bool softwareFlow = false;  // XON/XOFF both directions
   bool hardwareFlow = false;  // RTS/CTS
+  bool parityCheck = false;   // input parity checking (INPCK)
 };
 
 // Maps a port name to a device: a path beginning with "/" is taken as it

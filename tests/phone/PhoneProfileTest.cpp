@@ -88,6 +88,18 @@ TEST(PhoneProfile, LoadingShortFilesAndNonZeroHeaders) {
   EXPECT_EQ(q.ParityIndex, 9);
   EXPECT_EQ(q.ConnectionType, 4);
 
+  // A file longer than the record (here far beyond any multiple of it)
+  // gives its first 5504 record bytes; what follows is not read.
+  auto longFile = golden;
+  longFile[16 + 376] = 42;  // SimMemoryLast
+  longFile.resize(golden.size() * 5, 0xEE);
+  testsupport::WriteFileBytes(dir / "long.kld", longFile);
+  PhoneProfile l;
+  ASSERT_EQ(LoadSettingsFile((dir / "long.kld").string(), l), SettingsLoad::Loaded);
+  EXPECT_EQ(l.SimMemoryLast, 42);
+  EXPECT_EQ(l.IrmcAnchorDatabaseId[0], 0);
+  EXPECT_EQ(l.ProfileID, 201);
+
   EXPECT_EQ(LoadSettingsFile((dir / "missing.kld").string(), q), SettingsLoad::Missing);
   EXPECT_FALSE(SaveSettingsFile((dir / "no-such-dir" / "x.kld").string(), q));
 }

@@ -71,8 +71,16 @@ void ShowMessage(CommandContext& c, const char* prefix, const StoredMessage& m, 
   if (!d) return;
   std::string head = std::string(prefix) + ": " + (withIndex ? std::to_string(m.index) + "," : std::string());
   if (!c.Settings().textMode) {
-    c.Line(head + std::to_string(m.status) + ",," + std::to_string(d->bytes.size() - d->info.scaOctets));
-    c.Raw(m.pdu + "\r\n");
+    const Quirks& q = c.State().quirks;
+    std::string length = std::to_string(static_cast<int>(d->bytes.size() - d->info.scaOctets) + q.cmgrLengthOffset);
+    std::string fields = std::to_string(m.status) + ",," + length;
+    if (!withIndex) {
+      if (q.cmgrHeader == "no_alpha") fields = std::to_string(m.status) + "," + length;
+      else if (q.cmgrHeader == "alpha_extra_comma") fields = std::to_string(m.status) + ",\"\",," + length;
+      else if (q.cmgrHeader == "bare") fields = std::to_string(m.status);
+    }
+    c.Line(head + fields);
+    c.Raw(m.pdu + (withIndex ? std::string() : q.pduTrailer) + "\r\n");
     return;
   }
   head += Quoted(kStatusWords[m.status]) + "," + Quoted(AddressText(c, d->info.address)) + ",";

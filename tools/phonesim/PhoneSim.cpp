@@ -93,6 +93,11 @@ std::string PhoneSim::SlavePath() const {
   return slavePath_;
 }
 
+int PhoneSim::ClientCloses() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clientCloses_;
+}
+
 int PhoneSim::LinkDrops() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return linkDrops_;
@@ -223,13 +228,18 @@ void PhoneSim::Serve() {
     }
   };
   auto hangUp = [&](uint32_t downMs) {
-    link_->Close();
-    queue.clear();
+    // The state first: a client that sees the hang-up reads the new one.
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++linkDrops_;
       linkUp_ = false;
     }
+    // What the phone said before it went is heard (for a bounded while):
+    // closing the line would discard what the client has not read.
+    Steady::time_point until = Steady::now() + platform::Clock::Real(2000);
+    while (link_->Unread() > 0 && Steady::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    link_->Close();
+    queue.clear();
     linkUpAt = Steady::now() + platform::Clock::Real(downMs);
   };
 
@@ -330,7 +340,11 @@ void PhoneSim::Serve() {
       uint64_t value;
       [[maybe_unused]] ssize_t r = ::read(wakeFd_, &value, sizeof value);
     }
-    if (count == 3 && (fds[2].revents & POLLIN)) link_->ClientClosed();
+    if (count == 3 && (fds[2].revents & POLLIN)) {
+      link_->ClientClosed();
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++clientCloses_;
+    }
     if (count == 3 && (fds[1].revents & POLLIN)) {
       char buf[4096];
       ssize_t n = ::read(link_->MasterFd(), buf, sizeof buf);

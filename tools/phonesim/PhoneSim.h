@@ -58,6 +58,9 @@ class PhoneSim {
   // kernel may give it the old number once no client holds that one).
   std::string SlavePath() const;
   int LinkDrops() const;
+  // Closes of the line by a client that the phone has noticed (and after
+  // which it dropped what that client left unread).
+  int ClientCloses() const;
   bool LinkUp() const;  // false while a dropped link is down
 
   void SetBaud(int baud);
@@ -127,6 +130,7 @@ class PhoneSim {
   int wakeFd_ = -1;
   bool idle_ = true;
   int linkDrops_ = 0;
+  int clientCloses_ = 0;
   bool linkUp_ = false;
   uint32_t dropRequestMs_ = 0;
   bool dropRequested_ = false;

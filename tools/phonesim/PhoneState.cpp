@@ -143,9 +143,46 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
   return msg;
 }
 
+Quirks ReadQuirks(const json& q) {
+  CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
+                          "cmgr_length_offset", "pdu_trailer"});
+  Quirks out;
+  auto flag = [&](const char* key, bool& field) {
+    if (!q.contains(key)) return;
+    if (!q[key].is_boolean()) Refuse(std::string("quirks.") + key, "expected true or false");
+    field = q[key].get<bool>();
+  };
+  flag("ucs2_numbers", out.ucs2Numbers);
+  flag("cpbr_extra_fields", out.cpbrExtraFields);
+  flag("cpbr_empty_field_before_number", out.cpbrEmptyFieldBeforeNumber);
+  if (q.contains("cmgr_header")) {
+    out.cmgrHeader = String(q["cmgr_header"], "quirks.cmgr_header");
+    if (out.cmgrHeader != "standard" && out.cmgrHeader != "no_alpha" && out.cmgrHeader != "alpha_extra_comma" &&
+        out.cmgrHeader != "bare")
+      Refuse("quirks.cmgr_header", "must be standard, no_alpha, alpha_extra_comma or bare");
+  }
+  if (q.contains("cmgr_length_offset"))
+    out.cmgrLengthOffset = Integer(q["cmgr_length_offset"], "quirks.cmgr_length_offset", -100, 100);
+  if (q.contains("pdu_trailer")) {
+    out.pduTrailer = String(q["pdu_trailer"], "quirks.pdu_trailer");
+    if (out.pduTrailer != "" && out.pduTrailer != "\"" && out.pduTrailer != " ")
+      Refuse("quirks.pdu_trailer", "must be empty, a quote or a blank");
+  }
+  return out;
+}
+
+ordered_json QuirksToJson(const Quirks& q) {
+  return {{"ucs2_numbers", q.ucs2Numbers},
+          {"cpbr_extra_fields", q.cpbrExtraFields},
+          {"cpbr_empty_field_before_number", q.cpbrEmptyFieldBeforeNumber},
+          {"cmgr_header", q.cmgrHeader},
+          {"cmgr_length_offset", q.cmgrLengthOffset},
+          {"pdu_trailer", q.pduTrailer}};
+}
+
 PhoneState Parse(const json& root) {
   CheckKeys(root, "", {"identity", "operator", "signal", "battery", "phonebook", "messages", "message_capacity",
-                       "service_centre", "charsets", "sent"});
+                       "service_centre", "charsets", "sent", "quirks"});
   PhoneState s = PhoneState::Default();
   if (root.contains("identity")) {
     const json& id = root["identity"];
@@ -171,6 +208,7 @@ PhoneState Parse(const json& root) {
     s.serviceCentre = String(root["service_centre"], "service_centre");
     if (!IsPhonebookNumber(s.serviceCentre) || s.serviceCentre.size() > 21) Refuse("service_centre", "not a dial string");
   }
+  if (root.contains("quirks")) s.quirks = ReadQuirks(root["quirks"]);
   if (root.contains("charsets")) {
     const json& cs = root["charsets"];
     if (!cs.is_array()) Refuse("charsets", "expected an array");
@@ -317,6 +355,7 @@ std::string PhoneState::ToJson() const {
   root["messages"] = msgs;
   root["service_centre"] = serviceCentre;
   root["charsets"] = charsets;
+  root["quirks"] = QuirksToJson(quirks);
   ordered_json out = ordered_json::array();
   for (const auto& m : sent) out.push_back({{"reference", m.reference}, {"pdu", m.pdu}, {"text_mode", m.textMode}});
   root["sent"] = out;

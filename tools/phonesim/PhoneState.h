@@ -61,8 +61,29 @@ struct SentMessage {
   bool textMode = false;
 };
 
+// How a family of real phones departs from the standard answers, one field
+// a quirk; all off is the standard phone. "quirks" in the state file.
+struct Quirks {
+  // +CPBR numbers hex-encoded like the names while "UCS2" is selected.
+  bool ucs2Numbers = false;
+  // +CPBR entries carry further fields after the name (hidden, group,
+  // date and time), as 27.007 lets phones send.
+  bool cpbrExtraFields = false;
+  // An empty field before the number: +CPBR: 1,,"+3123",145,"Mama".
+  bool cpbrEmptyFieldBeforeNumber = false;
+  // The PDU-mode +CMGR header: "standard" <stat>,,<length>, "no_alpha"
+  // <stat>,<length>, "alpha_extra_comma" <stat>,"<alpha>",,<length>,
+  // "bare" <stat>.
+  std::string cmgrHeader = "standard";
+  // Added to the header's length, so that it disagrees with the PDU.
+  int cmgrLengthOffset = 0;
+  // Text after the PDU hex on its line: "", "\"" or " ".
+  std::string pduTrailer;
+};
+
 struct PhoneState {
   Identity identity;
+  Quirks quirks;
   NetworkOperator network;
   int signal = 20;   // +CSQ rssi, 0..31 or 99
   int battery = 80;  // percent

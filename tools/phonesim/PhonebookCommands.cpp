@@ -24,6 +24,20 @@ bool HasControl(std::u16string_view text) {
   return false;
 }
 
+// One entry as +CPBR shows it, in the form the phone's quirks ask for.
+std::string CpbrLine(CommandContext& c, const PhonebookEntry& e) {
+  const Quirks& q = c.State().quirks;
+  std::string number = e.number;
+  if (q.ucs2Numbers && c.Settings().charset == Charset::Ucs2)
+    number = EncodeCharset(Charset::Ucs2, std::u16string(e.number.begin(), e.number.end()));
+  std::string line = "+CPBR: " + std::to_string(e.index) + ",";
+  if (q.cpbrEmptyFieldBeforeNumber) line += ",";
+  line += "\"" + number + "\"," + std::to_string(e.type) + ",\"" + c.EncodeText(e.name) + "\"";
+  // Hidden flag, group, then date and time of the entry.
+  if (q.cpbrExtraFields) line += ",0,\"" + c.EncodeText(u"Family") + "\",\"08/07/04\",\"17:24:55\"";
+  return line;
+}
+
 Result Cpbs(CommandContext& c) {
   PhoneState& state = c.State();
   switch (c.Form()) {
@@ -82,9 +96,7 @@ Result Cpbr(CommandContext& c) {
   // bare OK, as most phones of the time do.
   for (auto it = book->entries.lower_bound(static_cast<int>(*first));
        it != book->entries.end() && it->first <= last; ++it) {
-    const PhonebookEntry& e = it->second;
-    c.Line("+CPBR: " + std::to_string(e.index) + ",\"" + e.number + "\"," + std::to_string(e.type) + ",\"" +
-           c.EncodeText(e.name) + "\"");
+    c.Line(CpbrLine(c, it->second));
   }
   return Result::Ok();
 }

@@ -50,6 +50,12 @@ void PtyLink::Close() {
   master_ = slave_ = notify_ = -1;
 }
 
+size_t PtyLink::Unread() const {
+  int n = 0;
+  if (slave_ < 0 || ioctl(slave_, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
+}
+
 void PtyLink::ClientClosed() {
   char events[4096];
   while (::read(notify_, events, sizeof events) > 0) {

@@ -26,6 +26,8 @@ class PtyLink {
   // Clears what the departed client left behind: unread output (a phone
   // talking to an empty line is heard by nobody) and its exclusive claim.
   void ClientClosed();
+  // Bytes the phone wrote that the client has not read yet.
+  size_t Unread() const;
 
   // Makes linkPath a symbolic link to the slave, replacing what is there
   // (atomically, so a client never finds it missing).

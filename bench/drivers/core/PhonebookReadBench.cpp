@@ -1,6 +1,12 @@
-// A whole SIM phonebook of 250 entries read through the loaded Dorsan02 from
-// the simulated phone paced at 115200 baud, against the line time of the
-// bytes exchanged, and gammu's "getallmemory SM" on the same phone.
+// A SIM phonebook of 50, 250 and 500 entries read by a whole process through
+// the loaded Dorsan02 (connect, status, every location) and by gammu's
+// "getallmemory SM", one after the other against the same simulated phone
+// paced at 115200 baud. The names come from a state file (the example phone
+// by default, with Cyrillic and accented names, so they travel in UCS2).
+// Line time is counted the same way for both: the bytes from the phone,
+// which is what the simulator paces; both directions are printed too.
+//
+//   driver_phonebook_read_bench [state.json]
 #include <unistd.h>
 
 #include <chrono>
@@ -23,42 +29,22 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-size_t LineBytes(const phonesim::PhoneSim& sim) {
-  return sim.GetTranscript().Bytes(phonesim::Direction::ToPhone).size() +
-         sim.GetTranscript().Bytes(phonesim::Direction::FromPhone).size();
-}
+constexpr double kBytesPerSecond = 11520.0;  // 115200 baud, 10 bits a byte
 
-double LineTime(size_t bytes) { return static_cast<double>(bytes) / 11520.0; }
+struct Run {
+  double seconds = 0;
+  std::string phases;  // ours: connect, read, close
+  size_t fromPhone = 0, toPhone = 0;
+  int entries = 0;
+  int status = 0;
+};
 
-}  // namespace
-
-int main() {
-  phonesim::PhoneState state = phonesim::PhoneState::Default();
-  phonesim::Phonebook& sm = state.phonebooks["SM"];
-  sm.memory = "SM";
-  sm.size = 250;
-  sm.textLength = 14;
-  for (int i = 1; i <= 250; ++i) {
-    phonesim::PhonebookEntry e;
-    e.index = i;
-    e.number = "+4917" + std::to_string(10000000 + i * 37);
-    e.type = 145;
-    e.name = platform::Utf8ToUtf16("Contact " + std::to_string(i));
-    sm.entries[i] = e;
-  }
-  phonesim::PhoneSim::Options options;
-  options.baud = 115200;
-  phonesim::PhoneSim sim(state, options);
-  std::string error;
-  if (!sim.Start(&error)) {
-    std::fprintf(stderr, "phonesim: %s\n", error.c_str());
-    return 1;
-  }
-
+// The child process: what the program does to read the SIM.
+int ReadAsChild(const char* port) {
   platform::DynamicLibrary library;
   if (!library.Open(platform::ModulePath("Dorsan02"))) {
     std::fprintf(stderr, "%s\n", library.Error().c_str());
-    return 1;
+    return 2;
   }
   auto factory = reinterpret_cast<DriverFactory>(library.Symbol(kDriverFactoryName));
   PhoneProfile profile{};
@@ -70,18 +56,12 @@ int main() {
   profile.DataBitsIndex = 4;
   profile.ParityIndex = 2;
   profile.FlowControlIndex = 2;
-  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim.SlavePath()));
+  profile.ConnectionType = CONNECTION_CABLE;
+  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(port));
   dPhone* driver = factory(&profile);
-  driver->open(CONNECTION_CABLE, profile.PortName);
-
-  sim.ClearTranscript();
   auto t0 = Clock::now();
-  driver->beginSession(SESSION_PHONEBOOK, 0);
+  if (!driver->open(CONNECTION_CABLE, profile.PortName) || !driver->beginSession(SESSION_PHONEBOOK, 0)) return 3;
   auto t1 = Clock::now();
-  size_t connectBytes = LineBytes(sim);
-  sim.ClearTranscript();
-
-  // As the phone-access library reads a memory: its status, then each location.
   PhonebookStatus st{};
   st.memory = MEM_SM;
   PhoneRequest r{};
@@ -97,53 +77,93 @@ int main() {
     if (driver->execute(CMD_PB_READ, &q) == RES_OK) ++read;
   }
   auto t2 = Clock::now();
-  size_t readBytes = LineBytes(sim);
-  sim.ClearTranscript();
-
-  PhonebookList list{};
-  list.memory = MEM_SM;
-  list.first = 1;
-  list.last = 250;
-  PhoneRequest lr{};
-  lr.phonebookList = &list;
-  auto t3 = Clock::now();
-  driver->execute(CMD_PB_READ_RANGE, &lr);
-  auto t4 = Clock::now();
-  size_t rangeBytes = LineBytes(sim);
-  int ranged = 0;
-  for (PhonebookRecord* p = list.head; p; p = p->next) ++ranged;
-  FreePhonebookList(list);
   driver->endSession();
   delete driver;
+  std::printf("%d %.3f %.3f %.3f\n", read, Seconds(t0, t1), Seconds(t1, t2), Seconds(t2, Clock::now()));
+  return 0;
+}
 
-  std::printf("Dorsan02, 250 SIM entries by location: %d read, %.2f s, %zu bytes, line time %.2f s, ratio %.2f\n", read,
-              Seconds(t1, t2), readBytes, LineTime(readBytes), Seconds(t1, t2) / LineTime(readBytes));
-  std::printf("Dorsan02, connection set-up: %.2f s, %zu bytes\n", Seconds(t0, t1), connectBytes);
-  std::printf("Dorsan02, one range read: %d read, %.2f s, %zu bytes, line time %.2f s, ratio %.2f\n", ranged,
-              Seconds(t3, t4), rangeBytes, LineTime(rangeBytes), Seconds(t3, t4) / LineTime(rangeBytes));
+Run Measure(phonesim::PhoneSim& sim, const std::string& command, const std::string& out, const char* countPrefix) {
+  sim.ClearTranscript();
+  Run run;
+  auto t0 = Clock::now();
+  run.status = std::system((command + " > " + out + " 2>&1").c_str());
+  run.seconds = Seconds(t0, Clock::now());
+  run.fromPhone = sim.GetTranscript().Bytes(phonesim::Direction::FromPhone).size();
+  run.toPhone = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone).size();
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!countPrefix) {
+      run.entries = std::atoi(line.c_str());
+      run.phases = line.substr(line.find(' ') + 1);
+    }
+    else if (line.rfind(countPrefix, 0) == 0) ++run.entries;
+  }
+  return run;
+}
 
-  // gammu on the same phone.
+void Print(const char* who, int size, const Run& r) {
+  double line = static_cast<double>(r.fromPhone) / kBytesPerSecond;
+  std::printf("%-8s %3d entries: exit %d, %3d read, whole process %.2f s; from the phone %zu bytes (line time %.2f s), "
+              "to the phone %zu bytes; process / line time %.2f\n",
+              who, size, r.status, r.entries, r.seconds, r.fromPhone, line, r.toPhone, r.seconds / line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return ReadAsChild(argv[2]);
+  std::string statePath = argc > 1 ? argv[1] : "tools/phonesim/examples/phone.json";
+  std::string error;
+  auto base = phonesim::PhoneState::FromFile(statePath, &error);
+  if (!base) {
+    std::fprintf(stderr, "%s: %s\n", statePath.c_str(), error.c_str());
+    return 1;
+  }
+  // The names of the file, cycled: every entry a name from the file.
+  std::vector<std::u16string> names;
+  for (const auto& [memory, book] : base->phonebooks)
+    for (const auto& [index, e] : book.entries) names.push_back(e.name);
+  if (names.empty()) names.push_back(u"Contact");
+
   char dir[] = "/tmp/kalumo-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
-  std::string rc = std::string(dir) + "/gammurc";
-  std::ofstream(rc) << "[gammu]\ndevice = " << sim.SlavePath() << "\nconnection = at115200\n";
-  sim.ClearTranscript();
-  std::string cmd = "gammu -c " + rc + " getallmemory SM > " + dir + "/out.txt 2>&1";
-  auto g0 = Clock::now();
-  int status = std::system(cmd.c_str());
-  auto g1 = Clock::now();
-  size_t gammuBytes = LineBytes(sim);
-  int entries = 0;
-  std::ifstream out(std::string(dir) + "/out.txt");
-  for (std::string line; std::getline(out, line);)
-    if (line.rfind("Memory SM, Location", 0) == 0) ++entries;
-  std::printf("gammu getallmemory SM (whole run): exit %d, %d entries, %.2f s, %zu bytes, line time %.2f s, ratio %.2f\n",
-              status, entries, Seconds(g0, g1), gammuBytes, LineTime(gammuBytes), Seconds(g0, g1) / LineTime(gammuBytes));
-  std::printf("Dorsan02 set-up and read against gammu's whole run: %.2f s vs %.2f s\n", Seconds(t0, t2),
-              Seconds(g0, g1));
-  std::remove((std::string(dir) + "/out.txt").c_str());
-  std::remove(rc.c_str());
+  std::string self = argv[0];
+  for (int size : {50, 250, 500}) {
+    phonesim::PhoneState state = *base;
+    phonesim::Phonebook& sm = state.phonebooks["SM"];
+    sm.memory = "SM";
+    sm.size = size;
+    sm.textLength = 30;
+    sm.entries.clear();
+    for (int i = 1; i <= size; ++i) {
+      phonesim::PhonebookEntry e;
+      e.index = i;
+      e.number = "+4917" + std::to_string(10000000 + i * 37);
+      e.type = 145;
+      e.name = names[static_cast<size_t>(i - 1) % names.size()].substr(0, 14);
+      sm.entries[i] = e;
+    }
+    phonesim::PhoneSim::Options options;
+    options.baud = 115200;
+    phonesim::PhoneSim sim(state, options);
+    if (!sim.Start(&error)) {
+      std::fprintf(stderr, "phonesim: %s\n", error.c_str());
+      return 1;
+    }
+    Run ours = Measure(sim, "'" + self + "' --child " + sim.SlavePath(), std::string(dir) + "/ours.txt", nullptr);
+    std::string rc = std::string(dir) + "/gammurc";
+    std::ofstream(rc) << "[gammu]\ndevice = " << sim.SlavePath() << "\nconnection = at115200\n";
+    Run gammu = Measure(sim, "gammu -c " + rc + " getallmemory SM", std::string(dir) + "/gammu.txt", "Memory SM, Location");
+    Print("Dorsan02", size, ours);
+    std::printf("Dorsan02 %3d entries: connect, read, close (s): %s\n", size, ours.phases.c_str());
+    Print("gammu", size, gammu);
+    std::printf("%d entries: Dorsan02 / gammu whole process %.2f\n", size, ours.seconds / gammu.seconds);
+    sim.Stop();
+    std::remove(rc.c_str());
+  }
+  std::remove((std::string(dir) + "/ours.txt").c_str());
+  std::remove((std::string(dir) + "/gammu.txt").c_str());
   rmdir(dir);
-  sim.Stop();
   return 0;
 }

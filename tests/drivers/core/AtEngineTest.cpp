@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -38,6 +39,20 @@ std::vector<DriverEvent> Events(int code) {
 }
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+// A received message "Hell" from +123: service centre (9 octets), then a
+// TPDU of 19 octets.
+const std::string kDeliverPdu = "08919471016700000004039121F300001230405060700004C8329BFD";
+
+// Waits (generously) until the phone was sent a line beginning with prefix.
+bool WaitForWrite(FakeTransport& phone, const std::string& prefix) {
+  for (int i = 0; i < 5000; ++i) {
+    for (const auto& w : phone.Written())
+      if (StartsWith(w, prefix)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
 
 class AtEngine : public ::testing::Test {
  protected:
@@ -131,6 +146,38 @@ TEST_F(AtEngine, SilenceTimesOutAndEachLineRestartsTheCount) {
   EXPECT_GE(platform::Clock::TickCount64() - t1, 5000u);
 }
 
+TEST_F(AtEngine, LinesArrivingDuringTheWaitKeepItGoing) {
+  Connect();
+  // Entry lines 3.5 s apart, then OK after 14 s: past the 10 s of allowed
+  // silence, which each line restarts. The clock runs slow enough that a
+  // loaded machine keeps the lines well inside the silence.
+  platform::Clock::SetScale(0.1);
+  Answer({{"AT+CPBR=", ""}});
+  std::thread phoneSide([&] {
+    ASSERT_TRUE(WaitForWrite(phone, "AT+CPBR="));
+    for (int i = 1; i <= 4; ++i) {
+      platform::Clock::Sleep(3500);
+      phone.Inject("\r\n+CPBR: " + std::to_string(i) + ",\"1\",129,\"A\"\r\n");
+    }
+    phone.Inject("\r\nOK\r\n");
+  });
+  PhonebookList list{};
+  list.memory = MEM_SM;
+  list.first = 1;
+  list.last = 4;
+  PhoneRequest r{};
+  r.phonebookList = &list;
+  uint64_t t0 = platform::Clock::TickCount64();
+  EXPECT_EQ(Run(CMD_PB_READ_RANGE, r), RES_OK);
+  EXPECT_GE(platform::Clock::TickCount64() - t0, 14000u);
+  phoneSide.join();
+  int n = 0;
+  for (PhonebookRecord* e = list.head; e; e = e->next) ++n;
+  EXPECT_EQ(n, 4);
+  FreePhonebookList(list);
+  platform::Clock::SetScale(0.01);
+}
+
 TEST_F(AtEngine, LateAnswerOfACommandGivenUpDoesNotShiftLaterAnswers) {
   Connect();
   std::atomic<int> csq{0};
@@ -179,7 +226,7 @@ TEST_F(AtEngine, InitialisationTranscripts) {
     phone.ClearWritten();
     ASSERT_EQ(engine->connect(0), 1);
     std::vector<std::string> w = phone.Written();
-    // The first "AT" of a cable link goes out split (no IrCOMM seen yet).
+    // Only the initialisation after the first "AT" is compared.
     auto first = std::find(w.begin(), w.end(), "AT\r\n");
     ASSERT_NE(first, w.end());
     std::vector<std::string> tail(first, w.end());
@@ -212,6 +259,33 @@ TEST_F(AtEngine, SplitWakeUpOnlyUntilAnIrComLinkOrAPlainBluetoothLink) {
   EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
 }
 
+TEST_F(AtEngine, PlainAtFirstAndTheSplitWakeUpOnlyWhenItIsNotAnswered) {
+  ASSERT_EQ(engine->connect(1), 1);  // a cable link: one exchange
+  EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
+
+  std::atomic<int> plain{0};
+  phone.responder = [&](const std::string& w) -> std::optional<std::string> {
+    if (w == "AT\r\n" && ++plain == 1) return "";  // asleep: misses the first
+    return std::nullopt;
+  };
+  phone.ClearWritten();
+  ASSERT_EQ(engine->connect(1), 1);
+  std::vector<std::string> w = phone.Written();
+  ASSERT_GE(w.size(), 5u);
+  EXPECT_EQ(w[0], "AT\r\n");
+  EXPECT_EQ((std::vector<std::string>{w[1], w[2], w[3], w[4]}), (std::vector<std::string>{"A", "T", "\r", "\n"}));
+
+  // Once the split form is known not to be needed, a missed "AT" is waited
+  // for in full and fails the connection without it.
+  profile.ConnectionType = CONNECTION_IRCOMM;
+  ASSERT_EQ(engine->connect(1), 1);
+  profile.ConnectionType = CONNECTION_CABLE;
+  Answer({{"AT", ""}});
+  phone.ClearWritten();
+  EXPECT_EQ(engine->connect(1), 0);
+  EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
+}
+
 TEST_F(AtEngine, NoAnswerToTheFirstAtFailsTheConnection) {
   Answer({{"AT", ""}, {"A", ""}});
   EXPECT_EQ(engine->connect(0), 0);
@@ -227,6 +301,7 @@ struct CpbrCase {
   std::string line;
   const char* number;
   std::u16string text;
+  int location = 0;  // 0: not checked
 };
 
 TEST_F(AtEngine, PhonebookEntryLines) {
@@ -240,6 +315,29 @@ TEST_F(AtEngine, PhonebookEntryLines) {
       {"hex not a multiple of four, ucs2", "=\"UCS2\"", true, false, "+CPBR: 4,\"1\",129,\"ABCDE\"", "1", u""},
       {"number too long for the field", "=\"UCS2\"", false, false,
        "+CPBR: 5,\"" + std::string(80, '7') + "\",129,\"x\"", "777777777777777777777777777777777777777777777777", u"x"},
+      {"ucs2 number", "=\"UCS2\"", true, false,
+       "+CPBR: 6,\"002B00340039003100370031\",145,\"0042006F0062\"", "+49171", u"Bob", 6},
+      {"ucs2 number without its plus, type 145", "=\"UCS2\"", true, false,
+       "+CPBR: 6,\"00340039\",145,\"0042\"", "+49", u"B", 6},
+      {"plain number while ucs2 is selected", "=\"UCS2\"", true, false,
+       "+CPBR: 7,\"+4917\",145,\"0042\"", "+4917", u"B", 7},
+      {"hex digits that decode to no dial string stay", "=\"UCS2\"", true, false,
+       "+CPBR: 7,\"12345678\",129,\"0042\"", "12345678", u"B", 7},
+      {"ucs2 number of 48 digits", "=\"UCS2\"", true, false,
+       "+CPBR: 8,\"" + [] { std::string h; for (int i = 0; i < 48; ++i) h += "0039"; return h; }() + "\",129,\"0042\"",
+       "999999999999999999999999999999999999999999999999", u"B", 8},
+      {"gsm number is never decoded", "=\"UCS2\"", false, false,
+       "+CPBR: 8,\"00310032\",129,\"x\"", "00310032", u"x", 8},
+      {"fields after the name", "=\"UCS2\"", false, false,
+       "+CPBR: 9,\"+3123\",145,\"Bob\",0,\"Family\",\"08/07/04\",\"17:24:55\"", "+3123", u"Bob", 9},
+      {"fields after a ucs2 name", "=\"UCS2\"", true, false,
+       "+CPBR: 9,\"+3123\",145,\"0042006F0062\",0,\"0046\",\"08/07/04\"", "+3123", u"Bob", 9},
+      {"quoted name with a comma and fields after it", "=\"UCS2\"", false, false,
+       "+CPBR: 10,\"1\",129,\"Say \"hi\" to Bob, Jr\",1", "1", u"Say \"hi\" to Bob, Jr", 10},
+      {"empty field before the number", "=\"UCS2\"", false, false,
+       "+CPBR: 1,,\"+3123456\",145,\"Mama\",0,\"\"", "+3123456", u"Mama", 1},
+      {"empty field before a ucs2 number", "=\"UCS2\"", true, false,
+       "+CPBR: 11,,\"002B0033\",145,\"004D\"", "+3", u"M", 11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,6 +359,9 @@ TEST_F(AtEngine, PhonebookEntryLines) {
     ASSERT_EQ(Run(CMD_PB_READ, r), RES_OK);
     EXPECT_STREQ(rec.number, c.number);
     EXPECT_EQ(std::u16string(rec.name), c.text);
+    if (c.location) {
+      EXPECT_EQ(rec.location, c.location);
+    }
   }
 }
 
@@ -326,6 +427,23 @@ TEST_F(AtEngine, PhonebookStatusAndRange) {
   // not make the next entry line a range answer.
   Answer({{"AT+CPBS?", "\r\n+CPBS: \"SM\"\r\n\r\nOK\r\n"}, {"AT+CPBR=?", "\r\nERROR\r\n"},
           {"AT+CPBR=005", "\r\n+CPBR: 5,\"555\",129,\"E\"\r\n\r\nOK\r\n"}});
+  {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    g_events.clear();
+  }
+  Answer({{"AT+CPBS?", "\r\n+CPBS: \"SM\"\r\n\r\nOK\r\n"}, {"AT+CPBR=?", "\r\n+CPBR: (5-254),40,14\r\n\r\nOK\r\n"}});
+  st = PhonebookStatus{};
+  st.memory = MEM_SM;
+  ASSERT_EQ(Run(CMD_PB_STATUS, r), RES_OK);
+  EXPECT_EQ(st.flags, PBS_RANGE_VALID);
+  auto totals = Events(EV_PB_STATUS);
+  ASSERT_EQ(totals.size(), 2u);  // the +CPBS answer without counts, then the range
+  EXPECT_EQ(totals[0].total, -1);
+  EXPECT_EQ(totals[1].total, 250);
+  EXPECT_EQ(totals[1].flags, EVF_TOTAL);
+
+  Answer({{"AT+CPBS?", "\r\n+CPBS: \"SM\"\r\n\r\nOK\r\n"}, {"AT+CPBR=?", "\r\nERROR\r\n"},
+          {"AT+CPBR=005", "\r\n+CPBR: 5,\"555\",129,\"E\"\r\n\r\nOK\r\n"}});
   st = PhonebookStatus{};
   st.memory = MEM_SM;
   EXPECT_EQ(Run(CMD_PB_STATUS, r), RES_ERROR);
@@ -349,6 +467,7 @@ TEST_F(AtEngine, PhonebookWrites) {
     const char* limits;  // the answer to +CPBR=?
     std::string expected;  // the +CPBW line; empty: refused without sending
     int result;
+    bool ucs2 = true;  // the phone's UCS2 is in use
   } cases[] = {
       {"gsm name with @", u"A@B", "+4917", "+CPBR: (1-250),40,14",
        std::string("AT+CPBW=001,\"+4917\",145,\"A") + '\0' + "B\"\r\n", RES_OK},
@@ -358,7 +477,19 @@ TEST_F(AtEngine, PhonebookWrites) {
        "AT+CPBW=001,\"12345\",129,\"ABCD\"\r\n", RES_OK},
       {"no lengths in the range answer", u"ABCDEFGHIJKLMNOP", "1", "+CPBR: (1-250)",
        "AT+CPBW=001,\"1\",129,\"ABCDEFGHIJKL\"\r\n", RES_OK},
-      {"quote in the name", u"A\"B", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
+      // What matters is the bytes on the line, not the characters.
+      {"quote in the name goes out as hex", u"A\"B", "1", "+CPBR: (1-250),40,14",
+       "AT+CPBW=001,\"1\",129,\"004100220042\"\r\n", RES_OK},
+      {"quote in the name without ucs2", u"A\"B", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED, false},
+      {"greek Xi is Ctrl-Z in gsm", u"AΞ", "1", "+CPBR: (1-250),40,14",
+       "AT+CPBW=001,\"1\",129,\"0041039E\"\r\n", RES_OK},
+      {"greek Xi without ucs2", u"AΞ", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED, false},
+      {"extension character begins with ESC in gsm", u"5€", "1", "+CPBR: (1-250),40,14",
+       "AT+CPBW=001,\"1\",129,\"003520AC\"\r\n", RES_OK},
+      {"extension character without ucs2", u"[x]", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED, false},
+      {"gsm @ without ucs2 goes out as a zero byte", u"@", "1", "+CPBR: (1-250),40,14",
+       std::string("AT+CPBW=001,\"1\",129,\"") + '\0' + "\"\r\n", RES_OK, false},
+      {"form feed is refused", u"A\fB", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
       {"line end in the name", u"A\r\nATD1", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
       {"number that is no dial string", u"A", "1\";ATD2", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
   };
@@ -367,6 +498,7 @@ TEST_F(AtEngine, PhonebookWrites) {
     engine = std::make_unique<dATCmd>(&profile);  // limits are learnt afresh
     engine->attachTransport(&phone);
     Connect();
+    if (!c.ucs2) engine->setUcs2(0);
     Answer({{"AT+CPBR=?", std::string("\r\n") + c.limits + "\r\n\r\nOK\r\n"}});
     PhonebookRecord rec{};
     rec.memory = MEM_SM;
@@ -380,6 +512,7 @@ TEST_F(AtEngine, PhonebookWrites) {
     for (const auto& w : phone.Written())
       if (StartsWith(w, "AT+CPBW")) cpbw = w;
     EXPECT_EQ(cpbw, c.expected);
+    engine->setUcs2(1);
   }
   // A deleted entry sends only its location.
   PhonebookRecord del{};
@@ -446,6 +579,31 @@ TEST_F(AtEngine, OperatorAndServiceCentre) {
       EXPECT_STREQ(op.code, c.code);
     }
   }
+  // Cell identity and location area from +CREG's location form, which the
+  // phone is switched to for the read and back afterwards.
+  const struct {
+    const char* creg;
+    const char* area;
+    const char* cell;
+  } regs[] = {
+      {"\r\n+CREG: 2,1,\"00C3\",\"A1B2\"\r\n\r\nOK\r\n", "00C3", "A1B2"},
+      {"\r\n+CREG: 0,1\r\n\r\nOK\r\n", "", ""},
+      {"\r\n+CME ERROR: 3\r\n", "", ""},
+  };
+  for (const auto& c : regs) {
+    Answer({{"AT+COPS?", "\r\n+COPS: 0,2,\"26201\"\r\n\r\nOK\r\n"}, {"AT+CREG?", c.creg}});
+    phone.ClearWritten();
+    OperatorInfo op{};
+    PhoneRequest r{};
+    r.operatorInfo = &op;
+    EXPECT_EQ(Run(CMD_GET_OPERATOR, r), RES_OK) << c.creg;
+    EXPECT_STREQ(op.code, "262 01");
+    EXPECT_STREQ(op.areaCode, c.area) << c.creg;
+    EXPECT_STREQ(op.cellId, c.cell) << c.creg;
+    EXPECT_TRUE(Sent("AT+CREG=2\r\n"));
+    EXPECT_EQ(phone.Written().back(), "AT+CREG=0\r\n");
+  }
+
   Answer({{"AT+CSCA?", "\r\n+CSCA: \"491710760000\",129\r\n\r\nOK\r\n"}});
   SmsSettingsRecord st{};
   PhoneRequest r{};
@@ -466,7 +624,7 @@ TEST_F(AtEngine, UnsolicitedLinesNeverWriteIntoTheWaitingRecord) {
   // A stray +COPS and +CPBR while a message is read; +CLIP and +CMTI raise
   // their events with copies of their data.
   Answer({{"AT+CMGR=002", "\r\n+COPS: 0,2,\"99999\"\r\n+CLIP: \"+491701111\",145\r\n+CMTI: \"SM\",4\r\n"
-                          "+CMGR: 1,,19\r\n07919471016700000004039121F300001230405060700004C8329BFD\r\n\r\nOK\r\n"}});
+                          "+CMGR: 1,,19\r\n08919471016700000004039121F300001230405060700004C8329BFD\r\n\r\nOK\r\n"}});
   SmsRecord msg{};
   msg.index = 2;
   PhoneRequest r{};
@@ -508,20 +666,75 @@ TEST_F(AtEngine, CorruptPduLinesLeaveTheRecordCleared) {
   std::strcpy(msg.otherParty, "old");
   PhoneRequest r{};
   r.message = &msg;
-  EXPECT_EQ(Run(CMD_SMS_READ, r), RES_OK);
+  EXPECT_EQ(Run(CMD_SMS_READ, r), RES_ERROR);
   EXPECT_EQ(msg.otherParty[0], 0);
   EXPECT_EQ(msg.textLength, 0);
   // A header that claims more than any PDU holds.
   Answer({{"AT+CMGR=001", "\r\n+CMGR: 1,,99999\r\n00\r\n\r\nOK\r\n"}});
-  EXPECT_EQ(Run(CMD_SMS_READ, r), RES_OK);
+  EXPECT_EQ(Run(CMD_SMS_READ, r), RES_ERROR);
   EXPECT_EQ(msg.textLength, 0);
+}
+
+TEST_F(AtEngine, MessageReadHeaderForms) {
+  Connect();
+  const struct {
+    const char* name;
+    std::string answer;  // between the command and the final OK
+    int result;
+    const char* otherParty;
+    const char* text;
+    int received, done;
+  } cases[] = {
+      {"state, empty alpha, length", "+CMGR: 1,,19\r\n" + kDeliverPdu, RES_OK, "+123", "Hell", 1, 1},
+      {"state and length", "+CMGR: 0,19\r\n" + kDeliverPdu, RES_OK, "+123", "Hell", 1, 0},
+      {"alpha with a comma, then extra commas", "+CMGR: 1,\"Bob, Jr\",,19\r\n" + kDeliverPdu, RES_OK, "+123", "Hell", 1, 1},
+      {"bare state", "+CMGR: 1\r\n" + kDeliverPdu, RES_OK, "+123", "Hell", 1, 1},
+      {"length that disagrees with the pdu", "+CMGR: 1,,23\r\n" + kDeliverPdu, RES_OK, "+123", "Hell", 1, 1},
+      {"length counting the service centre", "+CMGR: 1,,28\r\n" + kDeliverPdu, RES_OK, "+123", "Hell", 1, 1},
+      {"quote after the hex", "+CMGR: 1,,19\r\n" + kDeliverPdu + "\"", RES_OK, "+123", "Hell", 1, 1},
+      {"blank after the hex", "+CMGR: 1,,19\r\n" + kDeliverPdu + " ", RES_OK, "+123", "Hell", 1, 1},
+      {"service centre running past the line", "+CMGR: 1,,19\r\n0891947101", RES_ERROR, "", "", 0, 0},
+      {"not hex", "+CMGR: 1,,19\r\n0891947101670000ZZ04039121F3", RES_ERROR, "", "", 0, 0},
+      {"odd number of digits", "+CMGR: 1,,19\r\n" + kDeliverPdu + "0", RES_ERROR, "", "", 0, 0},
+      {"header without a pdu line", "+CMGR: 1,,19", RES_ERROR, "", "", 0, 0},
+      {"no header", "", RES_EMPTY, "", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer({{"AT+CMGR=004", "\r\n" + (c.answer.empty() ? std::string() : c.answer + "\r\n") + "\r\nOK\r\n"}});
+    SmsRecord msg{};
+    msg.index = 4;
+    std::strcpy(msg.otherParty, "old");
+    PhoneRequest r{};
+    r.message = &msg;
+    EXPECT_EQ(Run(CMD_SMS_READ, r), c.result);
+    EXPECT_EQ(msg.index, 4);
+    if (c.result == RES_EMPTY) continue;
+    EXPECT_STREQ(msg.otherParty, c.otherParty);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(msg.text)), c.text);
+    EXPECT_EQ(msg.received, c.received);
+    EXPECT_EQ(msg.done, c.done);
+  }
+  // In a list, a message whose PDU cannot be read is left out; the others stay.
+  Answer({{"AT+CMGL=4", "\r\n+CMGL: 1,1,,19\r\n" + kDeliverPdu + "\r\n+CMGL: 2,1,,19\r\n0891\r\n+CMGL: 3,1,,19\r\n"
+                        "+CMGL: 4,0,19\r\n" + kDeliverPdu + "\r\n\r\nOK\r\n"}});
+  SmsList list{};
+  PhoneRequest lr{};
+  lr.smsList = &list;
+  ASSERT_EQ(Run(CMD_SMS_LIST, lr), RES_OK);
+  std::vector<int> indexes;
+  for (SmsRecord* m = list.head; m; m = m->next) indexes.push_back(m->index);
+  EXPECT_EQ(indexes, (std::vector<int>{1, 4}));
+  EXPECT_EQ(list.tail->index, 4);
+  EXPECT_EQ(Events(EV_SMS_LIST).size(), 2u);
+  FreeSmsList(list);
 }
 
 TEST_F(AtEngine, MessageListRetriesAndAppends) {
   Connect();
   Answer({{"AT+CMGL=4", "\r\nERROR\r\n"},
-          {"AT+CMGL=1", "\r\n+CMGL: 1,1,,19\r\n07919471016700000004039121F300001230405060700004C8329BFD\r\n"
-                        "+CMGL: 5,0,\"Bob, Jr\",19\r\n07919471016700000004039121F300001230405060700004C8329BFD\r\n"
+          {"AT+CMGL=1", "\r\n+CMGL: 1,1,,19\r\n08919471016700000004039121F300001230405060700004C8329BFD\r\n"
+                        "+CMGL: 5,0,\"Bob, Jr\",19\r\n08919471016700000004039121F300001230405060700004C8329BFD\r\n"
                         "\r\nOK\r\n"}});
   SmsList list{};
   PhoneRequest r{};
@@ -541,6 +754,114 @@ TEST_F(AtEngine, MessageListRetriesAndAppends) {
   EXPECT_EQ(Run(CMD_SMS_LIST, r), RES_EMPTY);
   Answer({{"AT+CMGL", "\r\n+CMS ERROR: 321\r\n"}});
   EXPECT_EQ(Run(CMD_SMS_LIST, r), RES_ERROR);  // a failed list is not an empty one
+}
+
+TEST_F(AtEngine, TextModeListAndReadAfterPduModeIsRefused) {
+  Answer({{"AT+CMGF=0", "\r\nERROR\r\n"}});
+  Connect();
+  ASSERT_TRUE(dATCmd::textModeForced());
+  // Bodies come as hex UCS2 ("Hi"), senders in the header.
+  Answer({{"AT+CMGL=\"ALL\"", "\r\n+CMGL: 1,\"REC READ\",\"+4917\",,\"24/01/05,10:00:00+04\"\r\n00480069\r\n"
+                              "+CMGL: 2,\"STO UNSENT\",\"+4930\",,\r\n004F004B\r\n\r\nOK\r\n"},
+          {"AT+CMGR=003", "\r\n+CMGR: \"REC UNREAD\",\"+4989\",,\"24/01/05,10:00:00+04\"\r\n00480069\r\n\r\nOK\r\n"}});
+  SmsList list{};
+  PhoneRequest r{};
+  r.smsList = &list;
+  ASSERT_EQ(Run(CMD_SMS_LIST, r), RES_OK);
+  ASSERT_NE(list.head, nullptr);
+  ASSERT_NE(list.head->next, nullptr);
+  const struct {
+    SmsRecord* rec;
+    int index;
+    const char* party;
+    std::u16string text;
+    int received, done;
+  } listed[] = {{list.head, 1, "+4917", u"Hi", 1, 1}, {list.head->next, 2, "+4930", u"OK", 0, 0}};
+  for (const auto& c : listed) {
+    EXPECT_EQ(c.rec->index, c.index);
+    EXPECT_STREQ(c.rec->otherParty, c.party);
+    EXPECT_EQ(c.rec->ucs2, 1);
+    EXPECT_EQ(c.rec->textLength, 4);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(c.rec->text), 2), c.text);
+    EXPECT_EQ(c.rec->received, c.received);
+    EXPECT_EQ(c.rec->done, c.done);
+  }
+  FreeSmsList(list);
+  SmsRecord msg{};
+  msg.index = 3;
+  PhoneRequest mr{};
+  mr.message = &msg;
+  ASSERT_EQ(Run(CMD_SMS_READ, mr), RES_OK);
+  EXPECT_STREQ(msg.otherParty, "+4989");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(msg.text), 2), u"Hi");
+  EXPECT_EQ(msg.received, 1);
+  EXPECT_EQ(msg.done, 0);
+}
+
+TEST_F(AtEngine, CombinedStorageListsAndDeletesInBothStores) {
+  profile.CombinedSMSStorage = 1;
+  Connect();
+  std::string store;
+  phone.responder = [&](const std::string& w) -> std::optional<std::string> {
+    if (StartsWith(w, "AT+CPMS=\"ME\"")) store = "ME";
+    if (StartsWith(w, "AT+CPMS=\"SM\"")) store = "SM";
+    if (StartsWith(w, "AT+CPMS=")) return "\r\n+CPMS: " + std::string(store == "ME" ? "1" : "2") + ",30,1,30,1,30\r\n\r\nOK\r\n";
+    if (StartsWith(w, "AT+CMGL=4"))
+      return "\r\n+CMGL: " + std::string(store == "ME" ? "7" : "1") + ",1,,19\r\n" + kDeliverPdu + "\r\n\r\nOK\r\n";
+    if (StartsWith(w, "AT+CMGD=007")) return store == "ME" ? "\r\nOK\r\n" : "\r\n+CMS ERROR: 321\r\n";
+    return std::nullopt;
+  };
+  SmsList list{};
+  PhoneRequest r{};
+  r.smsList = &list;
+  ASSERT_EQ(Run(CMD_SMS_LIST, r), RES_OK);
+  std::vector<int> indexes;
+  for (SmsRecord* m = list.head; m; m = m->next) indexes.push_back(m->index);
+  EXPECT_EQ(indexes, (std::vector<int>{7, 1}));
+  FreeSmsList(list);
+  auto stores = Events(EV_SMS_STORE);  // the used count of each store
+  ASSERT_EQ(stores.size(), 2u);
+  EXPECT_EQ(stores[0].total, 1);
+  EXPECT_EQ(stores[1].total, 2);
+  EXPECT_EQ(stores[1].flags, EVF_TOTAL);
+
+  // The index is in one of the two stores: deleted there, whatever the
+  // other answers.
+  phone.ClearWritten();
+  SmsRecord msg{};
+  msg.index = 7;
+  PhoneRequest d{};
+  d.message = &msg;
+  EXPECT_EQ(Run(CMD_SMS_DELETE, d), RES_OK);
+  EXPECT_EQ(phone.Written(), (std::vector<std::string>{"AT+CPMS=\"ME\"\r\n", "AT+CMGD=007\r\n", "AT+CPMS=\"SM\"\r\n",
+                                                       "AT+CMGD=007\r\n"}));
+}
+
+TEST_F(AtEngine, LinkAndWriteEvents) {
+  Connect();
+  {
+    std::lock_guard<std::mutex> lock(g_eventsMutex);
+    ASSERT_GE(g_events.size(), 2u);
+    EXPECT_EQ(g_events[0].code, EV_LINK_OPENING);  // then the initialisation starts
+    EXPECT_EQ(g_events[0].flags, 0u);
+    EXPECT_EQ(g_events[1].code, EV_LINK_INIT);
+    EXPECT_EQ(g_events[1].flags, 0u);
+  }
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 4;
+  std::memcpy(rec.name, u"Bob", 8);
+  std::strcpy(rec.number, "1");
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  ASSERT_EQ(Run(CMD_PB_WRITE, r), RES_OK);
+  ASSERT_EQ(Run(CMD_PB_WRITE, r), RES_OK);
+  auto writes = Events(EV_PB_WRITE);
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].flags, EVF_MEMORY | EVF_COUNTER);
+  EXPECT_EQ(writes[0].memory, MEM_SM);
+  EXPECT_EQ(writes[0].counter, 1);
+  EXPECT_EQ(writes[1].counter, 2);
 }
 
 TEST_F(AtEngine, DeleteReportsThePhonesAnswer) {
@@ -642,15 +963,64 @@ TEST_F(AtEngine, CallProgressEvents) {
 TEST_F(AtEngine, AbortFromAnotherThreadEndsTheWait) {
   Connect();
   Answer({{"AT+CSQ", ""}});
+  // The phone never answers: only the abort can end the wait before its
+  // time-out, and the result tells which ended it.
   std::thread canceller([&] {
-    platform::Clock::Sleep(1000);
+    ASSERT_TRUE(WaitForWrite(phone, "AT+CSQ"));
     engine->abort();
   });
-  uint64_t t0 = platform::Clock::TickCount64();
   EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ABORTED);
-  EXPECT_LT(platform::Clock::TickCount64() - t0, 4000u);
   canceller.join();
-  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ABORTED);  // until the next command
+  phone.ClearWritten();
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ABORTED);  // refused while set
+  EXPECT_TRUE(phone.Written().empty());
+  // The next line sent clears it: the link test at the next session is one
+  // "AT", not a reconnect.
+  Answer({});
+  EXPECT_EQ(engine->testLink(), 1);
+  EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
+  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK);
+}
+
+TEST_F(AtEngine, LinkLostDuringAReadAnswersNotConnected) {
+  Connect();
+  Answer({{"AT+CPBR=", ""}});
+  std::thread dropper([&] {
+    ASSERT_TRUE(WaitForWrite(phone, "AT+CPBR="));
+    phone.DropLink();
+  });
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 1;
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  EXPECT_EQ(Run(CMD_PB_READ, r), RES_NOT_CONNECTED);
+  dropper.join();
+  EXPECT_FALSE(engine->isConnected());
+  EXPECT_EQ(Run(CMD_PB_READ, r), RES_NOT_CONNECTED);
+  EXPECT_EQ(engine->testLink(), 0);
+}
+
+TEST_F(AtEngine, PhonebookStatusFailuresAnswerError) {
+  Connect();
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> answers;
+  } cases[] = {
+      {"memory not selected", {{"AT+CPBS=", "\r\n+CME ERROR: 3\r\n"}}},
+      {"status query refused", {{"AT+CPBS?", "\r\nERROR\r\n"}}},
+      {"status query unanswered", {{"AT+CPBS?", ""}}},
+      {"range query unanswered", {{"AT+CPBS?", "\r\n+CPBS: \"SM\",1,10\r\n\r\nOK\r\n"}, {"AT+CPBR=?", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer(c.answers);
+    PhonebookStatus st{};
+    st.memory = MEM_SM;
+    PhoneRequest r{};
+    r.phonebookStatus = &st;
+    EXPECT_EQ(Run(CMD_PB_STATUS, r), RES_ERROR);
+  }
 }
 
 TEST_F(AtEngine, RawCommandsAreBoundedAndSingleLines) {
@@ -671,8 +1041,12 @@ TEST_F(AtEngine, RawCommandsAreBoundedAndSingleLines) {
 
 TEST_F(AtEngine, LongLineWithoutEndIsDropped) {
   Connect();
+  // At full scale: the 2 KB arrive byte by byte, and no line restarts the
+  // allowed silence until the "OK".
+  platform::Clock::SetScale(1);
   Answer({{"AT+CSQ", std::string(2048, 'x') + "OK\r\n"}});
   EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK);
+  platform::Clock::SetScale(0.01);
   Answer({{"AT+CSQ", std::string(2047, 'x') + "OK\r\n"}});
   EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_TIMEOUT);
 }

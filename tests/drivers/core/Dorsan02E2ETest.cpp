@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +63,16 @@ Fault MakeFault(FaultKind kind, const char* command, int times, uint32_t delayMs
   return f;
 }
 
+// Waits (generously, in real time) until the events raised on the reader
+// thread include at least n of code.
+bool WaitForEvents(int code, int n) {
+  for (int i = 0; i < 5000; ++i) {
+    if (CountEvents(code) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 std::u16string Utf16(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
 
 class Dorsan02 : public ::testing::Test {
@@ -99,6 +112,17 @@ class Dorsan02 : public ::testing::Test {
     std::string port = options.linkPath.empty() ? sim->SlavePath() : options.linkPath;
     ASSERT_LT(port.size(), 16u);
     platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(port));
+  }
+  // The example phone answering as a family of real phones does.
+  void StartPhoneWithQuirks(const std::string& quirks) {
+    std::ifstream in(testsupport::SourceDir() / "tools/phonesim/examples/phone.json");
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    json.insert(json.find('{') + 1, "\"quirks\": " + quirks + ",");
+    std::string error;
+    sim = phonesim::PhoneSim::FromJson(json, &error);
+    ASSERT_TRUE(sim) << error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
   }
   void OpenDriver() {
     driver.reset(factory(&profile));
@@ -153,6 +177,33 @@ TEST_F(Dorsan02, AcceptsItsModelsOnly) {
   }
 }
 
+TEST_F(Dorsan02, CharacterSetControlsBeforeTheFirstConnection) {
+  StartPhone();
+  const struct {
+    uint8_t statusValid, supported;
+    int answer;       // CTL_IS_UCS2_SUPPORTED
+    uint8_t active;   // after CTL_SET_UCS2 1
+  } cases[] = {
+      {1, 1, 1, 1},  // what the last status read stored is answered
+      {1, 0, 0, 0},  // no UCS2: switching it on does nothing
+      {0, 1, 0, 0},  // a stored byte without a status read is not trusted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.statusValid) * 10 + c.supported);
+    profile.StatusValid = c.statusValid;
+    profile.Ucs2Supported = c.supported;
+    profile.Ucs2Active = 0;
+    OpenDriver();
+    sim->ClearTranscript();
+    EXPECT_EQ(driver->control(CTL_IS_UCS2_SUPPORTED, 0), c.answer);
+    EXPECT_EQ(driver->control(CTL_SET_UCS2, 1), 0);
+    EXPECT_EQ(profile.Ucs2Active, c.active);
+    EXPECT_EQ(driver->control(CTL_IS_UCS2_ACTIVE, 0), c.active);
+    EXPECT_EQ(ToPhone(), "");  // nothing goes to a phone not connected
+    driver.reset();
+  }
+}
+
 TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
   const struct {
     const char* name;
@@ -188,10 +239,14 @@ TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
 }
 
 TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
+  // A name with GSM extension characters (ESC on the line in GSM) goes out
+  // in UCS2, cut to what the SIM holds in UCS2, or whole in UTF-8; without
+  // the phone's Unicode set it is refused.
   const struct {
     const char* charset;
     uint32_t unicodePB;
-  } sets[] = {{"=\"UCS2\"", 1}, {"=\"UTF-8\"", 1}, {"=\"UCS2\"", 0}};
+    const char* extended;  // what is read back; null: refused
+  } sets[] = {{"=\"UCS2\"", 1, "A@b€[x"}, {"=\"UTF-8\"", 1, "A@b€[x]"}, {"=\"UCS2\"", 0, nullptr}};
   StartPhone();
   for (const auto& s : sets) {
     SCOPED_TRACE(std::string(s.charset) + (s.unicodePB ? "" : " (GSM only)"));
@@ -221,12 +276,18 @@ TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
       EXPECT_EQ(std::u16string(rec.name), Utf16("Ирина"));
     }
 
-    // Written and read back: GSM with "@" and extension characters, and a
+    // Written and read back: GSM with "@", extension characters, and a
     // name only UCS-2 holds (cut to the phone's limit).
-    ASSERT_EQ(WriteEntry(MEM_SM, 20, Utf16("A@b€[x]"), "+4930123"), RES_OK);
-    ASSERT_EQ(ReadEntry(MEM_SM, 20, rec), RES_OK);
-    EXPECT_EQ(std::u16string(rec.name), Utf16("A@b€[x]"));
+    ASSERT_EQ(WriteEntry(MEM_SM, 19, Utf16("Pizza@Luigi"), "+4930123"), RES_OK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 19, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), Utf16("Pizza@Luigi"));
     EXPECT_STREQ(rec.number, "+4930123");
+    const int extendedAt = 30 + static_cast<int>(&s - sets);
+    ASSERT_EQ(WriteEntry(MEM_SM, extendedAt, Utf16("A@b€[x]"), "+4930123"), s.extended ? RES_OK : RES_WRITE_FAILED);
+    if (s.extended) {
+      ASSERT_EQ(ReadEntry(MEM_SM, extendedAt, rec), RES_OK);
+      EXPECT_EQ(std::u16string(rec.name), Utf16(s.extended));
+    }
     if (s.unicodePB) {
       ASSERT_EQ(WriteEntry(MEM_SM, 21, Utf16("Жук"), "0301"), RES_OK);
       ASSERT_EQ(ReadEntry(MEM_SM, 21, rec), RES_OK);
@@ -245,8 +306,105 @@ TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
     driver.reset();
     auto state = sim->State();
     auto& sm = state.phonebooks.at("SM");
-    EXPECT_EQ(sm.entries.at(20).name, Utf16("A@b€[x]"));
+    EXPECT_EQ(sm.entries.at(19).name, Utf16("Pizza@Luigi"));
+    EXPECT_EQ(sm.entries.count(extendedAt), s.extended ? 1u : 0u);
     EXPECT_EQ(sm.entries.count(23), 0u);
+  }
+}
+
+TEST_F(Dorsan02, PhonebookAnswersOfRealPhones) {
+  const char* const quirks[] = {
+      "{}",
+      "{\"ucs2_numbers\": true}",
+      "{\"cpbr_extra_fields\": true}",
+      "{\"cpbr_empty_field_before_number\": true}",
+      "{\"ucs2_numbers\": true, \"cpbr_extra_fields\": true, \"cpbr_empty_field_before_number\": true}",
+  };
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 1);  // names in UCS2
+  for (const char* q : quirks) {
+    SCOPED_TRACE(q);
+    StartPhoneWithQuirks(q);
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    const phonesim::PhoneState state = sim->State();
+    for (const char* memory : {"SM", "ME"}) {
+      for (const auto& [location, e] : state.phonebooks.at(memory).entries) {
+        PhonebookRecord rec;
+        ASSERT_EQ(ReadEntry(std::string(memory) == "SM" ? MEM_SM : MEM_ME, location, rec), RES_OK);
+        EXPECT_EQ(rec.location, location);
+        EXPECT_EQ(rec.number, e.number) << memory << location;
+        EXPECT_EQ(std::u16string(rec.name), e.name) << memory << location;
+      }
+    }
+    // A range read goes through the same parser.
+    PhonebookList list{};
+    list.memory = MEM_SM;
+    list.first = 1;
+    list.last = 10;
+    PhoneRequest r{};
+    r.phonebookList = &list;
+    ASSERT_EQ(driver->execute(CMD_PB_READ_RANGE, &r), RES_OK);
+    size_t n = 0;
+    for (PhonebookRecord* rec = list.head; rec; rec = rec->next, ++n) {
+      const auto& e = state.phonebooks.at("SM").entries.at(rec->location);
+      EXPECT_EQ(rec->number, e.number);
+      EXPECT_EQ(std::u16string(rec->name), e.name);
+    }
+    EXPECT_EQ(n, state.phonebooks.at("SM").entries.size());
+    FreePhonebookList(list);
+    driver->endSession();
+    driver.reset();
+    sim->Stop();
+  }
+}
+
+TEST_F(Dorsan02, MessageReadHeaderFormsOfRealPhones) {
+  // What a standard phone's answers give is what every form must give.
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_MESSAGES);
+  std::vector<SmsRecord> expected;
+  for (int index : {1, 2, 3}) {
+    SmsRecord m{};
+    m.index = index;
+    PhoneRequest r{};
+    r.message = &m;
+    ASSERT_EQ(driver->execute(CMD_SMS_READ, &r), RES_OK);
+    ASSERT_GT(m.textLength, 0);
+    expected.push_back(m);
+  }
+  driver.reset();
+  sim->Stop();
+
+  const char* const quirks[] = {
+      "{\"cmgr_header\": \"no_alpha\"}",
+      "{\"cmgr_header\": \"alpha_extra_comma\"}",
+      "{\"cmgr_header\": \"bare\"}",
+      "{\"cmgr_length_offset\": 3}",
+      "{\"cmgr_length_offset\": -2, \"pdu_trailer\": \"\\\"\"}",
+      "{\"cmgr_header\": \"no_alpha\", \"pdu_trailer\": \" \"}",
+  };
+  for (const char* q : quirks) {
+    SCOPED_TRACE(q);
+    StartPhoneWithQuirks(q);
+    OpenDriver();
+    Begin(SESSION_MESSAGES);
+    for (const SmsRecord& want : expected) {
+      SmsRecord m{};
+      m.index = want.index;
+      PhoneRequest r{};
+      r.message = &m;
+      ASSERT_EQ(driver->execute(CMD_SMS_READ, &r), RES_OK) << want.index;
+      EXPECT_STREQ(m.otherParty, want.otherParty);
+      EXPECT_EQ(m.textLength, want.textLength);
+      EXPECT_EQ(std::memcmp(m.text, want.text, sizeof m.text), 0);
+      EXPECT_EQ(m.ucs2, want.ucs2);
+      EXPECT_EQ(m.received, want.received);
+      EXPECT_EQ(m.done, want.done);
+      EXPECT_EQ(std::memcmp(&m.timeStamp, &want.timeStamp, sizeof m.timeStamp), 0);
+    }
+    driver.reset();
+    sim->Stop();
   }
 }
 
@@ -363,6 +521,9 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   r.operatorInfo = &op;
   ASSERT_EQ(driver->execute(CMD_GET_OPERATOR, &r), RES_OK);
   EXPECT_STREQ(op.code, "262 01");
+  EXPECT_NE(op.areaCode[0], 0);  // from +CREG's location form
+  EXPECT_NE(op.cellId[0], 0);
+  EXPECT_EQ(sim->Settings().cregMode, 0);  // put back
 
   SmsSettingsRecord st{};
   r.smsSettings = &st;
@@ -375,8 +536,7 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   // Incoming call with the caller's number, answered, ended by the far end.
   sim->IncomingCall("+491701234567");
   ASSERT_TRUE(sim->WaitForOutput("+CLIP", 2000));
-  sim->WaitForIdle(2000);
-  platform::Clock::Sleep(200);
+  ASSERT_TRUE(WaitForEvents(EV_CALLER_ID, 1));
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     ASSERT_FALSE(g_callers.empty());
@@ -386,9 +546,7 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   EXPECT_EQ(driver->execute(CMD_ANSWER, &none), RES_OK);
   EXPECT_EQ(sim->Call(), phonesim::CallState::Active);
   sim->FarEndHangsUp();
-  sim->WaitForIdle(2000);
-  platform::Clock::Sleep(200);
-  EXPECT_GE(CountEvents(EV_CALL_STATE), 1);
+  EXPECT_TRUE(WaitForEvents(EV_CALL_STATE, 1));
 
   // Dialled, the far end is busy.
   PhonebookRecord rec{};
@@ -397,8 +555,8 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   EXPECT_EQ(driver->execute(CMD_DIAL, &r), RES_OK);
   int before = CountEvents(EV_CALL_STATE);
   sim->FarEndBusy();
-  sim->WaitForIdle(2000);
-  platform::Clock::Sleep(200);
+  EXPECT_TRUE(WaitForEvents(EV_CALL_STATE, before + 1));
+  ASSERT_TRUE(sim->WaitForIdle(2000));
   EXPECT_EQ(CountEvents(EV_CALL_STATE), before + 1);
   EXPECT_EQ(driver->execute(CMD_HANGUP, &none), RES_OK);
   EXPECT_EQ(sim->Call(), phonesim::CallState::Idle);
@@ -446,7 +604,7 @@ TEST_F(Dorsan02, AbortFromAnotherThread) {
   Begin(SESSION_PHONEBOOK);
   sim->AddFault(MakeFault(FaultKind::Silence, "+CPBR", -1));
   std::thread cancel([&] {
-    platform::Clock::Sleep(2000);
+    ASSERT_TRUE(sim->GetTranscript().WaitFor(Direction::ToPhone, "AT+CPBR=001", 60000));
     driver->abort();
   });
   PhonebookRecord rec;
@@ -455,7 +613,13 @@ TEST_F(Dorsan02, AbortFromAnotherThread) {
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);  // until the next session
   sim->ClearFaults();
   driver->endSession();
+  // The cancelled command leaves a working link: the next session tests it
+  // with one "AT" and does not reconnect.
+  sim->ClearTranscript();
+  int opened = CountEvents(EV_LINK_OPENING);
   Begin(SESSION_PHONEBOOK);
+  EXPECT_EQ(ToPhone(), "AT\r\n");
+  EXPECT_EQ(CountEvents(EV_LINK_OPENING), opened);
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
 }
 
@@ -488,10 +652,9 @@ TEST_F(Dorsan02, LinkDropIsNoticedAtTheNextSession) {
   PhonebookRecord rec;
   ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
   driver->endSession();
-  std::string before = sim->SlavePath();
   sim->DropLink(100);
   // Until the phone is back on a new pseudo-terminal behind the same link.
-  for (int i = 0; i < 400 && (sim->LinkDrops() < 1 || sim->SlavePath() == before || access(link, F_OK) != 0); ++i)
+  for (int i = 0; i < 4000 && (sim->LinkDrops() < 1 || !sim->LinkUp() || access(link, F_OK) != 0); ++i)
     platform::Clock::Sleep(100);
   ASSERT_EQ(sim->LinkDrops(), 1);
   // The "AT" test fails on the dead line; the driver reconnects once.

@@ -64,6 +64,16 @@ class FakeTransport : public dTransport {
   }
   bool waitForInput(int) override { return false; }
   void setByteCallback(dByteCallback callback) override { callback_ = std::move(callback); }
+  void setLinkLostCallback(dLinkLostCallback callback) override { linkLost_ = std::move(callback); }
+
+  // The phone goes away: writes fail from now on and the engine is told.
+  void DropLink() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      failWrites = true;
+    }
+    if (linkLost_) linkLost_();
+  }
 
   // Bytes from the phone that no command asked for.
   void Inject(const std::string& bytes) {
@@ -128,5 +138,6 @@ class FakeTransport : public dTransport {
   bool open_ = false;
   bool delivering_ = false;
   dByteCallback callback_;
+  dLinkLostCallback linkLost_;
   std::thread reader_;
 };

@@ -155,6 +155,44 @@ TEST_F(Peer, GammuReadsTheMessages) {
   }
 }
 
+// With a quirk of real phones, gammu reads what it reads from the standard
+// phone, as it does from a real phone that answers so. (gammu does not read
+// an empty field before the number; that quirk is left to the driver's own
+// tests.)
+TEST_F(Peer, GammuReadsThePhoneWithRealPhonesQuirks) {
+  REQUIRE_PROGRAM("gammu");
+  auto read = [&](const Quirks& quirks, const char* args) {
+    PhoneState state = ExampleWith({"GSM", "UCS2"});
+    state.quirks = quirks;
+    StartPhone(state);
+    int status;
+    std::string out = Gammu(args, &status);
+    EXPECT_EQ(status, 0) << out;
+    if (std::string(args).rfind("getsms", 0) == 0) {
+      EXPECT_NE(ToPhone().find("AT+CMGR="), std::string::npos);
+    }
+    sim_.reset();
+    return out;
+  };
+  Quirks standard;
+  std::string phonebook = read(standard, "getallmemory SM");
+  ASSERT_EQ(GammuEntries(phonebook).size(), 5u) << phonebook;
+  Quirks cpbr;
+  cpbr.ucs2Numbers = true;
+  cpbr.cpbrExtraFields = true;
+  EXPECT_EQ(GammuEntries(read(cpbr, "getallmemory SM")), GammuEntries(phonebook));
+  // getsms reads each location with +CMGR.
+  std::string messages = read(standard, "getsms 1 1 3");
+  ASSERT_NE(messages.find("Location 3"), std::string::npos) << messages;
+  for (const char* form : {"no_alpha", "alpha_extra_comma", "bare"}) {
+    SCOPED_TRACE(form);
+    Quirks q;
+    q.cmgrHeader = form;
+    q.cmgrLengthOffset = 3;  // a length that disagrees, where there is one
+    EXPECT_EQ(read(q, "getsms 1 1 3"), messages);
+  }
+}
+
 // The PDU gammu sends, as python-gammu decodes it.
 std::string DecodeWithPythonGammu(const std::string& hex) {
   std::string out;

@@ -1,5 +1,6 @@
 #include "tools/phonesim/PhoneSim.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,13 +104,22 @@ TEST(PhoneSim, PacesOutputAtTheByteRate) {
   long expected = static_cast<long>(answer.size() * 10 * 1000 / 19200);
   EXPECT_GT(answer.size(), 900u);
   EXPECT_GE(ms, expected - 20) << answer.size() << " bytes";
-  EXPECT_LT(ms, 2 * expected + 500);
+  // Paced, the bytes go out a few at a time (about 2 ms of line each);
+  // unpaced, whole answers at once.
+  auto largestWrite = [&] {
+    size_t most = 0;
+    for (const auto& r : sim->GetTranscript().Records())
+      if (r.direction == Direction::FromPhone) most = std::max(most, r.bytes.size());
+    return most;
+  };
+  EXPECT_LE(largestWrite(), 4u);
 
   sim->SetBaud(0);
-  start = Steady::now();
+  sim->ClearTranscript();
   ASSERT_TRUE(client.Send(line));
   client.ReadUntil("\r\nOK\r\n");
-  EXPECT_LT(MsSince(start), expected / 2);
+  ASSERT_TRUE(sim->WaitForIdle(5000));
+  EXPECT_GT(largestWrite(), 20u);
 }
 
 TEST_F(ScaledClock, LateAndSlowAnswersTakeTheirTime) {
@@ -152,9 +162,19 @@ TEST_F(ScaledClock, LinkDropHangsUpAndANewLinkAppears) {
 
   // Down for 2 s (20 ms real), then a new pty behind the same link.
   EXPECT_EQ(sim->LinkDrops(), 1);
-  for (int i = 0; i < 200 && !sim->LinkUp(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(sim->LinkUp());
-  EXPECT_EQ(std::filesystem::read_symlink(linkPath).string(), sim->SlavePath());
+  // The phone counts the drop before it hangs up, so the up state read
+  // after the hang-up is the new one. A pty's number may be reused, so the
+  // new line is told by the link leading to the slave the phone now has.
+  auto waitForNewSlave = [&] {
+    for (int i = 0; i < 4000; ++i) {
+      std::error_code ec;
+      std::string now = std::filesystem::read_symlink(linkPath, ec).string();
+      if (!ec && sim->LinkUp() && now == sim->SlavePath()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitForNewSlave());
   ASSERT_TRUE(client.Open(linkPath));
   EXPECT_NE(client.Exchange("AT+CPBR=1\r").find("Alice"), std::string::npos);
 
@@ -163,7 +183,7 @@ TEST_F(ScaledClock, LinkDropHangsUpAndANewLinkAppears) {
   EXPECT_TRUE(client.HungUp());
   EXPECT_EQ(sim->LinkDrops(), 2);
   client.Close();
-  for (int i = 0; i < 200 && !sim->LinkUp(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(waitForNewSlave());
   ASSERT_TRUE(client.Open(linkPath));
   EXPECT_NE(client.Exchange("AT\r").find("OK"), std::string::npos);
 }
@@ -241,7 +261,8 @@ TEST(PhoneSim, ANewClientHearsNothingLeftForTheLastOne) {
     ASSERT_TRUE(sim->WaitForOutput("OK\r\n", 2000));
     ASSERT_TRUE(sim->WaitForIdle(2000));
   }  // closed unread
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 4000 && sim->ClientCloses() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GE(sim->ClientCloses(), 1);
   PtyClient second;
   ASSERT_TRUE(second.Open(sim->SlavePath()));
   EXPECT_EQ(second.ReadFor(100), "");

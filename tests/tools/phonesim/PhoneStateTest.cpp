@@ -35,6 +35,11 @@ TEST(PhoneState, DumpReadsBackTheSame) {
   auto state = PhoneState::FromFile(ExamplePath());
   ASSERT_TRUE(state);
   state->sent.push_back({5, "0011000B811007214365F70000A705C8309BFD06", true});
+  state->quirks.ucs2Numbers = true;
+  state->quirks.cpbrExtraFields = true;
+  state->quirks.cmgrHeader = "bare";
+  state->quirks.cmgrLengthOffset = -3;
+  state->quirks.pduTrailer = "\"";
   std::string json = state->ToJson();
   std::string error;
   auto again = PhoneState::FromJson(json, &error);
@@ -94,6 +99,11 @@ TEST(PhoneState, BadFilesAreRefusedNamingTheField) {
       {"{\"charsets\": [\"UCS2\"]}", "charsets: must hold \"GSM\""},
       {"{\"charsets\": [\"GSM\", \"KOI8\"]}", "charsets[1]: unknown character set \"KOI8\""},
       {"{\"service_centre\": \"+49 171\"}", "service_centre: not a dial string"},
+      {"{\"quirks\": {\"ucs2_numbers\": 1}}", "quirks.ucs2_numbers: expected true or false"},
+      {"{\"quirks\": {\"cmgr_header\": \"short\"}}", "quirks.cmgr_header: must be standard, no_alpha, alpha_extra_comma or bare"},
+      {"{\"quirks\": {\"pdu_trailer\": \"x\"}}", "quirks.pdu_trailer: must be empty, a quote or a blank"},
+      {"{\"quirks\": {\"cmgr_length_offset\": 1000}}", "quirks.cmgr_length_offset: must be -100..100"},
+      {"{\"quirks\": {\"slow\": true}}", "quirks.slow: unknown field"},
       {"{\"signal\": ", "state: not JSON"},
   };
   for (const auto& c : cases) {
