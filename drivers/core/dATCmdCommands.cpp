@@ -886,7 +886,7 @@ void dATCmd::onPduLine(const char* line, size_t length) {
       if (expectedPduLength_ && expectedPduLength_ != (n - tpdu) * 2)
         dTrace(0, u"PDU length differs from the header's; the PDU is taken\n");
       SmsStateToFlags(messageState_, *rec);
-      decoded = DecodePdu(bytes + tpdu, n - tpdu, *rec);
+      decoded = DecodePduWithServiceCentre(bytes, n, *rec);
     }
   }
   if (!decoded) {

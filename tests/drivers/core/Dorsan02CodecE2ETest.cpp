@@ -149,6 +149,7 @@ TEST_F(Dorsan02Codec, MessagesInEachCodingGroupReadAsTheyMean) {
     EXPECT_EQ(msg.eightBit, c.eightBit);
     EXPECT_EQ(msg.messageClass, c.messageClass);
     EXPECT_STREQ(msg.otherParty, "+1234");
+    EXPECT_STREQ(msg.settings.serviceCentre, "+491710760000");  // the service centre it came through
     EXPECT_EQ(msg.timeZoneQuarters, 22);  // +5:30
     EXPECT_EQ(msg.received, SMS_RECEIVED);
   }
