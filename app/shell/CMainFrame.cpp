@@ -130,10 +130,6 @@ void CMainFrame::MapCommands() {
   MapCommand(cmd::kShowFunctionList, [this] { m_functionList.Show(ui::SW_SHOW); });
   MapCommand(cmd::kShowStatus, [this] { OnShowStatus(); });
   MapCommand(cmd::kHideStatus, [this] { OnHideStatus(); });
-  MapCommand(cmd::kAbout, [this] {
-    CAboutDlg about(this);
-    about.DoModal();
-  });
 
   auto needsDataFile = [this](ui::CmdUI& ui) { ui.Enable(m_bDataFileOpen != 0); };
   for (uint32_t id : {cmd::kSaveAs, cmd::kSaveDataFile, cmd::kSettings, cmd::kSyncPhone, cmd::kSyncOutlook,

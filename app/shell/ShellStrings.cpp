@@ -7,6 +7,7 @@
 namespace {
 
 const BuiltinString kShellStrings[] = {
+    {128, u"Kalumo"},
     {65009, u"Phonebook"},
     {65010, u"SMS"},
     {65041, u" "},

@@ -19,3 +19,8 @@ kalumo_static_library(kalumo_shell_frame
           ${CMAKE_CURRENT_LIST_DIR}/ShellBitmaps.cpp
   LIBS kalumo_shell_ui kalumo_shell_commandbar kalumo_phonebook kalumo_shell_services kalumo_shell_text
        kalumo_ui kalumo_gdi kalumo_platform_core)
+
+# The application object (the program's start and exit).
+kalumo_static_library(kalumo_shell_app
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CKalumoApp.cpp
+  LIBS kalumo_shell_frame kalumo_driver_common)
