@@ -24,7 +24,7 @@ const ui::DialogItem kItems[] = {
     ui::DlgButton(ui::IDCANCEL, u"Cancel", 91, 116, 40, 14),
     ui::DlgSipPref(),
 };
-const ui::DialogTemplate kTemplate{CFileBrowseDlg::kDialogId, u"\u6587\u4ef6\u6d4f\u89c8", 135, 133, u"Tahoma", 8,
+const ui::DialogTemplate kTemplate{CFileBrowseDlg::kDialogId, u"File Browse", 135, 133, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
 
 }  // namespace
