@@ -284,6 +284,21 @@ TEST_F(Frame, NewMessageNotice) {
   frame->SendMessage(WM_PHONE_NEW_SMS, 0, 1);
   EXPECT_TRUE(g_pages[1]->log.Has("ReceiveSms@1"));
 
+  // While a phone job runs the notice waits for the job's end.
+  std::atomic<bool> release{false};
+  auto progress = std::make_unique<CSyncProgressDlg>(frame.get());
+  progress->job.workerRoutine = [&](CSyncProgressDlg&) {
+    while (!release) platform::Clock::Sleep(10);
+    return 1;
+  };
+  ASSERT_TRUE(progress->CreateModeless(frame.get()));
+  frame->SendMessage(WM_PHONE_NEW_SMS, 0, 2);
+  EXPECT_TRUE(frame->IsNoticePending());
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  driver.Expect(Step::ForMessage(65215).Answer(ui::IDNO));
+  release = true;
+  EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsNoticePending() && driver.PendingSteps() == 0; }));
+  progress.reset();
 }
 
 TEST_F(Frame, TitleBarTapsAndFunctionList) {
@@ -384,4 +399,16 @@ TEST_F(Frame, PlaceholderSlotsShowTheirTitlesWithCommandsDisabled) {
   save.id = cmd::kSaveDataFile;
   frame->DoUpdate(save, true);
   EXPECT_TRUE(save.enabled);
+}
+
+TEST_F(Frame, DeactivationWhileHiddenSavesState) {
+  Start(u"Load1");
+  frame->SendMessage(ui::WM_ACTIVATE, ui::WA_INACTIVE, 0);  // still visible: nothing saved
+  EXPECT_FALSE(g_pages[0]->log.Has("Save"));
+  frame->ShowWindow(ui::SW_HIDE);
+  frame->SendMessage(ui::WM_ACTIVATE, ui::WA_INACTIVE, 0);
+  EXPECT_EQ(LastFolder(), 1u);
+  EXPECT_TRUE(g_pages[1]->log.Has("SaveView"));
+  for (TestPage* page : g_pages) EXPECT_TRUE(page->log.Has("Save"));
+  EXPECT_EQ(LastFile(), u"\\My Documents\\Home.klf");
 }

@@ -6,6 +6,7 @@
 #include "app/shell/CFileBrowseDlg.h"
 #include "app/shell/CStylusListCtrl.h"
 #include "app/shell/CTextStore.h"
+#include "app/shell/ShellPaths.h"
 #include "app/shell/ShellBitmaps.h"
 #include "app/shell/UiTextHooks.h"
 #include "platform/core/DeviceFolder.h"
@@ -287,4 +288,24 @@ TEST_F(PageTest, FolderTreeWithStorageCards) {
   for (ui::TreeItem c = tree.GetChildItem(tree.GetRootItem()); c; c = tree.GetNextSiblingItem(c)) ++count;
   EXPECT_EQ(static_cast<size_t>(count), subfolders);
   platform::SetStorageCardFolders(std::nullopt);
+}
+
+TEST(ShellPaths, ExtensionsComeFromTheFileName) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* stripped;
+    const char16_t* extension;
+  } cases[] = {
+      {u"\\My Documents\\Home.klf", u"\\My Documents\\Home", u"klf"},
+      {u"\\Data.d\\Phone", u"\\Data.d\\Phone", u""},
+      {u"\\x\\tone.backup", u"\\x\\tone", u"backup"},
+      {u"\\x\\.hidden", u"\\x\\.hidden", u""},
+      {u"a.b.mid", u"a.b", u"mid"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StripExtension(c.path), c.stripped);
+    EXPECT_EQ(ExtensionOf(c.path), c.extension);
+  }
+  EXPECT_EQ(FileNameOf(u"\\My Documents\\Home.klf"), u"Home.klf");
+  EXPECT_EQ(FolderOf(u"\\My Documents\\Home.klf"), u"\\My Documents");
 }
