@@ -1,6 +1,7 @@
 #include <atomic>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/FocusHolder.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/ToolBar.h"
@@ -131,4 +132,24 @@ TEST_F(MetricsAndSound, CommandBarKeepsWithinTheScreen) {
     }
   }
   driver.SavePng(frame, TestDriver::ArtifactPath("command_bar_narrow"));
+}
+
+TEST_F(MetricsAndSound, AFocusHolderTakesFocusAndKeysUnseen) {
+  uitest::Probe parent;
+  ASSERT_TRUE(parent.Create(u"", 0, Rect{}, nullptr, 0));
+  parent.ShowWindow(SW_SHOW);
+  int changes = 0;
+  parent.MapControl(EN_CHANGE, 77, [&] { ++changes; });
+  Edit holder;
+  ASSERT_TRUE(CreateFocusHolder(holder, &parent, 77));
+  Rect shown = parent.ScreenToClient(holder.GetWindowRect());
+  Rect client = parent.GetClientRect();
+  EXPECT_TRUE(shown.right <= client.left || shown.bottom <= client.top);  // out of view
+  holder.SetFocus();
+  driver.Pump();
+  EXPECT_EQ(Window::GetFocus(), &holder);
+  driver.TypeToFocus(u"Hi");
+  driver.Pump();
+  EXPECT_EQ(holder.GetWindowText(), u"Hi");
+  EXPECT_GE(changes, 1);
 }
