@@ -55,6 +55,8 @@ CPhoneLink::~CPhoneLink() {
 }
 
 bool CPhoneLink::LoadAccessLibrary(const std::string& libraryPath) {
+  // A manager adopted from elsewhere needs no library of its own.
+  if (m_pManager && !m_library.IsOpen()) return true;
   if (!m_library.IsOpen() && !m_library.Open(libraryPath.empty() ? platform::ModulePath("Dorsan") : libraryPath)) {
     platform::DebugOutput("phone link: " + m_library.Error() + "\n");
     return false;

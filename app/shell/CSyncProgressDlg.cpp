@@ -106,10 +106,17 @@ void CSyncProgressDlg::JoinWorker() {
   m_worker.join();
 }
 
+namespace {
+std::atomic<int> g_runningJobs{0};
+}  // namespace
+
+int CSyncProgressDlg::RunningJobs() { return g_runningJobs.load(); }
+
 bool CSyncProgressDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   job.cancelRequested = 0;
   job.running = 1;
+  ++g_runningJobs;
   m_hSelf = GetSafeHwnd();
   ui::Handle self = m_hSelf;
   m_worker = platform::StartThread("SyncWorker", [this, self] {
@@ -117,6 +124,7 @@ bool CSyncProgressDlg::OnInitDialog() {
     job.result = r;
     bool cancelled = job.cancelRequested != 0;
     job.running = 0;
+    --g_runningJobs;
     // A post to a dialog that is gone is dropped.
     if (!cancelled) ui::Window::Post(self, ui::WM_COMMAND, ui::IDOK, 0);
   });

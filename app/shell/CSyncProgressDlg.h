@@ -70,6 +70,9 @@ class CSyncProgressDlg : public ui::Dialog {
 
   // The animation's next place, from the process-wide step (tests).
   static int AnimationStep();
+  // Progress dialogs whose operation has not ended (the frame holds phone
+  // notices back meanwhile).
+  static int RunningJobs();
   static void ResetAnimationStep();
 
   SyncProgressJob job;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Debug.h"
+#include "platform/core/DeviceFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -69,8 +70,25 @@ std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
   auto parts = Components(devicePath);
   if (!parts) return std::nullopt;
   fs::path cur = DeviceRoot();
+  fs::path confine = cur;
+  size_t first = 0;
+  // A storage card is the root's folder of its name, unless the root has one.
+  if (!parts->empty()) {
+    std::error_code ec;
+    bool inRoot = false;
+    WString want = Utf8ToUtf16(parts->front());
+    for (fs::directory_iterator it(cur, ec), end; !ec && it != end && !inRoot; it.increment(ec))
+      inRoot = EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), want);
+    if (!inRoot) {
+      if (auto card = StorageCardOf(devicePath)) {
+        cur = confine = card->hostPath;
+        first = 1;
+      }
+    }
+  }
   bool exists = true;
-  for (const auto& part : *parts) {
+  for (size_t i = first; i < parts->size(); ++i) {
+    const auto& part = (*parts)[i];
     if (exists) {
       std::error_code ec;
       fs::path exact = cur / part;
@@ -96,7 +114,7 @@ std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
   }
   // A symbolic link inside the root must not lead out of it.
   std::error_code ec;
-  fs::path canonRoot = fs::weakly_canonical(DeviceRoot(), ec);
+  fs::path canonRoot = fs::weakly_canonical(confine, ec);
   fs::path canon = fs::weakly_canonical(cur, ec);
   if (ec) return std::nullopt;
   auto rootStr = canonRoot.string();

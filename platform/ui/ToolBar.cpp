@@ -1,5 +1,8 @@
 #include "platform/ui/ToolBar.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QToolButton>
 
 #include "platform/gdi/QtBridge.h"
@@ -187,27 +190,53 @@ void ToolBar::Relayout() {
   QWidget* bar = Impl()->Widget();
   int x = 2;
   QFont font = gdi::detail::ToQFont(gdi::Font::Make(u"Tahoma", -12, gdi::FW_BOLD));
+  QFontMetrics metrics(font);
+  // Widths first: the bar keeps within the screen's width, so text buttons
+  // lose their padding and then share what is left, their texts elided.
+  std::vector<int> widths(buttons_.size(), 24);
+  std::vector<bool> isText(buttons_.size(), false);
+  int fixed = 0, text = 0;
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const TBBUTTON& tb = buttons_[i];
+    if (tb.control) widths[i] = tb.control->GetWindowRect().Width();
+    else if (tb.fsStyle & TBSTYLE_SEP) widths[i] = 6;
+    else if (tb.iBitmap >= 0 && tb.iBitmap < images_.Count()) widths[i] = images_.ImageSize().cx + 8;
+    else {
+      widths[i] = metrics.horizontalAdvance(gdi::detail::ToQString(tb.text)) + 14;
+      isText[i] = true;
+    }
+    (isText[i] ? text : fixed) += widths[i];
+  }
+  int room = std::min(bar->width() > 0 ? bar->width() : detail::kScreenWidth, detail::kScreenWidth) - 2 * x;
+  if (fixed + text > room && text > 0) {
+    int texts = static_cast<int>(std::count(isText.begin(), isText.end(), true));
+    int tight = text - 10 * texts;
+    int share = std::max(room - fixed, 0);
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+      if (!isText[i]) continue;
+      widths[i] -= 10;
+      if (tight > share) widths[i] = std::max(12, widths[i] * share / std::max(tight, 1));
+    }
+  }
   for (size_t i = 0; i < buttons_.size(); ++i) {
     const TBBUTTON& tb = buttons_[i];
     auto* q = new QToolButton(bar);
     q->setAutoRaise(true);
     q->setFont(font);
     q->setContextMenuPolicy(Qt::PreventContextMenu);
-    int width = 24;
+    int width = widths[i];
     if (tb.control) {
-      width = tb.control->GetWindowRect().Width();
       tb.control->MoveWindow(x, 2, width, detail::kMenuBarHeight - 4);
       q->hide();
     } else if (tb.fsStyle & TBSTYLE_SEP) {
-      width = 6;
       q->hide();
-    } else if (tb.iBitmap >= 0 && tb.iBitmap < images_.Count()) {
+    } else if (!isText[i]) {
       q->setIcon(QIcon(detail::PixmapOf(images_, tb.iBitmap)));
       q->setIconSize(QSize(images_.ImageSize().cx, images_.ImageSize().cy));
-      width = images_.ImageSize().cx + 8;
     } else {
-      q->setText(gdi::detail::ToQString(tb.text));
-      width = q->fontMetrics().horizontalAdvance(q->text()) + 14;
+      QString full = gdi::detail::ToQString(tb.text);
+      q->setText(metrics.horizontalAdvance(full) + 4 <= width ? full : metrics.elidedText(full, Qt::ElideRight, width - 4));
+      if (q->text() != full) q->setToolTip(full);
     }
     q->setGeometry(x, 1, width, detail::kMenuBarHeight - 2);
     q->setEnabled(tb.fsState & TBSTATE_ENABLED);

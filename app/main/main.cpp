@@ -1,0 +1,42 @@
+// Kalumo: manages a GSM phone over a serial cable, USB or Bluetooth serial.
+#include <cstdio>
+#include <cstring>
+
+#include "app/shell/CKalumoApp.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: Kalumo [Load0|Load1|Load2|Load3|Load4]\n"
+    "\n"
+    "Manages a GSM phone: phonebook, messages, dialer, logos and ring tones.\n"
+    "The word names the first page: Load0 phonebook, Load1 messages, Load2 ring\n"
+    "tones, Load3 logos, Load4 dialer.\n"
+    "\n"
+    "The phone: every data file (extension klf) has a settings file of the same\n"
+    "name (extension kld) that names the phone's port. To use a real phone,\n"
+    "choose File > Settings... and enter its device path as the port:\n"
+    "  /dev/ttyACM0 or /dev/ttyUSB0   a phone or modem on USB\n"
+    "  /dev/rfcomm0                   a phone bound as Bluetooth serial port\n"
+    "  /dev/ttyS0                     a serial cable\n"
+    "or write the settings before starting:\n"
+    "  kalumo-phone-settings --port /dev/ttyACM0\n"
+    "(scripts/run --phone /dev/ttyACM0 does this for you). Without any phone\n"
+    "configured, scripts/run starts the simulated phone and points Kalumo at it.\n"
+    "\n"
+    "Files: $KALUMO_HOME (default ~/.local/share/kalumo) holds the device root\n"
+    "(root/), the registry and the contact store.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
+  CKalumoApp app;
+  app.SetCommandLine(argc, argv);
+  return app.Run();
+}

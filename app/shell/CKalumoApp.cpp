@@ -1,0 +1,98 @@
+#include "app/shell/CKalumoApp.h"
+
+#include <filesystem>
+
+#include "app/phonebook/COutlookSession.h"
+#include "app/shell/CAboutDlg.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/ShellStrings.h"
+#include "app/shell/UiTextHooks.h"
+#include "drivers/core/MLang.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
+
+using platform::WString;
+
+CKalumoApp::CKalumoApp() {
+  MapCommand(57664, [this] {
+    CAboutDlg about(GetMainWindow());
+    about.DoModal();
+  });
+}
+
+CKalumoApp::~CKalumoApp() {
+  if (m_pFrame && m_pFrame->IsAlive()) m_pFrame->DestroyWindow();
+  m_pFrame.reset();
+}
+
+bool CKalumoApp::ImportPhrases(platform::WStringView devicePath) {
+  auto host = platform::ResolveDevicePath(devicePath);
+  std::error_code ec;
+  if (!host || !std::filesystem::is_regular_file(*host, ec)) return false;
+  std::vector<uint8_t> bytes;
+  bool read = platform::ReadWholeFile(*host, bytes);
+  if (read) {
+    auto& reg = platform::Registry::Instance();
+    reg.DeleteKey(kPhrasesKey);
+    auto key = reg.CreateKey(kPhrasesKey);
+    // UTF-16 little-endian; the first unit is the byte-order mark.
+    WString text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    if (!text.empty()) text.erase(0, 1);
+    int n = 0;
+    size_t start = 0;
+    while (key && start <= text.size()) {
+      size_t end = text.find(u"\r\n", start);
+      WString piece = text.substr(start, end == WString::npos ? WString::npos : end - start);
+      if (!piece.empty()) reg.SetString(*key, platform::Utf8ToUtf16(std::to_string(n++)), piece);
+      if (end == WString::npos) break;
+      start = end + 2;
+    }
+  }
+  std::filesystem::remove(*host, ec);
+  return true;
+}
+
+bool CKalumoApp::InitInstance() {
+  AddShellStrings();
+  // The device root's first start: the shipped files and "My Documents".
+  platform::SeedShippedFiles(platform::ShippedDataDir());
+  platform::CreateDeviceFolders(u"\\My Documents");
+
+  theTextStore.Open(kLanguageFile);
+  InstallUiTextHooks(theTextStore);
+  m_commandLineWord = FileNameParameter();
+
+  ui::WindowClass cls;
+  cls.name = u"Kalumo";
+  cls.style = 11;
+  cls.background = gdi::GetSysColor(gdi::COLOR_WINDOW);
+  // A second application object in one process finds the class taken.
+  static bool registered = ui::RegisterWindowClass(cls);
+  if (!registered) return false;
+
+  if (!COutlookSession::GetInstance()) {
+    ui::AppMessageBox(u"System error!", ui::MB_OK);
+    return false;
+  }
+  MLang::GetInstance();
+  ImportPhrases();
+
+  m_pFrame = std::make_unique<CMainFrame>();
+  m_pFrame->SetCommandLineWord(m_commandLineWord);
+  SetMainWindow(m_pFrame.get());
+  m_pFrame->LoadFrame(CMainFrame::kFrameResource, CMainFrame::kFrameStyle);
+  m_pFrame->ShowWindow(ShowCommand());
+  m_pFrame->UpdateWindow();
+  return true;
+}
+
+int CKalumoApp::ExitInstance() {
+  MLang::ReleaseInstance();
+  COutlookSession::ReleaseInstance();
+  return ui::Application::ExitInstance();
+}

@@ -1,0 +1,52 @@
+#include "app/shell/ShellStrings.h"
+
+#include <mutex>
+
+#include "app/shell/BuiltinStrings.h"
+
+namespace {
+
+const BuiltinString kShellStrings[] = {
+    {128, u"Kalumo"},
+    {65009, u"Phonebook"},
+    {65010, u"SMS"},
+    {65041, u" "},
+    {65042, u" Record(s)"},
+    {65058, u"Rename"},
+    {65069,
+     u"No data file opened for this session, You must create a data file for your phone before you can synchronize "
+     u"with it!"},
+    {65076, u"Unable to open data file, Please choose another one!"},
+    {65081, u"Sync. with Phone"},
+    {65082, u"Sync. with Outlook"},
+    {65083, u"Write SMS"},
+    {65084, u"Receive SMS"},
+    {65085, u"Send SMS"},
+    {65097, u"Do you really want to exit Kalumo?"},
+    {65124, u"Please make sure the IR port on your phone is activated!"},
+    {65126, u"Logo"},
+    {65131, u"Send..."},
+    {65133, u"Ringtone"},
+    {65150, u"New"},
+    {65171, u"File exists, Overwrite the old file?"},
+    {65172, u"File operation failed!"},
+    {65173, u"Rename"},
+    {65174, u"Rename failed!"},
+    {65180, u"Copy"},
+    {65213, u"Device"},
+    {65215, u"New SMS. Do you want to read it now?"},
+    {65231, u"Dialer"},
+    {65268, u"A file with the name you specified already exists.Specify a different file name."},
+    {65269, u"New Folder"},
+    // Our own: what the frame says where the handheld said nothing.
+    {65290, u"The data file could not be saved. Exit anyway and lose the changes?"},
+    {65291, u"The file could not be copied; the data file stays where it was."},
+    {65292, u"The file exists. Replace it?"},
+};
+
+}  // namespace
+
+void AddShellStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { ProgramStrings().Add(kShellStrings); });
+}

@@ -1,0 +1,146 @@
+// The program's start-up in order, then end to end on the simulated phone:
+// the real phone-access library and driver, the settings of the last data
+// file, a connect and the exit command.
+#include "app/shell/CKalumoApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/phonebook/COutlookSession.h"
+#include "app/shell/CTextStore.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DeviceFolder.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/support/SimulatedPhone.h"
+#include "tests/support/TestSupport.h"
+
+using platform::WString;
+using ui::Step;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CKalumoApp& App() {
+  static CKalumoApp* app = [] {
+    setenv("KALUMO_BINARY_DIR", testsupport::BinaryDir().c_str(), 0);
+    return new CKalumoApp();
+  }();
+  return *app;
+}
+
+void WritePhrases(const std::u16string& text, bool bom = true) {
+  std::vector<uint8_t> bytes;
+  if (bom) bytes = {0xFF, 0xFE};
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  auto host = platform::ResolveDevicePath(CKalumoApp::kPhrasesFile);
+  fs::create_directories(fs::path(*host).parent_path());
+  testsupport::WriteFileBytes(*host, bytes);
+}
+
+std::vector<WString> Phrases() {
+  auto& reg = platform::Registry::Instance();
+  std::vector<WString> out;
+  auto key = reg.OpenKey(CKalumoApp::kPhrasesKey);
+  if (!key) return out;
+  for (int i = 0;; ++i) {
+    WString v;
+    if (reg.GetString(*key, platform::Utf8ToUtf16(std::to_string(i)), &v) != platform::RegResult::Ok) break;
+    out.push_back(v);
+  }
+  return out;
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    platform::Clock::SetScale(0.01);
+  }
+  void TearDown() override {
+    driver.Pump();
+    EXPECT_TRUE(driver.Failures().empty()) << (driver.Failures().empty() ? "" : driver.Failures().front());
+    platform::Clock::SetScale(1.0);
+  }
+  ui::TestDriver driver;
+};
+
+}  // namespace
+
+TEST_F(Startup, AContactStoreThatCannotOpenEndsStartUp) {
+  auto store = pim::ContactStore::DefaultPath();
+  fs::remove_all(store);
+  fs::create_directories(store + "/blocked");  // a folder where the database should be
+  // The session says why it failed, then start-up ends.
+  driver.Expect(Step::ForMessageText(u"logon").Answer(ui::IDOK));
+  driver.Expect(Step::ForMessageText(u"System error!").Answer(ui::IDOK));
+  EXPECT_FALSE(App().InitInstance());
+  EXPECT_EQ(App().Frame(), nullptr);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  fs::remove_all(store);
+}
+
+TEST_F(Startup, PhrasesFileMovesIntoTheRegistry) {
+  struct Case {
+    std::u16string text;
+    bool bom;
+    std::vector<WString> phrases;
+  } cases[] = {
+      {u"Hello\r\n\r\nSee you", true, {u"Hello", u"See you"}},
+      {u"One\r\nTwo\r\n", true, {u"One", u"Two"}},
+      {u"", true, {}},
+      {u"\r\n\r\n", true, {}},
+      {u"xFirst", false, {u"First"}},  // without a byte-order mark the first unit goes
+  };
+  for (const Case& c : cases) {
+    platform::Registry::Instance().DeleteKey(CKalumoApp::kPhrasesKey);
+    auto key = platform::Registry::Instance().CreateKey(CKalumoApp::kPhrasesKey);
+    platform::Registry::Instance().SetString(*key, u"7", u"old");
+    WritePhrases(c.text, c.bom);
+    EXPECT_TRUE(CKalumoApp::ImportPhrases());
+    EXPECT_EQ(Phrases(), c.phrases);
+    EXPECT_FALSE(platform::DeviceFileExists(CKalumoApp::kPhrasesFile));
+  }
+  // No file: the phrases there stay.
+  EXPECT_FALSE(CKalumoApp::ImportPhrases());
+  EXPECT_EQ(Phrases().size(), 1u);
+}
+
+TEST_F(Startup, EndToEndOnTheSimulatedPhone) {
+  auto sim = testsupport::StartExamplePhone();
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Simulated"));
+  auto& reg = platform::Registry::Instance();
+  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+  WritePhrases(u"Call me");
+  App().SetCommandLine({u"load3"});
+  ASSERT_TRUE(App().InitInstance());
+  CMainFrame* frame = App().Frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(App().CommandLineWord(), u"load3");
+  EXPECT_EQ(frame->m_nCurrentPage, 3);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_EQ(Phrases(), std::vector<WString>{u"Call me"});
+  EXPECT_TRUE(platform::DeviceFileExists(u"\\Windows\\GSM_country.txt"));
+
+  ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  EXPECT_TRUE(frame->IsDataFileOpen());
+  EXPECT_EQ(frame->StatusLine().RightText(), u"Simulated ");
+  EXPECT_TRUE(driver.SavePng(*frame, ui::TestDriver::ArtifactPath("kalumo_started")));
+
+  frame->SendMessage(ui::WM_COMMAND, cmd::kConnect, 0);
+  EXPECT_TRUE(frame->GetPhoneLink()->IsConnected());
+  EXPECT_FALSE(sim->GetTranscript().Records().empty());
+
+  driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
+  frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
+  EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+  App().ExitInstance();
+}
