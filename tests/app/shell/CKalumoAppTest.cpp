@@ -16,6 +16,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tests/platform/ui/UiTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 using platform::WString;
@@ -58,19 +59,7 @@ std::vector<WString> Phrases() {
   return out;
 }
 
-class Startup : public ::testing::Test {
- protected:
-  void SetUp() override {
-    App();
-    platform::Clock::SetScale(0.01);
-  }
-  void TearDown() override {
-    driver.Pump();
-    EXPECT_TRUE(driver.Failures().empty()) << (driver.Failures().empty() ? "" : driver.Failures().front());
-    platform::Clock::SetScale(1.0);
-  }
-  ui::TestDriver driver;
-};
+class Startup : public uitest::UiTest {};
 
 }  // namespace
 
