@@ -24,7 +24,13 @@ Result EnterObex(CommandContext& ctx) {
 }  // namespace
 
 void RegisterObexCommands(CommandInterpreter& phone) {
+  // Sony Ericsson phones also take a service number (AT*EOBEX=4: the IrMC
+  // sync service).
   phone.RegisterCommand("*EOBEX", [](CommandContext& ctx) {
+    if (ctx.Form() == CommandForm::Test) return Result::Ok();
+    if (ctx.Form() == CommandForm::Set && ctx.Number(0) && *ctx.Number(0) >= 0 && *ctx.Number(0) <= 4 &&
+        ctx.Arguments().size() == 1)
+      return EnterObex(ctx);
     if (ctx.Form() != CommandForm::Action || !ctx.ArgumentText().empty()) return Result::Error();
     return EnterObex(ctx);
   });
