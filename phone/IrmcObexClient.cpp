@@ -19,6 +19,16 @@
 
 namespace {
 
+// OpenOBEX's header names mix two enumerations, which C++20 frowns on.
+constexpr uint8_t kHeaderApparam = 0x4C;
+constexpr uint8_t kHeaderBody = 0x48;
+constexpr uint8_t kHeaderBodyEnd = 0x49;
+constexpr uint8_t kHeaderConnection = 0xCB;
+constexpr uint8_t kHeaderLength = 0xC3;
+constexpr uint8_t kHeaderName = 0x01;
+constexpr uint8_t kHeaderTarget = 0x46;
+constexpr uint8_t kHeaderWho = 0x4A;
+
 constexpr char kIrmcTarget[] = "IRMC-SYNC";
 constexpr const char16_t* kSettingsKey = u"SOFTWARE\\Kelto\\Dorsan\\IrMC";
 
@@ -83,7 +93,7 @@ void AppendName(obex_t* handle, obex_object_t* object, const char16_t* name) {
   bytes.push_back(0);
   obex_headerdata_t value;
   value.bs = bytes.data();
-  OBEX_ObjectAddHeader(handle, object, OBEX_HDR_NAME, value, static_cast<uint32_t>(bytes.size()), 0);
+  OBEX_ObjectAddHeader(handle, object, kHeaderName, value, static_cast<uint32_t>(bytes.size()), 0);
 }
 
 }  // namespace
@@ -167,7 +177,7 @@ void IrmcObexClient::OnEvent(obex_t* handle, obex_object_t* object, int, int eve
       obex_headerdata_t data;
       data.bs = self->putData_ + self->putSent_;
       self->putSent_ += chunk;
-      OBEX_ObjectAddHeader(handle, object, OBEX_HDR_BODY, data, static_cast<uint32_t>(chunk),
+      OBEX_ObjectAddHeader(handle, object, kHeaderBody, data, static_cast<uint32_t>(chunk),
                            self->putSent_ >= self->putLength_ ? OBEX_FL_STREAM_DATAEND : OBEX_FL_STREAM_DATA);
       break;
     }
@@ -197,8 +207,8 @@ void IrmcObexClient::RequestDone(obex_object_t* object, int command, int respons
         connectionId_ = -1;
         who_.clear();
         while (OBEX_ObjectGetNextHeader(obex_, object, &id, &value, &size)) {
-          if (id == OBEX_HDR_CONNECTION) connectionId_ = value.bq4;
-          if (id == OBEX_HDR_WHO) who_.assign(reinterpret_cast<const char*>(value.bs), size);
+          if (id == kHeaderConnection) connectionId_ = value.bq4;
+          if (id == kHeaderWho) who_.assign(reinterpret_cast<const char*>(value.bs), size);
         }
       }
       break;
@@ -209,8 +219,8 @@ void IrmcObexClient::RequestDone(obex_object_t* object, int command, int respons
     case OBEX_CMD_PUT:
       if (success_ && wantReply_) {
         while (OBEX_ObjectGetNextHeader(obex_, object, &id, &value, &size)) {
-          if (id != OBEX_HDR_APPARAM) continue;
-          reply_ = {OBEX_HDR_APPARAM, static_cast<uint8_t>((size + 3) >> 8), static_cast<uint8_t>(size + 3)};
+          if (id != kHeaderApparam) continue;
+          reply_ = {kHeaderApparam, static_cast<uint8_t>((size + 3) >> 8), static_cast<uint8_t>(size + 3)};
           reply_.insert(reply_.end(), value.bs, value.bs + size);
         }
       }
@@ -219,7 +229,7 @@ void IrmcObexClient::RequestDone(obex_object_t* object, int command, int respons
     case OBEX_CMD_GET:
       if (success_) {
         while (OBEX_ObjectGetNextHeader(obex_, object, &id, &value, &size))
-          if ((id == OBEX_HDR_BODY || id == OBEX_HDR_BODY_END) && size) body_.insert(body_.end(), value.bs, value.bs + size);
+          if ((id == kHeaderBody || id == kHeaderBodyEnd) && size) body_.insert(body_.end(), value.bs, value.bs + size);
       }
       break;
     default: break;
@@ -263,7 +273,7 @@ int IrmcObexClient::ConnectObex() {
   if (!object) return -1;
   obex_headerdata_t value;
   value.bs = reinterpret_cast<const uint8_t*>(kIrmcTarget);
-  if (OBEX_ObjectAddHeader(obex_, object, OBEX_HDR_TARGET, value, sizeof kIrmcTarget - 1, OBEX_FL_FIT_ONE_PACKET) < 0) {
+  if (OBEX_ObjectAddHeader(obex_, object, kHeaderTarget, value, sizeof kIrmcTarget - 1, OBEX_FL_FIT_ONE_PACKET) < 0) {
     OBEX_ObjectDelete(obex_, object);
     return -1;
   }
@@ -333,16 +343,16 @@ int IrmcObexClient::Put(int32_t modeWord, const uint8_t* data, int32_t length, c
     obex_headerdata_t value;
     if (connectionId_ >= 0) {
       value.bq4 = static_cast<uint32_t>(connectionId_);
-      OBEX_ObjectAddHeader(obex_, object, OBEX_HDR_CONNECTION, value, 4, 0);
+      OBEX_ObjectAddHeader(obex_, object, kHeaderConnection, value, 4, 0);
     }
     if (!who_.empty()) {
       value.bs = reinterpret_cast<const uint8_t*>(who_.data());
-      OBEX_ObjectAddHeader(obex_, object, OBEX_HDR_WHO, value, static_cast<uint32_t>(who_.size()), 0);
+      OBEX_ObjectAddHeader(obex_, object, kHeaderWho, value, static_cast<uint32_t>(who_.size()), 0);
     }
     AppendName(obex_, object, name);
     if (expectedCounter >= 0 && length > 0) {
       value.bq4 = static_cast<uint32_t>(length);
-      OBEX_ObjectAddHeader(obex_, object, OBEX_HDR_LENGTH, value, 4, 0);
+      OBEX_ObjectAddHeader(obex_, object, kHeaderLength, value, 4, 0);
     }
     if (length > 0) {
       // Streamed, so that the data ends in an End-of-Body header: OpenOBEX
@@ -351,7 +361,7 @@ int IrmcObexClient::Put(int32_t modeWord, const uint8_t* data, int32_t length, c
       putLength_ = static_cast<size_t>(length);
       putSent_ = 0;
       value.bs = nullptr;
-      OBEX_ObjectAddHeader(obex_, object, OBEX_HDR_BODY, value, 0, OBEX_FL_STREAM_START);
+      OBEX_ObjectAddHeader(obex_, object, kHeaderBody, value, 0, OBEX_FL_STREAM_START);
     }
     if (expectedCounter >= 0) {
       std::string digits = std::to_string(expectedCounter);
@@ -359,7 +369,7 @@ int IrmcObexClient::Put(int32_t modeWord, const uint8_t* data, int32_t length, c
       params.insert(params.end(), digits.begin(), digits.end());
       if (length <= 0) params.insert(params.end(), {0x12, 0x00});  // hard delete
       value.bs = params.data();
-      OBEX_ObjectAddHeader(obex_, object, OBEX_HDR_APPARAM, value, static_cast<uint32_t>(params.size()), 0);
+      OBEX_ObjectAddHeader(obex_, object, kHeaderApparam, value, static_cast<uint32_t>(params.size()), 0);
     }
     wantReply_ = wantReply;
     result = Run(object);

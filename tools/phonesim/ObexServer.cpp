@@ -10,6 +10,15 @@
 namespace phonesim {
 namespace {
 
+// OpenOBEX's header names mix two enumerations, which C++20 frowns on.
+constexpr uint8_t kHeaderApparam = 0x4C;
+constexpr uint8_t kHeaderBody = 0x48;
+constexpr uint8_t kHeaderBodyEnd = 0x49;
+constexpr uint8_t kHeaderConnection = 0xCB;
+constexpr uint8_t kHeaderName = 0x01;
+constexpr uint8_t kHeaderTarget = 0x46;
+constexpr uint8_t kHeaderWho = 0x4A;
+
 constexpr char kIrmcTarget[] = "IRMC-SYNC";
 constexpr uint32_t kConnectionId = 1;
 
@@ -188,7 +197,7 @@ void ObexServer::OnEvent(obex_t* handle, obex_object_t* object, int, int event, 
       obex_headerdata_t data;
       data.bs = reinterpret_cast<const uint8_t*>(h.body.data() + h.sent);
       h.sent += chunk;
-      OBEX_ObjectAddHeader(handle, object, OBEX_HDR_BODY, data, static_cast<uint32_t>(chunk),
+      OBEX_ObjectAddHeader(handle, object, kHeaderBody, data, static_cast<uint32_t>(chunk),
                            h.sent >= h.body.size() ? OBEX_FL_STREAM_DATAEND : OBEX_FL_STREAM_DATA);
       break;
     }
@@ -210,14 +219,14 @@ void ObexServer::Request(obex_object_t* object, int command) {
   uint32_t size;
   while (OBEX_ObjectGetNextHeader(obex, object, &id, &value, &size)) {
     switch (id) {
-      case OBEX_HDR_NAME: name = NameText(value.bs, size); break;
-      case OBEX_HDR_BODY:
-      case OBEX_HDR_BODY_END:
+      case kHeaderName: name = NameText(value.bs, size); break;
+      case kHeaderBody:
+      case kHeaderBodyEnd:
         if (!body) body.emplace();
         if (size) body->append(reinterpret_cast<const char*>(value.bs), size);
         break;
-      case OBEX_HDR_APPARAM: appParams.assign(reinterpret_cast<const char*>(value.bs), size); break;
-      case OBEX_HDR_TARGET:
+      case kHeaderApparam: appParams.assign(reinterpret_cast<const char*>(value.bs), size); break;
+      case kHeaderTarget:
         irmcTarget = size == std::strlen(kIrmcTarget) && std::memcmp(value.bs, kIrmcTarget, size) == 0;
         break;
       default: break;
@@ -229,10 +238,10 @@ void ObexServer::Request(obex_object_t* object, int command) {
     case OBEX_CMD_CONNECT:
       if (irmcTarget) {
         header.bs = reinterpret_cast<const uint8_t*>(kIrmcTarget);
-        OBEX_ObjectAddHeader(obex, object, OBEX_HDR_WHO, header, static_cast<uint32_t>(std::strlen(kIrmcTarget)), 0);
+        OBEX_ObjectAddHeader(obex, object, kHeaderWho, header, static_cast<uint32_t>(std::strlen(kIrmcTarget)), 0);
         if (state_.irmc.connectionId) {
           header.bq4 = kConnectionId;
-          OBEX_ObjectAddHeader(obex, object, OBEX_HDR_CONNECTION, header, 4, 0);
+          OBEX_ObjectAddHeader(obex, object, kHeaderConnection, header, 4, 0);
         }
       }
       OBEX_ObjectSetRsp(object, OBEX_RSP_SUCCESS, OBEX_RSP_SUCCESS);
@@ -247,7 +256,7 @@ void ObexServer::Request(obex_object_t* object, int command) {
       // Streamed, so that the last part goes as End-of-Body as phones send it.
       if (answer.code == 0xA0) {
         header.bs = nullptr;
-        OBEX_ObjectAddHeader(obex, object, OBEX_HDR_BODY, header, 0, OBEX_FL_STREAM_START);
+        OBEX_ObjectAddHeader(obex, object, kHeaderBody, header, 0, OBEX_FL_STREAM_START);
       }
       OBEX_ObjectSetRsp(object, OBEX_RSP_CONTINUE, answer.code & 0x7F);
       break;
@@ -257,7 +266,7 @@ void ObexServer::Request(obex_object_t* object, int command) {
       handle_->params = std::move(answer.appParams);
       if (answer.code == 0xA0 && !handle_->params.empty()) {
         header.bs = reinterpret_cast<const uint8_t*>(handle_->params.data());
-        OBEX_ObjectAddHeader(obex, object, OBEX_HDR_APPARAM, header, static_cast<uint32_t>(handle_->params.size()), 0);
+        OBEX_ObjectAddHeader(obex, object, kHeaderApparam, header, static_cast<uint32_t>(handle_->params.size()), 0);
       }
       OBEX_ObjectSetRsp(object, answer.code & 0x7F, answer.code & 0x7F);
       break;
