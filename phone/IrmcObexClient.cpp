@@ -3,6 +3,7 @@
 #include <bluetooth/bluetooth.h>
 #include <fcntl.h>
 #include <openobex/obex.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -242,6 +243,18 @@ int IrmcObexClient::Wait() {
   OBEX_SetTimeout(obex_, ms > 0 ? ms : 1);
   int result = 1;
   while (!done_) {
+    // OpenOBEX's descriptor transport reads without a limit: wait here.
+    int fd = OBEX_GetFD(obex_);
+    if (fd >= 0 && OBEX_GetDataDirection(obex_) == OBEX_DATA_IN) {
+      pollfd input{fd, POLLIN, 0};
+      int ready = ::poll(&input, 1, static_cast<int>(ms > 0 ? ms : 1));
+      if (ready == 0) {
+        OBEX_CancelRequest(obex_, 0);
+        success_ = false;
+        result = -1;
+        break;
+      }
+    }
     result = OBEX_Work(obex_);
     if (done_) break;
     if (result == 0) {
@@ -314,6 +327,12 @@ int IrmcObexClient::Get(int32_t modeWord, const char16_t* name, const uint8_t** 
   int result = -1;
   obex_object_t* object = OBEX_ObjectNew(obex_, OBEX_CMD_GET);
   if (object) {
+    // The peer's connection id addresses the request, as OBEX asks.
+    if (connectionId_ >= 0) {
+      obex_headerdata_t value;
+      value.bq4 = static_cast<uint32_t>(connectionId_);
+      OBEX_ObjectAddHeader(obex_, object, kHeaderConnection, value, 4, 0);
+    }
     AppendName(obex_, object, name);
     result = Run(object);
   }

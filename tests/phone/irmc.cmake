@@ -1,5 +1,5 @@
 kalumo_test(phone_irmc_records_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/IrmcRecordsTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/IrmcRecordsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/IrmcObexClientTest.cpp
   LIBS kalumo_irmc)
 
 if(TARGET kalumo_phonesim)
