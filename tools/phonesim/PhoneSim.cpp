@@ -223,13 +223,14 @@ void PhoneSim::Serve() {
     }
   };
   auto hangUp = [&](uint32_t downMs) {
-    link_->Close();
-    queue.clear();
+    // Counted before the client can see the hang-up.
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++linkDrops_;
       linkUp_ = false;
     }
+    link_->Close();
+    queue.clear();
     linkUpAt = Steady::now() + platform::Clock::Real(downMs);
   };
 
