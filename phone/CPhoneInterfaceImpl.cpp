@@ -1,9 +1,12 @@
 #include "phone/CPhoneInterfaceImpl.h"
 
 #include <cstdio>
+#include <new>
 
 #include "drivers/core/dPhone.h"
 #include "drivers/core/dTrace.h"
+#include "phone/CDriverIrmcSync.h"
+#include "phone/CIrdaIrmcSync.h"
 #include "phone/PhoneProfile.h"
 
 namespace {
@@ -162,8 +165,17 @@ dObex* CPhoneInterfaceImpl::GetObexSession() {
   return reinterpret_cast<dObex*>(session);
 }
 
-// The IrMC objects are not part of this library yet: there is none to hand
-// out, whatever the model.
-CIrmcSync* CPhoneInterfaceImpl::CreateIrmcSync(int32_t) { return nullptr; }
+CIrmcSync* CPhoneInterfaceImpl::CreateIrmcSync(int32_t) {
+  if (!profile_->IrmcCapable) return nullptr;
+  CIrmcSync* sync = nullptr;
+  if (profile_->IrmcViaDriver) {
+    sync = new (std::nothrow) CDriverIrmcSync();
+    if (sync) sync->Init(this);
+  } else {
+    sync = new (std::nothrow) CIrdaIrmcSync();
+    if (sync) sync->Init(nullptr);
+  }
+  return sync;
+}
 
 int CPhoneInterfaceImpl::IsConnected() { return driver_ ? driver_->isConnected() : 0; }

@@ -3,6 +3,7 @@
 // command, the phone's state and settings, and the line to answer on.
 // Handlers are registered by name, so other link modes (OBEX, the vendor
 // binary transfer) plug in as commands that take over the line.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ class ModeHandler {
   struct Step {
     size_t used;  // bytes taken from the input
     bool done;    // the mode ended; the rest of the input is commands again
+    bool dropLink = false;  // hang up the link after the output (a fault)
+    uint32_t downMs = 0;    // how long it stays down
   };
   virtual Step Feed(std::string_view input, std::string& output) = 0;
 };

@@ -82,6 +82,7 @@ void CommandInterpreter::RegisterStandardCommands() {
   RegisterPhonebookCommands(*this);
   RegisterMessageCommands(*this);
   RegisterCallCommands(*this);
+  RegisterObexCommands(*this);
 }
 
 void CommandInterpreter::RegisterCommand(const std::string& name, CommandHandler handler) {
@@ -102,6 +103,11 @@ void CommandInterpreter::Feed(std::string_view bytes) {
       ModeHandler::Step step = mode_->Feed(bytes.substr(pos), out);
       size_t used = std::min(step.used, bytes.size() - pos);
       pos = (used == 0 && !step.done) ? bytes.size() : pos + used;
+      if (step.dropLink) {
+        output_.push_back({std::move(out), 0, 0, true, step.downMs});
+        LinkLost();
+        return;
+      }
       Emit(std::move(out));
       if (step.done) {
         mode_.reset();
@@ -405,6 +411,9 @@ void CommandInterpreter::Deliver(std::string answer, const Fault* fault) {
     case FaultKind::LinkDrop:
       output_.push_back({answer.substr(0, std::min(fault->keepBytes, answer.size())), 0, 0, true, fault->delayMs});
       LinkLost();
+      break;
+    case FaultKind::ShortAnswer:
+      Emit(answer.substr(0, std::min(fault->keepBytes, answer.size())));
       break;
     case FaultKind::Silence:
     case FaultKind::Error:

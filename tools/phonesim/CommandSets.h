@@ -16,6 +16,7 @@ void RegisterStatusCommands(CommandInterpreter& phone);     // identity, network
 void RegisterPhonebookCommands(CommandInterpreter& phone);  // +CPBS +CPBR +CPBW
 void RegisterMessageCommands(CommandInterpreter& phone);    // +CMGF +CPMS +CSCA +CMGL +CMGR +CMGD +CMGS +CMGW +CNMI
 void RegisterCallCommands(CommandInterpreter& phone);       // D A H +CHUP +VTS +CKPD +CLCK +CMEC +CPAS
+void RegisterObexCommands(CommandInterpreter& phone);       // *EOBEX +CPROT (ObexMode.h)
 
 // Location area and cell of the simulated cell, as +CREG reports them.
 inline constexpr const char* kLocationArea = "\"1A2B\",\"00C3D4\"";

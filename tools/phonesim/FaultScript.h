@@ -19,6 +19,7 @@ enum class FaultKind {
   SlowBytes,    // the answer goes out one byte every delayMs
   LinkDrop,     // keepBytes of the answer go out, then the link hangs up;
                 // a new pty appears delayMs later
+  ShortAnswer,  // only keepBytes of the answer go out (an OBEX packet cut short)
 };
 
 struct Fault {

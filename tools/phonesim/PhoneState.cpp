@@ -180,9 +180,68 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"pdu_trailer", q.pduTrailer}};
 }
 
+IrmcState ReadIrmc(const json& v, IrmcState irmc) {
+  CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
+                        "log_limit", "log_start", "packet_size", "connection_id"});
+  if (v.contains("level")) {
+    irmc.level = Integer(v["level"], "irmc.level", 2, 4);
+    if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
+  }
+  if (v.contains("serial")) irmc.serial = QuotableText(v["serial"], "irmc.serial", 40);
+  if (v.contains("database_id")) irmc.databaseId = QuotableText(v["database_id"], "irmc.database_id", 40);
+  if (v.contains("change_counter"))
+    irmc.changeCounter = static_cast<uint32_t>(Integer(v["change_counter"], "irmc.change_counter", 0, 99999999));
+  if (v.contains("next_luid")) irmc.nextLuid = Integer(v["next_luid"], "irmc.next_luid", 1, 99999999);
+  if (v.contains("log_limit")) irmc.logLimit = Integer(v["log_limit"], "irmc.log_limit", 1, 100000);
+  if (v.contains("log_start"))
+    irmc.logStart = static_cast<uint32_t>(Integer(v["log_start"], "irmc.log_start", 0, 99999999));
+  if (v.contains("packet_size")) irmc.packetSize = Integer(v["packet_size"], "irmc.packet_size", 255, 8192);
+  if (v.contains("connection_id")) {
+    if (!v["connection_id"].is_boolean()) Refuse("irmc.connection_id", "expected true or false");
+    irmc.connectionId = v["connection_id"].get<bool>();
+  }
+  auto luidText = [](const json& t, const std::string& field) {
+    std::string luid = QuotableText(t, field, 40);
+    for (char c : luid)
+      if (c == '/' || c == '\\' || c == ':' || c == ' ') Refuse(field, "not a LUID");
+    return luid;
+  };
+  if (v.contains("luids")) {
+    const json& l = v["luids"];
+    if (!l.is_object()) Refuse("irmc.luids", "expected an object");
+    irmc.luids.clear();
+    for (auto it = l.begin(); it != l.end(); ++it) {
+      std::string field = "irmc.luids." + it.key();
+      int location = 0;
+      for (char c : it.key()) {
+        if (c < '0' || c > '9' || location > 99999) Refuse(field, "not a location");
+        location = location * 10 + (c - '0');
+      }
+      irmc.luids[location] = luidText(it.value(), field);
+    }
+  }
+  if (v.contains("log")) {
+    const json& l = v["log"];
+    if (!l.is_array()) Refuse("irmc.log", "expected an array");
+    irmc.log.clear();
+    for (size_t i = 0; i < l.size(); ++i) {
+      std::string path = "irmc.log[" + std::to_string(i) + "]";
+      CheckKeys(l[i], path, {"kind", "change_counter", "luid"});
+      IrmcLogEntry e;
+      std::string kind = String(Require(l[i], "kind", path), path + ".kind");
+      if (kind != "H" && kind != "D") Refuse(path + ".kind", "must be \"H\" or \"D\"");
+      e.kind = kind[0];
+      e.changeCounter = static_cast<uint32_t>(Integer(Require(l[i], "change_counter", path), path + ".change_counter", 0, 99999999));
+      e.luid = luidText(Require(l[i], "luid", path), path + ".luid");
+      irmc.log.push_back(e);
+    }
+  }
+  return irmc;
+}
+
 PhoneState Parse(const json& root) {
   CheckKeys(root, "", {"identity", "operator", "signal", "battery", "phonebook", "messages", "message_capacity",
-                       "service_centre", "charsets", "sent", "quirks"});
+                       "service_centre", "charsets", "sent", "quirks", "irmc"});
   PhoneState s = PhoneState::Default();
   if (root.contains("identity")) {
     const json& id = root["identity"];
@@ -262,6 +321,7 @@ PhoneState Parse(const json& root) {
       s.sent.push_back(m);
     }
   }
+  if (root.contains("irmc")) s.irmc = ReadIrmc(root["irmc"], s.irmc);
   return s;
 }
 
@@ -359,6 +419,17 @@ std::string PhoneState::ToJson() const {
   ordered_json out = ordered_json::array();
   for (const auto& m : sent) out.push_back({{"reference", m.reference}, {"pdu", m.pdu}, {"text_mode", m.textMode}});
   root["sent"] = out;
+  ordered_json luids = ordered_json::object();
+  for (const auto& [location, luid] : irmc.luids) luids[std::to_string(location)] = luid;
+  ordered_json log = ordered_json::array();
+  for (const auto& e : irmc.log)
+    log.push_back({{"kind", std::string(1, e.kind)}, {"change_counter", e.changeCounter}, {"luid", e.luid}});
+  root["irmc"] = {{"level", irmc.level},           {"serial", irmc.serial},
+                  {"database_id", irmc.databaseId}, {"change_counter", irmc.changeCounter},
+                  {"next_luid", irmc.nextLuid},     {"luids", luids},
+                  {"log", log},                     {"log_limit", irmc.logLimit},
+                  {"log_start", irmc.logStart},     {"packet_size", irmc.packetSize},
+                  {"connection_id", irmc.connectionId}};
   return root.dump(2) + "\n";
 }
 

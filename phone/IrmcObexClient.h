@@ -1,0 +1,77 @@
+#pragma once
+// The library's own IrMC OBEX client on OpenOBEX. Linux has no IrDA, so it
+// reaches the phone's IrMC service over Bluetooth RFCOMM (address and
+// channel from the settings) or over a file descriptor (a socket or tty):
+// the registry key "SOFTWARE\Kelto\Dorsan\IrMC" holds "Transport"
+// ("bluetooth", "device" or "descriptor"), "Address" and DWORD "Channel",
+// "Device" (a tty or Unix socket path) or DWORD "Descriptor" (an open
+// descriptor the process holds).
+//
+// Results as OpenOBEX gives them: Connect 0 / -1; Get and Put the result of
+// the wait, positive when the request completed, -1 when it failed.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/core/VCardSplitter.h"
+#include "phone/IrmcRecords.h"
+
+struct obex;
+struct obex_object;
+
+class IrmcObexClient {
+ public:
+  IrmcObexClient();
+  ~IrmcObexClient();
+  IrmcObexClient(const IrmcObexClient&) = delete;
+  IrmcObexClient& operator=(const IrmcObexClient&) = delete;
+
+  // A fresh OBEX instance; 1, or -1 when OpenOBEX gave none.
+  int Create();
+  // Stores oneSession in the mode word; opens the transport; in one-session
+  // mode also the OBEX connection with the IrMC target.
+  int Connect(int32_t& modeWord, int oneSession);
+  int Disconnect(int32_t modeWord);
+  // Buffer mode: *out receives the body (this object's, NUL after it) and
+  // *length its size. Streaming mode: the cards go to the callback.
+  int Get(int32_t modeWord, const char16_t* name, const uint8_t** out, int32_t* length);
+  // expectedCounter -1: none. wantReply: the response's Application
+  // Parameters header (as received) into Reply().
+  int Put(int32_t modeWord, const uint8_t* data, int32_t length, const char16_t* name, bool wantReply,
+          int32_t expectedCounter);
+  void SetStreaming(IrmcCardCallback callback);
+  const std::vector<uint8_t>& Reply() const { return reply_; }
+  // The response code (final bit set) of the last request; 0 when none came.
+  uint8_t LastResponse() const { return lastResponse_; }
+
+  // Each request waits this long (clock ms) for the peer before it is
+  // cancelled.
+  static constexpr uint64_t kRequestTimeoutMs = 10000;
+
+ private:
+  static void OnEvent(obex* handle, obex_object* object, int mode, int event, int command, int response);
+  void RequestDone(obex_object* object, int command, int response);
+  int Wait();
+  bool OpenTransport();
+  void CloseTransport();
+  int ConnectObex();
+  int DisconnectObex();
+  int Run(obex_object* object);
+
+  obex* obex_ = nullptr;
+  bool transportOpen_ = false;
+  int64_t connectionId_ = -1;
+  std::string who_;
+  bool done_ = false;
+  bool success_ = false;
+  uint8_t lastResponse_ = 0;
+  std::vector<uint8_t> body_;
+  IrmcCardCallback streaming_ = nullptr;
+  VCardSplitter splitter_;
+  const uint8_t* putData_ = nullptr;  // the body a PUT streams out
+  size_t putLength_ = 0;
+  size_t putSent_ = 0;
+  bool wantReply_ = false;
+  std::vector<uint8_t> reply_;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// What the phone's IrMC object store keeps besides the phonebook itself:
+// the identifiers that let a client synchronise by changes (serial number,
+// database id, one stable LUID per phone-memory entry, a change counter
+// that only grows and the log of changes), and how its OBEX side answers.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace phonesim {
+
+struct IrmcLogEntry {
+  char kind = 'H';  // 'H' changed or new, 'D' deleted
+  uint32_t changeCounter = 0;
+  std::string luid;
+};
+
+struct IrmcState {
+  int level = 4;                   // 2: whole object and index access; 4: LUIDs and change log too
+  std::string serial;              // empty: the IMEI
+  std::string databaseId = "00000001";
+  uint32_t changeCounter = 0;
+  int nextLuid = 1;
+  std::map<int, std::string> luids;  // phone-memory location to LUID
+  std::vector<IrmcLogEntry> log;     // oldest first
+  int logLimit = 500;                // entries kept; a client asking from before them gets "*"
+  uint32_t logStart = 0;             // the counter just before the oldest entry kept
+  int packetSize = 2048;             // the phone's largest OBEX packet
+  bool connectionId = true;          // the CONNECT answer carries a Connection-Id
+};
+
+}  // namespace phonesim

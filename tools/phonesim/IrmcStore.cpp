@@ -1,0 +1,376 @@
+#include "tools/phonesim/IrmcStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "tools/phonesim/GsmText.h"
+
+namespace phonesim {
+namespace {
+
+constexpr uint8_t kSuccess = 0xA0, kBadRequest = 0xC0, kForbidden = 0xC3, kNotFound = 0xC4, kConflict = 0xC9;
+constexpr char kMemory[] = "ME";
+constexpr std::string_view kPbDir = "telecom/pb/";
+constexpr std::string_view kLuidDir = "telecom/pb/luid/";
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool EndsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
+
+std::optional<uint32_t> Decimal(std::string_view s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  uint32_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return n;
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ';' || c == ',' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
+std::string AppParam(uint8_t tag, const std::string& value) {
+  std::string out;
+  out += static_cast<char>(tag);
+  out += static_cast<char>(value.size());
+  out += value;
+  return out;
+}
+
+// Valid UTF-8 stays; anything else is taken as Latin-1, as older phones wrote.
+std::u16string TextOf(const std::string& bytes) {
+  std::u16string text = Utf8ToText(bytes);
+  if (TextToUtf8(text) == bytes) return text;
+  std::u16string latin;
+  for (char c : bytes) latin += static_cast<char16_t>(static_cast<uint8_t>(c));
+  return latin;
+}
+
+std::string QuotedPrintableDecoded(std::string_view v) {
+  std::string out;
+  auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1; };
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '=' && i + 2 < v.size() && hex(v[i + 1]) >= 0 && hex(v[i + 2]) >= 0) {
+      out += static_cast<char>(hex(v[i + 1]) * 16 + hex(v[i + 2]));
+      i += 2;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+// Splits at separators that are not escaped, removing the escapes.
+std::vector<std::string> Components(std::string_view v) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      parts.back() += v[++i];
+    } else if (v[i] == ';') {
+      parts.emplace_back();
+    } else {
+      parts.back() += v[i];
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+Phonebook& IrmcStore::Book() {
+  Phonebook* book = state_.FindPhonebook(kMemory);
+  if (!book) {
+    Phonebook& b = state_.phonebooks[kMemory];
+    b.memory = kMemory;
+    b.size = 500;
+    b.textLength = 30;
+    return b;
+  }
+  return *book;
+}
+
+std::string IrmcStore::Serial() const { return state_.irmc.serial.empty() ? state_.identity.imei : state_.irmc.serial; }
+
+void IrmcStore::Note(char kind, const std::string& luid) {
+  IrmcState& irmc = state_.irmc;
+  ++irmc.changeCounter;
+  irmc.log.push_back({kind, irmc.changeCounter, luid});
+  while (irmc.log.size() > static_cast<size_t>(irmc.logLimit)) {
+    irmc.logStart = irmc.log.front().changeCounter;
+    irmc.log.erase(irmc.log.begin());
+  }
+}
+
+void IrmcStore::Refresh() {
+  IrmcState& irmc = state_.irmc;
+  Phonebook& book = Book();
+  for (auto it = irmc.luids.begin(); it != irmc.luids.end();) {
+    if (book.entries.count(it->first)) {
+      ++it;
+      continue;
+    }
+    Note('D', it->second);
+    it = irmc.luids.erase(it);
+  }
+  for (const auto& [location, entry] : book.entries) {
+    if (irmc.luids.count(location)) continue;
+    char luid[16];
+    std::snprintf(luid, sizeof luid, "%06d", irmc.nextLuid++);
+    irmc.luids[location] = luid;
+    Note('H', luid);
+  }
+}
+
+std::optional<int> IrmcStore::LocationOfLuid(std::string_view luid) const {
+  for (const auto& [location, l] : state_.irmc.luids)
+    if (l == luid) return location;
+  return std::nullopt;
+}
+
+std::string IrmcStore::CardOf(int location) const {
+  const Phonebook* book = state_.FindPhonebook(kMemory);
+  if (!book) return {};
+  auto it = book->entries.find(location);
+  if (it == book->entries.end()) return {};
+  std::string name = TextToUtf8(it->second.name);
+  std::string charset = IsAscii(name) ? "" : ";CHARSET=UTF-8";
+  std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+  card += "N" + charset + ":" + Escaped(name) + "\r\n";
+  card += "FN" + charset + ":" + Escaped(name) + "\r\n";
+  if (!it->second.number.empty()) card += "TEL:" + it->second.number + "\r\n";
+  auto luid = state_.irmc.luids.find(location);
+  if (state_.irmc.level >= 4 && luid != state_.irmc.luids.end()) card += "X-IRMC-LUID:" + luid->second + "\r\n";
+  card += "END:VCARD\r\n";
+  return card;
+}
+
+bool IrmcStore::ReadCard(const std::string& card, PhonebookEntry& entry) const {
+  // Unfolded lines.
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < card.size(); ++i) {
+    char c = card[i];
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (i + 1 < card.size() && (card[i + 1] == ' ' || card[i + 1] == '\t')) continue;
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += c;
+  }
+  if (!line.empty()) lines.push_back(line);
+  std::string family, given, formatted, number;
+  bool haveCard = false;
+  for (std::string& l : lines) {
+    size_t colon = l.find(':');
+    if (colon == std::string::npos) continue;
+    std::string head = l.substr(0, colon);
+    std::string value = l.substr(colon + 1);
+    // Soft line breaks of quoted-printable values continue on the next line.
+    std::string upperHead;
+    for (char c : head) upperHead += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (upperHead.find("QUOTED-PRINTABLE") != std::string::npos) value = QuotedPrintableDecoded(value);
+    std::string property = upperHead.substr(0, upperHead.find(';'));
+    if (property == "BEGIN" && value == "VCARD") haveCard = true;
+    if (property == "N") {
+      auto parts = Components(value);
+      family = parts[0];
+      if (parts.size() > 1) given = parts[1];
+    } else if (property == "FN") {
+      formatted = Components(value)[0];
+    } else if (property == "TEL" && number.empty()) {
+      for (char c : value)
+        if ((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#' || c == 'p' || c == 'w') number += c;
+    }
+  }
+  if (!haveCard) return false;
+  std::string name = !formatted.empty() ? formatted : given.empty() ? family : given + " " + family;
+  if (name.empty() && number.empty()) return false;
+  if (!IsPhonebookNumber(number)) return false;
+  const Phonebook* book = state_.FindPhonebook(kMemory);
+  size_t numberLength = book ? static_cast<size_t>(book->numberLength) : 40;
+  size_t textLength = book ? static_cast<size_t>(book->textLength) : 30;
+  entry.number = number.substr(0, numberLength);
+  entry.type = !number.empty() && number[0] == '+' ? 145 : 129;
+  std::u16string text = TextOf(name);
+  entry.name = text.substr(0, textLength);  // the phone cuts what does not fit
+  return true;
+}
+
+int IrmcStore::IndexToLocation(int index) {
+  Phonebook& book = Book();
+  int i = 0;
+  for (const auto& [location, entry] : book.entries)
+    if (i++ == index) return location;
+  return 0;
+}
+
+std::string IrmcStore::DeviceInfo() const {
+  return "MANU:" + state_.identity.manufacturer + "\r\nMOD:" + state_.identity.model + "\r\nSN:" + Serial() +
+         "\r\nIRMC-VERSION:1.1\r\nPB-TYPE-TX:VCARD2.1\r\nPB-TYPE-RX:VCARD2.1\r\n";
+}
+
+std::string IrmcStore::InfoLog() {
+  Phonebook& book = Book();
+  int lastUsed = book.entries.empty() ? 0 : book.entries.rbegin()->first;
+  char text[256];
+  std::snprintf(text, sizeof text, "Total-Records:%zu\r\nLast-Used-Index:%d\r\nMaximum-Records:%d\r\nIEL:0x%X\r\n",
+                book.entries.size(), lastUsed, book.size, state_.irmc.level >= 4 ? 8 : 2);
+  std::string out = text;
+  if (state_.irmc.level >= 4) out += "DID:" + state_.irmc.databaseId + "\r\nHD:YES\r\n";
+  return out;
+}
+
+std::string IrmcStore::ChangeLog(uint32_t since) {
+  const IrmcState& irmc = state_.irmc;
+  Phonebook& book = Book();
+  std::string out = "SN:" + Serial() + "\r\nDID:" + irmc.databaseId + "\r\nTotal-Records:" +
+                    std::to_string(book.entries.size()) + "\r\nMaximum-Records:" + std::to_string(book.size) + "\r\n";
+  if (since < irmc.logStart || since > irmc.changeCounter) return out + "*\r\n";
+  for (const auto& e : irmc.log)
+    if (e.changeCounter > since) out += std::string(1, e.kind) + ":" + std::to_string(e.changeCounter) + "::" + e.luid + "\r\n";
+  return out;
+}
+
+IrmcAnswer IrmcStore::Get(std::string_view name) {
+  Refresh();
+  const bool level4 = state_.irmc.level >= 4;
+  if (name == "telecom/devinfo.txt") return {kSuccess, DeviceInfo(), {}};
+  if (name == "telecom/pb/info.log") return {kSuccess, InfoLog(), {}};
+  if (name == "telecom/pb.vcf") {
+    std::string all;
+    for (const auto& [location, entry] : Book().entries) all += CardOf(location);
+    return {kSuccess, all, {}};
+  }
+  if (level4 && StartsWith(name, kLuidDir)) {
+    std::string_view rest = name.substr(kLuidDir.size());
+    if (rest == "cc.log") return {kSuccess, std::to_string(state_.irmc.changeCounter) + "\r\n", {}};
+    if (EndsWith(rest, ".log")) {
+      auto since = Decimal(rest.substr(0, rest.size() - 4));
+      if (!since) return {kNotFound, {}, {}};
+      return {kSuccess, ChangeLog(*since), {}};
+    }
+    if (EndsWith(rest, ".vcf")) {
+      auto location = LocationOfLuid(rest.substr(0, rest.size() - 4));
+      if (!location) return {kNotFound, {}, {}};
+      return {kSuccess, CardOf(*location), {}};
+    }
+    return {kNotFound, {}, {}};
+  }
+  if (StartsWith(name, kPbDir) && EndsWith(name, ".vcf")) {
+    auto index = Decimal(name.substr(kPbDir.size(), name.size() - kPbDir.size() - 4));
+    int location = index ? IndexToLocation(static_cast<int>(*index)) : 0;
+    if (!location) return {kNotFound, {}, {}};
+    return {kSuccess, CardOf(location), {}};
+  }
+  return {kNotFound, {}, {}};
+}
+
+IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string>& body, std::string_view appParams) {
+  Refresh();
+  IrmcState& irmc = state_.irmc;
+  Phonebook& book = Book();
+  std::optional<uint32_t> expected;
+  bool hardDelete = false;
+  for (size_t at = 0; at + 2 <= appParams.size();) {
+    uint8_t tag = static_cast<uint8_t>(appParams[at]);
+    size_t length = static_cast<uint8_t>(appParams[at + 1]);
+    if (at + 2 + length > appParams.size()) return {kBadRequest, {}, {}};
+    std::string_view value = appParams.substr(at + 2, length);
+    if (tag == 0x11) {
+      expected = Decimal(value);
+      if (!expected) return {kBadRequest, {}, {}};
+    }
+    if (tag == 0x12) hardDelete = true;
+    at += 2 + length;
+  }
+  // The client's view of the phonebook is older than a change it has not seen.
+  if (expected && irmc.changeCounter > *expected) return {kConflict, {}, {}};
+  const bool remove = !body || body->empty() || hardDelete;
+
+  auto answerWith = [&](const std::string& luid) {
+    std::string params;
+    if (!luid.empty()) params += AppParam(0x01, luid);
+    params += AppParam(0x02, std::to_string(irmc.changeCounter));
+    return IrmcAnswer{kSuccess, {}, params};
+  };
+
+  if (irmc.level >= 4 && StartsWith(name, kLuidDir) && EndsWith(name, ".vcf")) {
+    std::string luid(name.substr(kLuidDir.size(), name.size() - kLuidDir.size() - 4));
+    if (luid.empty()) {
+      if (remove) return {kBadRequest, {}, {}};
+      PhonebookEntry entry;
+      if (!ReadCard(*body, entry)) return {kBadRequest, {}, {}};
+      int location = book.FirstFree();
+      if (!location) return {kForbidden, {}, {}};  // the memory is full
+      entry.index = location;
+      book.entries[location] = entry;
+      char text[16];
+      std::snprintf(text, sizeof text, "%06d", irmc.nextLuid++);
+      irmc.luids[location] = text;
+      Note('H', text);
+      return answerWith(text);
+    }
+    auto location = LocationOfLuid(luid);
+    if (!location) return {kNotFound, {}, {}};
+    if (remove) {
+      book.entries.erase(*location);
+      irmc.luids.erase(*location);
+      Note('D', luid);
+      return answerWith({});
+    }
+    PhonebookEntry entry;
+    if (!ReadCard(*body, entry)) return {kBadRequest, {}, {}};
+    entry.index = *location;
+    book.entries[*location] = entry;
+    Note('H', luid);
+    return answerWith(luid);
+  }
+
+  if (StartsWith(name, kPbDir) && EndsWith(name, ".vcf") && !StartsWith(name, kLuidDir)) {
+    auto index = Decimal(name.substr(kPbDir.size(), name.size() - kPbDir.size() - 4));
+    if (!index) return {kBadRequest, {}, {}};
+    int location = IndexToLocation(static_cast<int>(*index));
+    PhonebookEntry entry;
+    // An empty card stands for a deletion on phones that take no empty PUT.
+    bool emptyCard = !remove && !ReadCard(*body, entry);
+    if (remove || emptyCard) {
+      if (!location) return {kNotFound, {}, {}};
+      book.entries.erase(location);
+      auto luid = irmc.luids.find(location);
+      if (luid != irmc.luids.end()) {
+        Note('D', luid->second);
+        irmc.luids.erase(luid);
+      }
+      return {kSuccess, {}, {}};
+    }
+    if (!location) {
+      if (*index != book.entries.size()) return {kNotFound, {}, {}};
+      location = book.FirstFree();
+      if (!location) return {kForbidden, {}, {}};
+    }
+    entry.index = location;
+    book.entries[location] = entry;
+    Refresh();
+    auto luid = irmc.luids.find(location);
+    if (luid != irmc.luids.end() && !(irmc.log.size() && irmc.log.back().luid == luid->second &&
+                                      irmc.log.back().changeCounter == irmc.changeCounter))
+      Note('H', luid->second);
+    return {kSuccess, {}, {}};
+  }
+  return {kForbidden, {}, {}};
+}
+
+}  // namespace phonesim

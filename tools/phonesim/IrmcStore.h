@@ -1,0 +1,52 @@
+#pragma once
+// The phone's IrMC object store (phonebook, levels 2 and 4) over the
+// phone-memory phonebook of the state: the objects a client GETs under
+// "telecom/" and the cards it PUTs, which change the phonebook itself.
+// Pure: the OBEX side hands it names and bodies.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/phonesim/PhoneState.h"
+
+namespace phonesim {
+
+struct IrmcAnswer {
+  uint8_t code = 0xA0;     // OBEX response code (final bit set)
+  std::string body;        // GET: the object
+  std::string appParams;   // PUT: application parameters of the response (tag, length, value ...)
+};
+
+class IrmcStore {
+ public:
+  explicit IrmcStore(PhoneState& state) : state_(state) {}
+
+  IrmcAnswer Get(std::string_view name);
+  // body: nullopt when the PUT carried none (a delete). appParams: the
+  // request's application parameters (0x11 expected change counter, 0x12
+  // hard delete).
+  IrmcAnswer Put(std::string_view name, const std::optional<std::string>& body, std::string_view appParams);
+
+  // LUIDs for entries that have none, and deletions noted for LUIDs whose
+  // entry went (written by AT commands meanwhile).
+  void Refresh();
+
+  std::string DeviceInfo() const;
+  std::string CardOf(int location) const;
+
+ private:
+  Phonebook& Book();
+  std::string Serial() const;
+  std::string InfoLog();
+  std::string ChangeLog(uint32_t since);
+  void Note(char kind, const std::string& luid);
+  std::optional<int> LocationOfLuid(std::string_view luid) const;
+  // The card's name and number into the entry; false when it has neither.
+  bool ReadCard(const std::string& card, PhonebookEntry& entry) const;
+  int IndexToLocation(int index);
+
+  PhoneState& state_;
+};
+
+}  // namespace phonesim
