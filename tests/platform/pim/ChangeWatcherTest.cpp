@@ -18,10 +18,11 @@ class Collector {
     notices_.push_back(n);
     cv_.notify_all();
   }
-  // Waits (at most a few real seconds) until count notices arrived.
+  // Waits (at most half a minute, generous on a loaded machine) until count
+  // notices arrived.
   std::vector<ChangeNotice> WaitFor(size_t count) {
     std::unique_lock<std::mutex> l(m_);
-    platform::Clock::WaitFor(l, cv_, 5000, [&] { return notices_.size() >= count; });
+    platform::Clock::WaitFor(l, cv_, 30000, [&] { return notices_.size() >= count; });
     return notices_;
   }
 
