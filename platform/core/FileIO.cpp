@@ -78,8 +78,11 @@ bool AtomicFile::Open(const std::string& hostPath, int mode) {
     }
     // Held until the file is renamed or removed. A cleaner that took the
     // file between its creation and this lock has unlinked it: start over.
+    // Where the file system has no locks, cleaners cannot lock either and
+    // leave every temporary alone.
+    ::flock(fd_, LOCK_EX);
     struct stat st {};
-    if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) break;
+    if (::fstat(fd_, &st) != 0 || st.st_nlink > 0) break;
     ::close(fd_);
     fd_ = -1;
   }
