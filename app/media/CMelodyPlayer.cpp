@@ -23,6 +23,7 @@ namespace {
 constexpr double kTurn = 6.28318;
 constexpr double kQuarterTurn = 1.570795;
 constexpr uint64_t kLockWaitMs = 5000;
+constexpr uint64_t kPreviewWaitMs = 2000;
 // The thread synthesises at most this far ahead of what the device has
 // played, so that a long melody does not sit in memory whole.
 constexpr uint64_t kAheadBytes = 10 * kMelodySampleRate;
@@ -435,9 +436,15 @@ int CMelodyPlayer::PlayPreview(const MelodyNote& note) {
     s.owner = this;
   }
   g_opened = false;
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  bool sampleDone = false;
   std::unique_ptr<WaveOut> device;
-  WaveResult rc = WaveOut::Open(device, MelodyWaveFormat(), [](WaveMessage m, WaveHeader* h) {
-    OnDeviceMessage({}, m, h);
+  WaveResult rc = WaveOut::Open(device, MelodyWaveFormat(), [&](WaveMessage m, WaveHeader*) {
+    if (m != WaveMessage::Done) return;
+    std::lock_guard<std::mutex> lock(doneMutex);
+    sampleDone = true;
+    doneSignal.notify_all();
   });
   lastOpen_ = rc;
   if (rc != WaveResult::Ok) {
@@ -458,7 +465,12 @@ int CMelodyPlayer::PlayPreview(const MelodyNote& note) {
     device->Prepare(&header);
     SynthesizeTone(data.get(), kPreviewSamples, NoteFrequency(note));
     device->Write(&header);
-    platform::Clock::Sleep(500);
+    {
+      // The sample is half a second long; it ends at its done notice, and a
+      // device that stalls is cut off after four times that.
+      std::unique_lock<std::mutex> lock(doneMutex);
+      platform::Clock::WaitFor(lock, doneSignal, kPreviewWaitMs, [&] { return sampleDone; });
+    }
     device->Reset();
     device->Unprepare(&header);
   }

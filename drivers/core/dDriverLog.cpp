@@ -84,7 +84,7 @@ bool dDriverLogOpen(const char16_t* devicePath) {
   std::vector<uint8_t> previous;
   if (platform::ReadWholeFile(*host, previous))
     platform::WriteFileAtomically(*backup, previous.data(), previous.size(), 0600);
-  int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = platform::OpenDeviceFileForWriting(*host, 0600);
   if (fd < 0) return false;
   ::fchmod(fd, 0600);  // an older log may have had other bits
   g_logFd = fd;

@@ -1,5 +1,10 @@
 #include "platform/core/DevicePath.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -63,6 +68,43 @@ std::optional<std::vector<std::string>> Components(WStringView path) {
   return parts;
 }
 
+// The physical path open() would reach: every symbolic link followed, also a
+// dangling one (its target is taken as written). nullopt on a loop.
+std::optional<fs::path> FollowLinks(const fs::path& start) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(start, ec);
+  if (ec) return std::nullopt;
+  std::vector<fs::path> todo;  // components still to walk, last first
+  auto push = [&](const fs::path& p) {
+    fs::path rel = p.relative_path();
+    std::vector<fs::path> comps(rel.begin(), rel.end());
+    todo.insert(todo.end(), comps.rbegin(), comps.rend());
+  };
+  push(abs);
+  fs::path done = "/";
+  int links = 0;
+  while (!todo.empty()) {
+    fs::path comp = todo.back();
+    todo.pop_back();
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      done = done.parent_path();
+      continue;
+    }
+    fs::path next = done / comp;
+    if (!fs::is_symlink(fs::symlink_status(next, ec))) {
+      done = next;
+      continue;
+    }
+    if (++links > 40) return std::nullopt;  // as the kernel's ELOOP
+    fs::path target = fs::read_symlink(next, ec);
+    if (ec) return std::nullopt;
+    if (target.is_absolute()) done = "/";
+    push(target);
+  }
+  return done;
+}
+
 }  // namespace
 
 std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
@@ -112,15 +154,63 @@ std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
     }
     cur /= part;
   }
-  // A symbolic link inside the root must not lead out of it.
-  std::error_code ec;
-  fs::path canonRoot = fs::weakly_canonical(confine, ec);
-  fs::path canon = fs::weakly_canonical(cur, ec);
-  if (ec) return std::nullopt;
-  auto rootStr = canonRoot.string();
-  auto s = canon.string();
+  // A symbolic link inside the root must not lead out of it, also one whose
+  // target does not exist yet (creating the file would follow it).
+  auto physicalRoot = FollowLinks(confine);
+  auto physical = FollowLinks(cur);
+  if (!physicalRoot || !physical) return std::nullopt;
+  auto rootStr = physicalRoot->string();
+  auto s = physical->string();
   if (s != rootStr && s.compare(0, rootStr.size() + 1, rootStr + "/") != 0) return std::nullopt;
   return cur.string();
+}
+
+int OpenDeviceFileForWriting(const std::string& hostPath, int mode) {
+  const std::string root = DeviceRoot();
+  if (hostPath.size() <= root.size() + 1 || hostPath.compare(0, root.size() + 1, root + "/") != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::vector<std::string> parts;
+  for (const auto& comp : fs::path(hostPath.substr(root.size() + 1))) {
+    if (comp == "..") {
+      errno = EINVAL;
+      return -1;
+    }
+    if (!comp.empty() && comp != ".") parts.push_back(comp.string());
+  }
+  if (parts.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  // Below the root no link is followed, so one planted after the path was
+  // checked cannot redirect the file.
+  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; dir >= 0 && i + 1 < parts.size(); ++i) {
+    int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int saved = errno;
+    ::close(dir);
+    errno = saved;
+    dir = next;
+  }
+  if (dir < 0) return -1;
+  // Non-blocking, so that a FIFO planted there does not hang the open.
+  int fd = ::openat(dir, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+  int saved = errno;
+  ::close(dir);
+  if (fd < 0) {
+    errno = saved;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 std::optional<WString> ToDevicePath(const std::string& hostPath) {

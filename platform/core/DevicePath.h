@@ -17,8 +17,16 @@ std::string DeviceRoot();
 // Maps a device path ("\Windows\kal2Res.txt", "Windows/x", a relative path is
 // taken from the root) to a host path. Existing components are matched
 // without case; missing ones are kept as written. Fails (nullopt) for ".."
-// components that would leave the root, embedded NULs and empty input.
+// components that would leave the root, embedded NULs, empty input and
+// symbolic links that lead outside the root, whether or not their target
+// exists.
 std::optional<std::string> ResolveDevicePath(WStringView devicePath);
+
+// Opens a file below the root for writing (created with mode, truncated),
+// following no symbolic link below the root, so a link planted after
+// ResolveDevicePath checked the path cannot redirect it. hostPath is what
+// ResolveDevicePath gave. The descriptor (close-on-exec), or -1 with errno.
+int OpenDeviceFileForWriting(const std::string& hostPath, int mode);
 
 // The device path of a host path inside the root ("\Windows\x"), or nullopt.
 std::optional<WString> ToDevicePath(const std::string& hostPath);

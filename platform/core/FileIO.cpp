@@ -1,27 +1,90 @@
 #include "platform/core/FileIO.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
-#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string_view>
+
 namespace platform {
+
+namespace {
+
+constexpr char kTempMark[] = ".tmp";
+constexpr size_t kTempDigits = 8;
+
+// "<name>.tmp" and eight lowercase hex digits: the names Open gives.
+bool IsTemporaryName(std::string_view name) {
+  const size_t tail = sizeof kTempMark - 1 + kTempDigits;
+  if (name.size() <= tail || name.substr(name.size() - tail, sizeof kTempMark - 1) != kTempMark) return false;
+  for (char c : name.substr(name.size() - kTempDigits))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Removes the temporary files that writers killed mid-write left in the
+// folder. A writer holds a lock on its temporary file for as long as it
+// lives, so a file whose lock can be taken has no writer any more.
+void RemoveStaleTemporaries(const std::string& folder) {
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  DIR* dir = ::fdopendir(dfd);
+  if (!dir) {
+    ::close(dfd);
+    return;
+  }
+  while (dirent* e = ::readdir(dir)) {
+    if (!IsTemporaryName(e->d_name)) continue;
+    int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev)
+      ::unlinkat(dfd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open(const std::string& hostPath, int mode) {
   Discard();
   target_ = hostPath;
+  RemoveStaleTemporaries(FolderOf(hostPath));
   static std::random_device rd;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(rd()));
+    std::snprintf(suffix, sizeof suffix, "%s%08x", kTempMark, static_cast<unsigned>(rd()));
     temp_ = hostPath + suffix;
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ >= 0) break;
-    if (errno != EEXIST) break;
+    if (fd_ < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    // Held until the file is renamed or removed. A cleaner that took the
+    // file between its creation and this lock has unlinked it: start over.
+    // Where the file system has no locks, cleaners cannot lock either and
+    // leave every temporary alone.
+    ::flock(fd_, LOCK_EX);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_nlink > 0) break;
+    ::close(fd_);
+    fd_ = -1;
   }
   failed_ = fd_ < 0;
   if (fd_ < 0) temp_.clear();
@@ -46,19 +109,15 @@ bool AtomicFile::Write(const void* data, size_t size) {
 
 bool AtomicFile::Commit() {
   if (fd_ < 0) return false;
+  // Renamed while still open and locked, so no cleaner takes it meanwhile.
   bool ok = !failed_ && ::fsync(fd_) == 0;
+  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) ::unlink(temp_.c_str());
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;
-  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
-  }
   temp_.clear();
-  std::string dir = target_.substr(0, target_.find_last_of('/') == std::string::npos ? 0 : target_.find_last_of('/'));
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!ok) return false;
+  int dfd = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -67,13 +126,13 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     temp_.clear();
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
   failed_ = false;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "phone/PhoneProfile.h"
 #include "tests/support/TestSupport.h"
@@ -30,30 +33,118 @@ TEST(PhoneProfile, NewProfileSavesTheGoldenBytes) {
   EXPECT_EQ(testsupport::HexDump(bytes), testsupport::HexDump(DefaultFileBytes()));
 }
 
-TEST(PhoneProfile, EveryNamedFieldRoundTripsAtItsOffset) {
-  PhoneProfile p = DefaultPhoneProfile();
-  p.Protocol = PROTOCOL_AT;
-  std::strcpy(p.PhonebookCharSet, "UCS2");
-  p.SmsTextMode = 1;
-  p.Availability[3] = 1;
-  p.ConnectionType = CONNECTION_BLUETOOTH;
-  std::strcpy(p.OperatorCode, "262 01");
-  p.SimMemoryLast = 250;
-  p.IrmcAnchorChangeCounter = -2;
-  std::strcpy(p.IrmcAnchorSerial, "IMEI123");
-  std::strcpy(p.IrmcAnchorDatabaseId, "DB-9");
-  p.reserved1272[4231] = 0x5A;  // the last byte of the record
-  uint8_t bytes[kPhoneProfileSize];
-  PhoneProfileToBytes(p, bytes);
-  struct { size_t off; uint8_t v; } spots[] = {
-      {4, 2}, {8, 'U'}, {11, '2'}, {82, 1}, {90, 1}, {256, 4}, {313, '2'}, {318, '1'},
-      {376, 250}, {384, 0xFE}, {387, 0xFF}, {640, 'I'}, {1152, 'D'}, {5503, 0x5A}};
-  for (auto s : spots) EXPECT_EQ(bytes[s.off], s.v) << s.off;
-  PhoneProfile back;
-  EXPECT_EQ(PhoneProfileFromBytes(bytes, sizeof bytes, back), kPhoneProfileSize);
-  uint8_t again[kPhoneProfileSize];
-  PhoneProfileToBytes(back, again);
-  EXPECT_EQ(std::memcmp(bytes, again, sizeof bytes), 0);
+// The record's layout table, written out here on its own: each named field
+// at its offset, set alone to a value whose every byte shows, and the bytes
+// that value must give there (little-endian). Every other byte stays zero.
+struct LayoutRow {
+  const char* name;
+  size_t offset;
+  std::vector<uint8_t> bytes;
+  std::function<void(PhoneProfile&)> set;
+  std::vector<uint8_t> readBytes = bytes;  // what reading keeps of them
+};
+
+LayoutRow Byte(const char* name, size_t offset, uint8_t PhoneProfile::*field) {
+  return {name, offset, {0xA5}, [field](PhoneProfile& p) { p.*field = 0xA5; }};
+}
+
+LayoutRow Int32(const char* name, size_t offset, int32_t PhoneProfile::*field) {
+  return {name, offset, {0x04, 0x03, 0x02, 0x81}, [field](PhoneProfile& p) { p.*field = int32_t(0x81020304u); }};
+}
+
+// A text field of size bytes: its first and last byte set.
+template <size_t N, class T>
+LayoutRow Text(const char* name, size_t offset, T (PhoneProfile::*field)[N]) {
+  std::vector<uint8_t> bytes(N, 0);
+  bytes.front() = 0x41;
+  bytes.back() = 0x5A;
+  return {name, offset, bytes, [field](PhoneProfile& p) {
+            (p.*field)[0] = 0x41;
+            (p.*field)[N - 1] = 0x5A;
+          }};
+}
+
+std::vector<LayoutRow> LayoutTable() {
+  std::vector<uint8_t> port(32, 0);
+  port[0] = 0x34, port[1] = 0x12, port[30] = 0xCD, port[31] = 0xAB;
+  std::vector<uint8_t> portRead = port;
+  portRead[30] = portRead[31] = 0;  // a port name read from a file is always terminated
+  return {
+      Int32("ProfileID", 0, &PhoneProfile::ProfileID),
+      Int32("Protocol", 4, &PhoneProfile::Protocol),
+      Text("PhonebookCharSet", 8, &PhoneProfile::PhonebookCharSet),
+      Byte("PhonebookBinary", 24, &PhoneProfile::PhonebookBinary),
+      Byte("CombinedSMSStorage", 25, &PhoneProfile::CombinedSMSStorage),
+      Byte("SetPDUMode", 26, &PhoneProfile::SetPDUMode),
+      Byte("StopAtFirstEmpty", 27, &PhoneProfile::StopAtFirstEmpty),
+      {"PortName", 28, port,
+       [](PhoneProfile& p) {
+         p.PortName[0] = 0x1234;
+         p.PortName[15] = 0xABCD;
+       },
+       portRead},
+      Byte("BaudIndex", 60, &PhoneProfile::BaudIndex),
+      Byte("DataBitsIndex", 61, &PhoneProfile::DataBitsIndex),
+      Byte("ParityIndex", 62, &PhoneProfile::ParityIndex),
+      Byte("StopBitsIndex", 63, &PhoneProfile::StopBitsIndex),
+      Byte("FlowControlIndex", 64, &PhoneProfile::FlowControlIndex),
+      Byte("Ucs2Active", 65, &PhoneProfile::Ucs2Active),
+      Byte("PreferCnmi31", 66, &PhoneProfile::PreferCnmi31),
+      Byte("DriverFlag", 67, &PhoneProfile::DriverFlag),
+      Byte("NoPhoneMemory", 68, &PhoneProfile::NoPhoneMemory),
+      Byte("IrmcCapable", 69, &PhoneProfile::IrmcCapable),
+      Byte("VCardCharset", 70, &PhoneProfile::VCardCharset),
+      Byte("IrmcOption", 71, &PhoneProfile::IrmcOption),
+      Byte("MultiFieldEntries", 72, &PhoneProfile::MultiFieldEntries),
+      Byte("IrmcOption2", 73, &PhoneProfile::IrmcOption2),
+      Byte("IrmcViaDriver", 74, &PhoneProfile::IrmcViaDriver),
+      Byte("Phonet1", 75, &PhoneProfile::Phonet1),
+      Byte("SmsIncludeSmsc", 76, &PhoneProfile::SmsIncludeSmsc),
+      Byte("FirstCpbsDelay", 77, &PhoneProfile::FirstCpbsDelay),
+      Byte("SmsTextMode", 82, &PhoneProfile::SmsTextMode),
+      Byte("LogoUpload", 83, &PhoneProfile::LogoUpload),
+      Byte("RingtoneUpload", 84, &PhoneProfile::RingtoneUpload),
+      Byte("LogoDownload", 85, &PhoneProfile::LogoDownload),
+      Byte("RingtoneDownload", 86, &PhoneProfile::RingtoneDownload),
+      Text("Availability", 87, &PhoneProfile::Availability),
+      Int32("ConnectionType", 256, &PhoneProfile::ConnectionType),
+      Byte("NewMessageIndication", 260, &PhoneProfile::NewMessageIndication),
+      Byte("LinkOnDemand", 264, &PhoneProfile::LinkOnDemand),
+      Text("OperatorCode", 313, &PhoneProfile::OperatorCode),
+      Byte("StatusValid", 332, &PhoneProfile::StatusValid),
+      Byte("Ucs2Supported", 333, &PhoneProfile::Ucs2Supported),
+      Int32("PhoneMemoryFirst", 364, &PhoneProfile::PhoneMemoryFirst),
+      Int32("PhoneMemoryLast", 368, &PhoneProfile::PhoneMemoryLast),
+      Int32("SimMemoryFirst", 372, &PhoneProfile::SimMemoryFirst),
+      Int32("SimMemoryLast", 376, &PhoneProfile::SimMemoryLast),
+      Int32("IrmcAnchorChangeCounter", 384, &PhoneProfile::IrmcAnchorChangeCounter),
+      Text("IrmcAnchorSerial", 640, &PhoneProfile::IrmcAnchorSerial),
+      Text("IrmcAnchorDatabaseId", 1152, &PhoneProfile::IrmcAnchorDatabaseId),
+  };
+}
+
+TEST(PhoneProfile, EveryNamedFieldIsWrittenAndReadAtItsOffset) {
+  const std::vector<uint8_t> zero(kPhoneProfileSize, 0);
+  ASSERT_EQ(kPhoneProfileSize, 5504u);
+  std::vector<uint8_t> bytes(kPhoneProfileSize);
+  PhoneProfileToBytes(PhoneProfile{}, bytes.data());
+  ASSERT_EQ(bytes, zero) << "a new record writes zeros everywhere";
+  for (const auto& row : LayoutTable()) {
+    std::vector<uint8_t> expected = zero;
+    std::copy(row.bytes.begin(), row.bytes.end(), expected.begin() + static_cast<long>(row.offset));
+    PhoneProfile p{};
+    row.set(p);
+    PhoneProfileToBytes(p, bytes.data());
+    EXPECT_EQ(testsupport::HexDump(bytes), testsupport::HexDump(expected)) << row.name;
+
+    // Read from the table's bytes, the value lands in the same field: the
+    // writer, checked above, gives the same bytes back.
+    PhoneProfile read{};
+    EXPECT_EQ(PhoneProfileFromBytes(expected.data(), expected.size(), read), kPhoneProfileSize) << row.name;
+    PhoneProfileToBytes(read, bytes.data());
+    std::copy(row.readBytes.begin(), row.readBytes.end(), expected.begin() + static_cast<long>(row.offset));
+    EXPECT_EQ(testsupport::HexDump(bytes), testsupport::HexDump(expected)) << row.name;
+  }
 }
 
 TEST(PhoneProfile, LoadingShortFilesAndNonZeroHeaders) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +23,15 @@ fs::path MakeTempDir(const std::string& stem) {
     fs::path p = Home() / (stem + "-" + std::to_string(++counter));
     if (fs::create_directories(p)) return p;
   }
+}
+
+bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds bound) {
+  auto giveUp = std::chrono::steady_clock::now() + bound;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= giveUp) return cond();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 fs::path SourceDir() { return KALUMO_TEST_SOURCE_DIR; }

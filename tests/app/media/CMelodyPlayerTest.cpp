@@ -40,11 +40,6 @@ struct Owner {
   }
 };
 
-bool WaitUntil(const std::function<bool()>& cond) {
-  for (int i = 0; i < 3000 && !cond(); ++i) platform::Clock::Sleep(10);
-  return cond();
-}
-
 class CMelodyPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,7 +133,7 @@ TEST_F(CMelodyPlayerTest, PlaysEveryNoteWithItsLengthAndPitch) {
   ASSERT_EQ(player.Open(owner.Notify()), 1);
   EXPECT_EQ(owner.opens, 1);
   ASSERT_EQ(player.Play(&list), 1);
-  ASSERT_TRUE(WaitUntil([&] { return owner.ends == 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.ends == 1; }));
   EXPECT_EQ(owner.dones, 4);
   player.Close();
   EXPECT_EQ(owner.closes, 1);
@@ -168,7 +163,7 @@ TEST_F(CMelodyPlayerTest, ATempoOfZeroPlaysAt160) {
   AddNotes(list, "C4/16");
   ASSERT_EQ(player.Open(owner.Notify()), 1);
   player.Play(&list);
-  ASSERT_TRUE(WaitUntil([&] { return owner.ends == 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.ends == 1; }));
   player.Close();
   EXPECT_EQ(testsupport::ReadFileBytes(wav).size(), 44u + 4134);
 }
@@ -179,12 +174,12 @@ TEST_F(CMelodyPlayerTest, AMelodyWithoutNotesEndsAtOnce) {
   CNoteList empty;
   ASSERT_EQ(player.Open(owner.Notify()), 1);
   ASSERT_EQ(player.Play(&empty), 1);
-  ASSERT_TRUE(WaitUntil([&] { return owner.ends == 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.ends == 1; }));
   EXPECT_EQ(owner.doneThreads, std::vector<std::string>{"MIDIPlayThread"});
   ASSERT_EQ(player.Play(nullptr), 1);
   // The done notice is counted before the player answers it, so wait for
   // the answer too.
-  ASSERT_TRUE(WaitUntil([&] { return owner.ends == 2; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.ends == 2; }));
   EXPECT_EQ(owner.dones, 2);
   player.Close();
 }
@@ -193,12 +188,13 @@ TEST_F(CMelodyPlayerTest, StopResetsClosesAndEndsPlayback) {
   CMelodyPlayer player;
   Owner owner(player);
   CNoteList list;
-  for (int i = 0; i < 40; ++i) AddNotes(list, "E5/16");
+  list.tempo = 12;  // six clock seconds a note: far longer than any delay before the stop
+  for (int i = 0; i < 400; ++i) AddNotes(list, "E5/16");
   ASSERT_EQ(player.Open(owner.Notify()), 1);
   player.Play(&list);
-  ASSERT_TRUE(WaitUntil([&] { return owner.dones >= 2; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.dones >= 2; }));
   player.Stop();
-  EXPECT_LT(owner.dones, 40);
+  EXPECT_LT(owner.dones, 400);
   EXPECT_EQ(owner.ends, 1) << "the buffers returned by the reset end playback once";
   EXPECT_EQ(owner.closes, 1);
   EXPECT_EQ(player.notesToPlay, 0);
@@ -223,7 +219,7 @@ TEST_F(CMelodyPlayerTest, ASecondPlayerIsToldTheDeviceIsBusy) {
     second.Stop();
   }  // its end leaves the first player's device alone
   ASSERT_EQ(first.Play(&list), 1);
-  ASSERT_TRUE(WaitUntil([&] { return owner.ends == 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.ends == 1; }));
   EXPECT_EQ(owner.dones, 2);
   first.Close();
   CMelodyPlayer third;
@@ -247,7 +243,10 @@ TEST_F(CMelodyPlayerTest, AMissingDeviceLeavesThePlayerIdle) {
 TEST_F(CMelodyPlayerTest, PreviewSoundsHalfASecondUnlessAMelodyPlays) {
   std::string wav = UseWavFile("preview.wav");
   CMelodyPlayer keyboard;
+  // In real time, so that the cut-off for a stalled device is generous.
+  platform::Clock::SetScale(1.0);
   ASSERT_EQ(keyboard.PlayPreview(Note(10, 4, 16)), 1);
+  platform::Clock::SetScale(0.01);
   auto bytes = testsupport::ReadFileBytes(wav);
   ASSERT_EQ(bytes.size(), 44u + 5512);
   EXPECT_NEAR(MeasuredFrequency(bytes, 0, 5512), 880, 880 * 0.01);
@@ -260,7 +259,7 @@ TEST_F(CMelodyPlayerTest, PreviewSoundsHalfASecondUnlessAMelodyPlays) {
   ASSERT_EQ(player.Open(owner.Notify()), 1);
   player.Play(&list);
   EXPECT_EQ(keyboard.PlayPreview(Note(1, 4, 16)), 0);
-  ASSERT_TRUE(WaitUntil([&] { return owner.ends == 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.ends == 1; }));
   EXPECT_EQ(owner.dones, 3);
   player.Close();
 }

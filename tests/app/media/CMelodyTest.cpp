@@ -73,6 +73,20 @@ TEST(CMelodyTest, WritesEveryNoteWithItsDurationAndOctave) {
   EXPECT_EQ(NotesOf(back), NotesOf(m));
 }
 
+TEST(CMelodyTest, OctavesAreCappedSoThatEveryWrittenItemReadsBack) {
+  // Uncapped, the first item would be written "16C#.12": seven characters,
+  // which no reader takes.
+  CMelody m;
+  ASSERT_EQ(m.ParseRtttl("x:d=16,o=12,b=100:c#.,32d.15,4p"), 1);
+  EXPECT_EQ(NotesOf(m), "C#8/6 D8/3 P/16");
+  char buffer[2048];
+  ASSERT_EQ(m.WriteRtttl(buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "x:d=4,o=6,b=100:16C#.8,32D.8,4P");
+  CMelody back;
+  ASSERT_EQ(back.ParseRtttl(buffer), 1);
+  EXPECT_EQ(NotesOf(back), NotesOf(m));
+}
+
 TEST(CMelodyTest, LongTextIsRefusedByASmallBufferAndSavedWhole) {
   CMelody m;
   m.SetName(u"Long");

@@ -182,6 +182,11 @@ TEST(CMidiMelodyConverterTest, ReadsWhatRealFilesContain) {
        {1, 0, 120, "C4/16"}},
       {"a note longer than a note can hold is cut, not wrapped",
        Smf(Cat({0x00, 0x90, 0x48, 0x64, 0x8F, 0x00, 0x48, 0x00}, kEnd)), {1, 0, 120, "C4/255"}},
+      // Editors that play notes a little short write lengths such as 94 of
+      // 96: rounded, not truncated to a length no format holds.
+      {"a slightly short note takes the nearest length",
+       Smf(Cat({0x00, 0x90, 0x48, 0x64, 0x5E, 0x80, 0x48, 0x40, 0x02, 0x90, 0x4A, 0x64, 0x31, 0x80, 0x4A, 0x40}, kEnd)),
+       {1, 0, 120, "C4/16 D4/8"}},
       {"a note still sounding ends with its track",
        Smf({0x00, 0x90, 0x48, 0x64, 0x60, 0xFF, 0x2F, 0x00}), {1, 0, 120, "C4/16"}},
       {"time-code division: 25 frames of 40 ticks",

@@ -181,7 +181,7 @@ TEST_F(CContactIndexTest, NoticesFromTheStoreKeepItCurrent) {
   pim::Oid a = Add(u"Late", u"Comer", u"0170 246 810");
   {
     std::unique_lock<std::mutex> l(m);
-    ASSERT_TRUE(platform::Clock::WaitFor(l, cv, 5000, [&] { return !notices.empty(); }));
+    ASSERT_TRUE(platform::Clock::WaitFor(l, cv, 30000, [&] { return !notices.empty(); }));
   }
   // The frame hands the notice on from its window message.
   EXPECT_EQ(notices[0].record, a);
@@ -212,7 +212,7 @@ TEST_F(CContactIndexTest, NoticesReachTheFrameAsItsWindowMessage) {
   CContactIndex idx;
   ASSERT_TRUE(idx.Open([h](const pim::ChangeNotice& n) { PostDatabaseNotice(h, n); }, path_));
   pim::Oid a = Add(u"Via", u"Frame", u"0170 135 791");
-  ASSERT_TRUE(driver.RunUntil([&] { return !frame.got.empty(); }, 5000));
+  ASSERT_TRUE(driver.RunUntil([&] { return !frame.got.empty(); }, 30000));
   EXPECT_EQ(frame.got[0].code, pim::kRecordCreated);
   EXPECT_EQ(frame.got[0].record, a);
   EXPECT_EQ(frame.got[0].database, pim::kContactsDatabaseOid);

@@ -43,9 +43,11 @@ TEST_F(CoreDialogs, WorkerThatFinishesClosesTheDialog) {
   CSyncProgressDlg dlg;
   dlg.job.operation = 101;
   dlg.job.timerRoutine = [&](CSyncProgressDlg&) { ++timerCalls; };
-  dlg.job.workerRoutine = [](CSyncProgressDlg& d) {
+  dlg.job.workerRoutine = [&](CSyncProgressDlg& d) {
     d.SetStatusText(u"Reading the phonebook");
-    platform::Clock::Sleep(1500);  // three timer rounds at this clock scale
+    // Until the timer has run at start and once more; bounded, so a timer
+    // that never runs fails below instead of hanging.
+    testsupport::WaitUntil([&] { return timerCalls >= 2; }, std::chrono::seconds(5));
     return 7;
   };
   driver_.Expect(ui::Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(10000));

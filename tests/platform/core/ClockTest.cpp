@@ -14,14 +14,15 @@ class ClockTest : public ::testing::Test {
 
 TEST_F(ClockTest, ScaledSleepAndMonotonicTicks) {
   Clock::SetScale(0.01);
+  EXPECT_EQ(Clock::Real(5000), std::chrono::milliseconds(50));
+  Clock::SetScale(0.00001);
   uint64_t t0 = Clock::TickCount64();
   auto r0 = steady_clock::now();
-  Clock::Sleep(5000);  // 50 ms of real time
-  auto real = steady_clock::now() - r0;
-  EXPECT_LT(real, std::chrono::seconds(2));
-  EXPECT_GE(Clock::TickCount64() - t0, 5000u);
+  Clock::Sleep(3600000);  // an hour of clock time: a sleep that ignored the scale would hang the test
+  EXPECT_GE(steady_clock::now() - r0, std::chrono::milliseconds(36));
+  EXPECT_GE(Clock::TickCount64() - t0, 3600000u);
   Clock::SetScale(1.0);
-  EXPECT_GE(Clock::TickCount64(), t0 + 5000);  // no jump backwards on a change of scale
+  EXPECT_GE(Clock::TickCount64(), t0 + 3600000);  // no jump backwards on a change of scale
 }
 
 TEST_F(ClockTest, WaitEndsWhenTheConditionHolds) {
@@ -35,9 +36,8 @@ TEST_F(ClockTest, WaitEndsWhenTheConditionHolds) {
     cv.notify_all();
   });
   std::unique_lock<std::mutex> lock(m);
-  auto r0 = steady_clock::now();
-  EXPECT_TRUE(Clock::WaitFor(lock, cv, 60000, [&] { return ready; }));
-  EXPECT_LT(steady_clock::now() - r0, std::chrono::seconds(5));
+  // A day: a wait that ran out its time instead of ending would hang the test.
+  EXPECT_TRUE(Clock::WaitFor(lock, cv, 86400000, [&] { return ready; }));
   lock.unlock();
   t.join();
   std::unique_lock<std::mutex> lock2(m);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -48,4 +51,64 @@ TEST(DevicePath, SeedingKeepsExistingFiles) {
   b >> sb;
   EXPECT_EQ(sa, "shipped");
   EXPECT_EQ(sb, "user");
+}
+
+TEST(DevicePath, LinksLeadingOutAreRefusedWhetherOrNotTheirTargetExists) {
+  fs::path root = DeviceRoot();
+  auto outside = testsupport::MakeTempDir("outside");
+  fs::create_directories(root / "Links");
+  struct Case {
+    const char* link;
+    std::string target;
+    const char16_t* devicePath;
+    bool resolves;
+  } cases[] = {
+      {"toMissingFile", (outside / "new.txt").string(), u"\\Links\\toMissingFile", false},
+      {"toMissingDir", (outside / "nodir").string(), u"\\Links\\toMissingDir\\x.txt", false},
+      {"climbsOut", "../../../outside-nowhere", u"\\Links\\climbsOut", false},
+      {"loop", "loop", u"\\Links\\loop", false},
+      {"chain", "toMissingFile", u"\\LINKS\\Chain", false},
+      {"staysInside", "../Windows/later.txt", u"\\Links\\staysInside", true},
+      {"staysInsideDir", "../Windows", u"\\Links\\staysInsideDir\\later.txt", true},
+  };
+  for (const auto& c : cases) fs::create_symlink(c.target, root / "Links" / c.link);
+  for (const auto& c : cases) EXPECT_EQ(ResolveDevicePath(c.devicePath).has_value(), c.resolves) << c.link;
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(DevicePath, FilesOpenedForWritingFollowNoLinkPlantedAfterTheCheck) {
+  fs::path root = DeviceRoot();
+  auto outside = testsupport::MakeTempDir("planted");
+  ASSERT_TRUE(CreateDeviceFolders(u"\\Logs\\Old"));
+  auto write = [](const std::string& host) {
+    int fd = OpenDeviceFileForWriting(host, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, "log", 3) == 3;
+    ::close(fd);
+    return ok;
+  };
+
+  auto plain = ResolveDevicePath(u"\\logs\\old\\dS_Log.txt");
+  ASSERT_TRUE(plain);
+  testsupport::WriteFileBytes(*plain, std::vector<uint8_t>(100, 'x'));
+  ASSERT_TRUE(write(*plain));
+  EXPECT_EQ(testsupport::ReadFileBytes(*plain), (std::vector<uint8_t>{'l', 'o', 'g'})) << "truncated";
+  auto fresh = ResolveDevicePath(u"\\Logs\\fresh.txt");
+  ASSERT_TRUE(fresh && write(*fresh));
+  EXPECT_EQ(fs::status(*fresh).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // Checked while nothing was there; a link is planted before the open.
+  auto last = ResolveDevicePath(u"\\Logs\\late.txt");
+  auto folder = ResolveDevicePath(u"\\Logs\\Late\\x.txt");
+  ASSERT_TRUE(last && folder);
+  fs::create_symlink(outside / "late.txt", *last);
+  fs::create_directory_symlink(outside, root / "Logs" / "Late");
+  EXPECT_FALSE(write(*last));
+  EXPECT_FALSE(write(*folder));
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  ASSERT_EQ(mkfifo((root / "Logs" / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(write((root / "Logs" / "fifo").string())) << "a FIFO is no file and must not hang the open";
+  for (const std::string& bad : {(outside / "x").string(), root.string(), root.string() + "/../x"})
+    EXPECT_FALSE(write(bad)) << bad;
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/core/FileIO.h"
@@ -34,4 +39,92 @@ TEST(FileIO, FailuresAreReported) {
   auto dir = testsupport::MakeTempDir();
   ASSERT_TRUE(WriteFileAtomically((dir / "big").string(), "0123456789", 10));
   EXPECT_FALSE(ReadWholeFile((dir / "big").string(), bytes, 5));
+}
+
+namespace {
+
+std::vector<std::string> FolderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsTemporary(const std::string& name) { return name.find(".tmp") != std::string::npos; }
+
+// A child that stops forever halfway through an atomic write; killed with
+// SIGKILL once it said so, it leaves its temporary file behind.
+void KillAWriterMidWrite(const std::string& path) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicFile f;
+    std::vector<char> half(250 * 1024, 'h');
+    bool ok = f.Open(path) && f.Write(half.data(), half.size());
+    (void)!write(ready[1], ok ? "w" : "x", 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char said = 0;
+  EXPECT_EQ(read(ready[0], &said, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(said, 'w');
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+}  // namespace
+
+TEST(FileIO, TemporariesOfKilledWritersGoWhenTheFolderIsNextWritten) {
+  auto dir = testsupport::MakeTempDir();
+  std::string path = (dir / "messages.txt").string();
+  std::vector<char> text(500 * 1024, 't');
+  ASSERT_TRUE(WriteFileAtomically(path, text.data(), text.size()));
+  for (int round = 0; round < 5; ++round) {
+    KillAWriterMidWrite(path);
+    auto names = FolderNames(dir);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), IsTemporary), 1) << "round " << round;
+    // Another file of the folder is written: the stale temporary goes.
+    text[0] = static_cast<char>('0' + round);
+    ASSERT_TRUE(WriteFileAtomically(round % 2 ? path : (dir / "other.txt").string(), text.data(), text.size()));
+    for (const auto& name : FolderNames(dir)) EXPECT_FALSE(IsTemporary(name)) << name << " in round " << round;
+  }
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"messages.txt", "other.txt"}));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes.size(), text.size());
+  EXPECT_EQ(bytes[0], '3');
+}
+
+TEST(FileIO, AWriteInProgressKeepsItsTemporary) {
+  auto dir = testsupport::MakeTempDir();
+  std::string path = (dir / "a.kld").string();
+  AtomicFile slow;
+  ASSERT_TRUE(slow.Open(path));
+  ASSERT_TRUE(slow.Write("first", 5));
+  ASSERT_TRUE(WriteFileAtomically((dir / "b.kld").string(), "second", 6));
+  ASSERT_TRUE(slow.Write("+", 1));
+  ASSERT_TRUE(slow.Commit());
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(path, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "first+");
+}
+
+TEST(FileIO, AFailedCommitLeavesNoTemporary) {
+  auto dir = testsupport::MakeTempDir();
+  fs::create_directory(dir / "taken");  // a folder where the file should go: the rename fails
+  // Names like ours that are not temporaries are left alone.
+  for (const char* name : {"keep.tmp", "keep.tmp1234", "keep.tmpABCDEF12", "keep.tmp0123456z"})
+    testsupport::WriteFileBytes(dir / name, {1});
+  EXPECT_FALSE(WriteFileAtomically((dir / "taken").string(), "x", 1));
+  AtomicFile f;
+  ASSERT_TRUE(f.Open((dir / "taken").string()));
+  EXPECT_TRUE(f.Write("x", 1));
+  EXPECT_FALSE(f.Commit());
+  EXPECT_EQ(FolderNames(dir),
+            (std::vector<std::string>{"keep.tmp", "keep.tmp0123456z", "keep.tmp1234", "keep.tmpABCDEF12", "taken"}));
 }

@@ -18,8 +18,7 @@ TEST(Process, StartsWithAnArgumentVectorNotAShell) {
   auto dir = testsupport::MakeTempDir();
   fs::path marker = dir / "a; touch injected";
   ASSERT_TRUE(StartProcess("/usr/bin/touch", {marker.string()}));
-  for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(fs::exists(marker));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(marker); }));
   EXPECT_FALSE(fs::exists(fs::current_path() / "injected"));
   EXPECT_FALSE(StartProcess("/nonexistent/program", {}));
   EXPECT_FALSE(OpenWithDesktop("--help"));

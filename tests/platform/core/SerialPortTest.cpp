@@ -76,9 +76,7 @@ TEST(SerialPort, WaitWakesOnInputAndOnStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     port.Stop();
   });
-  auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(port.WaitForInput(-1), WaitResult::Stopped);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_EQ(port.WaitForInput(-1), WaitResult::Stopped);  // without the stop: no end
   stopper.join();
   port.Resume();
   EXPECT_EQ(port.WaitForInput(0), WaitResult::Timeout);

@@ -59,11 +59,6 @@ class WaveOutTest : public ::testing::Test {
   void TearDown() override { platform::Clock::SetScale(1.0); }
 };
 
-bool WaitUntil(const std::function<bool()>& cond) {
-  for (int i = 0; i < 2000 && !cond(); ++i) platform::Clock::Sleep(10);
-  return cond();
-}
-
 TEST_F(WaveOutTest, BackendIsChosenByEnvironment) {
   struct Case {
     const char* audio;
@@ -101,7 +96,7 @@ TEST_F(WaveOutTest, BuffersPlayInOrderWithOpenDoneAndCloseNotices) {
     ASSERT_EQ(device->Prepare(&x->header), WaveResult::Ok);
     ASSERT_EQ(device->Write(&x->header), WaveResult::Ok);
   }
-  ASSERT_TRUE(WaitUntil([&] { return notices.Done().size() == 3; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return notices.Done().size() == 3; }));
   EXPECT_EQ(notices.Done(), (std::vector<WaveHeader*>{&a.header, &b.header, &c.header}));
   EXPECT_TRUE(c.header.flags & platform::kWaveHeaderDone);
   EXPECT_FALSE(c.header.flags & platform::kWaveHeaderInQueue);
@@ -134,13 +129,14 @@ TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferAtOnce) {
   ASSERT_EQ(WaveOut::Open(device, Mono8(), notices.Callback()), WaveResult::Ok);
   std::vector<std::unique_ptr<Buffer>> buffers;
   for (int i = 0; i < 4; ++i) {
+    // Days of sound each: a reset that waited for them would never return.
     buffers.push_back(std::make_unique<Buffer>(110250));
+    buffers.back()->header.flags = platform::kWaveHeaderBeginLoop | platform::kWaveHeaderEndLoop;
+    buffers.back()->header.loops = 100000;
     device->Prepare(&buffers.back()->header);
     device->Write(&buffers.back()->header);
   }
-  uint64_t before = platform::Clock::TickCount64();
   ASSERT_EQ(device->Reset(), WaveResult::Ok);
-  EXPECT_LT(platform::Clock::TickCount64() - before, 10000u) << "the reset waited for the buffers to play";
   ASSERT_EQ(notices.Done().size(), 4u);
   for (auto& b : buffers) EXPECT_FALSE(b->header.flags & platform::kWaveHeaderInQueue);
   EXPECT_EQ(device->Close(), WaveResult::Ok);
@@ -163,7 +159,7 @@ TEST_F(WaveOutTest, CallbacksMayNotResetOrClose) {
   Buffer b(10);
   device->Prepare(&b.header);
   device->Write(&b.header);
-  ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return done.load(); }));
   EXPECT_EQ(reset, WaveResult::WrongThread);
   EXPECT_EQ(close, WaveResult::WrongThread);
   EXPECT_EQ(device->Close(), WaveResult::Ok);
@@ -191,7 +187,7 @@ TEST_F(WaveOutTest, WavBackendKeepsWhatWasPlayedAndSoxReadsIt) {
     device->Prepare(&x->header);
     device->Write(&x->header);
   }
-  ASSERT_TRUE(WaitUntil([&] { return notices.Done().size() == 2; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return notices.Done().size() == 2; }));
   ASSERT_EQ(device->Close(), WaveResult::Ok);
 
   auto bytes = testsupport::ReadFileBytes(path);
@@ -225,7 +221,7 @@ TEST_F(WaveOutTest, AlsaBackendHandsEveryBufferToAlsa) {
     device->Prepare(&x->header);
     device->Write(&x->header);
   }
-  ASSERT_TRUE(WaitUntil([&] { return notices.Done().size() == 2; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return notices.Done().size() == 2; }));
   ASSERT_EQ(device->Close(), WaveResult::Ok);
   auto bytes = testsupport::ReadFileBytes(path);
   ASSERT_GE(bytes.size(), 4102u);

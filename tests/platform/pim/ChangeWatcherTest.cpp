@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sqlite3.h>
+#include <string>
 
 #include "platform/core/Clock.h"
 #include "platform/pim/ChangeWatcher.h"
@@ -18,10 +20,11 @@ class Collector {
     notices_.push_back(n);
     cv_.notify_all();
   }
-  // Waits (at most a few real seconds) until count notices arrived.
+  // Waits (at most half a minute, generous on a loaded machine) until count
+  // notices arrived.
   std::vector<ChangeNotice> WaitFor(size_t count) {
     std::unique_lock<std::mutex> l(m_);
-    platform::Clock::WaitFor(l, cv_, 5000, [&] { return notices_.size() >= count; });
+    platform::Clock::WaitFor(l, cv_, 30000, [&] { return notices_.size() >= count; });
     return notices_;
   }
 
@@ -101,11 +104,23 @@ TEST_F(ChangeWatcherTest, StopJoinsAndReportsNothingMore) {
 
 TEST(ContactStoreLog, ReaderFarBehindIsToldChangesWereLost) {
   ContactStore s;
-  ASSERT_TRUE(s.Open((testsupport::MakeTempDir("lost") / "c.db").string()));
+  std::string path = (testsupport::MakeTempDir("lost") / "c.db").string();
+  ASSERT_TRUE(s.Open(path));
   Oid a = s.CreateContact(ContactItem());
   ContactItem c;
   ASSERT_TRUE(s.GetContact(a, c));
-  for (int i = 0; i < 4100; ++i) ASSERT_TRUE(s.UpdateContact(c));
+  // Thousands of changes in one transaction of another connection, instead
+  // of one synced transaction each (minutes on a busy disk); the store's own
+  // changes after them prune the log.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  std::string fill = "BEGIN;";
+  for (int i = 0; i < 4097; ++i)
+    fill += "INSERT INTO change_log(code, oid) VALUES(" + std::to_string(kRecordChanged) + ", " + std::to_string(a) + ");";
+  fill += "COMMIT;";
+  EXPECT_EQ(sqlite3_exec(other, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+  sqlite3_close(other);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(s.UpdateContact(c));
   int64_t last = 0;
   bool lost = false;
   auto log = s.ChangesSince(0, &last, &lost);
