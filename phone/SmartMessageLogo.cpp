@@ -118,7 +118,7 @@ int EncodeLogoSms(LogoRecord& logo, SmsRecord& m) {
   SetSmartMessageSettings(m);
   const uint8_t port = PortOf(logo.logoType);
   if (port) {
-    m.hasUdh = logo.logoType;
+    m.hasUdh = 1;
     const uint8_t udh[] = {0x06, 0x05, 0x04, 0x15, port, 0x00, 0x00};
     std::memcpy(m.udh, udh, sizeof udh);
   }

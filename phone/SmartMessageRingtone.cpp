@@ -164,7 +164,7 @@ int EncodeOtaRingtone(const RingtoneArray& a, uint8_t* out, int* capacity) {
 
 int EncodeRingtoneSms(SmsRecord& m, const RingtoneArray& a) {
   SetSmartMessageSettings(m);
-  m.hasUdh = 4;
+  m.hasUdh = 1;
   const uint8_t udh[] = {0x06, 0x05, 0x04, 0x15, 0x81, 0x15, 0x81};
   std::memcpy(m.udh, udh, sizeof udh);
   int length = kSmartRingtoneCapacity;

@@ -291,7 +291,7 @@ TEST_F(SmartMessage, RingtoneHasTheGoldenLayout) {
   Fill(list, "Tone", 120, {{1, 4, 16}, {3, 4, 16}});
   SmsRecord m = EncodeRingtone(phone_, list, 0);
   EXPECT_EQ(UdhHex(m), "06050415811581");
-  EXPECT_EQ(m.hasUdh, 4);
+  EXPECT_EQ(m.hasUdh, 1);  // the record keeps a flag; the port names the kind
   // Two commands, title "Tone", one pattern of five instructions (style,
   // tempo 14, scale 1, C and D quarters), the end.
   EXPECT_EQ(TextHex(m), "024a3a51" "51bdb994" "04000ad8" "e4114134" "0000");
