@@ -1,5 +1,8 @@
 #include "phone/CPhoneInterfaceImpl.h"
 
+#include "phone/SmartMessageLogo.h"
+#include "phone/SmartMessageRingtone.h"
+
 #include <cstdio>
 #include <new>
 
@@ -156,7 +159,30 @@ DriverResult CPhoneInterfaceImpl::SendAtCommand(const char* command, char* reply
 
 // The smart-message encoders are not part of this library yet: nothing is
 // encoded, and the caller sends nothing.
-int CPhoneInterfaceImpl::EncodeSmartMessage(PhoneRequest*, int32_t) { return 0; }
+int CPhoneInterfaceImpl::EncodeSmartMessage(PhoneRequest* request, int32_t variant) {
+  // No driver command: the caller sends each filled record itself.
+  if (!request || !request->message) return 0;
+  SmsRecord& message = *request->message;
+  switch (request->index) {
+    case 1: {
+      if (!request->noteList || (variant != 0 && variant != 1)) return 0;
+      RingtoneArray array;
+      NoteListToRingtoneArray(*request->noteList, array);
+      if (variant == 0) EncodeRingtoneSms(message, array);
+      else EncodeTextRingtoneSms(message, array);
+      return 1;
+    }
+    case 2:
+      if (variant != 0 || !request->logo) return 0;
+      if (request->logo->height == 14) return EncodeLogoSms(*request->logo, message);
+      return EncodeMultipartLogoSms(*request->logo, message, request->partCounter ? nullptr : &request->partCounter);
+    case 3:
+      if (variant != 0 || !request->logo) return 0;
+      return EncodePictureSms(*request->logo, message, request->partCounter ? nullptr : &request->partCounter);
+    default:
+      return 0;
+  }
+}
 
 dObex* CPhoneInterfaceImpl::GetObexSession() {
   if (!driver_) return nullptr;

@@ -12,6 +12,8 @@
 #include "platform/core/Text.h"
 
 class CConnectionManager;
+class CLogoPicture;
+class CMelody;
 class CPhoneClient;
 class CPhoneInterface;
 class CSmsMessage;
@@ -64,6 +66,19 @@ class CPhoneLink {
   // the code does not fit out (never a cut code: it would name another
   // network).
   bool GetNetworkCode(int networkIndex, char* out, size_t outSize = kNetworkCodeBytes);
+
+  // Pictures and ring tones to and from the phone and by SMS
+  // (CPhoneLinkTransfers.cpp, library kalumo_phone_transfers). A download
+  // passes total on its first call and null after; it holds one phone
+  // session until the phone's count is reached, a read fails or
+  // EndDownloads is called.
+  bool ReadNextLogo(CLogoPicture* picture, int* total);
+  bool ReadNextRingtone(CMelody* melody, int* total);
+  void EndDownloads();
+  bool UploadLogo(CLogoPicture* picture);
+  bool SendLogoBySms(CLogoPicture* picture, const char16_t* number);
+  bool UploadRingtone(CMelody* melody);
+  bool SendRingtoneBySms(CMelody* melody, int variant, const char16_t* number);
 
   CConnectionManager* GetManager() const { return m_pManager; }
   CPhoneInterface* GetPhone() const { return m_pPhone; }

@@ -1,0 +1,76 @@
+#include "platform/media/CImageFile.h"
+
+#include <cstring>
+
+#include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
+#include "platform/media/BmpFile.h"
+#include "platform/media/GifFile.h"
+#include "platform/media/JpegFile.h"
+#include "platform/media/PngFile.h"
+
+namespace platform {
+
+std::optional<gdi::Bitmap> DecodePicture(std::span<const uint8_t> d, std::string* error) {
+  auto starts = [&](const char* magic, size_t n) { return d.size() >= n && std::memcmp(d.data(), magic, n) == 0; };
+  if (starts("BM", 2)) return DecodeBmp(d, error);
+  if (starts("\x89PNG", 4)) return DecodePng(d, error);
+  if (starts("\xFF\xD8", 2)) return DecodeJpeg(d, error);
+  if (starts("GIF8", 4)) return DecodeGif(d, error);
+  if (error) *error = "unknown picture format";
+  return std::nullopt;
+}
+
+int CImageFile::Init() {
+  loaded_.reset();
+  error_.clear();
+  return 1;
+}
+
+unsigned long CImageFile::LoadImageW(WStringView devicePath) {
+  auto host = ResolveDevicePath(devicePath);
+  std::vector<uint8_t> data;
+  if (!host || !ReadWholeFile(*host, data, kMaxPictureFileBytes)) {
+    error_ = "cannot read the file";
+    return 0;
+  }
+  auto picture = DecodePicture(data, &error_);
+  if (!picture) return 0;
+  loaded_ = std::move(picture);
+  return 1;
+}
+
+gdi::RGBQuad CImageFile::GetPaletteColor(uint8_t index) const {
+  if (!loaded_ || index >= loaded_->Palette().size()) return {};
+  return loaded_->Palette()[index];
+}
+
+unsigned long CImageFile::SaveImageFile(const gdi::Bitmap* bitmap, WStringView devicePath) {
+  if (!bitmap || bitmap->IsEmpty()) {
+    error_ = "no picture";
+    return 0;
+  }
+  auto host = ResolveDevicePath(devicePath);
+  if (!host) {
+    error_ = "bad path";
+    return 0;
+  }
+  std::string ext = host->substr(host->find_last_of('.') == std::string::npos ? host->size() : host->find_last_of('.') + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  std::vector<uint8_t> bytes;
+  if (ext == "bmp") bytes = EncodeBmp(*bitmap);
+  else if (ext == "jpg" || ext == "jpeg") bytes = EncodeJpeg(*bitmap);
+  else if (ext == "gif") bytes = EncodeGif(*bitmap);
+  else if (ext == "png") bytes = EncodePng(*bitmap);
+  else {
+    error_ = "unknown picture format";
+    return 0;
+  }
+  if (bytes.empty() || !WriteFileAtomically(*host, bytes.data(), bytes.size())) {
+    error_ = "cannot write the file";
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace platform

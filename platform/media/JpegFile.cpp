@@ -1,0 +1,109 @@
+#include "platform/media/JpegFile.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "platform/media/BmpFile.h"
+#include "platform/media/PngFile.h"
+
+namespace platform {
+
+namespace {
+
+// libjpeg reports errors by calling error_exit, which must not return.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr info) {
+  auto* e = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+void Quiet(j_common_ptr, int) {}
+
+}  // namespace
+
+std::optional<gdi::Bitmap> DecodeJpeg(std::span<const uint8_t> data, std::string* error) {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  info.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.pub.emit_message = Quiet;
+  // Declared before setjmp so that no automatic object is skipped.
+  std::vector<uint8_t> rgb;
+  if (setjmp(err.jump)) {
+    if (error) *error = err.message;
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxPictureSide ||
+      info.image_height > kMaxPictureSide || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    if (error) *error = "unsupported JPEG picture";
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const size_t rowBytes = static_cast<size_t>(info.output_width) * 3;
+  rgb.resize(rowBytes * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rgb.data() + rowBytes * info.output_scanline;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  gdi::Bitmap b = RgbRowsToBitmap(rgb.data(), static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+  jpeg_destroy_decompress(&info);
+  if (b.IsEmpty()) {
+    if (error) *error = "picture too large";
+    return std::nullopt;
+  }
+  return b;
+}
+
+std::vector<uint8_t> EncodeJpeg(const gdi::Bitmap& b, int quality) {
+  if (b.IsEmpty()) return {};
+  std::vector<uint8_t> rgb = BitmapToRgbRows(b);
+  jpeg_compress_struct info{};
+  ErrorManager err{};
+  info.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> out;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(b.Width());
+  info.image_height = static_cast<JDIMENSION>(b.Height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const size_t rowBytes = static_cast<size_t>(b.Width()) * 3;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = rgb.data() + rowBytes * info.next_scanline;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  out.assign(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,281 @@
+// Picture files: our own BMP layout byte for byte, every depth and row
+// order, headers that lie about the file, the library codecs, and Pillow
+// on the other side of each format.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/ByteOrder.h"
+#include "platform/core/DevicePath.h"
+#include "platform/media/BmpFile.h"
+#include "platform/media/CImageFile.h"
+#include "platform/media/GifFile.h"
+#include "platform/media/JpegFile.h"
+#include "platform/media/PngFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using platform::DecodeBmp;
+using platform::EncodeBmp;
+
+gdi::Bitmap Pattern(int w, int h, int bpp, bool topDown = false) {
+  std::vector<gdi::RGBQuad> palette;
+  if (bpp <= 8)
+    for (int i = 0; i < (1 << bpp); ++i)
+      palette.push_back({static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i * 11), static_cast<uint8_t>(i * 5), 0});
+  gdi::Bitmap b(w, topDown ? -h : h, bpp, palette);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t v = static_cast<uint32_t>(x * 7 + y * 13 + x * y);
+      b.SetValue(x, y, bpp <= 8 ? v % (1u << bpp) : (v * 2654435761u) & 0xFFFFFF);
+    }
+  return b;
+}
+
+std::vector<uint8_t> Rgb(const gdi::Bitmap& b) { return platform::BitmapToRgbRows(b); }
+
+// A minimal BMP file built by hand: header fields can then be made to lie.
+struct BmpBytes {
+  std::vector<uint8_t> bytes;
+  explicit BmpBytes(int w, int h, int bpp, uint32_t colours, uint32_t infoSize = 40) {
+    size_t table = colours * 4;
+    size_t rows = static_cast<size_t>(gdi::Bitmap::RowBytes(w, bpp)) * static_cast<size_t>(std::abs(h));
+    bytes.assign(14 + infoSize + table + rows, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    platform::PutLE32(&bytes[2], static_cast<uint32_t>(bytes.size()));
+    platform::PutLE32(&bytes[10], static_cast<uint32_t>(14 + infoSize + table));
+    platform::BmpInfoHeader info;
+    info.size = infoSize;
+    info.width = w;
+    info.height = h;
+    info.bitCount = static_cast<uint16_t>(bpp);
+    info.clrUsed = colours == (bpp <= 8 ? (1u << bpp) : 0u) ? 0 : colours;
+    info.Write(&bytes[14]);
+  }
+  uint8_t* Table() { return &bytes[14 + platform::GetLE32(&bytes[14])]; }
+  uint8_t* Rows() { return &bytes[platform::GetLE32(&bytes[10])]; }
+};
+
+TEST(BmpFile, OneBitFileHasTheGoldenLayout) {
+  gdi::Bitmap b(9, 2, 1);
+  b.SetValue(0, 0, 1);  // top row, leftmost pixel white
+  b.SetValue(8, 1, 1);
+  auto f = EncodeBmp(b);
+  const std::vector<uint8_t> expected = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,     // file header
+      40, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0,    // size, width, height, planes, bits
+      0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     // no compression, image size 8
+      0, 0, 0, 0, 0, 0, 0, 0,                             // colours used, important
+      0, 0, 0, 0, 255, 255, 255, 0,                       // black, white
+      0x00, 0x80, 0, 0, 0x80, 0, 0, 0};                   // bottom row first
+  EXPECT_EQ(f, expected) << testsupport::HexDump(f);
+}
+
+TEST(BmpFile, EveryDepthAndRowOrderRoundTrips) {
+  for (int bpp : {1, 2, 4, 8, 24, 32})
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bpp << " bpp, top-down " << topDown);
+      gdi::Bitmap b = Pattern(11, 5, bpp, topDown);
+      auto back = DecodeBmp(EncodeBmp(b));
+      ASSERT_TRUE(back);
+      EXPECT_EQ(*back, b);
+    }
+}
+
+TEST(BmpFile, TwoBitFilesLoadWithTheirColours) {
+  BmpBytes f(4, 1, 2, 4);
+  const uint8_t table[] = {0, 0, 0, 0, 96, 96, 96, 0, 192, 192, 192, 0, 255, 255, 255, 0};
+  std::copy(std::begin(table), std::end(table), f.Table());
+  f.Rows()[0] = 0b00011011;
+  auto b = DecodeBmp(f.bytes);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetPixel(0, 0), gdi::Rgb(0, 0, 0));
+  EXPECT_EQ(b->GetPixel(1, 0), gdi::Rgb(96, 96, 96));
+  EXPECT_EQ(b->GetPixel(3, 0), gdi::Rgb(255, 255, 255));
+}
+
+TEST(BmpFile, ShortColourTablesLongHeadersAndLateRowsLoad) {
+  // Two colours at 8 bits: values beyond the table show black.
+  BmpBytes shortTable(2, 1, 8, 2);
+  shortTable.Table()[4] = shortTable.Table()[5] = shortTable.Table()[6] = 255;
+  shortTable.Rows()[0] = 1;
+  shortTable.Rows()[1] = 200;
+  auto a = DecodeBmp(shortTable.bytes);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->GetPixel(0, 0), gdi::Rgb(255, 255, 255));
+  EXPECT_EQ(a->GetPixel(1, 0), gdi::Rgb(0, 0, 0));
+
+  // A 124-byte header (as many tools write): the table follows it.
+  BmpBytes v5(1, 1, 1, 2, 124);
+  v5.Table()[4] = 10, v5.Table()[5] = 20, v5.Table()[6] = 30;
+  v5.Rows()[0] = 0x80;
+  auto b = DecodeBmp(v5.bytes);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->GetPixel(0, 0), gdi::Rgb(30, 20, 10));
+
+  // Rows at a stated offset beyond the table.
+  BmpBytes late(1, 1, 24, 0);
+  late.bytes.insert(late.bytes.begin() + 54, 6, 0xEE);
+  platform::PutLE32(&late.bytes[10], 60);
+  late.Rows()[0] = 1, late.Rows()[1] = 2, late.Rows()[2] = 3;
+  auto c = DecodeBmp(late.bytes);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetPixel(0, 0), gdi::Rgb(3, 2, 1));
+}
+
+TEST(BmpFile, HeadersThatLieAreRefused) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>&);
+  } cases[] = {
+      {"truncated rows", [](std::vector<uint8_t>& f) { f.pop_back(); }},
+      {"no information header", [](std::vector<uint8_t>& f) { f.resize(30); }},
+      {"zero width", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[18], 0); }},
+      {"huge width", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[18], 1u << 30); }},
+      {"lowest height", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[22], 0x80000000u); }},
+      {"two planes", [](std::vector<uint8_t>& f) { platform::PutLE16(&f[26], 2); }},
+      {"odd depth", [](std::vector<uint8_t>& f) { platform::PutLE16(&f[28], 3); }},
+      {"compressed", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[30], 1); }},
+      {"more colours than the depth", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[46], 300); }},
+      {"header size past the end", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[14], 100000); }},
+      {"bits offset past the end", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[10], 0xFFFFFFF0u); }},
+      {"bits offset inside the header", [](std::vector<uint8_t>& f) { platform::PutLE32(&f[10], 20); }},
+      {"not a bitmap file", [](std::vector<uint8_t>& f) { f[0] = 'X'; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto f = EncodeBmp(Pattern(8, 4, 8));
+    ASSERT_TRUE(DecodeBmp(f));
+    c.damage(f);
+    std::string error;
+    EXPECT_FALSE(DecodeBmp(f, &error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(PictureCodecs, LibraryFormatsRoundTrip) {
+  gdi::Bitmap b = Pattern(23, 9, 24);
+  auto png = platform::DecodePng(platform::EncodePng(b));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(Rgb(*png), Rgb(b));
+  // Few colours: the quantiser keeps them exactly.
+  gdi::Bitmap few = Pattern(23, 9, 4);
+  auto gif = platform::DecodeGif(platform::EncodeGif(few));
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(Rgb(*gif), Rgb(few));
+  // Many colours: the cube is within half a step of each.
+  auto manyGif = platform::DecodeGif(platform::EncodeGif(b));
+  ASSERT_TRUE(manyGif);
+  auto a = Rgb(b), g = Rgb(*manyGif);
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_LE(std::abs(a[i] - g[i]), 26) << i;
+  gdi::Bitmap flat(16, 16, 24);
+  flat.Fill(gdi::Rgb(200, 100, 50));
+  auto jpeg = platform::DecodeJpeg(platform::EncodeJpeg(flat));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->Width(), 16);
+  for (uint8_t v : Rgb(*jpeg)) EXPECT_TRUE(std::abs(v - 200) <= 3 || std::abs(v - 100) <= 3 || std::abs(v - 50) <= 3);
+}
+
+TEST(PictureCodecs, DamagedLibraryFilesAreRefused) {
+  gdi::Bitmap b = Pattern(23, 9, 24);
+  for (auto encoded : {platform::EncodePng(b), platform::EncodeJpeg(b), platform::EncodeGif(b)}) {
+    ASSERT_TRUE(platform::DecodePicture(encoded));
+    encoded.resize(encoded.size() / 2);
+    EXPECT_FALSE(platform::DecodePicture(encoded));
+  }
+  EXPECT_FALSE(platform::DecodePicture(std::vector<uint8_t>{'G', 'I', 'F', '8'}));
+  EXPECT_FALSE(platform::DecodePicture(std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(CImageFile, SavesByExtensionAndReadsByContent) {
+  platform::CImageFile file;
+  file.Init();
+  gdi::Bitmap b = Pattern(10, 6, 8);
+  EXPECT_EQ(file.GetBitmapHandle(), nullptr);
+  EXPECT_NE(file.SaveImageFile(&b, u"\\pic.GIF"), 0u);
+  EXPECT_EQ(file.SaveImageFile(&b, u"\\pic.tiff"), 0u);
+  EXPECT_EQ(file.SaveImageFile(nullptr, u"\\pic.bmp"), 0u);
+  ASSERT_NE(file.LoadImageW(u"\\PIC.gif"), 0u);
+  EXPECT_EQ(Rgb(*file.GetBitmapHandle()), Rgb(b));
+  // True colour: no colour table to read.
+  EXPECT_EQ(file.GetPaletteColor(3), gdi::RGBQuad{});
+  ASSERT_NE(file.SaveImageFile(&b, u"\\pic.bmp"), 0u);
+  ASSERT_NE(file.LoadImageW(u"\\pic.bmp"), 0u);
+  EXPECT_EQ(file.GetPaletteColor(3), b.Palette()[3]);
+  EXPECT_EQ(file.LoadImageW(u"\\missing.png"), 0u);
+  EXPECT_NE(file.GetBitmapHandle(), nullptr);  // the last picture stays
+}
+
+// Pillow on the other side.
+class PicturePeer : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (testsupport::RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
+      GTEST_SKIP() << "python3-pil is not installed";
+  }
+  static std::string Script() { return (testsupport::SourceDir() / "tests/platform/media/picture_peer.py").string(); }
+  static nlohmann::json Dump(const std::string& hostPath) {
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + Script() + "' dump '" + hostPath + "'", &out), 0);
+    return nlohmann::json::parse(out, nullptr, false);
+  }
+};
+
+void ExpectClose(const std::vector<uint8_t>& a, const std::vector<int>& b, int tolerance) {
+  ASSERT_EQ(a.size(), b.size());
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+  EXPECT_LE(worst, tolerance);
+}
+
+TEST_F(PicturePeer, PillowReadsOurFiles) {
+  struct Case {
+    const char16_t* path;
+    int bpp;
+    int tolerance;
+  } cases[] = {{u"\\o1.bmp", 1, 0}, {u"\\o8.bmp", 8, 0}, {u"\\o24.bmp", 24, 0},
+               {u"\\o.png", 24, 0}, {u"\\o.gif", 4, 0},   {u"\\o.jpg", 24, 60}};
+  for (const auto& c : cases) {
+    gdi::Bitmap b = Pattern(13, 7, c.bpp);
+    if (c.tolerance) {  // smooth content, so the tolerance stays meaningful
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) b.SetPixel(x, y, gdi::Rgb(static_cast<uint8_t>(x * 15), 90, static_cast<uint8_t>(y * 30)));
+    }
+    platform::CImageFile file;
+    ASSERT_NE(file.SaveImageFile(&b, c.path), 0u);
+    auto host = *platform::ResolveDevicePath(c.path);
+    SCOPED_TRACE(host);
+    auto peer = Dump(host);
+    ASSERT_TRUE(peer.is_object());
+    EXPECT_EQ(peer["w"], 13);
+    EXPECT_EQ(peer["h"], 7);
+    ExpectClose(Rgb(b), peer["rgb"].get<std::vector<int>>(), c.tolerance);
+  }
+}
+
+TEST_F(PicturePeer, OurReadersLoadPillowsFiles) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    int tolerance;
+  } cases[] = {{"p1.bmp", "1", 0}, {"p8.bmp", "P", 0},  {"p24.bmp", "RGB", 0}, {"p1.png", "1", 0},
+               {"p8.png", "P", 0}, {"p.png", "RGB", 0}, {"p.gif", "P", 0},     {"p.jpg", "RGB", 8}};
+  auto dir = testsupport::MakeTempDir("pillow");
+  for (const auto& c : cases) {
+    auto path = (dir / c.name).string();
+    SCOPED_TRACE(path);
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + Script() + "' write '" + path + "' " + c.mode), 0);
+    auto peer = Dump(path);
+    std::string error;
+    auto ours = platform::DecodePicture(testsupport::ReadFileBytes(path), &error);
+    ASSERT_TRUE(ours) << error;
+    EXPECT_EQ(ours->Width(), peer["w"].get<int>());
+    ExpectClose(Rgb(*ours), peer["rgb"].get<std::vector<int>>(), c.tolerance);
+  }
+}
+
+}  // namespace
