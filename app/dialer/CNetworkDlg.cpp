@@ -41,7 +41,7 @@ bool CNetworkDlg::OnInitDialog() {
   theTextStore.LoadDialogTexts(kDialogId, sink);
   if (auto* list = GetDlgItemAs<ui::ListControl>(kList)) {
     list->SetExtendedStyle(list->GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
-    list->InsertColumn(0, u"", ui::LVCFMT_LEFT, list->GetClientRect().Width());
+    list->InsertColumn(0, u"", ui::LVCFMT_LEFT, list->GetClientRect().Width() - 4);
   }
   ShowCurrent();
   for (uint32_t id : {kFind, kChoose})

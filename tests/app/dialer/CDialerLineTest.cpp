@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/dialer/CDialerLine.h"
+#include "app/dialer/CNetworkDlg.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "platform/ui/ListControl.h"
 #include "app/dialer/DialerRegistry.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneEventCallback.h"
@@ -43,7 +46,6 @@ TEST(DialerLineReplies, SignalAndBatteryLevels) {
 
 // Out of range, the handheld's own battery counts: none is known here.
 TEST(DialerLineReplies, BatteryOutOfRangeFallsBackToTheHandheld) {
-  testsupport::MakeTempDir("power");
   setenv("KALUMO_POWER_SUPPLY_DIR", testsupport::MakeTempDir("nopower").c_str(), 1);
   EXPECT_EQ(CDialerLine::ParseBatteryReply("+CBC: 0,0"), -1);
   EXPECT_EQ(CDialerLine::ParseBatteryReply("+CBC: 0,250"), -1);
@@ -364,6 +366,40 @@ TEST_F(DialerLineE2E, LinkLostMidCall) {
   ASSERT_EQ(line->CallLog().GetList(CALL_DIALLED)->size(), 1u);
   EXPECT_FALSE(line->CallLog().GetList(CALL_DIALLED)->back().duration.empty());
   EXPECT_EQ(line->ReadBatteryLevel(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The Choose Network dialog searches beside the window, lists what the
+// phone sees and registers manually on the row chosen.
+TEST_F(DialerLineE2E, ChooseNetworkDialog) {
+  line->RefreshOperator();
+  driver.Expect(ui::Step::ForDialog(CNetworkDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetDlgItemText(CNetworkDlg::kCurrent), u"Current Network: Telekom");
+    driver.Expect(ui::Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(30000));
+    driver.Click(*d.GetDlgItem(CNetworkDlg::kFind));
+    auto* rows = d.GetDlgItemAs<ui::ListControl>(CNetworkDlg::kList);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->GetItemCount(), 1);
+    EXPECT_EQ(rows->GetItemText(0, 0), u"Telekom (available)");
+    EXPECT_TRUE(driver.SavePng(d, ui::TestDriver::ArtifactPath("dialer_choose_network")));
+    driver.TapListItem(*rows, 0);
+    sim->ClearTranscript();
+    driver.Click(*d.GetDlgItem(CNetworkDlg::kChoose));
+    EXPECT_NE(ToPhone().find("AT+COPS=4,2,\"26201\"\r"), std::string::npos);
+    EXPECT_EQ(d.GetDlgItemText(CNetworkDlg::kCurrent), u"Current Network: Telekom");
+  }).Press(ui::IDOK));
+  CNetworkDlg dlg(*line, true, &frame);
+  dlg.DoModal();
+  // Without a data file there is nothing to search with.
+  driver.Expect(ui::Step::ForDialog(CNetworkDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_FALSE(d.GetDlgItem(CNetworkDlg::kFind)->IsWindowEnabled());
+    EXPECT_FALSE(d.GetDlgItem(CNetworkDlg::kChoose)->IsWindowEnabled());
+  }).Press(ui::IDOK));
+  CNetworkDlg closed(*line, false, &frame);
+  closed.DoModal();
 }
 
 }  // namespace

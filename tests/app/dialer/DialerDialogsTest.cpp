@@ -8,6 +8,8 @@
 #include "app/dialer/DialerRegistry.h"
 #include "app/dialer/DialerStrings.h"
 #include "drivers/core/dRegKey.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/UiTextHooks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Edit.h"
@@ -21,9 +23,13 @@ namespace {
 class DialerDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallUiTextHooks(theTextStore);
     for (const char16_t* k : {kSpeedDialKey, kPrefixKey, kHeadsetKey, kKeyToneKey, kKalumoKey}) dRegKey::deleteKey(k);
   }
-  void TearDown() override { EXPECT_TRUE(driver.Failures().empty()); }
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty());
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+  }
   ui::Application app;
   ui::TestDriver driver;
 };
