@@ -1,0 +1,646 @@
+#include "app/dialer/CDialerLine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/dialer/DialerStrings.h"
+#include "app/dialer/NetworkCodes.h"
+#include "app/phonebook/CCategoryDb.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/CUiHelper.h"
+#include "app/shell/NumberCleanup.h"
+#include "app/shell/PhoneCapability.h"
+#include "app/shell/PhoneGlobals.h"
+#include "drivers/core/DriverTypes.h"
+#include "phone/CPhoneInterface.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Power.h"
+
+using platform::WString;
+using platform::WStringView;
+
+namespace {
+
+constexpr const char16_t* kNetworkTablePath = u"\\Windows\\GSM_country.txt";
+
+uint64_t Now() { return platform::Clock::TickCount64(); }
+
+int CurrentModel() { return g_pProfile ? g_pProfile->ProfileID : 0; }
+
+bool InCall(int state) {
+  return state == DS_CALLING || state == DS_RINGING || state == DS_TALKING_IN || state == DS_TALKING_OUT;
+}
+
+char16_t KeyOf(int command) {
+  if (command >= DC_DIGIT_0 && command <= DC_DIGIT_9) return static_cast<char16_t>(u'0' + (command - DC_DIGIT_0));
+  if (command == DC_STAR) return u'*';
+  if (command == DC_HASH) return u'#';
+  return 0;
+}
+
+WString Widen(const char* text) {
+  WString out;
+  for (const char* p = text; p && *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+  return out;
+}
+
+}  // namespace
+
+CDialerLine::CDialerLine() { AddDialerStrings(); }
+
+CDialerLine::~CDialerLine() = default;
+
+template <class Fn>
+bool CDialerLine::InDialSession(int32_t argument, Fn fn) {
+  CPhoneInterface* phone = g_pPhone;
+  if (!phone || !phone->BeginSession(SESSION_DIAL, argument)) return false;
+  fn(*phone);
+  phone->EndSession();
+  return true;
+}
+
+int CDialerLine::IdleState() const { return m_nState == DS_SEARCH_IDLE || m_nState == DS_SEARCH_CONTACT ? DS_SEARCH_IDLE : DS_IDLE; }
+
+void CDialerLine::SetNumber(WStringView number) {
+  m_number = WString(number.substr(0, std::min(number.size(), kMaxDialChars)));
+}
+
+void CDialerLine::EditNumber(char16_t c, int count) {
+  if (count) {
+    if (m_number.size() < kMaxDialChars) m_number.push_back(c);
+  } else if (!m_number.empty()) {
+    m_number.pop_back();
+  }
+}
+
+void CDialerLine::ClearNumber(int state) {
+  if (state == DS_IDLE || state == DS_SEARCH_IDLE) m_number.clear();
+}
+
+bool CDialerLine::IsInfraredLink() {
+  return g_pPhoneLink ? g_pPhoneLink->HasCapability(CAP_INFRARED) != 0 : false;
+}
+
+void CDialerLine::OnProfileChanged() {
+  CPhoneClient::OnProfileChanged();
+  bool infrared = m_pHost->IsInfraredLink();
+  if (!infrared && m_pHost->IsCurrentPage() && !m_bRefreshAsked) {
+    m_bRefreshAsked = 1;
+    m_pHost->RequestOperatorRefresh();
+  }
+  m_bLinkReady = 1;
+  if (infrared && g_pProfile) {
+    std::string code(g_pProfile->OperatorCode, strnlen(g_pProfile->OperatorCode, sizeof g_pProfile->OperatorCode));
+    WString name;
+    m_operatorName = LoadNetworkTable() && LookupNetworkName(m_networkTable, OperatorTextKey(code, CurrentModel()), name)
+                         ? name
+                         : WString(kNoNetwork);
+    if (m_pHost->IsCurrentPage()) m_pHost->Repaint();
+  }
+}
+
+const std::vector<WString>& CDialerLine::CategoryNames() {
+  if (!m_bCategoriesLoaded) {
+    m_bCategoriesLoaded = 1;
+    m_categoryNames.push_back(LoadText(kTextAllCategories));
+    CCategoryDb db;
+    db.Begin();
+    WString name;
+    while (db.ReadNext(name)) m_categoryNames.push_back(name);
+  }
+  return m_categoryNames;
+}
+
+// ---------------------------------------------------------------------------
+// Phone exchanges
+
+int CDialerLine::Dial() {
+  if (m_nMode == DS_CONTACT || m_nMode == DS_SEARCH_CONTACT) {
+    if (const ContactNumberEntry* e = m_contactNumbers.GetCurrent()) {
+      WString cleaned;
+      if (theUiHelper)
+        theUiHelper->ApplyRemoveX(e->number, cleaned);
+      else
+        cleaned = KeepNumberChars(e->number);
+      m_number = cleaned;
+    }
+  }
+  WString text = m_prefix.Apply(m_number);
+  // The text becomes an AT command's dial string: only dial characters, and
+  // never cut to the field (a cut number calls someone else).
+  if (text.empty() || text.size() > kMaxDialChars || !IsDialString(text)) return 0;
+  PhonebookRecord record{};
+  for (size_t i = 0; i < text.size(); ++i) record.number[i] = static_cast<char>(text[i]);
+  PhoneRequest request{};
+  request.phonebookRecord = &record;
+  request.index = 0;
+  int result = 0;
+  InDialSession(static_cast<int32_t>(text.size() + 1), [&](CPhoneInterface& p) { result = p.Dial(&request); });
+  return result;
+}
+
+int CDialerLine::HangUp() {
+  int result = 0;
+  InDialSession(0, [&](CPhoneInterface& p) {
+    PhoneRequest request{};
+    request.index = 0;
+    result = p.HangUpOrAnswer(&request);
+  });
+  return result;
+}
+
+int CDialerLine::Answer() {
+  int result = 0;
+  InDialSession(0, [&](CPhoneInterface& p) {
+    PhoneRequest request{};
+    request.index = 1;
+    result = p.HangUpOrAnswer(&request);
+  });
+  return result;
+}
+
+void CDialerLine::Disconnect() {
+  if (g_pPhone) g_pPhone->Close();
+}
+
+void CDialerLine::Connect() {
+  if (g_pPhone) g_pPhone->Reopen();
+}
+
+bool CDialerLine::LoadNetworkTable() {
+  if (!m_bNetworkTableLoaded && m_networkTable.Load(kNetworkTablePath, nullptr)) m_bNetworkTableLoaded = 1;
+  return m_bNetworkTableLoaded != 0;
+}
+
+void CDialerLine::RefreshOperator() {
+  if (!g_pPhone) {
+    m_operatorName = kNoNetwork;
+    return;
+  }
+  OperatorInfo info{};
+  int ok = 0;
+  bool opened = InDialSession(0, [&](CPhoneInterface& p) {
+    PhoneRequest request{};
+    request.operatorInfo = &info;
+    ok = p.GetOperator(&request);
+    if (!ok) {
+      platform::Clock::Sleep(1000);
+      info = OperatorInfo{};
+      request = PhoneRequest{};
+      request.operatorInfo = &info;
+      ok = p.GetOperator(&request);
+    }
+  });
+  if (!opened) return;
+  if (!ok) {
+    m_operatorName = kNoNetwork;
+    return;
+  }
+  std::string code(info.code, strnlen(info.code, sizeof info.code));
+  WString name;
+  if (LoadNetworkTable() && LookupNetworkName(m_networkTable, OperatorTextKey(code, CurrentModel()), name)) {
+    m_operatorName = name;
+    m_bOperatorKnown = 1;
+  } else {
+    m_operatorName = kNoNetwork;
+  }
+}
+
+bool CDialerLine::PollsResting() const { return m_pollRestUntilMs && Now() < m_pollRestUntilMs; }
+
+void CDialerLine::RestPolls(int result) {
+  m_pollRestUntilMs = result == RES_TIMEOUT ? Now() + kPollRestMs : 0;
+}
+
+int CDialerLine::ParseSignalReply(const char* text) {
+  if (!text || std::strstr(text, "ERROR") || std::strstr(text, "error")) return -1;
+  long rssi = 0;
+  bool digits = false;
+  for (const char* p = text; *p && *p != ','; ++p)
+    if (*p >= '0' && *p <= '9') {
+      digits = true;
+      if (rssi < 1000) rssi = rssi * 10 + (*p - '0');
+    }
+  if (!digits) return -1;  // no answer is no reading, not "no signal"
+  if (rssi <= 1 || rssi == 99) return 0;
+  if (rssi <= 9) return 1;
+  if (rssi <= 14) return 2;
+  if (rssi <= 20) return 3;
+  return 4;
+}
+
+int CDialerLine::ReadSignalLevel() {
+  if (!m_bLinkReady || !m_bOperatorKnown) return -1;
+  // No poll while a call is set up or in progress: the poll's own answers
+  // would be mixed with the call's progress.
+  if (InCall(m_nState)) return m_nSignal;
+  if (PollsResting()) return -1;
+  char reply[256] = {};
+  DriverResult result = RES_NOT_CONNECTED;
+  if (!InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand("AT+CSQ", reply, sizeof reply, nullptr); }))
+    return -1;
+  RestPolls(result);
+  m_nSignal = result == RES_OK || result == RES_ERROR ? ParseSignalReply(reply) : -1;
+  return m_nSignal;
+}
+
+int CDialerLine::ParseBatteryReply(const char* text) {
+  if (!text) return -1;
+  const char* comma = std::strchr(text, ',');
+  if (!comma) return -1;
+  const char* p = comma + 1;
+  while (*p && (*p < '0' || *p > '9')) ++p;
+  if (!*p) return -1;
+  long n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (n < 1000) n = n * 10 + (*p - '0');
+  if (n < 1 || n > 100) n = platform::MainBatteryPercent();
+  if (n < 0) return -1;
+  if (n == 100) return 4;
+  return n / 20 <= 4 ? static_cast<int>(n / 20) : -1;
+}
+
+int CDialerLine::ReadBatteryLevel() {
+  if (!g_pPhone) return -1;
+  if (InCall(m_nState)) return m_nBattery;
+  if (PollsResting()) return -1;
+  char reply[256] = {};
+  DriverResult result = RES_NOT_CONNECTED;
+  if (!InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand("AT+CBC", reply, sizeof reply, nullptr); }))
+    return -1;
+  RestPolls(result);
+  m_nBattery = result == RES_OK ? ParseBatteryReply(reply) : -1;
+  return m_nBattery;
+}
+
+bool CDialerLine::SendKeyTone(char16_t key) {
+  bool valid = (key >= u'0' && key <= u'9') || key == u'*' || key == u'#';
+  if (!valid) return false;
+  int model = CurrentModel();
+  std::string command = model >= 500 && model <= 509 ? std::string("AT+CKPD=\"") + static_cast<char>(key) + "\""
+                                                     : std::string("AT+VTS=") + static_cast<char>(key);
+  char reply[128] = {};
+  DriverResult result = RES_NOT_CONNECTED;
+  InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand(command.c_str(), reply, sizeof reply, nullptr); });
+  return result == RES_OK;
+}
+
+bool CDialerLine::SearchNetworks() {
+  std::vector<char> reply(1024, 0);
+  DriverResult result = RES_NOT_CONNECTED;
+  if (!InDialSession(0, [&](CPhoneInterface& p) {
+        result = p.SendAtCommand("AT+COPS=?", reply.data(), reply.size(), nullptr);
+      }))
+    return false;
+  if (result != RES_OK) return false;  // the earlier result stays
+  LoadNetworkTable();
+  m_operators.Parse(std::string_view(reply.data()), CurrentModel(), m_bNetworkTableLoaded ? &m_networkTable : nullptr);
+  return true;
+}
+
+bool CDialerLine::SelectNetwork() {
+  const OperatorEntry* e = m_operators.GetChosenEntry();
+  if (!e) return false;
+  // The code comes from the phone's reply: only digits go into the command.
+  const WString& code = e->numericCode;
+  if (code.empty() || code.size() > 127 ||
+      !std::all_of(code.begin(), code.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+    return false;
+  std::string command = "AT+COPS=4,2,\"";
+  for (char16_t c : code) command.push_back(static_cast<char>(c));
+  command += "\"";
+  char reply[128] = {};
+  DriverResult result = RES_NOT_CONNECTED;
+  InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand(command.c_str(), reply, sizeof reply, nullptr); });
+  return result == RES_OK;
+}
+
+// ---------------------------------------------------------------------------
+// The call-state machine
+
+WString CDialerLine::LookupCallerName(const WString& number) {
+  WString name;
+  if (g_pPhoneLink && g_pPhoneLink->GetNameForNumber(name, number.c_str())) return name;
+  if (m_pHost->LookupContactName(number.c_str(), name)) return name;
+  return {};
+}
+
+uint32_t CDialerLine::TalkSeconds() const {
+  return m_bTalking ? static_cast<uint32_t>((Now() - m_talkStartMs) / 1000) : 0;
+}
+
+void CDialerLine::StartTalk() {
+  m_talkStartMs = Now();
+  m_bTalking = 1;
+  m_pHost->TalkTimer(true);
+}
+
+void CDialerLine::StopTalk() {
+  if (m_bTalking) m_pHost->TalkTimer(false);
+}
+
+void CDialerLine::LogTalkTime(int type) {
+  m_callLog.SetDuration(type, m_bTalking ? FormatTalkTime(TalkSeconds()) : WString());
+  m_bTalking = 0;
+}
+
+bool CDialerLine::ChooseDialTarget(WString& name, WString& number) {
+  switch (m_nState) {
+    case DS_TYPING:
+      number = m_number;
+      name = LookupCallerName(number);
+      return true;
+    case DS_HANDED_OVER:
+      name = m_handedOverName;
+      number = m_number;
+      return true;
+    case DS_CONTACT:
+    case DS_SEARCH_CONTACT:
+      name = m_contactNumbers.GetDisplayName();
+      if (const ContactNumberEntry* e = m_contactNumbers.GetCurrent()) number = e->number;
+      return true;
+    case DS_SPEED_DIAL:
+      if (const CSpeedDialList::Entry* e = m_speedDial.GetCurrent()) {
+        name = e->name;
+        number = e->number;
+      }
+      return true;
+    case DS_LAST_USED:
+      name = m_lastUsed.GetName(m_lastUsed.GetCurrent());
+      number = m_lastUsed.GetNumber(m_lastUsed.GetCurrent());
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CDialerLine::HeadsetStep() {
+  if (!m_headset.Get()) return;
+  Disconnect();
+  if (m_pHost->ConfirmHeadsetRelink()) Connect();
+  m_nState = IdleState();
+  ClearNumber(m_nState);
+  m_pHost->Repaint();
+}
+
+void CDialerLine::Call() {
+  int old = m_nState;
+  switch (old) {
+    case DS_IDLE:
+      m_pHost->Beep();
+      m_lastUsed.Load();
+      if (m_lastUsed.GetCount() > 0) m_pHost->ShowLastUsedMenu();
+      return;
+    case DS_TYPING:
+    case DS_HANDED_OVER:
+    case DS_CONTACT:
+    case DS_SPEED_DIAL:
+    case DS_LAST_USED:
+    case DS_SEARCH_CONTACT:
+      break;
+    case DS_RINGING: {
+      m_pHost->StopRingTone();
+      m_pHost->Beep();
+      platform::LocalTime now = platform::Clock::Now();
+      if (!Answer()) {
+        // The phone did not take the call: it rang for nothing.
+        m_callLog.Add(CALL_MISSED, m_callerName, m_callerNumber, now, u"");
+        m_nState = IdleState();
+        ClearNumber(m_nState);
+        m_pHost->Repaint();
+        return;
+      }
+      m_callLog.Add(CALL_RECEIVED, m_callerName, m_callerNumber, now, u"");
+      StartTalk();
+      m_nState = DS_TALKING_IN;
+      m_pHost->Repaint();
+      HeadsetStep();
+      return;
+    }
+    default:
+      return;
+  }
+  m_pHost->Beep();
+  if (!m_pHost->IsDataFileOpen()) return;
+  bool infrared = m_pHost->IsInfraredLink();
+  if (infrared && !m_pHost->ConfirmInfraredDial()) {
+    m_nState = IdleState();
+    ClearNumber(m_nState);
+    m_pHost->Repaint();
+    return;
+  }
+  WString name, number;
+  ChooseDialTarget(name, number);
+  platform::LocalTime start = platform::Clock::Now();
+  m_nMode = old;
+  m_nState = DS_CALLING;
+  m_pHost->Repaint();
+  int dialled = Dial();
+  if (dialled) {
+    // Only a number the phone took is a used number and a dialled call.
+    m_lastUsed.Add(old == DS_TYPING ? nullptr : name.c_str(), m_number.c_str());
+    m_callLog.Add(CALL_DIALLED, name, m_number, start, u"");
+  }
+  if (infrared || !dialled) {
+    m_nState = IdleState();
+    ClearNumber(m_nState);
+    m_pHost->Repaint();
+    return;
+  }
+  HeadsetStep();
+}
+
+void CDialerLine::End() {
+  int state = m_nState;
+  auto goIdle = [this](int next) {
+    m_nState = next;
+    ClearNumber(next);
+    m_pHost->Repaint();
+  };
+  // The phone keeps the call when it refused to hang up and is still there.
+  auto hungUp = [this] { return HangUp() || !g_pPhone || !g_pPhone->IsConnected(); };
+  switch (state) {
+    case DS_CALLING:
+      m_pHost->Beep();
+      if (!hungUp()) return;
+      goIdle(IdleState());
+      return;
+    case DS_TALKING_IN:
+    case DS_TALKING_OUT:
+      m_pHost->Beep();
+      if (!hungUp()) return;
+      StopTalk();
+      LogTalkTime(state == DS_TALKING_IN ? CALL_RECEIVED : CALL_DIALLED);
+      goIdle(IdleState());
+      return;
+    case DS_RINGING:
+      m_pHost->StopRingTone();
+      m_callLog.Add(CALL_RECEIVED, m_callerName, m_callerNumber, platform::Clock::Now(), u"");
+      m_pHost->Beep();
+      HangUp();
+      goIdle(IdleState());
+      return;
+    case DS_TYPING:
+    case DS_CONTACT:
+    case DS_SPEED_DIAL:
+    case DS_LAST_USED:
+      m_pHost->Beep();
+      goIdle(DS_IDLE);
+      return;
+    case DS_SEARCH_CONTACT:
+      m_pHost->Beep();
+      goIdle(DS_SEARCH_IDLE);
+      return;
+    case DS_SEARCH_IDLE:
+      m_pHost->Beep();
+      m_pHost->CloseContactsSearch();
+      m_nState = DS_IDLE;
+      ClearNumber(DS_IDLE);
+      return;
+    default:
+      return;
+  }
+}
+
+void CDialerLine::OnCommand(int command) {
+  int state = m_nState;
+  if (char16_t key = KeyOf(command)) {
+    if (state == DS_IDLE || state == DS_TYPING) {
+      m_pHost->Click(command);
+      EditNumber(key, 1);
+      m_nState = DS_TYPING;
+      m_pHost->Repaint();
+    } else if ((state == DS_CALLING || state == DS_TALKING_IN || state == DS_TALKING_OUT) &&
+               !m_pHost->IsInfraredLink()) {
+      m_pHost->Click(command);
+      EditNumber(key, 1);
+      m_pHost->Repaint();
+      SendKeyTone(key);
+    }
+    return;
+  }
+  if (command >= DC_LAST_USED_ITEM && command < DC_LAST_USED_ITEM + CLastUsedNumbers::kCapacity) {
+    int i = command - DC_LAST_USED_ITEM;
+    if (i < m_lastUsed.GetCount()) {
+      m_nState = DS_LAST_USED;
+      m_lastUsed.SetCurrent(i);
+      SetNumber(m_lastUsed.GetNumber(i));
+      m_pHost->Repaint();
+    }
+    return;
+  }
+  if (command >= DC_SPEED_DIAL_ITEM && command < DC_SPEED_DIAL_ITEM + 100) {
+    int i = command - DC_SPEED_DIAL_ITEM;
+    if (const CSpeedDialList::Entry* e = m_speedDial.GetAt(i)) {
+      m_nState = DS_SPEED_DIAL;
+      m_speedDial.SetCurrent(i);
+      SetNumber(e->number);
+      m_pHost->Repaint();
+    }
+    return;
+  }
+  switch (command) {
+    case DC_CALL: Call(); return;
+    case DC_END: End(); return;
+    case DC_BACKSPACE:
+      if (state == DS_TYPING || state == DS_LAST_USED) {
+        m_pHost->Beep();
+        if (m_number.size() >= 2) {
+          EditNumber(0, 0);
+          m_nState = DS_TYPING;
+        } else {
+          m_nState = DS_IDLE;
+          ClearNumber(DS_IDLE);
+        }
+        m_pHost->Repaint();
+      }
+      return;
+    case DC_PREVIOUS:
+    case DC_NEXT:
+      if (state == DS_CONTACT || state == DS_SEARCH_CONTACT) {
+        m_pHost->Beep();
+        m_contactNumbers.Cycle(command == DC_NEXT);
+        m_pHost->Repaint();
+      } else if (command == DC_PREVIOUS && (state == DS_IDLE || state == DS_SPEED_DIAL) && m_speedDial.GetCount() > 0) {
+        m_pHost->Beep();
+        m_pHost->ShowSpeedDialMenu();
+      }
+      return;
+    case DC_REFRESH_OPERATOR:
+      RefreshOperator();
+      m_pHost->Repaint();
+      return;
+    default:
+      return;
+  }
+}
+
+void CDialerLine::OnLongPressZero() {
+  if (m_nState != DS_IDLE && m_nState != DS_TYPING) return;
+  m_nState = DS_TYPING;
+  EditNumber(u'+', 1);
+  m_pHost->Repaint();
+}
+
+void CDialerLine::OnIncomingCall(const char* number) {
+  uint64_t now = Now();
+  if (m_nState == DS_RINGING && m_ringTimeMs) m_ringPeriodMs = now - m_ringTimeMs;
+  m_ringTimeMs = now;
+  if (InCall(m_nState)) return;
+  m_ringPeriodMs = 0;
+  m_pHost->StartRingTone();
+  m_callerNumber = Widen(number);
+  m_callerName = LookupCallerName(m_callerNumber);
+  // Ringing starts before any question, so the ring timer judges the call
+  // while the question is open.
+  m_nMode = m_nState;
+  m_nState = DS_RINGING;
+  m_pHost->Repaint();
+  if (!m_pHost->IsCurrentPage() && !m_pHost->ConfirmIncomingCall(m_callerName, m_callerNumber) &&
+      m_nState == DS_RINGING)
+    End();  // rejected: logged as a received call, as End does
+}
+
+bool CDialerLine::OnRingTimer() {
+  if (m_nState != DS_RINGING) return false;
+  uint64_t timeout = std::max<uint64_t>(kRingTimeoutMs, 2 * m_ringPeriodMs);
+  if (Now() - m_ringTimeMs <= timeout) return true;
+  m_nState = IdleState();
+  m_pHost->StopRingTone();
+  m_callLog.Add(CALL_MISSED, m_callerName, m_callerNumber, platform::Clock::Now(), u"");
+  m_pHost->Repaint();
+  return false;
+}
+
+void CDialerLine::OnCallConnected() {
+  if (m_nState != DS_CALLING) return;
+  StartTalk();
+  m_nState = DS_TALKING_OUT;
+  m_pHost->Repaint();
+}
+
+void CDialerLine::OnCallEnded() {
+  int state = m_nState;
+  switch (state) {
+    case DS_CALLING:
+      m_bTalking = 0;
+      break;
+    case DS_TALKING_IN:
+    case DS_TALKING_OUT:
+      HangUp();
+      StopTalk();
+      LogTalkTime(state == DS_TALKING_IN ? CALL_RECEIVED : CALL_DIALLED);
+      break;
+    case DS_RINGING:
+      // The caller gave up before the call was taken.
+      m_pHost->StopRingTone();
+      m_callLog.Add(CALL_MISSED, m_callerName, m_callerNumber, platform::Clock::Now(), u"");
+      break;
+    default:
+      return;
+  }
+  m_nState = IdleState();
+  m_number.clear();
+  m_pHost->Repaint();
+}

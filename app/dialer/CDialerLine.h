@@ -1,0 +1,216 @@
+#pragma once
+// The dialer's engine: the number being composed, the call state and every
+// phone exchange of the dialer (dial, answer, hang up, operator name, signal
+// and battery, key tones, network search and choice). The dialer window
+// only forwards its buttons, timers and the phone's call messages here and
+// carries out what the line asks of it through its Host.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/dialer/CCallLog.h"
+#include "app/dialer/CContactNumbers.h"
+#include "app/dialer/CDialPrefix.h"
+#include "app/dialer/CDialerFlagSetting.h"
+#include "app/dialer/CLastUsedNumbers.h"
+#include "app/dialer/COperatorList.h"
+#include "app/dialer/CSpeedDialList.h"
+#include "app/shell/CGsmOperatorTable.h"
+#include "app/shell/CPhoneClient.h"
+#include "platform/core/Text.h"
+
+class CPhoneInterface;
+
+enum DialerState : int32_t {
+  DS_IDLE = 1,
+  DS_TYPING = 2,
+  DS_CALLING = 3,
+  DS_HANDED_OVER = 4,
+  DS_RINGING = 5,
+  DS_TALKING_IN = 6,
+  DS_TALKING_OUT = 7,
+  DS_CONTACT = 8,
+  DS_SPEED_DIAL = 9,
+  DS_LAST_USED = 10,
+  DS_SEARCH_IDLE = 11,
+  DS_SEARCH_CONTACT = 12,
+};
+
+enum DialerCommandId : int {
+  DC_DIGIT_0 = 100,
+  DC_DIGIT_9 = 109,
+  DC_STAR = 110,
+  DC_HASH = 111,
+  DC_CALL = 120,
+  DC_END = 121,
+  DC_BACKSPACE = 122,
+  DC_CATEGORIES = 123,
+  DC_PREVIOUS = 124,
+  DC_NEXT = 125,
+  DC_CONTACTS = 126,
+  DC_REFRESH_OPERATOR = 800,
+  DC_LAST_USED_ITEM = 3100,
+  DC_CATEGORY_ITEM = 3200,
+  DC_SPEED_DIAL_ITEM = 3300,
+};
+
+class CDialerLine : public CPhoneClient {
+ public:
+  static constexpr size_t kMaxDialChars = 48;  // the record's number field
+  static constexpr const char16_t* kNoNetwork = u"No Network";
+  // A ring not renewed for this long has rung out. Phones repeat RING every
+  // 3 to 6 s; the wait also grows with the ring period seen.
+  static constexpr uint64_t kRingTimeoutMs = 8000;
+  // After a poll the phone did not answer, polls rest this long so a silent
+  // phone does not hold up the window at every timer.
+  static constexpr uint64_t kPollRestMs = 60000;
+
+  // What the window does for the line; every operation has a quiet default.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual bool IsDataFileOpen() { return true; }
+    virtual bool IsCurrentPage() { return true; }
+    virtual bool IsInfraredLink() { return CDialerLine::IsInfraredLink(); }
+    virtual void Beep() {}
+    virtual void Click(int /*command*/) {}
+    virtual void Repaint() {}
+    virtual void StartRingTone() {}
+    virtual void StopRingTone() {}
+    virtual void TalkTimer(bool /*running*/) {}
+    // The question before dialling over infrared; true: go on.
+    virtual bool ConfirmInfraredDial() { return true; }
+    // The incoming-call question while the dialer is not in front; true
+    // takes the user to the dialer, false rejects the call.
+    virtual bool ConfirmIncomingCall(const platform::WString& /*name*/, const platform::WString& /*number*/) {
+      return true;
+    }
+    // The headset's notice after the link was released; true: link again.
+    virtual bool ConfirmHeadsetRelink() { return true; }
+    virtual void ShowLastUsedMenu() {}
+    virtual void ShowSpeedDialMenu() {}
+    virtual void CloseContactsSearch() {}
+    virtual void RequestOperatorRefresh() {}
+    // The name of a number from the contacts (beyond the phone clients).
+    virtual bool LookupContactName(const char16_t* /*number*/, platform::WString& /*name*/) { return false; }
+  };
+
+  CDialerLine();
+  ~CDialerLine() override;
+  CDialerLine(const CDialerLine&) = delete;
+  CDialerLine& operator=(const CDialerLine&) = delete;
+
+  void OnProfileChanged() override;
+
+  void SetHost(Host* host) { m_pHost = host ? host : &m_quietHost; }
+
+  void SetNumber(platform::WStringView number);
+  const platform::WString& GetNumber() const { return m_number; }
+  // count non-zero appends c (up to the dial field), 0 removes the last.
+  void EditNumber(char16_t c, int count);
+  void ClearNumber(int state);
+  void SetState(int state) { m_nState = state; }
+  int GetState() const { return m_nState; }
+  void SetMode(int mode) { m_nMode = mode; }
+  int GetMode() const { return m_nMode; }
+  void SetCallerNumber(platform::WStringView number) { m_callerNumber = platform::WString(number); }
+  const platform::WString& GetCallerNumber() const { return m_callerNumber; }
+  const platform::WString& GetCallerName() const { return m_callerName; }
+  void SetHandedOverName(platform::WStringView name) { m_handedOverName = platform::WString(name); }
+  const platform::WString& GetOperatorName() const { return m_operatorName; }
+  bool IsOperatorKnown() const { return m_bOperatorKnown != 0; }
+  bool IsLinkReady() const { return m_bLinkReady != 0; }
+  // The state that stands for idle now (11 while the contacts search shows).
+  int IdleState() const;
+
+  // Phone exchanges, each in a dial session. Dial: 1 when the phone took
+  // the number, 0 when nothing was sent or it was refused.
+  int Dial();
+  int HangUp();
+  int Answer();
+  void Disconnect();
+  void Connect();
+  void RefreshOperator();
+  int ReadSignalLevel();
+  int ReadBatteryLevel();
+  static int ParseBatteryReply(const char* text);
+  static int ParseSignalReply(const char* text);
+  bool SendKeyTone(char16_t key);
+  // False when no search could be sent or the phone did not answer.
+  bool SearchNetworks();
+  bool SelectNetwork();
+  static bool IsInfraredLink();
+
+  // The call-state machine.
+  void OnCommand(int command);
+  void OnLongPressZero();
+  void OnIncomingCall(const char* number);
+  void OnCallConnected();
+  void OnCallEnded();
+  // The ring timer; true while the call still rings.
+  bool OnRingTimer();
+  // The talk time of the call in progress, from its start on the clock.
+  uint32_t TalkSeconds() const;
+
+  CContactNumbers& ContactNumbers() { return m_contactNumbers; }
+  CLastUsedNumbers& LastUsedNumbers() { return m_lastUsed; }
+  CSpeedDialList& SpeedDial() { return m_speedDial; }
+  CDialPrefix& DialPrefix() { return m_prefix; }
+  CHeadsetSetting& Headset() { return m_headset; }
+  CKeyToneSetting& KeyTone() { return m_keyTone; }
+  CCallLog& CallLog() { return m_callLog; }
+  COperatorList& OperatorList() { return m_operators; }
+  const std::vector<platform::WString>& CategoryNames();
+
+ private:
+  // Runs fn inside a dial session; false when there is no phone interface
+  // or the session did not open.
+  template <class Fn>
+  bool InDialSession(int32_t argument, Fn fn);
+  bool LoadNetworkTable();
+  platform::WString LookupCallerName(const platform::WString& number);
+  bool ChooseDialTarget(platform::WString& name, platform::WString& number);
+  void Call();
+  void End();
+  void HeadsetStep();
+  void LogTalkTime(int type);
+  void StartTalk();
+  void StopTalk();
+  bool PollsResting() const;
+  void RestPolls(int result);
+
+  class QuietHost : public Host {};
+  QuietHost m_quietHost;
+  Host* m_pHost = &m_quietHost;
+
+  CContactNumbers m_contactNumbers;
+  std::vector<platform::WString> m_categoryNames;
+  int32_t m_bCategoriesLoaded = 0;
+  CLastUsedNumbers m_lastUsed;
+  CSpeedDialList m_speedDial;
+  CDialPrefix m_prefix;
+  CHeadsetSetting m_headset;
+  CKeyToneSetting m_keyTone;
+  int32_t m_bOperatorKnown = 0;
+  platform::WString m_operatorName = kNoNetwork;
+  int32_t m_bLinkReady = 0;
+  int32_t m_bRefreshAsked = 0;
+  platform::WString m_callerName;
+  platform::WString m_callerNumber;
+  platform::WString m_handedOverName;
+  CCallLog m_callLog;
+  COperatorList m_operators;
+  int32_t m_nState = DS_IDLE;
+  int32_t m_nMode = DS_IDLE;
+  platform::WString m_number;
+
+  CGsmOperatorTable m_networkTable;
+  int32_t m_bNetworkTableLoaded = 0;
+  uint64_t m_ringTimeMs = 0;
+  uint64_t m_ringPeriodMs = 0;
+  uint64_t m_talkStartMs = 0;
+  int32_t m_bTalking = 0;
+  int32_t m_nSignal = -1;
+  int32_t m_nBattery = -1;
+  uint64_t m_pollRestUntilMs = 0;
+};

@@ -1,0 +1,41 @@
+#include "app/dialer/DialerStrings.h"
+
+#include <mutex>
+
+#include "app/shell/BuiltinStrings.h"
+
+namespace {
+
+const BuiltinString kDialerStrings[] = {
+    {kTextSendSms, u"Send SMS"},
+    {kTextDeleteQuestion, u"Do you really want to delete the selected item(s)?"},
+    {kTextOnlyDialChars, u"Only number and character \"p\" ,\"w\", *,+ and # are allowed!"},
+    {kTextName, u"Name"},
+    {kTextNumber, u"Number"},
+    {kTextSpeedDialFull, u"The maximum of SpeedDial is 10!"},
+    {kTextNameEmpty, u"Name can't be empty!"},
+    {kTextNumberEmpty, u"Dial number can't be empty!"},
+    {kTextHeadset, u"The phone link is free for the headset. Press OK to link again."},
+    {kTextTalking, u"Talking"},
+    {kTextDialerQuestion, u"Dialer?"},
+    {kTextCall, u"Call"},
+    {kTextAllCategories, u"All Categories"},
+    {kTextAlignBeforeDial, u"Please align the IR ports of your phone and PDA. Dial now?"},
+    {kTextDialled, u"Dialled Numbers"},
+    {kTextReceived, u"Received Calls"},
+    {kTextMissed, u"Missed Calls"},
+    {kTextDelete, u"Delete"},
+    {kTextUseNumber, u"Use Number"},
+    {kTextCurrentNetwork, u"Current Network"},
+    {kTextAvailable, u"available"},
+    {kTextNotAvailable, u"not available"},
+    {kTextDeleteAll, u"Delete All"},
+    {kTextAlignPorts, u"Please align the IR ports of your phone and PDA."},
+};
+
+}  // namespace
+
+void AddDialerStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { ProgramStrings().Add(kDialerStrings); });
+}

@@ -1,0 +1,103 @@
+// The Call Log dialog: lists by type, newest first, delete with a question,
+// and a call handed back to the dialer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/dialer/CCallLogDlg.h"
+#include "app/dialer/CDialerLine.h"
+#include "app/dialer/DialerStrings.h"
+#include "platform/core/DevicePath.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/UiTextHooks.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TestDriver.h"
+
+using platform::WString;
+using ui::Step;
+
+namespace {
+
+platform::LocalTime At(int month, int day, int hour, int minute) {
+  platform::LocalTime t{};
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  return t;
+}
+
+class CallLogDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallUiTextHooks(theTextStore);
+    ASSERT_TRUE(platform::CreateDeviceFolders(u"\\windows"));
+    std::filesystem::remove(*platform::ResolveDevicePath(CCallLog::kFilePath));
+    log = std::make_unique<CCallLog>();
+    log->Add(CALL_DIALLED, u"Ann", u"111", At(12, 31, 23, 0), u"0:59");
+    log->Add(CALL_DIALLED, u"", u"222", At(1, 1, 8, 0), u"");
+    log->Add(CALL_DIALLED, u"Cy", u"333", At(3, 17, 9, 5), u"1:00:00");
+    log->Add(CALL_MISSED, u"Dee", u"444", At(3, 17, 9, 6), u"");
+  }
+  void TearDown() override {
+    EXPECT_TRUE(driver.Failures().empty());
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+  }
+  std::vector<WString> Numbers(const CCallLogDlg& d) {
+    std::vector<WString> out;
+    const auto& list = *log->GetList(d.CurrentType());
+    for (int i : d.RowRecords()) out.push_back(list[i].number);
+    return out;
+  }
+  ui::Application app;
+  ui::TestDriver driver;
+  std::unique_ptr<CCallLog> log;
+};
+
+// Month, day, hour and minute decide; the year does not, so December
+// comes after January.
+TEST_F(CallLogDialog, RowsNewestFirstAndTypesSwitch) {
+  CCallLogDlg* dialog = nullptr;
+  driver.Expect(Step::ForDialog(CCallLogDlg::kDialogId).Then([&](ui::Dialog&) {
+    driver.Pump();
+    EXPECT_EQ(Numbers(*dialog), (std::vector<WString>{u"111", u"333", u"222"}));
+    EXPECT_TRUE(driver.SavePng(*dialog, ui::TestDriver::ArtifactPath("dialer_call_log")));
+    ui::Window::Post(dialog->GetSafeHwnd(), CCallLogDlg::kTypeChosen, CALL_MISSED, 0);
+    driver.Pump();
+    EXPECT_EQ(dialog->CurrentType(), CALL_MISSED);
+    EXPECT_EQ(Numbers(*dialog), std::vector<WString>{u"444"});
+  }).Press(ui::IDCANCEL));
+  CCallLogDlg dlg(*log, nullptr, {});
+  dialog = &dlg;
+  dlg.DoModal();
+}
+
+TEST_F(CallLogDialog, DeleteAsksAndCallHandsTheNumberOver) {
+  CDialerLine line;
+  int dials = 0;
+  CCallLogDlg::Frame frame;
+  frame.dial = [&] { ++dials; };
+  CCallLogDlg* dialog = nullptr;
+  driver.Expect(Step::ForDialog(CCallLogDlg::kDialogId).Then([&](ui::Dialog& d) {
+    driver.Pump();  // the first row, "111", is selected
+    driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDNO));
+    d.SendMessage(ui::WM_COMMAND, CCallLogDlg::kDelete, 0);
+    EXPECT_EQ(log->GetList(CALL_DIALLED)->size(), 3u);
+    driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDYES));
+    d.SendMessage(ui::WM_COMMAND, CCallLogDlg::kDelete, 0);
+    EXPECT_EQ(Numbers(*dialog), (std::vector<WString>{u"333", u"222"}));
+    d.SendMessage(ui::WM_COMMAND, CCallLogDlg::kCall, 0);
+  }));
+  CCallLogDlg dlg(*log, &line, frame);
+  dialog = &dlg;
+  EXPECT_EQ(dlg.DoModal(), CCallLogDlg::kCallResult);
+  EXPECT_EQ(dials, 1);
+  EXPECT_EQ(line.GetNumber(), u"333");
+  EXPECT_EQ(line.GetState(), DS_HANDED_OVER);
+  // The deletion is in the file already.
+  CCallLog reread;
+  reread.Load();
+  EXPECT_EQ(reread.GetList(CALL_DIALLED)->size(), 2u);
+}
+
+}  // namespace
