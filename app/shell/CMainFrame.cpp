@@ -49,11 +49,18 @@ std::array<CMainFrame::PageCreator, IFrameServices::kPageCount>& Creators() {
   return creators;
 }
 
+CMainFrame::RecipientPickerCreator& RecipientPicker() {
+  static CMainFrame::RecipientPickerCreator creator = nullptr;
+  return creator;
+}
+
 bool Contains(const ui::Rect& r, ui::Point p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 auto MainKey() { return platform::Registry::Instance().CreateKey(CMainFrame::kRegistryKey); }
 
 }  // namespace
+
+void CMainFrame::SetRecipientPickerCreator(RecipientPickerCreator creator) { RecipientPicker() = creator; }
 
 void CMainFrame::SetPageCreator(int index, PageCreator creator) {
   if (index >= 0 && index < kPageCount) Creators()[static_cast<size_t>(index)] = creator;
@@ -536,6 +543,7 @@ bool CMainFrame::PreTranslateMessage(ui::MSG& msg) {
 }
 
 int CMainFrame::PickRecipients(CNameNumberArray* list) {
+  if (!list) return 0;
   for (CPageView* page : m_pages) {
     if (!page) continue;
     if (ui::Dialog* dialog = page->CreateRecipientsDialog(list)) {
@@ -544,11 +552,23 @@ int CMainFrame::PickRecipients(CNameNumberArray* list) {
       return 1;
     }
   }
+  RecipientPickerCreator picker = RecipientPicker();
+  ui::Dialog* dialog = picker ? picker(list) : nullptr;
+  if (!dialog) return 0;
+  dialog->DoModal();
+  delete dialog;
   return 1;
 }
 
-void CMainFrame::TakePendingRecipients(CNameNumberArray*) {}
-void CMainFrame::SetPendingRecipients(const CNameNumberArray*) {}
+void CMainFrame::TakePendingRecipients(CNameNumberArray* out) {
+  if (out) *out = m_pendingRecipients;
+  m_pendingRecipients.RemoveAll();
+}
+
+void CMainFrame::SetPendingRecipients(const CNameNumberArray* list) {
+  if (list) m_pendingRecipients = *list;
+  else m_pendingRecipients.RemoveAll();
+}
 
 void CMainFrame::ShowRecordCount(int count) {
   WString left = LoadText(65041) + platform::Utf8ToUtf16(std::to_string(count)) + LoadText(65042);

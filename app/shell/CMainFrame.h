@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/phonebook/CContactIndex.h"
+#include "app/sms/CNameNumberArray.h"
 #include "app/shell/CCeCommandBar2.h"
 #include "app/shell/CFunctionList.h"
 #include "app/shell/CPageView.h"
@@ -32,6 +33,10 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   // How a page's object is made; a page not given one gets a placeholder.
   using PageCreator = CPageView* (*)();
   static void SetPageCreator(int index, PageCreator creator);
+  // The dialog that picks recipients from the contacts when no page offers
+  // one (null: none; PickRecipients then fails and leaves the list alone).
+  using RecipientPickerCreator = ui::Dialog* (*)(CNameNumberArray* list);
+  static void SetRecipientPickerCreator(RecipientPickerCreator creator);
 
   CMainFrame();
   ~CMainFrame() override;
@@ -115,6 +120,9 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   int32_t m_bDataFileOpen = 0;
   CContactIndex m_contactIndex;
   CCeCommandBar2 m_commandBar;
+  CNameNumberArray m_pendingRecipients;
+  // The message folder table joins here with the message folders; until
+  // then the message store runs without one (it checks).
   CUiHelper m_uiHelper;
   CPhoneLink m_phoneLink;
   platform::WString m_dataFilePath;

@@ -43,9 +43,14 @@ class IFrameServices {
   virtual CPhoneLink* GetPhoneLink() = 0;
   virtual CFunctionList* GetFunctionList() = 0;
   virtual void SetQueryEdit(ui::Edit* edit) = 0;
+  // Runs the first recipients dialog a page offers, else the contacts
+  // picker, on list: 1. 0 when there is neither (list left alone).
   virtual int PickRecipients(CNameNumberArray* list) = 0;
+  // out := the pending recipients, which are then emptied.
   virtual void TakePendingRecipients(CNameNumberArray* out) = 0;
   virtual void ShowRecordCount(int count) = 0;
+  // Keeps a copy for the message page (null: none); the caller then sends
+  // "Write SMS..." to the frame.
   virtual void SetPendingRecipients(const CNameNumberArray* list) = 0;
   virtual void OnTitleBarTap(int x, int y, gdi::DC& dc, bool released, ui::Edit* findEdit) = 0;
   virtual void DrawTitleBar(gdi::DC& dc, const gdi::Brush& background) = 0;

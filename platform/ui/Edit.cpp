@@ -2,13 +2,17 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QIntValidator>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "platform/gdi/DC.h"
 #include "platform/gdi/QtBridge.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/InputPanel.h"
@@ -23,6 +27,7 @@ struct EditState : detail::ControlState {
   bool programmatic = false;
   int limit = 30000;
   bool modified = false;
+  Edit::PaintOver paintOver;
 };
 
 EditState* StateOf(const Window* w) { return w->Impl() ? w->Impl()->Control<EditState>() : nullptr; }
@@ -70,10 +75,60 @@ int ToToolkitPos(const QString& q, int pos) {
   return q.size();
 }
 
+// Top of the text line of a line edit, found as the line edit places it
+// when it paints (vertically centred in its contents).
+int LineEditTextTop(QLineEdit* l) {
+  QStyleOptionFrame opt;
+  opt.initFrom(l);
+  opt.rect = l->rect();
+  opt.lineWidth = l->hasFrame() ? l->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, l) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  QRect r = l->style()->subElementRect(QStyle::SE_LineEditContents, &opt, l).marginsRemoved(l->textMargins());
+  return r.y() + (r.height() - l->fontMetrics().height() + 1) / 2;
+}
+
+// Lays the owner's drawing over what the toolkit painted on target. The
+// owner draws into a bitmap whose pixels all carry a mark in their unused
+// fourth byte; drawing clears the mark, so only drawn pixels are laid over.
+void PaintOverEdit(detail::WindowImpl* impl, QWidget* target, const QRect& area) {
+  auto* st = impl && impl->alive ? impl->Control<EditState>() : nullptr;
+  if (!st || !st->paintOver || target->width() <= 0 || target->height() <= 0) return;
+  gdi::Bitmap picture(target->width(), -target->height(), 32);
+  if (picture.IsEmpty()) return;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) picture.Row(y)[4 * x + 3] = 0xFF;
+  {
+    gdi::DC dc(&picture);
+    QPoint offset = target->mapTo(impl->Widget(), QPoint(0, 0));
+    dc.SetViewportOrg(-offset.x(), -offset.y());
+    Edit::PaintOver painter = st->paintOver;  // the painter may replace itself
+    painter(dc);
+  }
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      uint8_t* p = picture.Row(y) + 4 * x;
+      if (p[3] == 0) p[3] = 0xFF;
+      else p[0] = p[1] = p[2] = p[3] = 0;
+    }
+  QImage over(picture.Bits(), picture.Width(), picture.Height(), picture.Stride(), QImage::Format_ARGB32);
+  QPainter p(target);
+  p.setClipRect(area);
+  p.drawImage(0, 0, over);
+}
+
 template <class Base>
 class EditHost : public detail::Host<Base> {
  public:
   using detail::Host<Base>::Host;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    auto keep = this->weak.lock();
+    detail::Host<Base>::paintEvent(e);
+    if constexpr (std::is_base_of_v<QAbstractScrollArea, Base>) PaintOverEdit(keep.get(), this->viewport(), e->rect());
+    else PaintOverEdit(keep.get(), this, e->rect());
+  }
 };
 
 // The visual lines of a plain-text edit: (block start position + line start).
@@ -373,13 +428,29 @@ Point Edit::PosFromChar(int pos) const {
     QRect r = self->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     if (hadSelection) self->setSelection(selStart, selLength);
     else self->setCursorPosition(keep);
-    return {r.left(), r.top()};
+    // The caret's rectangle is centred on the caret; the line edit learns
+    // its text's height only when it paints.
+    return {r.left() + r.width() / 2, LineEditTextTop(self)};
   }
   QTextCursor c(st->text->document());
   c.setPosition(ToToolkitPos(st->text->toPlainText(), pos));
   QRect r = st->text->cursorRect(c);
   QPoint p = st->text->viewport()->mapTo(st->text, r.topLeft());
   return {p.x(), p.y()};
+}
+
+int Edit::GetLineHeight() const {
+  EditState* st = StateOf(this);
+  if (!st) return 0;
+  if (st->line) return st->line->fontMetrics().height();
+  return st->text->cursorRect(QTextCursor(st->text->document())).height();
+}
+
+void Edit::SetPaintOver(PaintOver painter) {
+  EditState* st = StateOf(this);
+  if (!st) return;
+  st->paintOver = std::move(painter);
+  Invalidate(false);
 }
 
 int Edit::CharFromPos(Point p) const {

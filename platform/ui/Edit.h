@@ -7,9 +7,14 @@
 // every change by the user and by ReplaceSel, Cut, Paste, Clear and Undo
 // (and by SetWindowText for single-line edits), EN_SETFOCUS and
 // EN_KILLFOCUS.
+#include <functional>
 #include <utility>
 
 #include "platform/ui/Window.h"
+
+namespace gdi {
+class DC;
+}
 
 namespace ui {
 
@@ -45,12 +50,23 @@ class Edit : public Window {
   int LineLength(int pos) const;
   // Top-left corner of character pos in client coordinates.
   Point PosFromChar(int pos) const;
+  // Height of one text line in pixels (the caret's height).
+  int GetLineHeight() const;
   int CharFromPos(Point p) const;
   int GetFirstVisibleLine() const;
   void LineScroll(int lines);
   void ScrollCaret();
   bool GetModify() const;
   void SetModify(bool modified = true);
+
+  // Drawing over the edit: after every paint of the edit (text, selection
+  // and caret drawn) the painter draws in client coordinates, where
+  // PosFromChar places the characters; only the text area of a multi-line
+  // edit is covered. Pixels it leaves alone show the edit; raster
+  // operations that read the picture see black there. An empty painter
+  // stops it. Invalidate repaints the edit and so the drawing.
+  using PaintOver = std::function<void(gdi::DC& dc)>;
+  void SetPaintOver(PaintOver painter);
 
  protected:
   void BuildWidget(detail::WidgetBuilder& builder) override;

@@ -412,3 +412,68 @@ TEST_F(Frame, DeactivationWhileHiddenSavesState) {
   for (TestPage* page : g_pages) EXPECT_TRUE(page->log.Has("Save"));
   EXPECT_EQ(LastFile(), u"\\My Documents\\Home.klf");
 }
+
+TEST_F(Frame, PendingRecipientsAreTakenOnce) {
+  Start();
+  CNameNumberArray list;
+  list.Add({u"Anna", u"+491701234"});
+  list.Add({u"", u"0815"});
+  frame->SetPendingRecipients(&list);
+  list.RemoveAll();  // the frame keeps its own copy
+  CNameNumberArray out;
+  out.Add({u"stale", u"1"});
+  frame->TakePendingRecipients(&out);
+  ASSERT_EQ(out.GetSize(), 2);
+  EXPECT_EQ(out[0], (NameNumber{u"Anna", u"+491701234"}));
+  EXPECT_EQ(out[1], (NameNumber{u"", u"0815"}));
+  frame->TakePendingRecipients(&out);
+  EXPECT_TRUE(out.IsEmpty());
+
+  list.Add({u"Bo", u"2"});
+  frame->SetPendingRecipients(&list);
+  frame->SetPendingRecipients(nullptr);  // none pending
+  frame->TakePendingRecipients(nullptr);
+  out.Add({u"stale", u"1"});
+  frame->TakePendingRecipients(&out);
+  EXPECT_TRUE(out.IsEmpty());
+}
+
+namespace {
+constexpr ui::DialogTemplate kPickerDialog{.id = 251, .caption = u"Contacts", .cx = 100, .cy = 80, .items = {}};
+ui::Dialog* MakePicker(CNameNumberArray*) { return new ui::Dialog(kPickerDialog); }
+}  // namespace
+
+// The pages are asked in order; the first dialog offered runs, else the
+// contacts picker, else nothing runs and the list stays as it was.
+TEST_F(Frame, PickRecipientsAsksThePagesThenThePicker) {
+  struct Case {
+    const char* name;
+    int offeringPage;  // -1: none
+    bool picker;
+    uint32_t dialog;  // 0: none runs
+    int result;
+  } cases[] = {
+      {"page", 2, true, 138, 1},
+      {"picker", -1, true, 251, 1},
+      {"neither", -1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    if (c.offeringPage >= 0) g_pages[c.offeringPage]->offersRecipients = true;
+    CMainFrame::SetRecipientPickerCreator(c.picker ? &MakePicker : nullptr);
+    CNameNumberArray list;
+    list.Add({u"Kept", u"1"});
+    if (c.dialog)
+      driver.Expect(Step::ForDialog(c.dialog)
+                        .Then([&](ui::Dialog&) { list.Add({u"Picked", u"555"}); })
+                        .Press(ui::IDOK));
+    EXPECT_EQ(frame->PickRecipients(&list), c.result);
+    EXPECT_EQ(list.GetSize(), c.dialog ? 2 : 1);
+    EXPECT_EQ(list[0].name, u"Kept");
+    int asked = c.offeringPage >= 0 ? c.offeringPage + 1 : 5;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g_pages[i]->log.Has("Recipients"), i < asked) << i;
+    CMainFrame::SetRecipientPickerCreator(nullptr);
+    frame.reset();
+  }
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/shell/CMainFrame.h"
+#include "platform/ui/Dialog.h"
 #include "phone/CConnectionManager.h"
 #include "phone/PhoneProfile.h"
 #include "tests/app/shell/FakePhone.h"
@@ -53,9 +54,15 @@ class TestPage : public CPageView {
     DrawListTitle(dc, u"", brush);
   }
   void GetTitleText(platform::WString& out) override { out = u"All"; }
+  ui::Dialog* CreateRecipientsDialog(CNameNumberArray*) override {
+    log.calls.push_back("Recipients");
+    return offersRecipients ? new ui::Dialog(kRecipientsDialog) : nullptr;
+  }
 
   PageLog log;
   bool openResult = true, newResult = true, saveResult = true, busy = false, takesRequest = false;
+  bool offersRecipients = false;
+  static constexpr ui::DialogTemplate kRecipientsDialog{.id = 138, .caption = u"Recipients", .cx = 100, .cy = 80, .items = {}};
   int items = 0;
 
  private:

@@ -466,3 +466,50 @@ TEST_F(ControlsTest, OwnerDrawnRowsPaintThemselvesAtTheImageListsHeight) {
   EXPECT_EQ(picture.GetPixel(50, row1.top + 10), gdi::Rgb(0, 0, 128));
   EXPECT_EQ(picture.GetPixel(50, row0.bottom - 1), gdi::Rgb(127, 127, 127));
 }
+
+// The owner's drawing lies over the text where PosFromChar puts the
+// characters, and leaves the rest of the edit as the edit drew it.
+TEST_F(ControlsTest, OwnerDrawsOverTheEditsText) {
+  struct Case {
+    const char* name;
+    uint32_t style;
+    const char16_t* text;
+    int line;  // the line the drawing covers
+  };
+  const Case cases[] = {
+      {"edit_paint_over_single", WS_BORDER | ES_AUTOHSCROLL, u"abcdefgh", 0},
+      {"edit_paint_over_multi", WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, u"abcdefgh\r\nijklmnop", 1},
+  };
+  const gdi::Color white = gdi::Rgb(255, 255, 255), mark = gdi::Rgb(255, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Edit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | c.style, Rect{0, 0, 200, c.style & ES_MULTILINE ? 80 : 24}, &parent, 1030));
+    edit.SetWindowText(c.text);
+    int first = edit.LineIndex(c.line);
+    Point from = edit.PosFromChar(first + 2), to = edit.PosFromChar(first + 5), start = edit.PosFromChar(first);
+    int height = edit.GetLineHeight();
+    ASSERT_GT(height, 4);
+    ASSERT_GT(to.x, from.x + 4);
+    Rect field{from.x, from.y, to.x, from.y + height};
+    int painted = 0;
+    edit.SetPaintOver([&](gdi::DC& dc) {
+      ++painted;
+      dc.FillSolidRect(field, mark);
+    });
+    gdi::Bitmap picture = uitest::PictureOf(driver, edit, c.name);
+    ASSERT_FALSE(picture.IsEmpty());
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(uitest::PixelsUnlike(picture, field, mark), 0);
+    // The first two characters are still the edit's text on white, and the
+    // line beyond the text stays white: nothing undrawn covers the edit.
+    Rect before{start.x, from.y, from.x, from.y + height};
+    EXPECT_GT(uitest::PixelsUnlike(picture, before, white), 0);
+    EXPECT_EQ(uitest::PixelsUnlike(picture, before, mark, 100) , before.Width() * height);
+    EXPECT_EQ(uitest::PixelsUnlike(picture, Rect{150, from.y, 180, from.y + height}, white), 0);
+
+    edit.SetPaintOver({});
+    picture = uitest::PictureOf(driver, edit, std::string(c.name) + "_off");
+    EXPECT_GT(uitest::PixelsUnlike(picture, field, mark), 0);
+  }
+}
