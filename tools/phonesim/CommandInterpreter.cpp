@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/phonesim/BinaryObjects.h"
 #include "tools/phonesim/CommandSets.h"
 #include "tools/phonesim/GsmText.h"
 #include "tools/phonesim/SmsPdu.h"
@@ -82,6 +83,7 @@ void CommandInterpreter::RegisterStandardCommands() {
   RegisterPhonebookCommands(*this);
   RegisterMessageCommands(*this);
   RegisterCallCommands(*this);
+  RegisterBinaryObjectCommands(*this);
 }
 
 void CommandInterpreter::RegisterCommand(const std::string& name, CommandHandler handler) {

@@ -182,7 +182,7 @@ ordered_json QuirksToJson(const Quirks& q) {
 
 PhoneState Parse(const json& root) {
   CheckKeys(root, "", {"identity", "operator", "signal", "battery", "phonebook", "messages", "message_capacity",
-                       "service_centre", "charsets", "sent", "quirks"});
+                       "service_centre", "charsets", "sent", "quirks", "binary_objects"});
   PhoneState s = PhoneState::Default();
   if (root.contains("identity")) {
     const json& id = root["identity"];
@@ -209,6 +209,10 @@ PhoneState Parse(const json& root) {
     if (!IsPhonebookNumber(s.serviceCentre) || s.serviceCentre.size() > 21) Refuse("service_centre", "not a dial string");
   }
   if (root.contains("quirks")) s.quirks = ReadQuirks(root["quirks"]);
+  if (root.contains("binary_objects")) {
+    std::string why = s.binaryObjects.Read(root["binary_objects"]);
+    if (!why.empty()) throw FieldError{why};
+  }
   if (root.contains("charsets")) {
     const json& cs = root["charsets"];
     if (!cs.is_array()) Refuse("charsets", "expected an array");
@@ -359,6 +363,7 @@ std::string PhoneState::ToJson() const {
   ordered_json out = ordered_json::array();
   for (const auto& m : sent) out.push_back({{"reference", m.reference}, {"pdu", m.pdu}, {"text_mode", m.textMode}});
   root["sent"] = out;
+  if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }
 

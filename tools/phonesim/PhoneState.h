@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/phonesim/BinaryObjects.h"
+
 namespace phonesim {
 
 struct Identity {
@@ -94,6 +96,7 @@ struct PhoneState {
   // +CSCS character sets the phone offers ("GSM" always among them).
   std::vector<std::string> charsets = {"GSM", "IRA", "UCS2", "UTF-8", "HEX"};
   std::vector<SentMessage> sent;                   // newest last
+  BinaryObjects binaryObjects;
 
   // Parses a state file's text. On failure returns nullopt and puts a
   // message naming the offending field ("phonebook.SM.entries[2].number:
