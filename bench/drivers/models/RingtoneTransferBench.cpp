@@ -46,9 +46,11 @@ Leg Measure(phonesim::PhoneSim& sim, dPhone& driver, DriverCommand command, Phon
 
 void Print(const char* what, int round, const Leg& leg) {
   double line = static_cast<double>(leg.toPhone + leg.fromPhone) / kBytesPerSecond;
+  double paced = static_cast<double>(leg.fromPhone) / kBytesPerSecond;
   std::printf("%-8s round %d: %s, elapsed %.3f s; to the phone %zu bytes, from the phone %zu bytes; line time %.3f s; "
-              "elapsed / line time %.2f\n",
-              what, round, leg.ok ? "ok" : "FAILED", leg.seconds, leg.toPhone, leg.fromPhone, line, leg.seconds / line);
+              "elapsed / line time %.2f; elapsed / paced line time (from the phone) %.2f\n",
+              what, round, leg.ok ? "ok" : "FAILED", leg.seconds, leg.toPhone, leg.fromPhone, line, leg.seconds / line,
+              leg.seconds / paced);
 }
 
 }  // namespace
