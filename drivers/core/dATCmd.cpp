@@ -224,7 +224,9 @@ void dATCmd::onLine(char* line, size_t length) {
   }
   if (handled) return;
 
-  if (headerSeen_ && (commandIndex_ == AT_CMGL || commandIndex_ == AT_CMGR) && waiting_ &&
+  // Vendor commands (indexes past the table) carry data lines of their own.
+  if (headerSeen_ && (commandIndex_ == AT_CMGL || commandIndex_ == AT_CMGR || commandIndex_ >= AT_COMMAND_COUNT) &&
+      waiting_ &&
       HexValue(line[0]) >= 0) {
     onPduLine(line, length);
     return;

@@ -89,7 +89,8 @@ class dATCmd : public dCmdEngine {
 
   // Line classification (reader thread, under the lock).
   void onLine(char* line, size_t length);
-  void onPduLine(const char* line, size_t length);
+  // The data line after an answer header; vendor engines take their own.
+  virtual void onPduLine(const char* line, size_t length);
   void dropListTail();  // the last listed message, which has no good PDU
   void onCpbr(dFieldScanner& s);
   void onCpbs(dFieldScanner& s);

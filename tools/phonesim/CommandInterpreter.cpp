@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/phonesim/BinaryObjects.h"
 #include "tools/phonesim/CommandSets.h"
 #include "tools/phonesim/GsmText.h"
 #include "tools/phonesim/SmsPdu.h"
@@ -83,6 +84,7 @@ void CommandInterpreter::RegisterStandardCommands() {
   RegisterMessageCommands(*this);
   RegisterCallCommands(*this);
   RegisterObexCommands(*this);
+  RegisterBinaryObjectCommands(*this);
 }
 
 void CommandInterpreter::RegisterCommand(const std::string& name, CommandHandler handler) {

@@ -241,7 +241,7 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
 
 PhoneState Parse(const json& root) {
   CheckKeys(root, "", {"identity", "operator", "signal", "battery", "phonebook", "messages", "message_capacity",
-                       "service_centre", "charsets", "sent", "quirks", "irmc"});
+                       "service_centre", "charsets", "sent", "quirks", "irmc", "binary_objects"});
   PhoneState s = PhoneState::Default();
   if (root.contains("identity")) {
     const json& id = root["identity"];
@@ -268,6 +268,10 @@ PhoneState Parse(const json& root) {
     if (!IsPhonebookNumber(s.serviceCentre) || s.serviceCentre.size() > 21) Refuse("service_centre", "not a dial string");
   }
   if (root.contains("quirks")) s.quirks = ReadQuirks(root["quirks"]);
+  if (root.contains("binary_objects")) {
+    std::string why = s.binaryObjects.Read(root["binary_objects"]);
+    if (!why.empty()) throw FieldError{why};
+  }
   if (root.contains("charsets")) {
     const json& cs = root["charsets"];
     if (!cs.is_array()) Refuse("charsets", "expected an array");
@@ -430,6 +434,7 @@ std::string PhoneState::ToJson() const {
                   {"log", log},                     {"log_limit", irmc.logLimit},
                   {"log_start", irmc.logStart},     {"packet_size", irmc.packetSize},
                   {"connection_id", irmc.connectionId}};
+  if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }
 

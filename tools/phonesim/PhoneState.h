@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/phonesim/IrmcState.h"
+#include "tools/phonesim/BinaryObjects.h"
 
 namespace phonesim {
 
@@ -97,6 +98,7 @@ struct PhoneState {
   std::vector<std::string> charsets = {"GSM", "IRA", "UCS2", "UTF-8", "HEX"};
   std::vector<SentMessage> sent;                   // newest last
   IrmcState irmc;                                  // the OBEX side's object store
+  BinaryObjects binaryObjects;
 
   // Parses a state file's text. On failure returns nullopt and puts a
   // message naming the offending field ("phonebook.SM.entries[2].number:
