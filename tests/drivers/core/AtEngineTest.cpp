@@ -238,6 +238,7 @@ TEST_F(AtEngine, InitialisationTranscripts) {
 }
 
 TEST_F(AtEngine, SplitWakeUpOnlyUntilAnIrComLinkOrAPlainBluetoothLink) {
+  platform::Clock::SetScale(1);  // every "AT" here is answered: no wait may run out on a busy machine
   profile.ConnectionType = CONNECTION_BLUETOOTH;
   dRegKey(u"SOFTWARE\\Drivers\\Tactel").setDword(u"Bluetooth", 1);
   ASSERT_EQ(engine->connect(1), 1);
@@ -260,6 +261,9 @@ TEST_F(AtEngine, SplitWakeUpOnlyUntilAnIrComLinkOrAPlainBluetoothLink) {
 }
 
 TEST_F(AtEngine, PlainAtFirstAndTheSplitWakeUpOnlyWhenItIsNotAnswered) {
+  // The first "AT" waits a second of clock time; at full scale a busy
+  // machine cannot make an answered one look missed.
+  platform::Clock::SetScale(1);
   ASSERT_EQ(engine->connect(1), 1);  // a cable link: one exchange
   EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
 
@@ -282,6 +286,7 @@ TEST_F(AtEngine, PlainAtFirstAndTheSplitWakeUpOnlyWhenItIsNotAnswered) {
   profile.ConnectionType = CONNECTION_CABLE;
   Answer({{"AT", ""}});
   phone.ClearWritten();
+  platform::Clock::SetScale(0.01);  // this wait is meant to run out
   EXPECT_EQ(engine->connect(1), 0);
   EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
 }
