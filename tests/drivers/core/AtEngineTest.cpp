@@ -87,8 +87,14 @@ class AtEngine : public ::testing::Test {
       return std::nullopt;
     };
   }
+  // The fake phone answers at once; at full clock scale a busy machine
+  // cannot make its answer to the first "AT" look missed.
   void Connect() {
-    ASSERT_EQ(engine->connect(0), 1);
+    double scale = platform::Clock::Scale();
+    platform::Clock::SetScale(1);
+    int connected = engine->connect(0);
+    platform::Clock::SetScale(scale);
+    ASSERT_EQ(connected, 1);
     phone.ClearWritten();
   }
   DriverResult Run(DriverCommand c, PhoneRequest& r) { return engine->execute(c, &r); }
