@@ -379,8 +379,7 @@ TEST_F(SmsStoreE2E, CancelLeavesTheRestUnsent) {
   File(u"dritte");
   bool result = true;
   std::thread worker([&] { result = store_.SendFolder(SMS_FOLDER_OUTBOX, SMS_FOLDER_SENT); });
-  for (int i = 0; i < 20000 && CountToPhone("AT+CMGS=") < 2; ++i) platform::Clock::Sleep(1);
-  EXPECT_GE(CountToPhone("AT+CMGS="), 2u);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return CountToPhone("AT+CMGS=") >= 2; }));
   store_.Cancel();
   worker.join();
   EXPECT_FALSE(result);

@@ -16,6 +16,7 @@
 #include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "tests/drivers/core/FakeTransport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -46,12 +47,11 @@ const std::string kDeliverPdu = "08919471016700000004039121F30000123040506070000
 
 // Waits (generously) until the phone was sent a line beginning with prefix.
 bool WaitForWrite(FakeTransport& phone, const std::string& prefix) {
-  for (int i = 0; i < 5000; ++i) {
+  return testsupport::WaitUntil([&] {
     for (const auto& w : phone.Written())
       if (StartsWith(w, prefix)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+    return false;
+  });
 }
 
 class AtEngine : public ::testing::Test {
