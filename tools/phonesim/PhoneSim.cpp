@@ -227,7 +227,7 @@ void PhoneSim::Serve() {
       idleChanged_.notify_all();
     }
   };
-  auto hangUp = [&](uint32_t downMs) {
+  auto hangUp = [&](uint32_t downMs, bool afterOutput) {
     // The state first: a client that sees the hang-up reads the new one.
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -235,9 +235,19 @@ void PhoneSim::Serve() {
       linkUp_ = false;
     }
     // What the phone said before it went is heard (for a bounded while):
-    // closing the line would discard what the client has not read.
-    Steady::time_point until = Steady::now() + platform::Clock::Real(2000);
-    while (link_->Unread() > 0 && Steady::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // closing the line would discard what the client has not read. Bytes
+    // just written can still be on their way into the line's input queue,
+    // where the count cannot see them yet, so give them a moment to show
+    // up (a quick reader may take them first). Both bounds are real time:
+    // how fast a busy machine moves bytes has nothing to do with the
+    // phone's clock.
+    auto waitWhile = [&](bool unread, std::chrono::milliseconds bound) {
+      Steady::time_point until = Steady::now() + bound;
+      while ((link_->Unread() > 0) == unread && Steady::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    if (afterOutput) waitWhile(false, std::chrono::milliseconds(500));
+    waitWhile(true, std::chrono::milliseconds(2000));
     link_->Close();
     queue.clear();
     linkUpAt = Steady::now() + platform::Clock::Real(downMs);
@@ -261,7 +271,7 @@ void PhoneSim::Serve() {
       }
       baud = options_.baud;
     }
-    if (drop) hangUp(downMs);
+    if (drop) hangUp(downMs, false);
     Steady::time_point now = Steady::now();
     if (!link_->IsOpen() && linkUpAt && now >= *linkUpAt) {
       linkUpAt.reset();
@@ -311,9 +321,10 @@ void PhoneSim::Serve() {
         if (head.sent >= head.out.bytes.size()) {
           bool dropAfter = head.out.dropLink;
           uint32_t down = head.out.downMs;
+          bool said = !head.out.bytes.empty();
           queue.pop_front();
           if (dropAfter) {
-            hangUp(down);
+            hangUp(down, said);
             continue;
           }
         }
