@@ -265,4 +265,28 @@ TEST_F(RingtoneEditor, PlayButtonWithUnparsableTextTellsAndStaysIdle) {
   EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
+TEST_F(RingtoneEditor, WhileItPlaysCloseSendUploadAndTheKeyboardWait) {
+  setenv("KALUMO_AUDIO", "null", 1);
+  driver.Expect(Step::ForDialog(CRingtoneEditDlg::kDialogId).Then([&](ui::Dialog& d) {
+    auto& editor = static_cast<CRingtoneEditDlg&>(d);
+    driver.SetText(Notes(d), u"1c,1d,1e,1f");
+    driver.Tap(editor.m_playButton, {5, 5});
+    ASSERT_FALSE(editor.m_playButton.IsIdle());
+    for (uint32_t id : {static_cast<uint32_t>(ui::IDOK), CRingtoneEditDlg::kSendButton, CRingtoneEditDlg::kUploadButton})
+      EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
+    editor.CloseEditor();
+    EXPECT_FALSE(d.IsEnded());
+    driver.Tap(d, {editor.Keyboard().BlockLeft() + 1, editor.Keyboard().rect.top + 40});
+    EXPECT_EQ(Notes(d).GetWindowText(), u"1c,1d,1e,1f");
+    driver.Tap(editor.m_playButton, {5, 5});  // stop
+    ASSERT_TRUE(driver.RunUntil([&] { return editor.m_playButton.IsIdle() && !editor.m_playButton.IsStopping(); }));
+    EXPECT_TRUE(d.GetDlgItem(ui::IDOK)->IsWindowEnabled());
+    // Without a data file sending and uploading stay off.
+    EXPECT_FALSE(d.GetDlgItem(CRingtoneEditDlg::kSendButton)->IsWindowEnabled());
+    d.EndDialog(ui::IDCANCEL);
+  }));
+  CRingtoneEditDlg editor(nullptr);
+  editor.DoModal();
+}
+
 }  // namespace

@@ -31,10 +31,12 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FileDialog.h"
+#include "tests/app/media/RingtoneFixtures.h"
 #include "tests/platform/ui/UiTestUtil.h"
 #include "tools/phonesim/PhoneSim.h"
 
 using nlohmann::json;
+using namespace ringtonetest;
 using platform::WString;
 using ui::Step;
 
@@ -42,40 +44,6 @@ namespace {
 
 constexpr const char16_t* kTones = u"\\My Documents\\Tones";
 constexpr const char16_t* kOther = u"\\My Documents\\Other";
-
-std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-std::string Midi(const char* rtttl) {
-  CMelody m;
-  EXPECT_TRUE(m.ParseRtttl(rtttl));
-  return Bytes(CMidiMelodyConverter::BuildMidiImage(m));
-}
-
-std::filesystem::path Host(platform::WStringView device) { return *platform::ResolveDevicePath(device); }
-
-// The names the recipients' PDUs were sent to, and what gammu reads in them.
-json Peer(const std::vector<std::string>& pdus) {
-  auto path = testsupport::MakeTempDir("peer") / "pdus.json";
-  std::ofstream(path) << json(pdus).dump();
-  std::string out;
-  std::string script =
-      "import gammu,json,sys\n"
-      "out=[]\n"
-      "for p in json.load(open(sys.argv[1])):\n"
-      "  d=gammu.DecodePDU(bytes.fromhex(p),True)\n"
-      "  if d['UDH']['Text'][:5]==b'\\x06\\x05\\x04\\x15\\x81': d['UDH']['Type']='NokiaRingtone'\n"
-      "  i=gammu.DecodeSMS([d])\n"
-      "  r=i['Entries'][0]['Ringtone'] if i and i['Entries'] and 'Ringtone' in i['Entries'][0] else None\n"
-      "  out.append({'number':d['Number'],'name':r['Name'] if r else None,"
-      "'notes':len(r['Notes']) if r else 0,'text':d['Text'] if isinstance(d['Text'],str) else ''})\n"
-      "print(json.dumps(out))\n";
-  auto py = testsupport::MakeTempDir("peer") / "peer.py";
-  std::ofstream(py) << script;
-  EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + py.string() + "' '" + path.string() + "'", &out), 0) << out;
-  return json::parse(out, nullptr, false);
-}
-
-bool HaveGammu() { return testsupport::RunCommand("/usr/bin/python3 -c 'import gammu' 2>/dev/null") == 0; }
 
 class RingtonePage : public uitest::UiTest {
  protected:
@@ -92,13 +60,9 @@ class RingtonePage : public uitest::UiTest {
       std::filesystem::remove_all(Host(f));
       ASSERT_TRUE(platform::CreateDeviceFolders(f));
     }
-    std::string error;
-    sim = phonesim::PhoneSim::FromFile(
-        (testsupport::SourceDir() / "tools/phonesim/examples/siemens-s45.json").string(), &error);
-    ASSERT_TRUE(sim) << error;
-    sim->Access([](phonesim::CommandInterpreter& p) { p.State().binaryObjects.ringTones.clear(); });
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    WriteSettings();
+    sim = StartSiemens();
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(WriteSiemensSettings(*sim, u"\\My Documents\\Siemens"));
     reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf");
     reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CRingtoneView::kFolderValue, kTones);
     CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
@@ -111,17 +75,6 @@ class RingtonePage : public uitest::UiTest {
     if (sim) sim->Stop();
     FreeModelList();
     uitest::UiTest::TearDown();
-  }
-  void WriteSettings() {
-    const uint8_t* block = FindModelBlock(105);
-    ASSERT_NE(block, nullptr);
-    PhoneProfile p = DefaultPhoneProfile();
-    ApplyModelBlock(block, p);
-    p.ConnectionType = CONNECTION_CABLE;
-    p.BaudIndex = 6;
-    p.LinkOnDemand = 0;
-    platform::CopyText(p.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-    ASSERT_TRUE(SaveSettingsFile(Host(u"\\My Documents\\Siemens.kld"), p));
   }
   // The frame on "Load2" with its data file read.
   void OpenFrame() {
