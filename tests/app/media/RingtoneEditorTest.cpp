@@ -6,6 +6,7 @@
 
 #include "app/media/CMelody.h"
 #include "app/media/CRingtoneEditDlg.h"
+#include "app/media/CRingtoneView.h"
 #include "app/media/CSaveFileDlg.h"
 #include "app/media/RingtoneKeyboard.h"
 #include "app/media/RingtoneStrings.h"
@@ -270,7 +271,13 @@ TEST_F(RingtoneEditor, WhileItPlaysCloseSendUploadAndTheKeyboardWait) {
   driver.Expect(Step::ForDialog(CRingtoneEditDlg::kDialogId).Then([&](ui::Dialog& d) {
     auto& editor = static_cast<CRingtoneEditDlg&>(d);
     driver.SetText(Notes(d), u"1c,1d,1e,1f");
+    d.GetDlgItemAs<ui::ComboBox>(CRingtoneEditDlg::kTempoList)->SetCurSel(0);  // 25: long notes
+    platform::Clock::SetScale(0.1);
     driver.Tap(editor.m_playButton, {5, 5});
+    ASSERT_FALSE(editor.m_playButton.IsIdle());
+    ASSERT_TRUE(driver.RunUntil([&] { return !editor.m_playButton.IsOpening(); }));
+    // The melody cannot end by itself now.
+    platform::Clock::SetScale(100);
     ASSERT_FALSE(editor.m_playButton.IsIdle());
     for (uint32_t id : {static_cast<uint32_t>(ui::IDOK), CRingtoneEditDlg::kSendButton, CRingtoneEditDlg::kUploadButton})
       EXPECT_FALSE(d.GetDlgItem(id)->IsWindowEnabled()) << id;
@@ -287,6 +294,25 @@ TEST_F(RingtoneEditor, WhileItPlaysCloseSendUploadAndTheKeyboardWait) {
   }));
   CRingtoneEditDlg editor(nullptr);
   editor.DoModal();
+}
+
+TEST_F(RingtoneEditor, EndedFromOutsideWhilePlayingFreesThePage) {
+  setenv("KALUMO_AUDIO", "null", 1);
+  CRingtoneView page;
+  driver.Expect(Step::ForDialog(CRingtoneEditDlg::kDialogId).Then([&](ui::Dialog& d) {
+    auto& editor = static_cast<CRingtoneEditDlg&>(d);
+    driver.SetText(Notes(d), u"1c,1d,1e,1f");
+    driver.Tap(editor.m_playButton, {5, 5});
+    EXPECT_TRUE(page.IsBusy());
+    // As a hand-over from another program ends every open dialog.
+    ui::Window::Post(d.GetSafeHwnd(), ui::WM_COMMAND, ui::IDCANCEL, 0);
+  }));
+  CRingtoneEditDlg editor(&page);
+  EXPECT_EQ(editor.DoModal(), ui::IDCANCEL);
+  EXPECT_FALSE(page.IsBusy());
+  CMelodyPlayer other;
+  EXPECT_EQ(other.Open(), 1);
+  other.Close();
 }
 
 }  // namespace

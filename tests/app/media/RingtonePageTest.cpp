@@ -443,4 +443,42 @@ TEST_F(RingtonePage, EditWithoutARowIsNewAndNotWhilePlaying) {
   page->m_bPlaying = 0;
 }
 
+TEST_F(RingtonePage, SwitchesFoldersInTheTreeAndKeepsLongPathsWhole) {
+  // Two long folder names: the whole path is past 260 characters.
+  WString deep = WString(kOther) + u"\\" + WString(150, u'd') + u"\\" + WString(150, u'e');
+  ASSERT_TRUE(platform::CreateDeviceFolders(deep));
+  ASSERT_TRUE(WriteMelodyText(In(kOther, u"other.rt"), "Other:d=4,o=5,b=125:c,d"));
+  ASSERT_TRUE(WriteMelodyText(deep + u"\\deep.rt", "Deep:d=4,o=5,b=125:c,d,e,f"));
+  OpenFrame();
+  EXPECT_TRUE(Rows().empty());
+  page->ShowPanes(ui::SW_SHOW);
+  ui::TreeItem other = nullptr;
+  std::vector<ui::TreeItem> open{page->m_folderTree.GetRootItem()};
+  while (!open.empty() && !other) {
+    ui::TreeItem item = open.back();
+    open.pop_back();
+    for (; item; item = page->m_folderTree.GetNextSiblingItem(item)) {
+      if (page->m_folderTree.GetItemText(item) == u"Other") other = item;
+      if (ui::TreeItem child = page->m_folderTree.GetChildItem(item)) open.push_back(child);
+    }
+  }
+  ASSERT_NE(other, nullptr);
+  driver.TapTreeItem(page->m_folderTree, other);
+  ASSERT_TRUE(driver.RunUntil([&] { return Rows() == std::vector<WString>{u"other.rt"}; }));
+  EXPECT_EQ(page->m_folder, kOther);
+  WString title;
+  page->GetTitleText(title);
+  EXPECT_EQ(title, u"Other");
+
+  SwitchTo(deep.c_str());
+  ASSERT_EQ(Rows(), std::vector<WString>{u"deep.rt"});
+  EXPECT_EQ(page->m_fileList.PathOfRow(0), deep + u"\\deep.rt");
+  EXPECT_EQ(page->m_info.NotesText(), u"Notes: 4");
+  // The file clipboard copies it from there whole.
+  Command(CRingtoneView::kCopy);
+  SwitchTo(kTones);
+  Command(CRingtoneView::kPaste);
+  EXPECT_EQ(Rows(), std::vector<WString>{u"deep.rt"});
+}
+
 }  // namespace

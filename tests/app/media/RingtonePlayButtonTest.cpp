@@ -76,6 +76,7 @@ TEST_F(PlayButton, PlaysTheWholeFileAndSoxHearsItsLength) {
 
 TEST_F(PlayButton, TwoTapsStopAThirdWhileStoppingAndOneRightAfterAreIgnored) {
   button.SetFile(Write(u"long.rt", "Long:d=1,o=5,b=25:c,d,e,f,g,a,b,c6"));
+  platform::Clock::SetScale(0.1);  // a second a note
   Tap();
   ASSERT_TRUE(driver.RunUntil([&] {
     driver.Pump();
