@@ -64,8 +64,22 @@ TEST_F(Kalumo, ComposesSavesPlaysSendsUploadsAndDownloadsARingTone) {
     for (int key : {7, 9, 11}) driver.Tap(d, {left + key * 10 + 4, top + 40});  // C5 E5 G5
     EXPECT_EQ(d.GetDlgItemText(CRingtoneEditDlg::kNotesEdit), u"2C5,2E5,2G5");
     uitest::PictureOf(driver, d, "kalumo_ringtone_editor");
+    // Send... and Upload... from the editor, with its text.
+    size_t before = sim->SentMessages().size();
+    d.PressButton(CRingtoneEditDlg::kSendButton);
+    EXPECT_EQ(sim->SentMessages().size(), before + 1);
+    d.PressButton(CRingtoneEditDlg::kUploadButton);
+    EXPECT_EQ(sim->State().binaryObjects.ringTones.size(), 1u);
     d.PressButton(ui::IDOK);
   }));
+  driver.Expect(Step::ForDialog(CRingtoneSendDlg::kDialogId).Then([&](ui::Dialog& d) {
+    driver.SetText(*d.GetDlgItemAs<ui::ComboBox>(CRingtoneSendDlg::kRecipients), u"+491707654321");
+    d.PressButton(ui::IDOK);
+  }));
+  if (prompt) {
+    driver.Expect(Step::ForMessage(kTextPhoneReady).Answer(ui::IDOK));
+    driver.Expect(Step::ForMessage(kTextPhoneReady).Answer(ui::IDOK));
+  }
   driver.Expect(Step::ForDialog(CSaveFileDlg::kDialogId).Press(CSaveFileDlg::kSaveAs));
   driver.Expect(Step::ForDialog(ui::kSaveFileDialogId).ChooseFile(u"\\My Documents\\Tones\\Song.rt"));
   command(CRingtoneView::kNew);
@@ -104,8 +118,8 @@ TEST_F(Kalumo, ComposesSavesPlaysSendsUploadsAndDownloadsARingTone) {
   if (prompt) driver.Expect(Step::ForMessage(kTextPhoneReady).Answer(ui::IDOK));
   command(CRingtoneView::kUpload);
   ASSERT_EQ(driver.PendingSteps(), 0u);
-  auto tones = sim->State().binaryObjects.ringTones;
-  ASSERT_EQ(tones.size(), 1u);
+  // The phone keeps one uploaded ring tone: the page's replaced the editor's.
+  ASSERT_EQ(sim->State().binaryObjects.ringTones.size(), 1u);
   driver.Expect(Step::ForDialog(CRingtoneDownloadDlg::kDialogId).Then([&](ui::Dialog& d) {
     auto& dlg = static_cast<CRingtoneDownloadDlg&>(d);
     ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
