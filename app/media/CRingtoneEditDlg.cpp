@@ -16,6 +16,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/InputPanel.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
@@ -301,7 +302,11 @@ void CRingtoneEditDlg::InsertNoteText(WStringView note) {
   edit->SetFocus();
 }
 
-void CRingtoneEditDlg::OnOK() { CloseEditor(); }
+void CRingtoneEditDlg::OnOK() {
+  CloseEditor();
+  // The program's dialogs lower the input panel on OK.
+  if (IsEnded()) ui::InputPanel::Hide();
+}
 
 void CRingtoneEditDlg::CloseEditor() {
   if (IsPlaying()) return;

@@ -19,6 +19,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/InputPanel.h"
 #include "tests/app/media/RingtoneFixtures.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
@@ -84,6 +85,7 @@ TEST_F(Kalumo, ComposesSavesPlaysSendsUploadsAndDownloadsARingTone) {
   driver.Expect(Step::ForDialog(ui::kSaveFileDialogId).ChooseFile(u"\\My Documents\\Tones\\Song.rt"));
   command(CRingtoneView::kNew);
   ASSERT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_FALSE(ui::InputPanel::IsShown());  // lowered on OK
   ASSERT_EQ(page->m_fileList.GetItemCount(), 1);
   EXPECT_EQ(page->m_fileList.GetItemText(0, 0), u"Song.rt");
   EXPECT_EQ(page->m_info.TitleText(), u"Title: New Song");
