@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/media/CRingtoneView.h"
 #include "app/shell/CKalumoApp.h"
 
 namespace {
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // The pages built so far; the other slots show their titles.
+  CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
   CKalumoApp app;
   app.SetCommandLine(argc, argv);
   return app.Run();

@@ -208,10 +208,12 @@ enum class MelodyFormat { Rtttl, Midi, IMelody, EMelody };
 
 MelodyFormat FormatOf(platform::WStringView path) {
   if (path.size() < 3) return MelodyFormat::Rtttl;
+  // Any letter case: a "RING.MID" from a phone or a PC is a MIDI file, and
+  // the ring-tone page lists it as one.
   platform::WStringView ext = path.substr(path.size() - 3);
-  if (ext == u"mid") return MelodyFormat::Midi;
-  if (ext == u"imy") return MelodyFormat::IMelody;
-  if (ext == u"emy") return MelodyFormat::EMelody;
+  if (platform::EqualsNoCase(ext, u"mid")) return MelodyFormat::Midi;
+  if (platform::EqualsNoCase(ext, u"imy")) return MelodyFormat::IMelody;
+  if (platform::EqualsNoCase(ext, u"emy")) return MelodyFormat::EMelody;
   return MelodyFormat::Rtttl;
 }
 

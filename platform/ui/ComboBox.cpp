@@ -86,7 +86,10 @@ bool ComboBox::OnCommand(WPARAM wParam, LPARAM lParam) {
   // The edit field's notices become the combo box's own.
   if (edit_ && static_cast<Handle>(lParam) == edit_->GetSafeHwnd()) {
     switch (HiWord(wParam)) {
-      case EN_CHANGE: detail::NotifyParentCommand(Impl(), CBN_EDITCHANGE); return true;
+      case EN_CHANGE:
+        DropSelectionIfEdited();
+        detail::NotifyParentCommand(Impl(), CBN_EDITCHANGE);
+        return true;
       case EN_UPDATE: detail::NotifyParentCommand(Impl(), CBN_EDITUPDATE); return true;
       case EN_SETFOCUS: detail::NotifyParentCommand(Impl(), CBN_SETFOCUS); return true;
       case EN_KILLFOCUS: detail::NotifyParentCommand(Impl(), CBN_KILLFOCUS); return true;
@@ -94,6 +97,24 @@ bool ComboBox::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
   }
   return Window::OnCommand(wParam, lParam);
+}
+
+void ComboBox::DropSelectionIfEdited() {
+  // Typing leaves the toolkit's current item in place; the handheld's combo
+  // box has no selection once its text is not the chosen item's.
+  ComboHost* c = HostOf(this);
+  if (!c || !c->isEditable() || c->currentIndex() < 0) return;
+  QLineEdit* line = c->lineEdit();
+  if (!line || line->text() == c->itemText(c->currentIndex())) return;
+  QString text = line->text();
+  int cursor = line->cursorPosition();
+  c->blockSignals(true);
+  line->blockSignals(true);
+  c->setCurrentIndex(-1);
+  line->setText(text);
+  line->setCursorPosition(cursor);
+  line->blockSignals(false);
+  c->blockSignals(false);
 }
 
 int ComboBox::AddString(platform::WStringView text) {

@@ -48,6 +48,7 @@ class ComboBox : public Window {
   LRESULT DefWindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void DropSelectionIfEdited();
   Edit* edit_ = nullptr;
 };
 

@@ -183,7 +183,10 @@ TEST(CMelodyTest, LoadFailuresLeaveAnEmptyMelody) {
   auto host = platform::ResolveDevicePath(folder + u"\\RING.mid");
   std::filesystem::rename(*host, host->substr(0, host->size() - 3) + "MID");
   CMelody back;
-  EXPECT_EQ(back.LoadFile(folder + u"\\RING.MID"), 0) << "the extension test is case-sensitive: read as RTTTL";
+  // The extension is read in any letter case.
+  EXPECT_EQ(back.LoadFile(folder + u"\\RING.MID"), 1);
+  EXPECT_EQ(back.count, 1);
+  EXPECT_EQ(back.LoadFile(folder + u"\\RING.rt"), 0);
   EXPECT_EQ(back.count, 0);
   EXPECT_EQ(back.LoadFile(folder + u"\\missing.rt"), 0);
   EXPECT_EQ(m.SaveFile(u"\\no such folder\\x.rt"), 0);

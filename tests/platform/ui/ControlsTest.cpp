@@ -110,6 +110,16 @@ TEST_F(ControlsTest, ComboBoxSortsAndTellsOnlyUserChoices) {
   EXPECT_EQ(editable.GetWindowText(), u"0172; 0173");
   EXPECT_GE(Count(1207, CBN_EDITCHANGE), 1);
   EXPECT_EQ(editable.GetCurSel(), -1);
+  // A chosen item is the selection until the user types over it.
+  for (bool byUser : {false, true}) {
+    if (byUser) driver.SelectComboItem(editable, 0);
+    else editable.SetCurSel(0);
+    EXPECT_EQ(editable.GetCurSel(), 0);
+    EXPECT_EQ(editable.GetWindowText(), u"Anna (0171)");
+    driver.SetText(editable, u"0174");
+    EXPECT_EQ(editable.GetCurSel(), -1);
+    EXPECT_EQ(editable.GetWindowText(), u"0174");
+  }
 }
 
 TEST_F(ControlsTest, RadioGroupsEndAtTheNextGroupAndOnlyAutomaticButtonsToggle) {

@@ -1,0 +1,153 @@
+#include "app/media/CRingtoneDownloadDlg.h"
+
+#include <string>
+
+#include "app/media/RingtoneStrings.h"
+#include "app/shell/CDocFileDialog.h"
+#include "app/shell/CFileBrowseDlg.h"
+#include "app/shell/CPageView.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/CUiHelper.h"
+#include "app/shell/WindowTextSink.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Thread.h"
+#include "platform/ui/MessageBox.h"
+
+using platform::WString;
+
+namespace {
+
+const ui::DialogItem kItems[] = {
+    ui::Disabled(ui::DlgDefButton(CRingtoneDownloadDlg::kSaveAll, u"Save All", 4, 4, 50, 14)),
+    ui::DlgButton(ui::IDCANCEL, u"Close", 58, 4, 50, 14),
+    ui::Disabled(ui::DlgButton(CRingtoneDownloadDlg::kSave, u"Save", 112, 4, 50, 14)),
+    ui::Hidden(ui::DlgLabel(CRingtoneDownloadDlg::kStripPlace, u"", 0, 22, 160, 20)),
+    ui::DlgLabel(CRingtoneDownloadDlg::kStatus, u"Ringtones:", 4, 45, 152, 10),
+    ui::Hidden(ui::DlgList(CRingtoneDownloadDlg::kListPlace, 0, 57, 160, 120)),
+};
+const ui::DialogTemplate kTemplate{CRingtoneDownloadDlg::kDialogId, u"Download", 160, 180, u"Tahoma", 8,
+                                   ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+
+WString Number(int n) { return platform::Utf8ToUtf16(std::to_string(n)); }
+
+}  // namespace
+
+CRingtoneDownloadDlg::CRingtoneDownloadDlg(CPageView* page, ui::Window* parent)
+    : ui::Dialog(kTemplate, parent), m_pPage(page) {
+  AddRingtoneStrings();
+  MapMessage(kStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+    JoinWorker();
+    Download();
+    return 0;
+  });
+  MapCommand(kSave, [this] { OnSave(); });
+  MapCommand(kSaveAll, [this] { OnSaveAll(); });
+}
+
+CRingtoneDownloadDlg::~CRingtoneDownloadDlg() { JoinWorker(); }
+
+CPhoneLink* CRingtoneDownloadDlg::Link() const { return m_pPage ? m_pPage->m_pPhoneLink : nullptr; }
+
+void CRingtoneDownloadDlg::JoinWorker() {
+  if (m_worker.joinable()) m_worker.join();
+}
+
+bool CRingtoneDownloadDlg::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  auto placeOf = [this](uint32_t id) {
+    ui::Window* w = GetDlgItem(id);
+    return w ? ScreenToClient(w->GetWindowRect()) : ui::Rect{};
+  };
+  m_info.CreateStrip(placeOf(kStripPlace), this, kStripId);
+  m_info.SetFont(GetFont());
+  m_list.CreateDownloadList(placeOf(kListPlace), this, kListId);
+  m_list.SetInfoWnd(&m_info);
+  m_info.BindList(&m_list);
+  WindowTextSink sink(*this);
+  theTextStore.LoadDialogTexts(kDialogId, sink);
+  // The dialog shows before the phone is asked.
+  ui::Handle self = GetSafeHwnd();
+  m_worker = platform::StartThread("RingtoneDownloadStart", [self] {
+    platform::Clock::Sleep(kStartDelayMs);
+    ui::Window::Post(self, kStartMessage, 0, 0);
+  });
+  return true;
+}
+
+void CRingtoneDownloadDlg::OnActivate(uint32_t state, ui::Window* other, bool minimized) {
+  ui::Dialog::OnActivate(state, other, minimized);
+  if (theUiHelper) theUiHelper->CheckExternalRequest(this);
+}
+
+void CRingtoneDownloadDlg::OnDestroy() {
+  JoinWorker();
+  ui::Dialog::OnDestroy();
+}
+
+void CRingtoneDownloadDlg::SetStatus(platform::WStringView text) {
+  m_status = WString(text);
+  SetDlgItemText(kStatus, m_status);
+}
+
+void CRingtoneDownloadDlg::Download() {
+  SetStatus(LoadText(kTextRingtones) + LoadText(kTextDownloading));
+  ui::WaitCursor wait;
+  CPhoneLink* link = Link();
+  int total = 0;
+  auto melody = std::make_unique<CMelody>();
+  if (!link || !link->ReadNextRingtone(melody.get(), &total)) {
+    SetStatus(LoadText(kTextRingtones) + LoadText(kTextDownloadFailed));
+    return;
+  }
+  m_list.AddMelody(std::move(melody));
+  if (total > kMaxRingtones) total = kMaxRingtones;
+  for (int read = 1; read < total; ++read) {
+    melody = std::make_unique<CMelody>();
+    if (!link->ReadNextRingtone(melody.get(), nullptr)) break;
+    m_list.AddMelody(std::move(melody));
+  }
+  // A count cut short above leaves the phone's session open.
+  link->EndDownloads();
+  m_list.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+  if (ui::Window* w = GetDlgItem(kSave)) w->EnableWindow(true);
+  if (ui::Window* w = GetDlgItem(kSaveAll)) w->EnableWindow(true);
+  m_bDownloaded = 1;
+  SetStatus(LoadText(kTextRingtones) + LoadText(kTextRecordCountLeft) + Number(m_list.GetItemCount()) +
+            LoadText(kTextRecordCountRight));
+}
+
+void CRingtoneDownloadDlg::OnSave() {
+  int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
+  CMelody* melody = m_list.ObjectOfRow(row);
+  if (!melody) return;
+  char16_t name[20];
+  melody->GetName(name, 20);
+  CDocFileDialog dialog(false, u"mid", name, ui::OFN_OVERWRITEPROMPT, LoadText(kTextRingtoneFilter) + u"(*.mid)|*.mid||",
+                        this);
+  if (dialog.DoModal() != ui::IDOK) return;
+  WString path = dialog.GetPathName();
+  if (path.empty()) return;
+  if (!melody->SaveFile(path)) theTextStore.MessageBox(kTextRingtoneSaveFailed);
+}
+
+void CRingtoneDownloadDlg::OnSaveAll() {
+  CFileBrowseDlg browse(this);
+  browse.m_typeList = u"Ringtone|";
+  browse.m_folder = m_pPage && !m_pPage->m_folder.empty() ? m_pPage->m_folder : WString(u"\\My Documents");
+  if (browse.DoModal() != ui::IDOK) return;
+  WString folder = browse.m_folder;
+  if (!folder.empty() && folder.back() == u'\\') folder.pop_back();
+  bool failed = false;
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
+    CMelody* melody = m_list.ObjectOfRow(row);
+    if (!melody) continue;
+    char16_t name[20];
+    melody->GetName(name, 20);
+    WString path = folder + u"\\" + name + u".mid", unique = path;
+    if (theUiHelper) theUiHelper->MakeUniqueFileName(path, unique);
+    if (!melody->SaveFile(unique)) failed = true;
+  }
+  // Told once, after every melody was tried.
+  if (failed) theTextStore.MessageBox(kTextRingtoneSaveFailed);
+}

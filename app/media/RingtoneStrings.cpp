@@ -1,0 +1,53 @@
+#include "app/media/RingtoneStrings.h"
+
+#include <mutex>
+
+#include "app/media/RingtoneBitmaps.h"
+#include "app/shell/BuiltinStrings.h"
+#include "app/shell/ShellStrings.h"
+
+// The dialer's texts (its header names some of ours alike).
+void AddDialerStrings();
+
+namespace {
+
+// 65041, 65042, 65124, 65131, 65133 and 65150 are the shell's, 65048 the
+// dialer's.
+const BuiltinString kRingtoneStrings[] = {
+    {kTextCopy, u"Copy"},
+    {kTextNoRecipients, u"Please fill in Recipients or Message body!"},
+    {kTextSendingFailed, u"Sending failed!"},
+    {kTextUploadFailed, u"Upload failed!"},
+    {kTextEdit, u"Edit"},
+    {kTextUpload, u"Upload"},
+    {kTextFileColumn, u"File"},
+    {kTextDateColumn, u"Date"},
+    {kTextTitle, u"Title:"},
+    {kTextNotes, u"Notes:"},
+    {kTextTempo, u"Tempo:"},
+    {kTextNokia, u"Nokia"},
+    {kTextMotorola, u"Motorola"},
+    {kTextDeleteFailed, u"Delete failed!"},
+    {kTextDelete, u"Delete"},
+    {kTextDataError, u"Data error, please re-check your input!"},
+    {kTextPaste, u"Paste"},
+    {kTextCut, u"Cut"},
+    {kTextRename, u"Rename"},
+    {kTextRingtoneFilter, u"Ringtone "},
+    {kTextDownloading, u"Downloading..."},
+    {kTextDownloadFailed, u"Donwnload Failed"},
+    {kTextRingtones, u"Ringtones:"},
+    {kTextRingtoneSaveFailed, u"The ring tone could not be saved!"},
+};
+
+}  // namespace
+
+void AddRingtoneStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    AddShellStrings();
+    AddDialerStrings();
+    RegisterRingtoneBitmaps();
+    ProgramStrings().Add(kRingtoneStrings);
+  });
+}
