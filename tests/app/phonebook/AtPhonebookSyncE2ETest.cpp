@@ -6,6 +6,11 @@
 // and the next run repairs the rest.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +23,7 @@
 #include "app/shell/PhoneGlobals.h"
 #include "phone/CPhoneInterface.h"
 #include "phone/PhoneProfile.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "tests/app/phonebook/SyncFakes.h"
 #include "tests/support/SimulatedPhone.h"
@@ -43,11 +49,14 @@ class AtSyncE2E : public ::testing::Test {
     if (sim_) sim_->Stop();
   }
 
-  void StartPhone(const phonesim::PhoneState& state) {
-    sim_ = std::make_unique<phonesim::PhoneSim>(state);
+  // port: a link to the phone's pty that outlives link drops, or empty.
+  void StartPhone(const phonesim::PhoneState& state, const std::string& port = {}) {
+    phonesim::PhoneSim::Options options;
+    options.linkPath = port;
+    sim_ = std::make_unique<phonesim::PhoneSim>(state, options);
     std::string error;
     ASSERT_TRUE(sim_->Start(&error)) << error;
-    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim_, kBase));
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim_, kBase, port));
     link_ = std::make_unique<CPhoneLink>();
     ASSERT_TRUE(link_->LoadAccessLibrary());
     ASSERT_TRUE(link_->OpenProfile(kBase));
@@ -56,8 +65,9 @@ class AtSyncE2E : public ::testing::Test {
 
   // Both memories in one run, as the document chains them. False and the
   // failing step's name when a step failed.
+  using StepHook = std::function<void(const char*, CAtPhonebookStore&)>;
   testsupport::ChainResult Sync(CSyncEngine& engine, IConflictResolver& resolver, int32_t mode = SYNC_MODE_TWO_WAY,
-                                int32_t mediaBits = 3) {
+                                int32_t mediaBits = 3, const StepHook& onStep = {}) {
     CAtPhonebookStore store;
     store.SetPhone(g_pPhone);
     store.SetMemories(mediaBits);
@@ -71,7 +81,10 @@ class AtSyncE2E : public ::testing::Test {
     for (int32_t memory : {MEMORY_PHONE, MEMORY_SIM}) {
       if (!(mediaBits & (memory == MEMORY_PHONE ? 1 : 2))) continue;
       store.SetCurrentMemory(memory);
-      testsupport::ChainResult r = RunSyncChain(engine, local_, store, STORE_INDEXED, mode, memory, resolver);
+      auto hook = [&](const char* step) {
+        if (onStep) onStep(step, store);
+      };
+      testsupport::ChainResult r = RunSyncChain(engine, local_, store, STORE_INDEXED, mode, memory, resolver, hook);
       out.written += r.written;
       if (!r.ok) {
         out.ok = false;
@@ -343,6 +356,137 @@ TEST_F(AtSyncE2E, EveryPairingUnderEveryPolicyAndThenNothingToWrite) {
   EXPECT_EQ(CpbwSent(), 0u);
   EXPECT_EQ(skip.asked, conflicts / int(std::size(kChoices)));
   EXPECT_EQ(LocalNames(true), everything);
+}
+
+// A small phonebook with every kind of pending change on the SIM.
+class AtSyncFaults : public AtSyncE2E {
+ protected:
+  void Stock() {
+    for (int location = 1; location <= 6; ++location) {
+      auto tag = platform::FormatText(u"%d", location);
+      std::string num = "+4930" + std::to_string(location);
+      CPhonebookItem* item = Synced(MakeLocationId(location, MEMORY_SIM), u"Base" + tag, W(num));
+      if (location <= 2) Modify(item, u"Mine" + tag, W(num + "1"));
+      if (location == 3) Delete(item);
+      phone_.entries[location] = {location, location == 5 ? num + "2" : num, 145,
+                                  location == 5 ? WString(u"Theirs5") : u"Base" + tag};
+    }
+    Added(MakeLocationId(7, MEMORY_SIM), u"Mine7", u"+49307");
+  }
+  // What a finished synchronisation leaves on both sides.
+  const std::map<int, WString> kFinal{{1, u"Mine1"}, {2, u"Mine2"}, {4, u"Base4"},
+                                     {5, u"Theirs5"}, {6, u"Base6"}, {7, u"Mine7"}};
+
+  // Nothing lost or doubled: each side holds, per location, one of the
+  // versions that location may have, each name once.
+  void ExpectNothingLostOrDoubled() {
+    std::map<int, std::vector<WString>> allowed{{1, {u"Base1", u"Mine1"}}, {2, {u"Base2", u"Mine2"}},
+                                                {3, {u"Base3"}},           {4, {u"Base4"}},
+                                                {5, {u"Base5", u"Theirs5"}}, {6, {u"Base6"}},
+                                                {7, {u"Mine7"}}};
+    auto phone = PhoneNames("SM");
+    for (auto& [location, name] : phone) {
+      auto& ok = allowed[location];
+      EXPECT_NE(std::find(ok.begin(), ok.end(), name), ok.end()) << "phone " << location;
+    }
+    for (int location : {1, 2, 4, 5, 6}) EXPECT_EQ(phone.count(location), 1u) << "phone " << location;
+    std::multimap<int32_t, WString> local = LocalNames();
+    std::set<WString> seen;
+    for (auto& [id, name] : local) {
+      EXPECT_TRUE(seen.insert(name).second) << "twice on the handheld: " << platform::Utf16ToUtf8(name);
+      auto& ok = allowed[id & 0xFFFF];
+      EXPECT_NE(std::find(ok.begin(), ok.end(), name), ok.end()) << "handheld " << (id & 0xFFFF);
+    }
+    // The handheld's own changes are kept until they reach the phone.
+    for (int location : {1, 2, 7}) {
+      auto it = local.find(MakeLocationId(location, MEMORY_SIM));
+      ASSERT_NE(it, local.end()) << location;
+      EXPECT_EQ(it->second, kFinal.at(location));
+    }
+    // A pending deletion stays pending until the phone's entry is gone.
+    auto* three = local_.FindById(MakeLocationId(3, MEMORY_SIM));
+    if (phone.count(3)) {
+      EXPECT_TRUE(three && three->GetFlag(ITEM_DELETED));
+    }
+  }
+  void ExpectFinal() {
+    EXPECT_EQ(PhoneNames("SM"), kFinal);
+    std::map<int, WString> local;
+    for (auto& [id, name] : LocalNames(true)) local[id & 0xFFFF] = name;
+    EXPECT_EQ(local, kFinal);
+    EXPECT_EQ(LocalNames(true).size(), kFinal.size());
+  }
+
+  phonesim::Phonebook phone_{"SM", 250, 40, 14, {}};
+};
+
+TEST_F(AtSyncFaults, FailuresAndCancelsLoseNothingAndTheNextRunRepairs) {
+  using phonesim::Fault;
+  using phonesim::FaultKind;
+  struct Case {
+    const char* what;
+    std::vector<Fault> faults;
+    const char* cancelAt;  // step name, or null
+    int cancelAfterWrites;
+    bool linkDrop;
+  } cases[] = {
+      {"commit fails at the first write", {{FaultKind::Error, "+CPBW", 0, 1}}, nullptr, 0, false},
+      {"commit fails at the third write", {{FaultKind::Error, "+CPBW", 2, 1}}, nullptr, 0, false},
+      {"link drop mid-read", {{FaultKind::LinkDrop, "+CPBR", 3, 1, 100, {}, 6}}, nullptr, 0, true},
+      {"link drop mid-write", {{FaultKind::LinkDrop, "+CPBW", 1, 1, 100, {}, 2}}, nullptr, 0, true},
+      {"cancel before the read", {}, "read", 0, false},
+      {"cancel before the comparison", {}, "start", 0, false},
+      {"cancel before the conflicts", {}, "resolve", 0, false},
+      {"cancel before the push", {}, "push", 0, false},
+      {"cancel before the first write", {}, "write", 0, false},
+      {"cancel after two writes", {}, "write", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (link_) link_->Disconnect();
+    link_.reset();
+    sim_.reset();
+    local_.DeleteAll();
+    phone_.entries.clear();
+    Stock();
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    *state.FindPhonebook("SM") = phone_;
+    std::string port;
+    if (c.linkDrop) {
+      char link[] = "/tmp/kbXXXXXX";
+      int fd = mkstemp(link);
+      ASSERT_GE(fd, 0);
+      close(fd);
+      unlink(link);
+      port = link;
+    }
+    StartPhone(state, port);
+    for (const Fault& f : c.faults) sim_->AddFault(f);
+
+    CSyncEngine engine;
+    FixedResolver resolver;
+    int writes = 0;
+    auto hook = [&](const char* step, CAtPhonebookStore& store) {
+      if (!c.cancelAt || std::string(step) != c.cancelAt) return;
+      if (std::string(step) == "write" && writes++ < c.cancelAfterWrites) return;
+      // As the session's Cancel: the engine's flag, then the store's.
+      engine.Cancel();
+      store.Cancel();
+    };
+    auto first = Sync(engine, resolver, SYNC_MODE_TWO_WAY, 2, hook);
+    EXPECT_FALSE(first.ok);
+    sim_->ClearFaults();
+    if (c.linkDrop) {
+      ASSERT_TRUE(testsupport::WaitUntil(
+          [&] { return sim_->LinkDrops() >= 1 && sim_->LinkUp() && access(port.c_str(), F_OK) == 0; }));
+    }
+    ExpectNothingLostOrDoubled();
+
+    auto second = Sync(CONFLICT_KEEP_HANDHELD);
+    EXPECT_TRUE(second.ok) << second.failed;
+    ExpectFinal();
+    if (!port.empty()) unlink(port.c_str());
+  }
 }
 
 }  // namespace

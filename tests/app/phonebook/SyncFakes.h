@@ -178,19 +178,28 @@ struct ChainResult {
   std::string failed;
   int32_t written = 0;
 };
+// onStep sees each step before it runs ("read", "start", "resolve",
+// "push", "write" before every commit write), so a test can cancel there.
 inline ChainResult RunSyncChain(CSyncEngine& engine, CLocalPhonebook& local, CPhoneStore& phone, int32_t level,
-                                int32_t mode, int32_t memory, IConflictResolver& resolver) {
+                                int32_t mode, int32_t memory, IConflictResolver& resolver,
+                                const std::function<void(const char*)>& onStep = {}) {
   ChainResult out;
+  auto step = [&](const char* name) {
+    if (onStep) onStep(name);
+  };
   auto fail = [&](const char* step) {
     out.ok = false;
     out.failed = step;
     return out;
   };
   local.SetMemory(memory);
+  step("read");
   if ((mode < 3 || mode == SYNC_MODE_DOWNLOAD) && !phone.ReadAll(level)) return fail("read");
+  step("start");
   if (!engine.Start(level, mode, &local, &phone)) return fail("start");
   if (mode < 3) {
     if (engine.IsCancelled()) return fail("cancelled");
+    step("resolve");
     CConflictList* list = engine.GetConflictList();
     if (list && list->Rewind() > 0) {
       while (CLocalItem* l = list->Next()) {
@@ -207,6 +216,7 @@ inline ChainResult RunSyncChain(CSyncEngine& engine, CLocalPhonebook& local, CPh
       engine.ApplyChoices();
     }
   }
+  step("push");
   engine.PushPending();
   if (engine.IsCancelled()) return fail("cancelled");
   std::vector<CSyncItem*> touched;
@@ -214,6 +224,7 @@ inline ChainResult RunSyncChain(CSyncEngine& engine, CLocalPhonebook& local, CPh
   while (!phone.AtEnd())
     if (CSyncItem* r = phone.Next(); r && r->GetFlag(ITEM_TOUCHED)) touched.push_back(r);
   for (CSyncItem* r : touched) {
+    step("write");
     if (engine.IsCancelled()) return fail("cancelled");
     if (level == STORE_LUID) {
       const LuidKey* k = r->GetLuid();
