@@ -44,6 +44,9 @@ class dATCmd : public dCmdEngine {
   int testLink() override;
 
   virtual bool init(int quick);
+  // Whether the initialisation selects the profile's phonebook character
+  // set: the "UnicodePB" setting, unless the model driver always wants it.
+  virtual bool unicodePhonebook() const;
   virtual int matchResponse(const char* name, size_t length);
   // Reader thread: one received byte.
   virtual void putByte(uint8_t byte);
