@@ -460,13 +460,7 @@ DriverResult dATCmdT39::dialVendor(PhoneRequest* request) {
   }
   char text[kPbNumberBytes + 16];
   int n = std::snprintf(text, sizeof text, "AT*EVD=\"%s\"\r\n", record->number);
-  bool ok = send(text, static_cast<size_t>(n));
-  {
-    // Its answer comes later and drives the call state.
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiting_ = false;
-  }
-  return ok ? RES_OK : RES_WRITE_FAILED;
+  return sendWithoutWait(text, static_cast<size_t>(n)) ? RES_OK : RES_WRITE_FAILED;
 }
 
 // Bluetooth headsets' phones dial from the keypad: unlock it, clear the
@@ -502,12 +496,7 @@ DriverResult dATCmdT39::callCommand(const char* text, int command) {
     callCommand_ = command == CMD_ANSWER ? CMD_ANSWER : -1;
     commandIndex_ = -1;
   }
-  bool ok = send(text, std::strlen(text));
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiting_ = false;
-  }
-  if (!ok) return RES_WRITE_FAILED;
+  if (!sendWithoutWait(text, std::strlen(text))) return RES_WRITE_FAILED;
   platform::Clock::Sleep(1000);
   return RES_OK;
 }

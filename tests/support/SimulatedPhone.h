@@ -29,14 +29,15 @@ inline std::unique_ptr<phonesim::PhoneSim> StartExamplePhone() {
 
 // Seeds the shipped files as the first start does and writes the settings
 // file of the data file baseName (a device path without extension) for a
-// cable link to the phone. False (with the test failed) when it could not.
-inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName) {
+// cable link to the phone, as the model (the generic AT model by default).
+// False (with the test failed) when it could not.
+inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName, int model = 201) {
   if (!platform::SeedShippedFiles(platform::ShippedDataDir()) || !platform::CreateDeviceFolders(u"\\My Documents")) {
     ADD_FAILURE() << "cannot lay out the device root";
     return false;
   }
   PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
+  settings.ProfileID = model;
   settings.ConnectionType = CONNECTION_CABLE;
   settings.BaudIndex = 6;
   if (sim.SlavePath().size() >= 16) {

@@ -23,6 +23,7 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
+#include "tests/drivers/models/ShippedModelProfile.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -48,6 +49,15 @@ size_t Count(const std::string& text, const std::string& needle) {
 }
 
 std::u16string U(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
+
+PhonebookRecord Entry(int memory, int location, const std::u16string& name, const char* number) {
+  PhonebookRecord r{};
+  r.memory = memory;
+  r.location = location;
+  platform::CopyText(r.name, kPbNameUnits, name);
+  std::strcpy(r.number, number);
+  return r;
+}
 
 class Dorsan03 : public ::testing::Test {
  protected:
@@ -85,19 +95,7 @@ class Dorsan03 : public ::testing::Test {
   }
 
   // The model's profile from the shipped list, on the phone's port.
-  void Profile(int model) {
-    const uint8_t* block = FindModelBlock(model);
-    ASSERT_NE(block, nullptr) << model;
-    profile = DefaultPhoneProfile();
-    ApplyModelBlock(block, profile);
-    profile.BaudIndex = 6;
-    profile.DataBitsIndex = 4;
-    profile.ParityIndex = 2;
-    profile.FlowControlIndex = 2;
-    profile.ConnectionType = CONNECTION_CABLE;
-    profile.LinkOnDemand = 0;
-    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-  }
+  void Profile(int model) { ASSERT_TRUE(testsupport::ShippedModelProfile(model, sim->SlavePath(), profile)); }
   // The loaded module's driver, in a phonebook session.
   void OpenDriver(int model) {
     Profile(model);
@@ -267,10 +265,7 @@ TEST_F(Dorsan03, WritesNewChangedAndDeletedEntriesByLuid) {
   std::strcpy(mama->items[0].text, "+491709999");
   ASSERT_EQ(Write(mama), RES_OK);
   // New, with its number in the main field only and a name outside 1252.
-  PhonebookRecord added{};
-  added.memory = MEM_ME;
-  platform::CopyText(added.name, 25, U("Ирина"));
-  std::strcpy(added.number, "+74951234567");
+  PhonebookRecord added = Entry(MEM_ME, 0, U("Ирина"), "+74951234567");
   ASSERT_EQ(Write(&added), RES_OK);
   EXPECT_NE(added.luid[0], 0);
   // Deleted by its LUID.
@@ -296,18 +291,10 @@ TEST_F(Dorsan03, WritesNewChangedAndDeletedEntriesByLuid) {
   // An entry read with +CPBR has no LUID: it is written where it is, never
   // added a second time; SIM entries go over AT in the same session.
   const size_t before = book.size();
-  PhonebookRecord taxi{};
-  taxi.memory = MEM_ME;
-  taxi.location = 10;
-  platform::CopyText(taxi.name, kPbNameUnits, u"Taxi Nord");
-  std::strcpy(taxi.number, "089216610");
+  PhonebookRecord taxi = Entry(MEM_ME, 10, u"Taxi Nord", "089216610");
   ASSERT_EQ(Write(&taxi), RES_OK);
-  PhonebookRecord sim1{};
-  sim1.memory = MEM_SM;
-  sim1.location = 4;
-  platform::CopyText(sim1.name, kPbNameUnits, u"Büro");
-  std::strcpy(sim1.number, "+4930555");
-  ASSERT_EQ(Write(&sim1), RES_OK);
+  PhonebookRecord office = Entry(MEM_SM, 4, u"Büro", "+4930555");
+  ASSERT_EQ(Write(&office), RES_OK);
   state = sim->State();
   EXPECT_EQ(Book(state, "ME").entries.size(), before);
   EXPECT_EQ(Book(state, "ME").entries.at(10).name, u"Taxi Nord");
@@ -426,10 +413,7 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
   }
   // A write that cannot switch fails and leaves the record as it was.
   sim->AddFault({FaultKind::Silence, "*EOBEX", 0, 1});
-  PhonebookRecord added{};
-  added.memory = MEM_ME;
-  platform::CopyText(added.name, kPbNameUnits, u"Neu");
-  std::strcpy(added.number, "+4930777");
+  PhonebookRecord added = Entry(MEM_ME, 0, u"Neu", "+4930777");
   EXPECT_EQ(Write(&added), RES_WRITE_FAILED);
   EXPECT_EQ(added.luid[0], 0);
   EXPECT_EQ(Write(&added), RES_OK);
