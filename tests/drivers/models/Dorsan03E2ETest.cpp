@@ -97,12 +97,13 @@ class Dorsan03 : public ::testing::Test {
   // The model's profile from the shipped list, on the phone's port.
   void Profile(int model) { ASSERT_TRUE(testsupport::ShippedModelProfile(model, sim->SlavePath(), profile)); }
   // The loaded module's driver, in a phonebook session.
-  void OpenDriver(int model) {
+  void OpenDriver(int model, int32_t connectionType = CONNECTION_CABLE) {
     Profile(model);
+    profile.ConnectionType = connectionType;
     driver.reset(factory(&profile));
     ASSERT_TRUE(driver);
     ASSERT_NE(driver->acceptProfile(), 0);
-    ASSERT_EQ(driver->open(CONNECTION_CABLE, profile.PortName), 1);
+    ASSERT_EQ(driver->open(connectionType, profile.PortName), 1);
     ASSERT_EQ(driver->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(&OnEvent)), 1);
     ASSERT_EQ(driver->beginSession(SESSION_PHONEBOOK, 0), 1);
   }
@@ -446,6 +447,32 @@ TEST_F(Dorsan03, CallsWithTheVendorCommands) {
   ASSERT_EQ(driver->execute(CMD_HANGUP, nullptr), RES_OK);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return sim->Call() == phonesim::CallState::Idle; }));
   EXPECT_EQ(ToPhone().find("CFUN"), std::string::npos);
+  driver.reset();
+
+  // Over Bluetooth the number is typed on the keypad, with a pause by its
+  // length; models 140 and 141 dial with ATD.
+  const struct {
+    int model;
+    int32_t connection;
+    const char* number;
+    const char* sent;
+  } cases[] = {
+      {500, CONNECTION_BLUETOOTH, "1234567", "AT+CKPD=\"1234567S\",,4\r\n"},
+      {500, CONNECTION_BLUETOOTH, "+4930123", "AT+CKPD=\"4930123S\"\r\n"},
+      {140, CONNECTION_CABLE, "+4930123", "ATD+4930123;\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    OpenDriver(c.model, c.connection);
+    std::strcpy(number.number, c.number);
+    ASSERT_EQ(driver->execute(CMD_DIAL, &dial), RES_OK);
+    EXPECT_TRUE(sim->GetTranscript().WaitFor(Direction::ToPhone, c.sent, 20000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return sim->Call() != phonesim::CallState::Idle; }));
+    driver->execute(CMD_HANGUP, nullptr);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return sim->Call() == phonesim::CallState::Idle; }));
+    driver.reset();
+  }
+  EXPECT_NE(ToPhone().find("AT+CKPD=\"0\",15\r\n"), std::string::npos);
 }
 
 }  // namespace
