@@ -16,6 +16,7 @@
 #include "drivers/core/DriverTypes.h"
 #include "drivers/core/dPhone.h"
 #include "drivers/core/dRegKey.h"
+#include "phone/CIrmcSync.h"
 #include "phone/CPhoneInterfaceImpl.h"
 #include "phone/ModelProfile.h"
 #include "phone/PhoneProfile.h"
@@ -190,6 +191,30 @@ TEST_F(Dorsan03, ModelsOfTheListReachTheirDriver) {
   }
 }
 
+// The phone-access library's IrMC synchronisation runs on the OBEX client
+// this driver hands out.
+TEST_F(Dorsan03, ThePhoneLibrarysIrmcSyncRunsOnThisDriversClient) {
+  StartPhone();
+  Profile(500);
+  ASSERT_EQ(profile.IrmcViaDriver, 1);
+  phone = std::make_unique<CPhoneInterfaceImpl>(&profile);
+  ASSERT_EQ(phone->Open(CONNECTION_CABLE, profile.PortName, 1), 1);
+  std::unique_ptr<CIrmcSync> sync(phone->CreateIrmcSync(0));
+  ASSERT_TRUE(sync);
+  ASSERT_EQ(sync->Connect(nullptr, 0), 1);
+  int32_t counter = -1;
+  EXPECT_EQ(sync->GetChangeCounter(&counter), 1);
+  EXPECT_EQ(static_cast<uint32_t>(counter), sim->State().irmc.changeCounter);
+  EXPECT_EQ(sync->Disconnect(), 1);
+  EXPECT_NE(ToPhone().find("AT*EOBEX"), std::string::npos);
+  // AT again afterwards.
+  PhonebookStatus status{};
+  status.memory = MEM_SM;
+  PhoneRequest r{};
+  r.phonebookStatus = &status;
+  EXPECT_EQ(phone->GetPhonebookStatus(&r), 1);
+}
+
 TEST_F(Dorsan03, ReadsPhoneMemoryOverIrmcAndSimOverAtInOneSession) {
   const struct {
     int model;
@@ -231,6 +256,16 @@ TEST_F(Dorsan03, ReadsPhoneMemoryOverIrmcAndSimOverAtInOneSession) {
     }
     EXPECT_GE(Events(EV_PB_STATUS, EVF_TOTAL), 2);
     EXPECT_GE(Events(EV_PB_RANGE, EVF_COUNTER), 8);
+    // The IrMC preparation opens and closes a session, then answers as the
+    // generic driver; the character-set controls are not this driver's.
+    PhonebookList prepare{};
+    prepare.memory = MEM_ME;
+    PhoneRequest r{};
+    r.phonebookList = &prepare;
+    EXPECT_EQ(driver->execute(CMD_IRMC_PREPARE, &r), RES_NOT_SUPPORTED);
+    EXPECT_EQ(Count(ToPhone(), c.switchCommand), 3u);
+    EXPECT_EQ(driver->control(CTL_IS_UCS2_SUPPORTED, 0), 0);
+    EXPECT_EQ(driver->control(CTL_SET_UCS2, 1), 0);
     driver.reset();
     sim->Stop();
   }
