@@ -112,27 +112,22 @@ void dATCmdT39::abort() {
 
 bool dATCmdT39::matchConnect(uint8_t byte) {
   if (connectLength_ < kConnectLength && static_cast<char>(byte) == kConnect[connectLength_]) {
-    connectMatch_[connectLength_++] = static_cast<char>(byte);
+    ++connectLength_;
     return connectLength_ == kConnectLength;
   }
-  connectLength_ = 0;
-  if (static_cast<char>(byte) == kConnect[0]) connectMatch_[connectLength_++] = static_cast<char>(byte);
+  // A byte that breaks the word may begin it again.
+  connectLength_ = static_cast<char>(byte) == kConnect[0] ? 1 : 0;
   return false;
 }
 
 void dATCmdT39::putByte(uint8_t byte) {
   if (obexMode_) {
-    if (discardLineEnd_) {
-      // The line end after "CONNECT" is no part of a packet.
-      if (byte == '\r' || byte == '\n') {
-        dTrace(3, byte == '\r' ? u"discard... 0x0d\n" : u"discard... 0x0a\n");
-        return;
-      }
-      discardLineEnd_ = false;
-    }
     {
-      // A long packet keeps the wait alive byte by byte.
       std::lock_guard<std::mutex> lock(mutex_);
+      // The line end after "CONNECT" is no part of a packet.
+      if (discardLineEnd_ && (byte == '\r' || byte == '\n')) return;
+      discardLineEnd_ = false;
+      // A long packet keeps the wait alive byte by byte.
       ++activity_;
     }
     if (byteSink_ && byteSink_(byte)) {
@@ -143,21 +138,24 @@ void dATCmdT39::putByte(uint8_t byte) {
     }
     return;
   }
-  bool switching;
+  bool switched = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    switching = waiting_ && (commandIndex_ == kEobexIndex || commandIndex_ == kCprotIndex);
+    bool switching = waiting_ && (commandIndex_ == kEobexIndex || commandIndex_ == kCprotIndex);
+    if (switching && byte != '\r' && byte != '\n' && matchConnect(byte)) {
+      // The seventh letter of "CONNECT": from the next byte on, OBEX.
+      connectLength_ = 0;
+      linePos_ = 0;
+      discardLineEnd_ = true;
+      obexMode_ = 1;
+      result_ = RES_OK;
+      final_ = true;
+      switched = true;
+      cv_.notify_all();
+    }
   }
-  if (switching && byte != '\r' && byte != '\n' && matchConnect(byte)) {
+  if (switched) {
     dTrace(3, u"Switch to OBEX mode!\n");
-    std::lock_guard<std::mutex> lock(mutex_);
-    connectLength_ = 0;
-    linePos_ = 0;
-    discardLineEnd_ = true;
-    obexMode_ = 1;
-    result_ = RES_OK;
-    final_ = true;
-    cv_.notify_all();
     return;
   }
   dATCmd::putByte(byte);
@@ -166,11 +164,11 @@ void dATCmdT39::putByte(uint8_t byte) {
 bool dATCmdT39::enterObexMode() {
   // A session that failed may have left the flag on: the switch starts in AT.
   obexMode_ = 0;
-  discardLineEnd_ = false;
-  connectLength_ = 0;
   const char* text = connectionIdModels_ ? "AT+CPROT=0\r\n" : "AT*EOBEX\r\n";
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    discardLineEnd_ = false;
+    connectLength_ = 0;
     commandIndex_ = connectionIdModels_ ? kCprotIndex : kEobexIndex;
   }
   if (!send(text, std::strlen(text))) return false;

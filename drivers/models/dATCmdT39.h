@@ -44,7 +44,7 @@ class dATCmdT39 : public dATCmd, public dObexOwner {
   bool sendPacket(const uint8_t* bytes, int32_t length);
   bool enterObexMode();
   void onCard(const char* card);
-  // The reader's view of the switch to OBEX mode (under the lock).
+  // The letters of "CONNECT" seen so far while switching (under the lock).
   bool matchConnect(uint8_t byte);
 
   DriverResult writeEntry(PhonebookRecord* record);
@@ -72,7 +72,7 @@ class dATCmdT39 : public dATCmd, public dObexOwner {
   int32_t smsServiceSet_ = 0;
 
   bool connectionIdModels_ = false;
-  char connectMatch_[8] = {};
+  // Under the lock.
   size_t connectLength_ = 0;
   bool discardLineEnd_ = false;
   PhonebookList* cardTarget_ = nullptr;
