@@ -643,10 +643,12 @@ bool dATCmd::ensureCharset(const char* argument) {
   return false;
 }
 
+bool dATCmd::unicodePhonebook() const { return ReadDorsanDword(u"UnicodePB", 1) != 0; }
+
 void dATCmd::setCharset() {
   profile_->Ucs2Supported = 1;
   bool active = false;
-  if (ReadDorsanDword(u"UnicodePB", 1)) {
+  if (unicodePhonebook()) {
     if (ensureCharset(profileCharset()))
       active = true;
     else

@@ -44,6 +44,9 @@ class dATCmd : public dCmdEngine {
   int testLink() override;
 
   virtual bool init(int quick);
+  // Whether the initialisation selects the profile's phonebook character
+  // set: the "UnicodePB" setting, unless the model driver always wants it.
+  virtual bool unicodePhonebook() const;
   virtual int matchResponse(const char* name, size_t length);
   // Reader thread: one received byte.
   virtual void putByte(uint8_t byte);
@@ -54,6 +57,8 @@ class dATCmd : public dCmdEngine {
   // Every byte string to the phone goes out here; false when the write failed.
   virtual bool send(const char* bytes, size_t length);
   virtual DriverResult WaitForResponse(int tenthsOfSilence);
+  // A command line whose final response nobody waits for (calls).
+  bool sendWithoutWait(const char* bytes, size_t length);
 
   // "AT" + command + argument + CR LF, then the wait (100 for +CPBR and
   // +CMGL, 50 for the others) unless noWait.

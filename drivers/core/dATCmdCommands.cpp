@@ -590,6 +590,14 @@ DriverResult dATCmd::writeServiceCentre(SmsSettingsRecord* settings) {
   return r;
 }
 
+bool dATCmd::sendWithoutWait(const char* bytes, size_t length) {
+  bool ok = send(bytes, length);
+  // Its answer comes later (call progress) or not at all: no final is due.
+  std::lock_guard<std::mutex> lock(mutex_);
+  waiting_ = false;
+  return ok;
+}
+
 DriverResult dATCmd::dial(PhonebookRecord* record) {
   if (!record) return RES_WRITE_FAILED;
   record->number[kPbNumberBytes - 1] = 0;
@@ -603,13 +611,7 @@ DriverResult dATCmd::dial(PhonebookRecord* record) {
   }
   char text[kPbNumberBytes + 8];
   int n = std::snprintf(text, sizeof text, "ATD%s;\r\n", record->number);
-  bool ok = send(text, static_cast<size_t>(n));
-  {
-    // Its answer comes later and drives the call state.
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiting_ = false;
-  }
-  if (!ok) return RES_WRITE_FAILED;
+  if (!sendWithoutWait(text, static_cast<size_t>(n))) return RES_WRITE_FAILED;
   platform::Clock::Sleep(2000);
   return RES_OK;
 }
@@ -622,12 +624,7 @@ DriverResult dATCmd::answerCall() {
     callCommand_ = 34;
     commandIndex_ = -1;
   }
-  bool ok = send("ATA\r\n", 5);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiting_ = false;
-  }
-  if (!ok) return RES_WRITE_FAILED;
+  if (!sendWithoutWait("ATA\r\n", 5)) return RES_WRITE_FAILED;
   platform::Clock::Sleep(1000);
   return RES_OK;
 }
@@ -641,12 +638,7 @@ DriverResult dATCmd::hangUp() {
     commandIndex_ = -1;
   }
   for (const char* text : {"ATH\r\n", "AT+CHUP\r\n"}) {
-    bool ok = send(text, std::strlen(text));
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      waiting_ = false;
-    }
-    if (!ok) return RES_WRITE_FAILED;
+    if (!sendWithoutWait(text, std::strlen(text))) return RES_WRITE_FAILED;
     platform::Clock::Sleep(1000);
   }
   return RES_OK;

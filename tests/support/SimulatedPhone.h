@@ -29,17 +29,18 @@ inline std::unique_ptr<phonesim::PhoneSim> StartExamplePhone() {
 
 // Seeds the shipped files as the first start does and writes the settings
 // file of the data file baseName (a device path without extension) for a
-// cable link to the phone. False (with the test failed) when it could not.
+// cable link to the phone, as the model (the generic AT model by default).
+// False (with the test failed) when it could not.
 // port: the device to name in the settings, when not the phone's pty (a
 // link that survives link drops).
-inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName,
+inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName, int model = 201,
                                   const std::string& port = {}) {
   if (!platform::SeedShippedFiles(platform::ShippedDataDir()) || !platform::CreateDeviceFolders(u"\\My Documents")) {
     ADD_FAILURE() << "cannot lay out the device root";
     return false;
   }
   PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
+  settings.ProfileID = model;
   settings.ConnectionType = CONNECTION_CABLE;
   settings.BaudIndex = 6;
   const std::string device = port.empty() ? sim.SlavePath() : port;

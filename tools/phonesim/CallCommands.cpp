@@ -163,6 +163,19 @@ void RegisterCallCommands(CommandInterpreter& phone) {
   phone.RegisterCommand("H", [](CommandContext& c) {
     return c.ArgumentText().empty() || c.ArgumentText() == "0" ? c.Phone().HangUp() : Result::Error();
   });
+  // Ericsson's own call commands: dial, answer and hang up a voice call.
+  phone.RegisterCommand("*EVD", [](CommandContext& c) {
+    auto args = c.Arguments();
+    if (c.Form() != CommandForm::Set || args.size() != 1 || !args[0].quoted || args[0].text.empty())
+      return Result::Error();
+    return c.Phone().Dial(args[0].text);
+  });
+  phone.RegisterCommand("*EVA", [](CommandContext& c) {
+    return c.Form() == CommandForm::Action ? c.Phone().Answer() : Result::Error();
+  });
+  phone.RegisterCommand("*EVH", [](CommandContext& c) {
+    return c.Form() == CommandForm::Action ? c.Phone().HangUp() : Result::Error();
+  });
   phone.RegisterCommand("+CHUP", [](CommandContext& c) {
     if (c.Form() == CommandForm::Test) return Result::Ok();
     return c.Form() == CommandForm::Action ? c.Phone().HangUp() : Result::Error();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/core/CodePage.h"
 #include "tools/phonesim/GsmText.h"
 
 namespace phonesim {
@@ -13,6 +14,15 @@ constexpr uint8_t kSuccess = 0xA0, kBadRequest = 0xC0, kForbidden = 0xC3, kNotFo
 constexpr char kMemory[] = "ME";
 constexpr std::string_view kPbDir = "telecom/pb/";
 constexpr std::string_view kLuidDir = "telecom/pb/luid/";
+constexpr std::string_view kTelecomDir = "telecom/";
+constexpr int kCodePageUtf7 = 65000;
+
+// Older Ericsson phones take names outside code page 1252 as UTF-7.
+std::string Utf7ToUtf8(const std::string& bytes) {
+  platform::WString text;
+  if (!platform::ToUnicode(kCodePageUtf7, bytes, text)) return bytes;
+  return TextToUtf8(std::u16string(text.begin(), text.end()));
+}
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool EndsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
@@ -182,6 +192,7 @@ bool IrmcStore::ReadCard(const std::string& card, PhonebookEntry& entry) const {
     std::string upperHead;
     for (char c : head) upperHead += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (upperHead.find("QUOTED-PRINTABLE") != std::string::npos) value = QuotedPrintableDecoded(value);
+    if (upperHead.find("CHARSET=UTF-7") != std::string::npos) value = Utf7ToUtf8(value);
     std::string property = upperHead.substr(0, upperHead.find(';'));
     if (property == "BEGIN" && value == "VCARD") haveCard = true;
     if (property == "N") {
@@ -275,6 +286,8 @@ IrmcAnswer IrmcStore::Get(std::string_view name) {
     if (!location) return {kNotFound, {}, {}};
     return {kSuccess, CardOf(location), {}};
   }
+  auto file = state_.obexFiles.find(std::string(name));
+  if (file != state_.obexFiles.end()) return {kSuccess, file->second, {}};
   return {kNotFound, {}, {}};
 }
 
@@ -369,6 +382,14 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
                                       irmc.log.back().changeCounter == irmc.changeCounter))
       Note('H', luid->second);
     return {kSuccess, {}, {}};
+  }
+  // Pictures and ring tones: files of the phone's own folders.
+  if (!name.empty() && !StartsWith(name, kTelecomDir) && name.find('/') == std::string_view::npos) {
+    if (!remove) {
+      state_.obexFiles[std::string(name)] = *body;
+      return {kSuccess, {}, {}};
+    }
+    return state_.obexFiles.erase(std::string(name)) ? IrmcAnswer{kSuccess, {}, {}} : IrmcAnswer{kNotFound, {}, {}};
   }
   return {kForbidden, {}, {}};
 }

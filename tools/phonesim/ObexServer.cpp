@@ -111,6 +111,12 @@ void ObexServer::Restart() {
 
 ObexServer::Step ObexServer::Feed(std::string_view input, std::string& output) {
   size_t used = 0;
+  // The LF of a switch command that ended in CR LF still belongs to the
+  // command line, not to the first packet.
+  if (atStart_ && pending_.empty()) {
+    while (used < input.size() && input[used] == '\n') ++used;
+    if (used < input.size()) atStart_ = false;
+  }
   while (used < input.size()) {
     size_t take = input.size() - used;
     if (pending_.size() < 3) take = std::min(take, 3 - pending_.size());

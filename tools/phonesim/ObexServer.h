@@ -51,6 +51,7 @@ class ObexServer {
   std::unique_ptr<Handle> handle_;
   std::string pending_;  // a request packet not yet whole
   bool disconnected_ = false;
+  bool atStart_ = true;  // nothing but line ends since the switch
 };
 
 }  // namespace phonesim

@@ -98,6 +98,8 @@ struct PhoneState {
   std::vector<std::string> charsets = {"GSM", "IRA", "UCS2", "UTF-8", "HEX"};
   std::vector<SentMessage> sent;                   // newest last
   IrmcState irmc;                                  // the OBEX side's object store
+  // Files PUT over OBEX outside the phonebook (pictures, ring tones), by name.
+  std::map<std::string, std::string> obexFiles;
   BinaryObjects binaryObjects;
 
   // Parses a state file's text. On failure returns nullopt and puts a

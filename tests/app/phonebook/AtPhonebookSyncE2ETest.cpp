@@ -56,7 +56,7 @@ class AtSyncE2E : public ::testing::Test {
     sim_ = std::make_unique<phonesim::PhoneSim>(state, options);
     std::string error;
     ASSERT_TRUE(sim_->Start(&error)) << error;
-    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim_, kBase, port));
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim_, kBase, 201, port));
     link_ = std::make_unique<CPhoneLink>();
     ASSERT_TRUE(link_->LoadAccessLibrary());
     ASSERT_TRUE(link_->OpenProfile(kBase));

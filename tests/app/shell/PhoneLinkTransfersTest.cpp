@@ -18,6 +18,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "tests/app/shell/FakePhone.h"
+#include "tests/app/shell/LogoFixtures.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -222,15 +223,6 @@ class SmsTransfers : public ::testing::Test {
   std::unique_ptr<phonesim::PhoneSim> sim_;
   std::unique_ptr<CPhoneLink> link_;
 };
-
-void Checkered(CLogoPicture& p, int kind) {
-  ASSERT_TRUE(p.NewBlank(kind));
-  int w, h;
-  p.GetLogoSize(&w, &h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((x / 3 + y) % 2) p.GetBitmap()->SetPixel(x, y, 0);
-}
 
 TEST_F(SmsTransfers, LogosGoInAsManyPartsAsTheyNeed) {
   struct Case {

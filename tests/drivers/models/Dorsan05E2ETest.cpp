@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"
+#include "tests/drivers/models/ShippedModelProfile.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -84,17 +85,7 @@ class Dorsan05 : public ::testing::Test {
 
   // The model's profile from the shipped list, on the phone's port.
   void Open(int model) {
-    const uint8_t* block = FindModelBlock(model);
-    ASSERT_NE(block, nullptr) << model;
-    profile = DefaultPhoneProfile();
-    ApplyModelBlock(block, profile);
-    profile.BaudIndex = 6;
-    profile.DataBitsIndex = 4;
-    profile.ParityIndex = 2;
-    profile.FlowControlIndex = 2;
-    profile.ConnectionType = CONNECTION_CABLE;
-    profile.LinkOnDemand = 0;
-    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+    ASSERT_TRUE(testsupport::ShippedModelProfile(model, sim->SlavePath(), profile));
     phone = std::make_unique<CPhoneInterfaceImpl>(&profile);
     ASSERT_EQ(phone->Open(CONNECTION_CABLE, profile.PortName, 1), 1);
   }
