@@ -5,6 +5,7 @@
 
 #include "app/media/CColorDlg.h"
 #include "app/media/CDefineColorDlg.h"
+#include "app/media/CToolPalette.h"
 #include "tests/app/media/LogoEditTestUtil.h"
 
 namespace logotest {
@@ -74,6 +75,70 @@ TEST_F(LogoEditTest, DrawingSessionInTheHostDialog) {
   }));
   dialog.DoModal();
   EXPECT_EQ(driver.PendingSteps(), 0u);
+}
+
+TEST_F(LogoEditTest, PaletteEdgesPickersAndLineWidths) {
+  Open(0);
+  CToolPalette& palette = host->palette;
+  struct Case {
+    ui::Point p;
+    int cell;
+  } cases[] = {{{0, 0}, 0}, {{48, 0}, 1}, {{0, 192}, 14}, {{48, 192}, 15}, {{47, 191}, 15}, {{49, 0}, -1},
+               {{-1, 5}, -1}};
+  for (const auto& c : cases) EXPECT_EQ(palette.CellAt(c.p), c.cell) << c.p.x << "," << c.p.y;
+  // The one-pixel edge selects the last row's tool (cell 15 is select).
+  driver.Tap(palette, {48, 192});
+  EXPECT_EQ(host->tool, 0);
+  // No colour pickers at one bit: a beep and the tool stays.
+  driver.ClearLog();
+  driver.Tap(palette, Cell(12));
+  EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Beep).size(), 1u);
+  EXPECT_EQ(host->tool, 0);
+  // The line cell steps the width on every tap.
+  for (int want : {2, 3, 1, 2}) {
+    driver.Tap(palette, Cell(6));
+    EXPECT_EQ(host->canvas.PenWidth(), want);
+    EXPECT_EQ(palette.GetLineWidth(), want);
+  }
+  EXPECT_EQ(host->tool, 6);
+  // Zoom cells zoom and keep the tool.
+  driver.Tap(palette, Cell(2));
+  EXPECT_EQ(host->canvas.Zoom(), 4);
+  EXPECT_EQ(host->tool, 6);
+  EXPECT_EQ(palette.GetTool(), 6);
+}
+
+TEST_F(LogoEditTest, ColourButtonsByDepthAndPreviewDrag) {
+  Open(0);
+  // At one bit a tap opens nothing (the driver fails any dialog).
+  driver.Tap(host->colours, {4, 4});
+  EXPECT_EQ(host->colours.GetDepth(), 1);
+  host->colours.SetDepth(24);
+  host->colours.SetTappedSwatch(false);
+  host->colours.SetColour(kRed);
+  EXPECT_EQ(host->colours.Background(), kRed);
+  host->colours.SetDepth(2);  // back to black and white
+  EXPECT_EQ(host->colours.Background(), kWhite);
+  // The background swatch is what lies outside the foreground one.
+  const ui::Rect bg = host->colours.BackgroundSwatch();
+  driver.Expect(ui::Step::ForDialog(CColorDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetDlgItemText(CColorDlg::kTitle), u"Select Background Color:");
+    auto& dialog = static_cast<CColorDlg&>(d);
+    driver.Tap(d, dialog.CellRect(1, 0).Center());  // 192 grey at depth 2
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Tap(host->colours, {bg.right - 2, bg.bottom - 2});
+  EXPECT_EQ(host->canvas.Background(), gdi::Rgb(192, 192, 192));
+  EXPECT_EQ(host->colours.Foreground(), kBlack);
+  // The preview follows the stylus (points in its client coordinates as
+  // it stands at each one).
+  const ui::Rect before = host->preview.GetWindowRect();
+  host->preview.SendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MakeLParam(5, 5));
+  host->preview.SendMessage(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(25, 15));
+  EXPECT_EQ(host->preview.GetWindowRect().TopLeft(), (ui::Point{before.left + 20, before.top + 10}));
+  host->preview.SendMessage(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, ui::MakeLParam(5, 8));
+  host->preview.SendMessage(ui::WM_LBUTTONUP, 0, ui::MakeLParam(5, 8));
+  EXPECT_EQ(host->preview.GetWindowRect().TopLeft(), (ui::Point{before.left + 20, before.top + 13}));
 }
 
 }  // namespace
