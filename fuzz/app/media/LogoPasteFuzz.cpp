@@ -1,5 +1,5 @@
-// A clipboard bitmap of any size, depth and content pasted into each logo
-// kind, then dragged about and undone: nothing is read or written outside
+// A clipboard bitmap of any size, depth and content pasted into a logo
+// kind (each input picks one), then dragged about and undone: nothing is read or written outside
 // the picture, and the paste's rectangle is the pasted picture's own.
 #include <cstdlib>
 #include <vector>
@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bitmap.IsEmpty()) return 0;
   for (size_t i = 0; i < bitmap.ImageSize() && at < size; ++i, ++at) bitmap.Bits()[i] = data[at];
 
-  for (int kind = 0; kind < kLogoKindCount; ++kind) {
+  {
+    const int kind = (data[5] >> 1) % kLogoKindCount;
     CLogoCanvas canvas;
     if (!canvas.Create()) std::abort();
     const LogoKind& k = LogoKindTable[static_cast<size_t>(kind)];

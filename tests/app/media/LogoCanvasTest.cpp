@@ -292,6 +292,13 @@ TEST_F(LogoEditTest, PointMappingAtTheEdgeAndOutside) {
   Stroke({{210, 30}, {216, 42}});
   EXPECT_EQ(Pixels().GetPixel(71, 13), kBlack);
   EXPECT_EQ(host->draw.GetTool(), 4);
+  // A downloaded whole-file logo may claim 255 x 255: the picture stops
+  // at the work bitmap.
+  host->draw.SetPictureSize(255, 255, 255, 255);
+  EXPECT_EQ(host->canvas.PictureWidth(), 200);
+  EXPECT_EQ(host->canvas.PictureHeight(), 120);
+  Stroke({{600, 360}, {764, 764}});
+  EXPECT_EQ(Pixels().GetPixel(199, 119), kBlack);
 }
 
 // The clipboard: the desktop's through the toolkit, as another program
