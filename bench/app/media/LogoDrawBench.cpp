@@ -2,7 +2,8 @@
 // the window and the preview included, for the pencil, the line, the
 // filled ellipse, a selection move and a spray tick on a 200 x 120 picture
 // at zoom 3 and 12 (median and 99th percentile, microseconds); and the
-// nearest spectrum point of one typed colour.
+// nearest spectrum point of one typed colour. Both windows are painted
+// through the toolkit after every move, as the screen would be.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "app/media/CLogoPreviewWnd.h"
 #include "app/media/ILogoEditHost.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TestDriver.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ int main() {
   top.Create(u"", 0, ui::Rect{}, nullptr, 0);
   top.ShowWindow(ui::SW_SHOW);
   NoHost host;
+  // Paints a window as the screen would, through the toolkit.
+  ui::TestDriver painter;
 
   std::printf("%-16s %5s %12s %12s\n", "move", "zoom", "median us", "p99 us");
   for (int zoom : {3, 12}) {
@@ -87,8 +91,8 @@ int main() {
         const auto start = Clock::now();
         if (t.tool == 14) draw.SendMessage(ui::WM_TIMER, CLogoDrawWnd::kSprayTimer);
         else draw.SendMessage(ui::WM_MOUSEMOVE, ui::MK_LBUTTON, At(p));
-        draw.UpdateWindow();
-        preview.UpdateWindow();
+        painter.Paint(draw);
+        painter.Paint(preview);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
       }
       draw.SendMessage(ui::WM_LBUTTONUP, 0, At({1, 1}));
