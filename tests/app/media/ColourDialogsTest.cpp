@@ -7,6 +7,7 @@
 #include "app/media/CDefineColorDlg.h"
 #include "app/media/LogoEditBitmaps.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
@@ -85,6 +86,18 @@ TEST_F(ColourDialogsTest, TypedColoursFindTheirPointAndBoxesStayInRange) {
       },
       "define_color_typed");
   EXPECT_EQ(got, Rgb(255, 0, 7));
+
+  // Not a number: the data exchange refuses it and the dialog stays open.
+  CDefineColorDlg dialog;
+  driver.Expect(ui::Step::ForDialog(CDefineColorDlg::kDialogId).Then([&](ui::Dialog& d) {
+    Type(dialog, CDefineColorDlg::kBlue, u"blue");
+    d.PressButton(ui::IDOK);
+    EXPECT_FALSE(d.IsEnded());
+    d.PressButton(ui::IDCANCEL);
+  }));
+  driver.Expect(ui::Step::ForMessage(ui::AFX_IDP_PARSE_INT).Answer(ui::IDOK));
+  EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
 TEST_F(ColourDialogsTest, StartsAtTheMarkerAndClampsDragsPastTheControls) {
