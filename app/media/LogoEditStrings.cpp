@@ -1,0 +1,20 @@
+#include "app/media/LogoEditStrings.h"
+
+#include <mutex>
+
+#include "app/shell/BuiltinStrings.h"
+
+namespace {
+
+const BuiltinString kLogoEditStrings[] = {
+    {kTextLogoOperationFailed, u"Operation failed!"},
+    {kTextSelectForeground, u"Select Foreground Color: "},
+    {kTextSelectBackground, u"Select Background Color:"},
+};
+
+}  // namespace
+
+void AddLogoEditStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { ProgramStrings().Add(kLogoEditStrings); });
+}
