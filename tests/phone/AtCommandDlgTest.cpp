@@ -108,7 +108,12 @@ TEST_F(AtCommand, ErrorsAndASilentPhone) {
     Send(d, u"AT+CGMI");
     ASSERT_TRUE(WaitForLog(d, u"ERROR\r\n"));
     Send(d, u"AT+CGMI");
-    ASSERT_TRUE(WaitForLog(d, u"Kalumo\r\n"));
+    // The whole answer, final OK included: on a busy machine it can be
+    // logged a moment after the text.
+    ASSERT_TRUE(driver.RunUntil([&] {
+      std::vector<WString> l = Lines(Log(d));
+      return l.size() >= 2 && l[l.size() - 2] == u"Kalumo" && l.back() == u"OK";
+    }, 20000)) << platform::Utf16ToUtf8(Log(d));
     // Before them the driver may show the answer of the probe it sends
     // after a time-out.
     std::vector<WString> lines = Lines(Log(d));

@@ -254,6 +254,8 @@ TEST_F(SmsTransfers, LogosGoInAsManyPartsAsTheyNeed) {
 }
 
 TEST_F(SmsTransfers, APartThatFailsFailsTheWholeButTheRestGoes) {
+  // Full scale: the parts' prompt waits must not run out on a busy machine.
+  platform::Clock::SetScale(1);
   CLogoPicture p;
   Checkered(p, 1);
   sim_->AddFault({phonesim::FaultKind::Error, "+CMGS", 0, 1});

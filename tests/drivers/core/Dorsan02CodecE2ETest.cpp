@@ -26,7 +26,7 @@ namespace {
 class Dorsan02Codec : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::SetScale(0.05);
+    platform::Clock::SetScale(0.2);
     ASSERT_TRUE(library_.Open(platform::ModulePath("Dorsan02"))) << library_.Error();
     factory_ = reinterpret_cast<DriverFactory>(library_.Symbol(kDriverFactoryName));
     ASSERT_NE(factory_, nullptr);

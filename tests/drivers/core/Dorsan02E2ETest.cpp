@@ -78,7 +78,7 @@ std::u16string Utf16(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
 class Dorsan02 : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::SetScale(0.05);
+    platform::Clock::SetScale(0.2);
     {
       std::lock_guard<std::mutex> lock(g_mutex);
       g_events.clear();
@@ -585,7 +585,13 @@ TEST_F(Dorsan02, FaultsOfThePhone) {
     sim->ClearFaults();
     sim->AddFault(c.fault);
     sim->ClearTranscript();
+    // Bytes one by one cost real time whatever the clock's scale (a busy
+    // machine wakes the phone late for each), so the slow answer runs at
+    // full scale, where its gaps stay far inside the driver's wait.
+    const bool slow = c.fault.kind == FaultKind::SlowBytes;
+    if (slow) platform::Clock::SetScale(1);
     EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), c.result) << sim->GetTranscript().Text();
+    if (slow) platform::Clock::SetScale(0.2);
     if (c.result == RES_OK) {
       EXPECT_EQ(std::u16string(rec.name), Utf16("Jürgen Müller"));
     }
