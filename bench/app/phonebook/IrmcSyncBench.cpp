@@ -58,9 +58,12 @@ phonesim::PhoneState FullPhone() {
 
 double LineSeconds(uint64_t bytes) { return static_cast<double>(bytes) * 10.0 / kBaud; }
 
-size_t TranscriptBytes(const phonesim::PhoneSim& phone) {
+// The simulated phone paces what it sends; the client's bytes go at the
+// pty's own speed. Both counted, as on a real half-duplex exchange.
+size_t TranscriptBytes(const phonesim::PhoneSim& phone, bool fromPhoneOnly = false) {
   size_t total = 0;
-  for (const auto& r : phone.GetTranscript().Records()) total += r.bytes.size();
+  for (const auto& r : phone.GetTranscript().Records())
+    if (!fromPhoneOnly || r.direction == phonesim::Direction::FromPhone) total += r.bytes.size();
   return total;
 }
 
@@ -102,11 +105,14 @@ Figures Sync(phonesim::PhoneSim& sim, CLocalPhonebook& local, PhoneProfile& anch
   return f;
 }
 
-void Print(const char* what, const Figures& f, size_t bytes, bool paced) {
-  std::printf("  %-34s %s, %d written, %zu bytes, %.3f s", what, f.ok ? "ok" : "FAILED", f.pending, bytes, f.total);
-  if (paced)
-    std::printf(", line time %.3f s, phone time / line time %.2f", LineSeconds(bytes), f.phone / LineSeconds(bytes));
-  std::printf(", handheld outside the phone %.1f ms\n", (f.total - f.phone) * 1000);
+void Print(const char* what, const Figures& f, const phonesim::PhoneSim& sim) {
+  size_t bytes = TranscriptBytes(sim), fromPhone = TranscriptBytes(sim, true);
+  std::printf("  %s: %s, %d written, %zu bytes (%zu from the phone), %.3f s\n", what, f.ok ? "ok" : "FAILED",
+              f.pending, bytes, fromPhone, f.total);
+  std::printf("    phone time %.3f s; line time of all bytes %.3f s (ratio %.2f), of the phone's %.3f s (ratio %.2f)\n",
+              f.phone, LineSeconds(bytes), f.phone / LineSeconds(bytes), LineSeconds(fromPhone),
+              f.phone / LineSeconds(fromPhone));
+  std::printf("    handheld outside the phone's requests (engine, cards, stores) %.1f ms\n", (f.total - f.phone) * 1000);
 }
 
 }  // namespace
@@ -128,7 +134,7 @@ int main() {
   // same entries with LUIDs and the anchor is kept.
   sim.SetBaud(kBaud);
   Figures first = Sync(sim, local, anchor);
-  Print("first run (full read)", first, TranscriptBytes(sim), true);
+  Print("first run (full read)", first, sim);
 
   // 10 entries changed on the phone (its log notes each), 10 on the handheld.
   sim.Access([](phonesim::CommandInterpreter& p) {
@@ -148,7 +154,7 @@ int main() {
     ++changed;
   }
   Figures second = Sync(sim, local, anchor);
-  Print("10 changed on each side (change log)", second, TranscriptBytes(sim), true);
+  Print("10 changed on each side (change log)", second, sim);
   sim.Stop();
   return first.ok && second.ok ? 0 : 1;
 }
