@@ -298,7 +298,7 @@ TEST_P(PhoneSyncSession, UploadAllOverwritesInsteadOfDoubling) {
 }
 
 TEST_P(PhoneSyncSession, APhoneWithoutChangeLogIsSynchronisedByIndex) {
-  StartWith(R"(, "level": 3)");
+  StartWith(R"(, "level": 2, "tells_level_3": true)");
   Outcome first = Sync();
   ASSERT_TRUE(first.run);
   EXPECT_EQ(LocalBook(), kFirstBook);
