@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/shell/CKalumoApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/sms/CSmsView.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CKalumoApp app;
   app.SetCommandLine(argc, argv);
   return app.Run();
