@@ -21,17 +21,17 @@ namespace {
 
 const ui::DialogItem kItems[] = {
     ui::DlgLabel(CFolderDlg::kSelectLabel, u"Select Folder:", 4, 3, 110, 10),
-    ui::Hidden(ui::DlgLabel(CFolderDlg::kTreePlace, u"", 4, 14, 152, 120)),
-    ui::Hidden(ui::DlgButton(CFolderDlg::kCopy, u"Copy", 4, 140, 36, 14)),
-    ui::Hidden(ui::DlgButton(CFolderDlg::kMove, u"Move", 42, 140, 36, 14)),
-    ui::DlgButton(CFolderDlg::kNew, u"New", 4, 158, 36, 14),
-    ui::DlgButton(CFolderDlg::kRename, u"Rename", 42, 158, 36, 14),
-    ui::DlgButton(CFolderDlg::kDelete, u"Delete", 80, 158, 36, 14),
-    ui::DlgDefButton(ui::IDOK, u"Close", 118, 158, 38, 14),
-    ui::Hidden(ui::DlgButton(ui::IDCANCEL, u"Cancel", 118, 140, 38, 14)),
-    ui::Hidden(ui::DlgCheckBox(CFolderDlg::kExportAll, u"Export All", 80, 140, 60, 12)),
+    ui::Hidden(ui::DlgLabel(CFolderDlg::kTreePlace, u"", 4, 14, 152, 94)),
+    ui::Hidden(ui::DlgButton(CFolderDlg::kCopy, u"Copy", 4, 112, 36, 14)),
+    ui::Hidden(ui::DlgButton(CFolderDlg::kMove, u"Move", 42, 112, 36, 14)),
+    ui::DlgButton(CFolderDlg::kNew, u"New", 4, 128, 36, 14),
+    ui::DlgButton(CFolderDlg::kRename, u"Rename", 42, 128, 36, 14),
+    ui::DlgButton(CFolderDlg::kDelete, u"Delete", 80, 128, 36, 14),
+    ui::DlgDefButton(ui::IDOK, u"Close", 118, 128, 38, 14),
+    ui::Hidden(ui::DlgButton(ui::IDCANCEL, u"Cancel", 118, 112, 38, 14)),
+    ui::Hidden(ui::DlgCheckBox(CFolderDlg::kExportAll, u"Export All", 80, 112, 60, 12)),
 };
-const ui::DialogTemplate kTemplate{CFolderDlg::kDialogId, u"Folders", 160, 176, u"Tahoma", 8,
+const ui::DialogTemplate kTemplate{CFolderDlg::kDialogId, u"Folders", 160, 146, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
 
 }  // namespace
@@ -65,7 +65,7 @@ bool CFolderDlg::OnInitDialog() {
   if (m_bFolderChoice) {
     PlaceButton(ui::IDOK, kCopy);
     PlaceButton(ui::IDCANCEL, kMove);
-    PlaceButton(kExportAll, kNew);
+    PlaceButton(kExportAll, kNew, true);
     WString ok = LoadText(kTextOk);
     if (m_bImportExport) ok = LoadText(m_bImport ? kTextImport : kTextExport);
     SetDlgItemText(ui::IDOK, ok);
@@ -81,10 +81,17 @@ bool CFolderDlg::OnInitDialog() {
   return false;
 }
 
-void CFolderDlg::PlaceButton(uint32_t id, uint32_t atId) {
+void CFolderDlg::PlaceButton(uint32_t id, uint32_t atId, bool keepSize) {
   ui::Window* w = GetDlgItem(id);
   ui::Window* at = GetDlgItem(atId);
-  if (w && at) w->MoveWindow(ScreenToClient(at->GetWindowRect()));
+  if (!w || !at) return;
+  ui::Rect place = ScreenToClient(at->GetWindowRect());
+  if (keepSize) {
+    ui::Rect own = w->GetWindowRect();
+    place.right = place.left + own.Width();
+    place.bottom = place.top + own.Height();
+  }
+  w->MoveWindow(place);
 }
 
 void CFolderDlg::FillTree() {

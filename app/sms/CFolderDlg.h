@@ -48,7 +48,7 @@ class CFolderDlg : public ui::Dialog {
 
  private:
   void FillTree();
-  void PlaceButton(uint32_t id, uint32_t atId);
+  void PlaceButton(uint32_t id, uint32_t atId, bool keepSize = false);
   // The selected folder for a change; 0 (after the message) when none may be.
   int ChangeableFolder();
   void OnCopyMove(bool move);

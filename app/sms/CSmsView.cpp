@@ -264,6 +264,9 @@ void CSmsView::ShowPanes(int show) {
     m_tree.SelectCurrentFolder();
   }
   CPageView::ShowPanes(show);
+  // The drop-down pane lies over the list.
+  if (show == ui::SW_SHOW && m_tree.IsAlive())
+    m_tree.SetWindowPos(ui::HWND_TOP, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE);
 }
 
 void CSmsView::ShowView(int show, bool refresh) {

@@ -337,4 +337,40 @@ TEST_F(SmsView, LastFolderIsTakenOnlyWhenTheTableHasIt) {
   }
 }
 
+TEST_F(SmsView, PicturesOfSentAUserFolderTheTreeAndABlinkingField) {
+  Start();
+  CSmsStore& store = page->Store();
+  int user = page->Folders().CreateFolder(u"Family");
+  Written(store, 500, u"+4930111", u"Sent to you", Today(7, 5));
+  Written(store, 500, u"+4930222", u"Another one\nwith two lines", Stamp(2025, 2, 3, 18, 30));
+  Received(store, user, u"+4930333", u"Kept for later", Today(6, 0));
+  Received(store, 400, u"+4930444", u"Meet at \x0001noon\x0001 today", Today(9, 0), true);
+  Show(500);
+  Command(cmd::kRedrawBar);
+  EXPECT_EQ(page->Header().Line1().substr(0, 12), u" Recipients:");
+  uitest::PictureOf(driver, *frame, "sms_page_sent");
+  Show(user);
+  Command(cmd::kRedrawBar);
+  EXPECT_EQ(page->GetItemCount(), 1);
+  uitest::PictureOf(driver, *frame, "sms_page_user_folder");
+  page->ShowPanes(ui::SW_SHOW);
+  EXPECT_TRUE(page->Tree().IsWindowVisible());
+  uitest::PictureOf(driver, *frame, "sms_page_tree_open");
+  // A tap on a folder of the tree switches to it.
+  ui::TreeItem root = page->Tree().GetRootItem();
+  ui::TreeItem inbox = nullptr;
+  for (ui::TreeItem i = page->Tree().GetChildItem(root); i; i = page->Tree().GetNextSiblingItem(i))
+    if (page->Tree().GetItemData(i) == 400) inbox = i;
+  ASSERT_TRUE(inbox);
+  driver.TapTreeItem(page->Tree(), inbox);
+  EXPECT_TRUE(driver.RunUntil([&] { return page->CurrentFolder() == 400; }));
+  EXPECT_FALSE(page->Tree().IsWindowVisible());
+  ASSERT_EQ(page->GetItemCount(), 1);
+  EXPECT_EQ(page->Viewer().Fields().size(), 1u);
+  page->Viewer().SetBlinkPhase(1);
+  uitest::PictureOf(driver, *frame, "sms_page_blink_on");
+  page->Viewer().SetBlinkPhase(0);
+  uitest::PictureOf(driver, *frame, "sms_page_blink_off");
+}
+
 }  // namespace
