@@ -527,12 +527,12 @@ void CSmsView::OnDelete() {
       m_store.MoveMessage(m, SMS_FOLDER_DELETED);
   }
   m_list.m_bDeleting = 0;
-  if (m_list.GetItemCount() == 0 || !theUiHelper || !theUiHelper->SelectAfterDelete(m_list, last)) {
-    if (m_list.GetItemCount() == 0) ShowMessage(nullptr);
-  }
-  if (m_list.GetItemCount() > 0) {
+  // The row after the deleted ones, or nothing when none is left.
+  if (theUiHelper && theUiHelper->SelectAfterDelete(m_list, last)) {
     int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
     ShowMessage(row >= 0 ? m_list.MessageAt(row) : nullptr);
+  } else {
+    ShowMessage(nullptr);
   }
   SaveStore();
   if (m_pServices) m_pServices->ShowRecordCount(GetItemCount());

@@ -63,6 +63,8 @@ const WString kLong = [] {
 class SmsJobs : public smstest::SmsPage {
  protected:
   void TearDown() override {
+    // The process goes on: the frame's end must not end the message loop.
+    uitest::App().SetMainWindow(nullptr);
     if (frame) frame->GetPhoneLink()->Disconnect();
     smstest::SmsPage::TearDown();
     if (sim) sim->Stop();
@@ -252,6 +254,22 @@ TEST_F(SmsJobs, CancelStopsTheSendingAndKeepsTheRest) {
   CSmsStore saved;
   ASSERT_TRUE(saved.Load(page->DataPath().c_str()));
   EXPECT_EQ(Texts(saved, 500), std::vector<WString>{u"erste"});
+}
+
+TEST_F(SmsJobs, ANewMessageNoticeRunsTheReceiveOnThePage) {
+  StartPhone(json::array());
+  uitest::App().SetMainWindow(frame.get());  // phone notices go to the program's main window
+  g_pProfile->LinkOnDemand = 0;  // the link stays up between sessions, to hear the phone
+  g_pProfile->NewMessageIndication = 1;
+  Job(smscmd::kReceive);
+  ASSERT_EQ(Texts(page->Store(), 400).size(), 2u);
+  Show(500);
+  driver.Expect(Step::ForMessage(65215).Answer(ui::IDYES));
+  if (driver.PendingSteps() == 1) driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
+  ASSERT_GT(sim->IncomingSmsText("+491709999", u"Bist du da?"), 0);
+  EXPECT_TRUE(driver.RunUntil([&] { return Texts(page->Store(), 400).size() == 3; }, 30000));
+  EXPECT_EQ(Texts(page->Store(), 400).back(), u"Bist du da?");
+  EXPECT_TRUE(driver.RunUntil([&] { return page->CurrentFolder() == 400 && page->GetItemCount() == 3; }, 30000));
 }
 
 }  // namespace
