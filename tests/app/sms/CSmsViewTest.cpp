@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "app/sms/SmsStrings.h"
+#include "platform/pim/ContactProperties.h"
+#include "platform/pim/ContactStore.h"
 #include "tests/app/sms/SmsPageFixture.h"
 
 using platform::WString;
@@ -122,6 +124,24 @@ TEST_F(SmsView, RowsShowNamesAndDatesAndTheFirstNewMessageIsSelected) {
   EXPECT_EQ(page->Header().Line2(), u" Time:10:00:00   1/5/24");
   EXPECT_EQ(page->Viewer().GetWindowText(), u"Seen before");
   uitest::PictureOf(driver, *frame, "sms_page_inbox");
+}
+
+TEST_F(SmsView, NamesComeFromTheContactStore) {
+  {
+    pim::ContactStore contacts;
+    ASSERT_TRUE(contacts.Open());
+    pim::ContactItem c;
+    c.SetById(pim::prop::LastName, u"Berger");
+    c.SetById(pim::prop::FirstName, u"Eva");
+    c.SetById(pim::prop::MobileTelephoneNumber, u"+49 30 555 01");
+    ASSERT_TRUE(contacts.CreateContact(c));
+  }
+  Start();
+  Received(page->Store(), 400, u"+493055501", u"Hallo", Today(9, 0));
+  Received(page->Store(), 400, u"+493055502", u"Fremd", Today(8, 0));
+  Show(400);
+  EXPECT_NE(Column(1)[0].find(u"Berger"), WString::npos) << platform::Utf16ToUtf8(Column(1)[0]);
+  EXPECT_EQ(Column(1)[1], u"+493055502");
 }
 
 TEST_F(SmsView, MovingOffANewMessageMarksItRead) {
