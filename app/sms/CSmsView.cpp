@@ -1,5 +1,6 @@
 #include "app/sms/CSmsView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -514,26 +515,32 @@ void CSmsView::ShowListMenu(ui::Point screen) {
 void CSmsView::OnDelete() {
   if (!m_list.IsAlive() || m_list.GetSelectedCount() == 0) return;
   if (theTextStore.MessageBox(kTextDeleteSelected, CTextStore::kMbYesNo) != ui::IDYES) return;
+  std::vector<int> rows;
+  for (int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, ui::LVNI_SELECTED))
+    rows.push_back(row);
+  // The rows go as one: the list is filled anew with what is left (in its
+  // order), which costs O(n) where taking rows out one by one is O(n^2).
   m_list.m_bDeleting = 1;
-  int last = -1;
-  for (int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(-1, ui::LVNI_SELECTED)) {
+  for (int row : rows) {
     CSmsMessage* m = m_list.MessageAt(row);
-    m_list.DeleteItem(row);
-    last = row;
     if (!m) continue;
     if (m_nListType == SMS_FOLDER_DELETED)
       m_store.DeleteMessage(m);
     else
       m_store.MoveMessage(m, SMS_FOLDER_DELETED);
   }
-  m_list.m_bDeleting = 0;
-  // The row after the deleted ones, or nothing when none is left.
-  if (theUiHelper && theUiHelper->SelectAfterDelete(m_list, last)) {
-    int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
-    ShowMessage(row >= 0 ? m_list.MessageAt(row) : nullptr);
-  } else {
-    ShowMessage(nullptr);
+  m_list.Fill(m_nListType);
+  // The row that followed the last deleted one.
+  int count = m_list.GetItemCount();
+  int after = std::min(rows.back() - static_cast<int>(rows.size()) + 1, count - 1);
+  m_list.SetItemState(-1, 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+  if (after >= 0) {
+    m_list.SetSelectionMark(after);
+    m_list.SetItemState(after, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    m_list.EnsureVisible(after);
   }
+  m_list.m_bDeleting = 0;
+  ShowMessage(after >= 0 ? m_list.MessageAt(after) : nullptr);
   SaveStore();
   if (m_pServices) m_pServices->ShowRecordCount(GetItemCount());
 }

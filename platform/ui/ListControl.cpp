@@ -595,7 +595,9 @@ int ListControl::InsertItem(const LVITEM& item) {
   st->lastStates.insert(st->lastStates.begin() + std::min<size_t>(index, st->lastStates.size()), 0);
   st->model->RowsInserted(index, index);
   if (st->selectionMark >= index) ++st->selectionMark;
-  ReportStateChanges(st);
+  // The other rows keep their states (shifted with them); only a new row
+  // that came in selected needs the scan, which would make a fill O(n^2).
+  if (StatesNow(st, index) != 0) ReportStateChanges(st);
   return index;
 }
 

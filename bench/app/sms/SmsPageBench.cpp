@@ -13,6 +13,8 @@
 
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/UiTextHooks.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSmsView.h"
@@ -113,6 +115,7 @@ int main() {
   std::printf("2000 contacts created: %.0f ms\n", Ms(t));
 
   ui::Application app;
+  InstallUiTextHooks(theTextStore);
   ui::TestDriver driver;  // answers the questions the commands ask
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame frame;
@@ -148,6 +151,24 @@ int main() {
     std::printf("\n");
   }
   std::printf("fill 10000 / fill 1000 = %.1f (O(n log n): about 13; O(n^2): 100)\n", fill[1] / fill[0]);
+  // The same without the contact look-up: what the list itself costs.
+  reg.SetDword(*reg.CreateKey(CMainFrame::kRegistryKey), u"FindNameInContacts", 0);
+  page->LoadSettings();
+  double bare[2] = {0, 0};
+  for (int s = 0; s < 2; ++s) {
+    store.DeleteAll();
+    FillFolder(store, SMS_FOLDER_INBOX, sizes[s]);
+    frame.m_bContactsChanged = 1;
+    t = Clock::now();
+    page->RefreshView();
+    bare[s] = Ms(t);
+  }
+  std::printf("look-up off: fill 1000 %.1f ms, fill 10000 %.1f ms, ratio %.1f\n", bare[0], bare[1], bare[1] / bare[0]);
+  reg.SetDword(*reg.CreateKey(CMainFrame::kRegistryKey), u"FindNameInContacts", 1);
+  page->LoadSettings();
+  store.DeleteAll();
+  FillFolder(store, SMS_FOLDER_INBOX, 10000);
+  page->RefreshView();
 
   // 1,000 selected of the 10,000 deleted (moved to Deleted, then saved).
   CSMSListCtrl& list = page->List();
