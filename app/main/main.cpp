@@ -4,6 +4,8 @@
 
 #include "app/media/CRingtoneView.h"
 #include "app/shell/CKalumoApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/sms/CSmsView.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     }
   }
   // The pages built so far; the other slots show their titles.
+  CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
   CKalumoApp app;
   app.SetCommandLine(argc, argv);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <new>
 #include <optional>
@@ -642,6 +643,20 @@ bool CSmsStore::Load(const char16_t* path) {
   Paths paths = PathsFor(path);
   auto host = HostPath(paths.messages);
   std::vector<uint8_t> bytes;
+  // Messages filed before the load (imports) keep the store dirty.
+  const int32_t dirtyBefore = m_bDirty;
+  std::error_code missing;
+  if (host && !std::filesystem::exists(*host, missing)) {
+    // First start: an empty store that is loaded, so that a later load
+    // cannot read the file saved meanwhile into it a second time.
+    if (m_pFolders) m_pFolders->Load(paths.folders, false);
+    m_nFileVersion = kFileVersion;
+    m_path = path ? platform::WString(path) : platform::WString();
+    m_bHavePath = path != nullptr;
+    m_bLoaded = 1;
+    m_bDirty = dirtyBefore;
+    return true;
+  }
   if (!host || !platform::ReadWholeFile(*host, bytes)) {
     if (m_pFolders) m_pFolders->Load(paths.folders, false);
     return false;
@@ -661,7 +676,7 @@ bool CSmsStore::Load(const char16_t* path) {
   m_path = path ? platform::WString(path) : platform::WString();
   m_bHavePath = path != nullptr;
   m_bLoaded = 1;
-  m_bDirty = 0;
+  m_bDirty = dirtyBefore;
   if (version < 2 && !Save(path, true)) m_bDirty = 1;
   return true;
 }
@@ -678,13 +693,30 @@ bool CSmsStore::Save(const char16_t* path, bool forced) {
   m_path = path ? platform::WString(path) : platform::WString();
   m_bHavePath = path != nullptr;
   m_bDirty = 0;
+  FinishImports();
   return true;
+}
+
+void CSmsStore::FinishImports() {
+  // The imported messages are in the saved file now: their files may go.
+  for (const std::string& host : m_importedFiles) std::remove(host.c_str());
+  m_importedFiles.clear();
+  if (m_bPredefinedPending) {
+    auto& reg = platform::Registry::Instance();
+    if (auto key = reg.CreateKey(kRegistryKey)) reg.SetDword(*key, kGotPredefined, 1);
+    m_bPredefinedPending = false;
+  }
+}
+
+bool CSmsStore::IsImportPending(const std::string& host) const {
+  return std::find(m_importedFiles.begin(), m_importedFiles.end(), host) != m_importedFiles.end();
 }
 
 bool CSmsStore::ImportRawFile(const char16_t* path, int folder, bool deleteAfter) {
   auto host = path ? HostPath(path) : std::nullopt;
   std::vector<uint8_t> bytes;
-  if (!host || !platform::ReadWholeFile(*host, bytes)) return true;
+  // A file already taken waits for the next save to be deleted.
+  if (!host || IsImportPending(*host) || !platform::ReadWholeFile(*host, bytes)) return true;
   for (size_t at = 0; at + kRawRecordSize <= bytes.size(); at += kRawRecordSize) {
     const uint8_t* block = bytes.data() + at;
     if (!CSmsMessage::IsSoundRecord(block)) continue;  // never handed on to the encoder
@@ -695,16 +727,21 @@ bool CSmsStore::ImportRawFile(const char16_t* path, int folder, bool deleteAfter
     m->m_nFolder = folder;
     Insert(m);
   }
-  if (deleteAfter) std::remove(host->c_str());
+  if (deleteAfter) m_importedFiles.push_back(*host);
   m_bDirty = 1;
   return true;
 }
 
 bool CSmsStore::ImportPredefined(const char16_t* path, int folder) {
   auto& reg = platform::Registry::Instance();
+  auto host = path ? HostPath(path) : std::nullopt;
+  if (m_bPredefinedPending || (host && IsImportPending(*host))) return true;
   uint32_t got = 0;
   if (auto key = reg.OpenKey(kRegistryKey))
-    if (reg.GetDword(*key, kGotPredefined, &got) == platform::RegResult::Ok && got != 0) return true;
+    if (reg.GetDword(*key, kGotPredefined, &got) == platform::RegResult::Ok && got != 0) {
+      if (host) std::remove(host->c_str());  // its texts were saved before
+      return true;
+    }
   CUnicodeTextFile file;
   if (!path || !file.Open(path, TextFileAccess::Read, TextFileCreation::OpenExisting)) return false;
   while (file.ReadLine()) {
@@ -716,7 +753,9 @@ bool CSmsStore::ImportPredefined(const char16_t* path, int folder) {
     Insert(m);
   }
   file.Close();
-  if (auto key = reg.CreateKey(kRegistryKey)) reg.SetDword(*key, kGotPredefined, 1);
+  // "GotPredefined" and the file's deletion wait until the texts are saved.
+  m_bPredefinedPending = true;
+  if (host) m_importedFiles.push_back(*host);
   m_bDirty = 1;
   return true;
 }

@@ -105,6 +105,9 @@ class CSmsStore : public CPhoneClient {
   static bool ParseMessageFile(const uint8_t* bytes, size_t size, std::vector<std::unique_ptr<CSmsMessage>>& out,
                                uint8_t* version);
 
+  // Imports keep their files until the store holding their messages was
+  // saved: a successful Save deletes them (and notes "GotPredefined"); a
+  // file waiting so is not imported twice.
   bool ImportRawFile(const char16_t* path, int folder, bool deleteAfter);
   bool ImportPredefined(const char16_t* path, int folder);
 
@@ -118,6 +121,8 @@ class CSmsStore : public CPhoneClient {
   const MessageList& Messages() const { return m_messages; }
   size_t Count() const { return m_messages.size(); }
   bool IsDirty() const { return m_bDirty != 0; }
+  // A message was changed in place (read).
+  void MarkDirty() { m_bDirty = 1; }
   bool IsLoaded() const { return m_bLoaded != 0; }
   uint8_t FileVersion() const { return m_nFileVersion; }
   const SmsTimeStamp& NewestTime() const { return m_newestTime; }
@@ -152,6 +157,8 @@ class CSmsStore : public CPhoneClient {
     platform::WString messages, folders;
   };
   static Paths PathsFor(const char16_t* path);
+  void FinishImports();
+  bool IsImportPending(const std::string& host) const;
 
   int32_t m_nReceiveMode = 1;
   SmsTimeStamp m_newestTime{};
@@ -176,4 +183,6 @@ class CSmsStore : public CPhoneClient {
   bool m_bHavePath = false;
   std::string m_refusedFile;     // a message file that load refused: never written over
   std::atomic<bool> m_bCancelled{false};
+  std::vector<std::string> m_importedFiles;  // host paths deleted after the next save
+  bool m_bPredefinedPending = false;
 };

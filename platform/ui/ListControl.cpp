@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -54,6 +55,9 @@ struct ListState : detail::ControlState {
   ListModel* model = nullptr;
   ListView* view = nullptr;
   std::weak_ptr<detail::WindowImpl> weak;
+  // The widget goes later than this state: the model must not read it then.
+  QPointer<ListModel> modelGuard;
+  ~ListState() override;
 
   int Count() const { return ownerData ? virtualCount : static_cast<int>(rows.size()); }
   detail::WindowImpl* Impl() const {
@@ -89,6 +93,13 @@ bool AskOwner(ListState* st, int row, int column, uint32_t mask, platform::WStri
 class ListModel : public QAbstractTableModel {
  public:
   explicit ListModel(ListState* st) : st_(st) {}
+  // The control is gone while its widget waits for deletion: no rows.
+  void Detach() {
+    static ListState empty;
+    beginResetModel();
+    st_ = &empty;
+    endResetModel();
+  }
   void Reset() {
     beginResetModel();
     endResetModel();
@@ -174,6 +185,10 @@ class ListModel : public QAbstractTableModel {
  private:
   ListState* st_;
 };
+
+ListState::~ListState() {
+  if (modelGuard) modelGuard->Detach();
+}
 
 // The header draws a column's image right of its text.
 class HeaderView : public QHeaderView {
@@ -378,6 +393,7 @@ void ListControl::BuildWidget(detail::WidgetBuilder& b) {
   st->view = view;
   st->model = new ListModel(st);
   st->model->setParent(view);
+  st->modelGuard = st->model;
   auto* header = new HeaderView(st, view);
   view->setHeader(header);
   view->setModel(st->model);
@@ -579,7 +595,9 @@ int ListControl::InsertItem(const LVITEM& item) {
   st->lastStates.insert(st->lastStates.begin() + std::min<size_t>(index, st->lastStates.size()), 0);
   st->model->RowsInserted(index, index);
   if (st->selectionMark >= index) ++st->selectionMark;
-  ReportStateChanges(st);
+  // The other rows keep their states (shifted with them); only a new row
+  // that came in selected needs the scan, which would make a fill O(n^2).
+  if (StatesNow(st, index) != 0) ReportStateChanges(st);
   return index;
 }
 

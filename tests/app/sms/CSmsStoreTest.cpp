@@ -342,12 +342,18 @@ TEST_F(SmsStore, RefusesDamagedOrForeignFilesAndKeepsThem) {
     EXPECT_TRUE(store.IsDirty());
     EXPECT_EQ(testsupport::ReadFileBytes(Host(kFile)), c.bytes);
   }
-  // A missing file is no damage: the first save writes it.
+  // A missing file is no damage: the store is loaded, empty, and the first
+  // save writes it; a later load cannot read that file into it again.
   std::remove(Host(kFile).c_str());
   CSmsStore fresh;
-  EXPECT_FALSE(fresh.Load(kFile));
+  fresh.AddMessage(*Written(u"imported before"), 700);
+  EXPECT_TRUE(fresh.Load(kFile));
+  EXPECT_TRUE(fresh.IsLoaded());
+  EXPECT_TRUE(fresh.IsDirty());  // what came before the load is still to be saved
   fresh.AddMessage(*Written(u"new"), 300);
   EXPECT_TRUE(fresh.Save(kFile, false));
+  EXPECT_TRUE(fresh.Load(kFile));
+  EXPECT_EQ(fresh.Count(), 2u);
 }
 
 // A save that dies halfway (here: the file size limit kills the writer)
@@ -399,8 +405,13 @@ TEST_F(SmsStore, ImportsRawRecordsCheckingEach) {
   EXPECT_TRUE(store.ImportRawFile(u"\\PAVRINXO.DAT", 300, true));
   EXPECT_EQ(store.Count(), 2u);
   EXPECT_EQ(Listed(store, 300).size(), 2u);
-  EXPECT_FALSE(std::filesystem::exists(Host(u"\\PAVRINXO.DAT")));
   EXPECT_TRUE(store.IsDirty());
+  // The file stays until its messages are saved, and is not taken twice.
+  EXPECT_TRUE(std::filesystem::exists(Host(u"\\PAVRINXO.DAT")));
+  EXPECT_TRUE(store.ImportRawFile(u"\\PAVRINXO.DAT", 300, true));
+  EXPECT_EQ(store.Count(), 2u);
+  ASSERT_TRUE(store.Save(u"\\smsdata.smf", false));
+  EXPECT_FALSE(std::filesystem::exists(Host(u"\\PAVRINXO.DAT")));
 }
 
 TEST_F(SmsStore, ImportsPredefinedTextsOnce) {

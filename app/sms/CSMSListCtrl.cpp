@@ -1,0 +1,214 @@
+#include "app/sms/CSMSListCtrl.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/shell/CUiHelper.h"
+#include "app/sms/CSmsMessage.h"
+#include "app/sms/CSmsStore.h"
+#include "app/sms/SmsBitmaps.h"
+#include "app/sms/SmsStrings.h"
+#include "platform/ui/Resources.h"
+
+using platform::WString;
+
+namespace {
+
+constexpr int kContentWidth = 100, kPartyWidth = 70, kDateWidth = 55;
+
+WString Two(int a, char16_t sep, int b) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d%c%02d", a % 100, static_cast<char>(sep), b % 100);
+  return platform::Utf8ToUtf16(text);
+}
+
+WString NumberOf(const char* field) { return platform::Utf8ToUtf16(std::string(field, strnlen(field, kSmsNumberBytes))); }
+
+bool HasPartyColumn(int folder) {
+  return folder == SMS_FOLDER_OUTBOX || folder == SMS_FOLDER_SENT || folder == SMS_FOLDER_SENT_PHONE ||
+         folder == SMS_FOLDER_INBOX;
+}
+
+// Minutes from year 2000 on, seconds left out.
+int64_t MinuteStamp(const SmsTimeStamp& t) {
+  return ((((static_cast<int64_t>(t.year) * 13 + t.month) * 32 + t.day) * 25 + t.hour) * 61) + t.minute;
+}
+
+}  // namespace
+
+CSMSListCtrl::CSMSListCtrl() {
+  AddSmsStrings();
+  RegisterSmsBitmaps();
+  MapReflectNotify(ui::LVN_ITEMCHANGED, [this](ui::NMHDR* hdr, ui::LRESULT*) {
+    OnItemChanged(*reinterpret_cast<ui::NMLISTVIEW*>(hdr));
+  });
+  MapReflectNotify(ui::LVN_COLUMNCLICK, [this](ui::NMHDR* hdr, ui::LRESULT*) {
+    OnColumnClick(reinterpret_cast<ui::NMLISTVIEW*>(hdr)->iSubItem);
+  });
+  MapReflectNotify(ui::LVN_ITEMACTIVATE, [this](ui::NMHDR*, ui::LRESULT*) {
+    if (m_pOwner) m_pOwner->OnActivateRow();
+  });
+}
+
+void CSMSListCtrl::Initialize() {
+  SetExtendedStyle(GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
+  InsertColumn(0, LoadText(kTextContent), ui::LVCFMT_LEFT, kContentWidth);
+  InsertColumn(1, LoadText(kTextSender), ui::LVCFMT_LEFT, kPartyWidth);
+  InsertColumn(2, LoadText(kTextDate), ui::LVCFMT_LEFT, kDateWidth);
+  if (auto strip = ui::Resources::LoadBitmap(kRowImagesBitmap)) {
+    m_rowImages.Create(*strip, 14, gdi::Rgb(255, 255, 255));
+    SetImageList(m_rowImages, ui::LVSIL_SMALL);
+  }
+  if (auto strip = ui::Resources::LoadBitmap(kHeaderImagesBitmap)) {
+    m_headerImages.Create(*strip, 14, gdi::Rgb(255, 255, 255));
+    SetHeaderImageList(m_headerImages);
+  }
+}
+
+WString CSMSListCtrl::Preview(const char16_t* text) {
+  WString out;
+  bool cut = false;
+  if (!text) return out;
+  for (int examined = 0; examined < kPreviewChars && text[examined]; ++examined) {
+    char16_t c = text[examined];
+    if (c == u'\r' || c == u'\n') {
+      cut = true;
+      break;
+    }
+    if (c == 1) continue;  // a blink marker
+    out.push_back(c == u'\t' ? u' ' : c);
+  }
+  if (cut || out.size() == static_cast<size_t>(kPreviewChars)) out += u"...";
+  return out;
+}
+
+WString CSMSListCtrl::DateText(const CSmsMessage& message, const platform::LocalTime& now) {
+  const SmsTimeStamp& t = message.m_record.timeStamp;
+  bool today = t.year + 2000 == now.year && t.month == now.month && t.day == now.day;
+  return today ? Two(t.hour, u':', t.minute) : Two(t.month, u'/', t.day);
+}
+
+WString CSMSListCtrl::ShownNumber(const CSmsMessage& message, int folder) {
+  const SmsRecord& r = message.m_record;
+  return NumberOf(folder == SMS_FOLDER_OUTBOX || folder == SMS_FOLDER_SENT ? r.destination : r.otherParty);
+}
+
+WString CSMSListCtrl::SortNumber(const CSmsMessage& message, int folder) {
+  const SmsRecord& r = message.m_record;
+  bool outgoing = folder == SMS_FOLDER_OUTBOX || folder == SMS_FOLDER_SENT || folder == SMS_FOLDER_SENT_PHONE;
+  return NumberOf(outgoing && r.destination[0] ? r.destination : r.otherParty);
+}
+
+int CSMSListCtrl::Compare(CSmsMessage& a, CSmsMessage& b, int column, int folder) {
+  switch (column) {
+    case 0:
+      return platform::CompareNoCase(a.GetText(), b.GetText());
+    case 1:
+      return SortNumber(a, folder).compare(SortNumber(b, folder));
+    default: {
+      int64_t d = MinuteStamp(a.m_record.timeStamp) - MinuteStamp(b.m_record.timeStamp);
+      return d < 0 ? -1 : d > 0 ? 1 : 0;
+    }
+  }
+}
+
+void CSMSListCtrl::Fill(int folder) {
+  m_nFolder = folder;
+  SetRedraw(false);
+  int deleting = m_bDeleting;
+  m_bDeleting = 1;  // the rows going are no moves of the user
+  DeleteAllItems();
+  m_bDeleting = deleting;
+  while (GetColumnCount() > 1) DeleteColumn(GetColumnCount() - 1);
+  if (GetColumnCount() == 0) InsertColumn(0, LoadText(kTextContent), ui::LVCFMT_LEFT, kContentWidth);
+  bool party = HasPartyColumn(folder);
+  if (party) {
+    bool outgoing = folder != SMS_FOLDER_INBOX;
+    InsertColumn(1, LoadText(outgoing ? kTextRecipients : kTextSender), ui::LVCFMT_LEFT, kPartyWidth);
+    InsertColumn(2, LoadText(kTextDate), ui::LVCFMT_LEFT, kDateWidth);
+  }
+  if (m_pOwner && party) m_pOwner->PrepareNames();
+  platform::LocalTime now = platform::Clock::Now();
+  if (m_pStore) {
+    m_pStore->BeginFolder(folder);
+    int row = 0;
+    while (CSmsMessage* m = m_pStore->NextInFolder()) {
+      int at = InsertItem(row, Preview(m->GetText()), m->IsNew() ? 0 : 1);
+      if (at < 0) break;
+      if (party) {
+        WString number = ShownNumber(*m, folder), name;
+        if (!m_pOwner || !m_pOwner->FindName(number.c_str(), name) || name.empty()) name = number;
+        SetItemText(at, 1, name);
+        SetItemText(at, 2, DateText(*m, now));
+      }
+      SetItemData(at, reinterpret_cast<uintptr_t>(m));
+      ++row;
+    }
+  }
+  SetRedraw(true);
+  Resort();
+  int count = GetItemCount();
+  if (count == 0) return;
+  int first = 0;
+  for (int row = 0; row < count; ++row) {
+    if (MessageAt(row)->IsNew()) {
+      first = row;
+      break;
+    }
+  }
+  EnsureVisible(first);
+  SetItemState(first, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+  SetSelectionMark(first);
+  if (m_pOwner) m_pOwner->ShowMessage(MessageAt(first));
+}
+
+void CSMSListCtrl::Resort() {
+  int column = m_nSortColumn >= 0 ? m_nSortColumn : 2;
+  bool ascending = m_nSortColumn >= 0 ? m_bAscending != 0 : false;
+  int folder = m_nFolder;
+  SortItems([column, ascending, folder](uintptr_t a, uintptr_t b) {
+    int c = Compare(*reinterpret_cast<CSmsMessage*>(a), *reinterpret_cast<CSmsMessage*>(b), column, folder);
+    return ascending ? c : -c;
+  });
+}
+
+void CSMSListCtrl::OnColumnClick(int column) {
+  if (column < 0 || column >= GetColumnCount()) return;
+  if (m_bSortedOnce && column == m_nSortColumn) {
+    m_bAscending = !m_bAscending;
+  } else {
+    if (m_nSortColumn >= 0 && m_nSortColumn < GetColumnCount()) SetHeaderImage(m_nSortColumn, -1);
+    m_nSortColumn = column;
+    m_bAscending = 1;
+  }
+  m_bSortedOnce = 1;
+  SetHeaderImage(column, m_bAscending ? 0 : 1);
+  Resort();
+}
+
+CSmsMessage* CSMSListCtrl::MessageAt(int row) const { return reinterpret_cast<CSmsMessage*>(GetItemData(row)); }
+
+std::vector<CSmsMessage*> CSMSListCtrl::SelectedMessages() const {
+  std::vector<CSmsMessage*> out;
+  for (int row = GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = GetNextItem(row, ui::LVNI_SELECTED))
+    if (CSmsMessage* m = MessageAt(row)) out.push_back(m);
+  return out;
+}
+
+void CSMSListCtrl::OnItemChanged(const ui::NMLISTVIEW& change) {
+  if (m_bDeleting || change.iItem < 0 || !(change.uChanged & ui::LVIF_STATE)) return;
+  bool was = change.uOldState & ui::LVIS_SELECTED, is = change.uNewState & ui::LVIS_SELECTED;
+  CSmsMessage* m = MessageAt(change.iItem);
+  if (!m) return;
+  if (is && !was) {
+    if (m_pOwner && (change.iItem == GetSelectionMark() || GetSelectedCount() == 1)) m_pOwner->ShowMessage(m);
+  } else if (was && !is && m->IsNew()) {
+    ui::LVITEM item;
+    item.mask = ui::LVIF_IMAGE;
+    item.iItem = change.iItem;
+    item.iImage = 1;
+    SetItem(item);
+    m->ClearNew();
+    if (m_pStore) m_pStore->MarkDirty();
+  }
+}

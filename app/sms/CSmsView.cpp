@@ -1,0 +1,687 @@
+#include "app/sms/CSmsView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <mutex>
+
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/CUiHelper.h"
+#include "app/sms/CFolderDlg.h"
+#include "app/sms/NameNumber.h"
+#include "app/sms/SmsBitmaps.h"
+#include "app/sms/SmsStrings.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Debug.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/InputPanel.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+
+using platform::WString;
+using platform::WStringView;
+
+namespace {
+
+constexpr int kTreeWidth = 150;
+constexpr uint32_t kJobBeep = 0;
+
+const ui::MenuTemplate& PageMenu() {
+  static const ui::MenuTemplate menu{
+      CSmsView::kMenuId,
+      {ui::MenuPopup(u"&File", {ui::MenuItem(cmd::kNewDataFile, u"&New Data File...\tCtrl+N"),
+                                ui::MenuItem(cmd::kOpenDataFile, u"&Open Data File...\tCtrl+O"),
+                                ui::MenuItem(cmd::kSaveDataFile, u"&Save Data File\tCtrl+S"),
+                                ui::MenuItem(cmd::kSaveAs, u"Save As..."), ui::MenuSeparator(),
+                                ui::MenuItem(cmd::kSettings, u"Settings..."), ui::MenuItem(cmd::kConnect, u"Connect"),
+                                ui::MenuItem(cmd::kDisconnect, u"Disconnect"), ui::MenuSeparator(),
+                                ui::MenuItem(cmd::kExit, u"E&xit\tCtrl+Q")}),
+       ui::MenuPopup(u"&SMS", {ui::MenuItem(smscmd::kSendRecv, u"Send/Recv SMS"),
+                               ui::MenuItem(smscmd::kSend, u"Send SMS"),
+                               ui::MenuItem(smscmd::kReceive, u"Receive SMS"), ui::MenuSeparator(),
+                               ui::MenuItem(smscmd::kWrite, u"Write SMS..."), ui::MenuItem(smscmd::kReply, u"Reply..."),
+                               ui::MenuItem(smscmd::kForward, u"Forward..."), ui::MenuItem(smscmd::kDelete, u"Delete"),
+                               ui::MenuItem(smscmd::kCopyMove, u"Copy/Move..."),
+                               ui::MenuItem(smscmd::kSelectAll, u"Select All"), ui::MenuSeparator(),
+                               ui::MenuItem(smscmd::kDialer, u"Dialer"), ui::MenuItem(smscmd::kUseNumber, u"Use Number..."),
+                               ui::MenuSeparator(), ui::MenuItem(smscmd::kManageFolders, u"Manage Folders..."),
+                               ui::MenuItem(smscmd::kSettings, u"SMS Settings..."),
+                               ui::MenuItem(smscmd::kImport, u"Import SMS"), ui::MenuItem(smscmd::kExport, u"Export SMS")}),
+       ui::MenuPopup(u"&Help", {ui::MenuItem(cmd::kHelp, u"Help"), ui::MenuItem(cmd::kAbout, u"About...")})}};
+  return menu;
+}
+
+WString NumberText(const char* field) {
+  return platform::Utf8ToUtf16(std::string(field, strnlen(field, kSmsNumberBytes)));
+}
+
+WString Format(const char* pattern, int a, int b, int c) {
+  char text[32];
+  std::snprintf(text, sizeof text, pattern, a, b, c);
+  return platform::Utf8ToUtf16(text);
+}
+
+std::optional<platform::Registry::KeyId> MainKey(bool create) {
+  auto& reg = platform::Registry::Instance();
+  return create ? reg.CreateKey(CSmsView::kRegistryKey) : reg.OpenKey(CSmsView::kRegistryKey);
+}
+
+}  // namespace
+
+CSmsView::CSmsView() {
+  AddSmsStrings();
+  RegisterSmsBitmaps();
+  static std::once_flag once;
+  std::call_once(once, [] { ui::Resources::AddMenu(&PageMenu()); });
+  m_nListType = SMS_FOLDER_INBOX;
+  m_title = LoadText(kTextSms);
+  m_barSpec.firstTipSlot = 4;
+  m_barSpec.menuId = static_cast<int32_t>(kMenuId);
+  m_barSpec.bitmapId = static_cast<int32_t>(kSmsToolbarBitmap);
+  m_barSpec.tipTextIds[0] = 65084;
+  m_barSpec.tipTextIds[1] = 65085;
+  m_barSpec.tipTextIds[2] = 65083;
+  m_folders.AddFixedFolders();
+  m_store.SetFolderFile(&m_folders);
+  // A number that messages still carry is never given to a new folder.
+  m_folders.SetNumberInUse([this](int number) {
+    for (const auto& m : m_store.Messages())
+      if (m->m_nFolder == number) return true;
+    return false;
+  });
+  m_list.SetOwner(this, &m_store);
+  MapCommands();
+}
+
+CSmsView::~CSmsView() {
+  m_store.SetFolderFile(nullptr);
+  m_folders.SetNumberInUse({});
+}
+
+CPageView* CSmsView::CreatePage() { return new CSmsView(); }
+
+void CSmsView::MapCommands() {
+  auto dataFile = [this](ui::CmdUI& ui) { ui.Enable(m_pServices && m_pServices->IsDataFileOpen()); };
+  MapCommand(smscmd::kSendRecv, [this] { RunJob(kJobSendReceive); });
+  MapCommand(smscmd::kSend, [this] { RunJob(kJobSend); });
+  MapCommand(smscmd::kReceive, [this] { RunJob(kJobReceive); });
+  for (uint32_t id : {smscmd::kSendRecv, smscmd::kSend, smscmd::kReceive}) MapUpdateUI(id, dataFile);
+  // Their dialogs are not there yet.
+  for (uint32_t id : {smscmd::kWrite, smscmd::kReply, smscmd::kForward, smscmd::kForwardRow, smscmd::kSettings,
+                      smscmd::kImport, smscmd::kExport}) {
+    MapCommand(id, [] {});
+    MapUpdateUI(id, [](ui::CmdUI& ui) { ui.Enable(false); });
+  }
+  MapCommand(smscmd::kManageFolders, [this] { OnManageFolders(); });
+  MapCommand(smscmd::kDialer, [this] { OnDial(); });
+  MapUpdateUI(smscmd::kDialer, [this](ui::CmdUI& ui) { ui.Enable(SelectedNumberDialable()); });
+  MapCommand(smscmd::kUseNumber, [this] { OnUseNumber(); });
+  MapUpdateUI(smscmd::kUseNumber, [this](ui::CmdUI& ui) { ui.Enable(SelectedNumberDialable()); });
+  MapCommand(smscmd::kDelete, [this] { OnDelete(); });
+  MapUpdateUI(smscmd::kDelete, [this](ui::CmdUI& ui) { ui.Enable(m_list.IsAlive() && m_list.GetSelectedCount() > 0); });
+  MapCommand(smscmd::kCopyMove, [this] { OnCopyMove(); });
+  MapUpdateUI(smscmd::kCopyMove, [this](ui::CmdUI& ui) { ui.Enable(m_list.IsAlive() && m_list.GetSelectedCount() > 0); });
+  MapCommand(smscmd::kSelectAll, [this] { OnSelectAll(); });
+  MapUpdateUI(smscmd::kSelectAll, [this](ui::CmdUI& ui) { ui.Enable(m_list.IsAlive() && m_list.GetItemCount() > 0); });
+  MapCommand(cmd::kSwitchFolders, [this] { OnSwitchFolders(); });
+  MapCommand(smscmd::kDealDeleting, [this] {
+    SetCurrentFolder(SMS_FOLDER_INBOX);
+    RefreshAndCount();
+  });
+  // The exchange file comes with the message dialogs; the data-file state stays.
+  MapCommand(cmd::kHasDataFile, [] {});
+  MapCommand(smscmd::kViewerCopy, [this] { m_viewer.Copy(); });
+  MapUpdateUI(smscmd::kViewerCopy, [this](ui::CmdUI& ui) {
+    auto [a, b] = m_viewer.IsAlive() ? m_viewer.GetSel() : std::pair<int, int>{0, 0};
+    ui.Enable(a != b);
+  });
+  MapCommand(smscmd::kViewerSelectAll, [this] { m_viewer.SetSel(0, -1); });
+  MapUpdateUI(smscmd::kViewerSelectAll,
+              [this](ui::CmdUI& ui) { ui.Enable(m_viewer.IsAlive() && m_viewer.GetWindowTextLength() > 0); });
+  for (uint32_t id : {57643u, 57635u, 57637u, 57632u}) {
+    MapCommand(id, [] {});
+    MapUpdateUI(id, [](ui::CmdUI& ui) { ui.Enable(false); });
+  }
+}
+
+// ---- creation and layout ----
+
+int CSmsView::OnCreate(ui::CreateStruct& cs) {
+  if (CPageView::OnCreate(cs) < 0) return -1;
+  ui::Rect client = GetClientRect();
+  if (auto strip = ui::Resources::LoadBitmap(kFolderImagesBitmap)) m_treeImages.Create(*strip, 16, gdi::Rgb(255, 255, 255));
+  ui::Rect treePlace{std::max(0, client.right - kTreeWidth), 0, client.right, std::max(client.bottom * 2 / 3, 120)};
+  m_tree.Create(ui::WS_CHILD | ui::WS_BORDER | CFolderTree::kStyle, treePlace, this, CFolderTree::kId);
+  m_tree.SetImageList(m_treeImages);
+  m_tree.SetOwner(this);
+  m_tree.SetCurrentFolder(m_nListType);
+  m_folders.FillTree(m_tree, true);
+  m_list.Create(CStylusListCtrl::kListStyle, client, this, CSMSListCtrl::kId);
+  m_list.Initialize();
+  m_viewer.Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_VSCROLL | ui::ES_MULTILINE |
+                      ui::ES_AUTOVSCROLL | ui::ES_READONLY,
+                  {0, 0, client.right, kViewerMinHeight}, this, CSMSEdit::kViewerId);
+  m_viewer.SetViewerMode(this, MenuOwner());
+  m_header.Create(u"", ui::WS_CHILD | ui::WS_VISIBLE, {0, 0, client.right, CSMSHeaderLabel::kHeight}, this,
+                  CSMSHeaderLabel::kId);
+  m_header.SetFont(GetFont());
+
+  PaneSlot tree;
+  tree.window = m_tree.GetSafeHwnd();
+  tree.dropDown = 1;
+  tree.place = treePlace;
+  AddPane(tree);
+  ui::SipInfo sip;
+  if (ui::InputPanel::GetInfo(sip)) {
+    PaneSlot viewer;
+    viewer.window = m_viewer.GetSafeHwnd();
+    viewer.shown = client.Height() > kViewerShownAbove;
+    viewer.fullHeight = 0;
+    viewer.atTop = 0;
+    viewer.place = {0, 0, client.right, std::max(kViewerMinHeight, client.Height() / 4)};
+    AddPane(viewer);
+    PaneSlot header;
+    header.window = m_header.GetSafeHwnd();
+    header.shown = 1;
+    header.fullHeight = 0;
+    header.atTop = 0;
+    header.place = {0, 0, client.right, CSMSHeaderLabel::kHeight};
+    AddPane(header);
+    PaneSlot list;
+    list.window = m_list.GetSafeHwnd();
+    list.shown = 1;
+    list.place = client;
+    AddPane(list);
+  }
+  LayoutPanes();
+  m_list.SetFocus();
+  return 0;
+}
+
+void CSmsView::OnSize(uint32_t type, int cx, int cy) {
+  CPageView::OnSize(type, cx, cy);
+  for (int i = 0; i < m_nPaneCount; ++i) {
+    PaneSlot& pane = m_panes[static_cast<size_t>(i)];
+    if (pane.window == m_viewer.GetSafeHwnd()) {
+      pane.shown = cy > kViewerShownAbove;
+      pane.place = {0, 0, cx, std::max(kViewerMinHeight, cy / 4)};
+    } else if (pane.dropDown) {
+      pane.place = {std::max(0, cx - kTreeWidth), 0, cx, std::max(cy * 2 / 3, 120)};
+    }
+  }
+  if (m_list.IsAlive()) LayoutPanes();
+}
+
+void CSmsView::OnSetFocus(ui::Window*) {
+  if (m_list.IsAlive()) m_list.SetFocus();
+}
+
+ui::Window* CSmsView::MenuOwner() {
+  ui::Window* frame = GetTopLevel();
+  return frame ? frame : this;
+}
+
+// ---- showing ----
+
+void CSmsView::SetCurrentFolder(int folder) {
+  m_nListType = folder;
+  m_tree.SetCurrentFolder(folder);
+  if (m_tree.IsAlive()) m_tree.SelectCurrentFolder();
+}
+
+void CSmsView::RefreshView() {
+  ShowMessage(nullptr);
+  if (m_list.IsAlive()) m_list.Fill(m_nListType);
+  if (m_pServices) m_pServices->ShowRecordCount(GetItemCount());
+}
+
+void CSmsView::RefreshAndCount() {
+  RefreshView();
+  if (m_pServices) m_pServices->SendFrameMessage(ui::WM_COMMAND, cmd::kRedrawBar, 0);
+}
+
+void CSmsView::ClearList() {
+  if (m_list.IsAlive()) m_list.DeleteAllItems();
+  ShowMessage(nullptr);
+}
+
+int CSmsView::GetSelectedCount() { return m_list.IsAlive() ? m_list.GetSelectedCount() : 0; }
+int CSmsView::GetItemCount() { return m_list.IsAlive() ? m_list.GetItemCount() : 0; }
+
+bool CSmsView::TakeFolderChange() {
+  int folder = m_tree.GetCurrentFolder();
+  if (folder == 0 || folder == m_nListType) return false;
+  m_nListType = folder;
+  return true;
+}
+
+void CSmsView::ShowPanes(int show) {
+  if (show == ui::SW_SHOW && m_tree.IsAlive()) {
+    m_folders.FillTree(m_tree, true);
+    m_tree.SelectCurrentFolder();
+  }
+  CPageView::ShowPanes(show);
+  // The drop-down pane lies over the list.
+  if (show == ui::SW_SHOW && m_tree.IsAlive())
+    m_tree.SetWindowPos(ui::HWND_TOP, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE);
+}
+
+void CSmsView::ShowView(int show, bool refresh) {
+  if (show != ui::SW_SHOW) {
+    ShowPanes(ui::SW_HIDE);
+    ShowWindow(ui::SW_HIDE);
+    return;
+  }
+  UpdateCommandBar();
+  m_tree.SelectCurrentFolder();
+  if (refresh) RefreshView();
+  ShowWindow(ui::SW_SHOW);
+}
+
+void CSmsView::GetTitleText(WString& out) {
+  out.clear();
+  m_folders.GetName(m_nListType, out);
+}
+
+void CSmsView::DrawTitleBar(gdi::DC& dc, WString& text, const gdi::Brush& background) {
+  DrawTitle(dc);
+  DrawListTitle(dc, text, background);
+}
+
+int CSmsView::OnTitleBarTap(int x, int y, gdi::DC& dc, bool released) {
+  CPageView::OnTitleBarTap(x, y, dc, released);
+  const ui::Rect& r = m_listTitleButton;
+  if (released && x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+    ShowPanes(GetVisiblePane() ? ui::SW_HIDE : ui::SW_SHOW);
+  return 0;
+}
+
+WString CSmsView::TimeLine(const CSmsMessage* message) {
+  WString line = LoadText(kTextTime);
+  if (!message) return line;
+  const SmsTimeStamp& t = message->m_record.timeStamp;
+  // The handheld's short date: month/day/two-digit year.
+  return line + Format("%02d:%02d:%02d", t.hour, t.minute, t.second) + u"   " +
+         Format("%d/%d/%02d", t.month, t.day, (t.year + 2000) % 100);
+}
+
+void CSmsView::ShowMessage(CSmsMessage* message) {
+  m_pShown = message;
+  if (!message) {
+    if (m_header.IsAlive()) m_header.SetTexts(u"", TimeLine(nullptr));
+    if (m_viewer.IsAlive()) m_viewer.SetText(u"");
+    return;
+  }
+  const SmsRecord& r = message->m_record;
+  int folder = message->m_nFolder;
+  WString line1;
+  if (folder == SMS_FOLDER_MESSAGES) {
+    line1 = LoadText(kTextSender) + u":";
+  } else {
+    bool toSomeone = folder == SMS_FOLDER_OUTBOX || folder == SMS_FOLDER_SENT ||
+                     (folder == SMS_FOLDER_DELETED && r.destination[0]);
+    NameNumber party;
+    party.number = NumberText(toSomeone ? r.destination : r.otherParty);
+    FindName(party.number.c_str(), party.name);
+    line1 = LoadText(toSomeone ? kTextRecipients : kTextSender) + u":" + party.GetDisplayText();
+  }
+  m_header.SetTexts(line1, TimeLine(message));
+  m_viewer.SetText(CSmsMessage::AddCR(message->GetText()));
+}
+
+void CSmsView::OnActivateRow() { SendMessage(ui::WM_COMMAND, smscmd::kForwardRow, 0); }
+
+// ---- names ----
+
+void CSmsView::PrepareNames() {
+  if (m_bFindInContacts) {
+    uint32_t order = 0;
+    if (auto key = MainKey(false)) platform::Registry::Instance().GetDword(*key, u"NameOrder", &order);
+    m_nNameOrder = static_cast<int32_t>(order);
+  }
+  if (m_pServices && m_pServices->m_bContactsChanged) {
+    m_nameCache.clear();
+    m_pServices->m_bContactsChanged = 0;
+  }
+}
+
+bool CSmsView::FindName(const char16_t* number, WString& name) {
+  if (!number || !*number) return false;
+  WString key = platform::ToLower(number);
+  if (auto it = m_nameCache.find(key); it != m_nameCache.end()) {
+    if (it->second.empty()) return false;
+    name = it->second;
+    return true;
+  }
+  WString found;
+  if (m_bFindInContacts && m_pServices) m_pServices->LookupContactName(number, found, m_nNameOrder);
+  if (found.empty()) {
+    if (m_nameLookup)
+      m_nameLookup(number, found);
+    else if (m_pPhoneLink)
+      m_pPhoneLink->GetNameForNumber(found, number);
+  }
+  m_nameCache.emplace(std::move(key), found);
+  if (found.empty()) return false;
+  name = found;
+  return true;
+}
+
+// ---- settings ----
+
+void CSmsView::LoadSettings() {
+  auto& reg = platform::Registry::Instance();
+  auto key = MainKey(false);
+  if (!key) {
+    m_store.SetReceiveMode(m_nReceiveMode);
+    return;
+  }
+  uint32_t v = 0;
+  if (reg.GetDword(*key, u"ReceiveMode", &v) == platform::RegResult::Ok) {
+    m_nReceiveMode = v ? 1 : 0;
+    uint32_t all = 0;
+    m_bReloadAll = v && reg.GetDword(*key, u"ReadAll", &all) == platform::RegResult::Ok && all == 1;
+  }
+  m_store.SetReceiveMode(m_nReceiveMode);
+  if (reg.GetDword(*key, u"SMSNote", &v) == platform::RegResult::Ok) m_bDeliveryReport = v == 1;
+  m_store.SetDeliveryReport(m_bDeliveryReport);
+  if (reg.GetDword(*key, u"Validity", &v) == platform::RegResult::Ok) m_nValidity = static_cast<int32_t>(v);
+  if (reg.GetDword(*key, u"Remove0", &v) == platform::RegResult::Ok) m_bRemove0 = v != 0;
+  WString path;
+  if (reg.GetString(*key, u"SMSDATA", &path) == platform::RegResult::Ok && !path.empty()) m_dataPath = path;
+  if (reg.GetDword(*key, u"FindNameInContacts", &v) == platform::RegResult::Ok) m_bFindInContacts = v != 0;
+  m_bSignature = reg.GetDword(*key, u"SMSSignature", &v) == platform::RegResult::Ok && v != 0;
+  if (m_bSignature) reg.GetString(*key, u"SignatureContent", &m_signature);
+}
+
+void CSmsView::LoadViewSettings() {
+  if (m_pServices && m_pServices->GetCommandLinePage() != 5) return;
+  uint32_t folder = 0;
+  auto key = MainKey(false);
+  if (!key || platform::Registry::Instance().GetDword(*key, u"LastSelectedListType", &folder) != platform::RegResult::Ok)
+    return;
+  // The phonebook page writes the value too: only a folder of the table counts.
+  int number = static_cast<int>(folder);
+  if (number == 0 || !m_folders.Contains(number)) return;
+  SetCurrentFolder(number);
+}
+
+void CSmsView::SaveViewSettings() {
+  if (auto key = MainKey(true))
+    platform::Registry::Instance().SetDword(*key, u"LastSelectedListType", static_cast<uint32_t>(m_nListType));
+}
+
+// ---- data file ----
+
+bool CSmsView::SaveStore() {
+  if (m_store.Save(m_dataPath.c_str(), false)) return true;
+  theTextStore.MessageBox(kTextSaveFailed);
+  return false;
+}
+
+void CSmsView::ImportRawFiles() {
+  m_store.ImportRawFile(kOutboxImport, SMS_FOLDER_OUTBOX, true);
+  m_store.ImportRawFile(kSentImport, SMS_FOLDER_SENT, true);
+}
+
+bool CSmsView::LoadStore() {
+  LoadSettings();
+  m_store.Load(m_dataPath.c_str());
+  // Into the loaded store, so that the save below keeps them; their files
+  // go only once that save succeeded.
+  m_store.ImportPredefined(kPredefinedFile, SMS_FOLDER_MESSAGES);
+  if (m_store.IsLoaded()) ImportRawFiles();
+  if (m_store.IsDirty() && !m_store.Save(m_dataPath.c_str(), false))
+    platform::DebugOutput("Kalumo: the message file could not be saved after loading\n");
+  if (m_store.IsLoaded()) m_bFirstLoad = 0;
+  if (m_tree.IsAlive()) {
+    m_folders.FillTree(m_tree, true);
+    m_tree.SelectCurrentFolder();
+  }
+  if (!m_folders.Contains(m_nListType)) SetCurrentFolder(SMS_FOLDER_INBOX);
+  return true;
+}
+
+bool CSmsView::OpenDataFile(WStringView) { return LoadStore(); }
+bool CSmsView::NewDataFile(WStringView) { return LoadStore(); }
+
+bool CSmsView::SaveDataFile(WStringView) {
+  if (!m_store.IsLoaded() || !m_store.IsDirty()) return true;
+  return m_store.Save(m_dataPath.c_str(), false);
+}
+
+void CSmsView::OnFrameActivated() {
+  // Before the first load the load itself takes the files.
+  if (!m_store.IsLoaded()) return;
+  ImportRawFiles();
+  if (m_store.IsDirty()) SaveStore();
+}
+
+bool CSmsView::HandleExternalRequest() { return false; }
+
+void CSmsView::AttachFrameServices(IFrameServices* services) {
+  CPageView::AttachFrameServices(services);
+  if (m_pPhoneLink) m_pPhoneLink->AddClient(&m_store);
+}
+
+// ---- commands ----
+
+CSmsMessage* CSmsView::FirstSelected() {
+  if (!m_list.IsAlive()) return nullptr;
+  int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED);
+  return row >= 0 ? m_list.MessageAt(row) : nullptr;
+}
+
+bool CSmsView::SelectedNumberDialable() {
+  if (m_nListType != SMS_FOLDER_INBOX) return false;
+  CSmsMessage* m = FirstSelected();
+  if (!m) return false;
+  WString number = NumberText(m->m_record.otherParty);
+  // An alphanumeric sender is no number to call.
+  return !number.empty() && CUiHelper::IsDialString(number);
+}
+
+bool CSmsView::OnNotify(ui::WPARAM wParam, ui::LPARAM lParam, ui::LRESULT* result) {
+  auto* hdr = reinterpret_cast<ui::NMHDR*>(lParam);
+  if (hdr && hdr->code == ui::GN_CONTEXTMENU && hdr->idFrom == CSMSListCtrl::kId) {
+    ShowListMenu(reinterpret_cast<ui::NMRGINFO*>(hdr)->ptAction);
+    if (result) *result = 1;
+    return true;
+  }
+  return CPageView::OnNotify(wParam, lParam, result);
+}
+
+void CSmsView::ShowListMenu(ui::Point screen) {
+  ui::Menu menu;
+  menu.AppendMenu(ui::MF_STRING, smscmd::kDelete, LoadText(kTextDeleteItem));
+  if (m_nListType == SMS_FOLDER_SENT) {
+    menu.AppendMenu(ui::MF_SEPARATOR);
+    menu.AppendMenu(ui::MF_STRING, smscmd::kForward, LoadText(kTextForward));
+  } else if (m_nListType == SMS_FOLDER_INBOX) {
+    menu.AppendMenu(ui::MF_SEPARATOR);
+    menu.AppendMenu(ui::MF_STRING, smscmd::kDialer, LoadText(kTextDialer));
+    menu.AppendMenu(ui::MF_SEPARATOR);
+    menu.AppendMenu(ui::MF_STRING, smscmd::kReply, LoadText(kTextReply));
+    menu.AppendMenu(ui::MF_STRING, smscmd::kForward, LoadText(kTextForward));
+    menu.AppendMenu(ui::MF_STRING, smscmd::kUseNumber, LoadText(kTextUseNumberItem));
+  }
+  menu.TrackPopupMenu(ui::TPM_LEFTALIGN, screen.x, screen.y, MenuOwner());
+}
+
+void CSmsView::OnDelete() {
+  if (!m_list.IsAlive() || m_list.GetSelectedCount() == 0) return;
+  if (theTextStore.MessageBox(kTextDeleteSelected, CTextStore::kMbYesNo) != ui::IDYES) return;
+  std::vector<int> rows;
+  for (int row = m_list.GetNextItem(-1, ui::LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(row, ui::LVNI_SELECTED))
+    rows.push_back(row);
+  // The rows go as one: the list is filled anew with what is left (in its
+  // order), which costs O(n) where taking rows out one by one is O(n^2).
+  m_list.m_bDeleting = 1;
+  for (int row : rows) {
+    CSmsMessage* m = m_list.MessageAt(row);
+    if (!m) continue;
+    if (m_nListType == SMS_FOLDER_DELETED)
+      m_store.DeleteMessage(m);
+    else
+      m_store.MoveMessage(m, SMS_FOLDER_DELETED);
+  }
+  m_list.Fill(m_nListType);
+  // The row that followed the last deleted one.
+  int count = m_list.GetItemCount();
+  int after = std::min(rows.back() - static_cast<int>(rows.size()) + 1, count - 1);
+  m_list.SetItemState(-1, 0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+  if (after >= 0) {
+    m_list.SetSelectionMark(after);
+    m_list.SetItemState(after, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    m_list.EnsureVisible(after);
+  }
+  m_list.m_bDeleting = 0;
+  ShowMessage(after >= 0 ? m_list.MessageAt(after) : nullptr);
+  SaveStore();
+  if (m_pServices) m_pServices->ShowRecordCount(GetItemCount());
+}
+
+void CSmsView::OnUseNumber() {
+  if (!SelectedNumberDialable() || !m_pServices) return;
+  for (CSmsMessage* m : m_list.SelectedMessages()) {
+    m_numberToUse = NumberText(m->m_record.otherParty);
+    m_pServices->SetNumberToUse(m_numberToUse.c_str());
+    m_pServices->SendFrameMessage(ui::WM_COMMAND, cmd::kUseNumber, 0);
+  }
+}
+
+void CSmsView::OnDial() {
+  if (!SelectedNumberDialable()) return;
+  WString number = NumberText(FirstSelected()->m_record.otherParty);
+  bool dialled = false;
+  {
+    ui::WaitCursor wait;
+    dialled = m_pPhoneLink && m_pPhoneLink->Dial(number.c_str());
+  }
+  if (!dialled) theTextStore.MessageBox(kTextNoConnection);
+}
+
+void CSmsView::OnSelectAll() {
+  if (!m_list.IsAlive()) return;
+  m_list.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+}
+
+void CSmsView::OnCopyMove() {
+  std::vector<CSmsMessage*> selected = m_list.SelectedMessages();
+  if (selected.empty()) return;
+  CFolderDlg dialog(m_folders, this);
+  dialog.m_pStore = &m_store;
+  dialog.m_dataPath = m_dataPath;
+  dialog.m_nCurrentFolder = m_nListType;
+  dialog.m_pServices = m_pServices;
+  dialog.m_messages = selected;
+  dialog.m_nMode = CFolderDlg::kCopyMove;
+  dialog.DoModal();
+  m_folders.FillTree(m_tree, true);
+  m_tree.SelectCurrentFolder();
+  RefreshView();
+}
+
+void CSmsView::OnManageFolders() {
+  CFolderDlg dialog(m_folders, this);
+  dialog.m_pStore = &m_store;
+  dialog.m_dataPath = m_dataPath;
+  dialog.m_nCurrentFolder = m_nListType;
+  dialog.m_pServices = m_pServices;
+  dialog.m_nMode = CFolderDlg::kManage;
+  dialog.DoModal();
+  m_folders.FillTree(m_tree, true);
+  if (!m_folders.Contains(m_nListType)) {
+    SetCurrentFolder(SMS_FOLDER_INBOX);
+    RefreshAndCount();
+  }
+  m_tree.SelectCurrentFolder();
+  if (m_store.IsDirty()) SaveStore();
+}
+
+// ---- jobs ----
+
+WString CSmsView::ProgressText(const ProgressStatus::Snapshot& s) {
+  auto counted = [&](int textId) {
+    return LoadText(textId) + u" " + Format("%d/%d...", s.current, s.total, 0);
+  };
+  switch (s.state) {
+    case PROGRESS_CONNECTING:
+      return LoadText(kTextConnecting);
+    case PROGRESS_CHECKING:
+      return LoadText(kTextChecking) + LoadText(kTextPhoneMemory + s.memory) + u"...";
+    case PROGRESS_DISCONNECTING:
+      return LoadText(kTextDisconnecting);
+    case PROGRESS_READING_MESSAGES:
+      return counted(kTextReadingSms);
+    case PROGRESS_SENDING_MESSAGES:
+      return counted(kTextSending);
+    case PROGRESS_DELETING_MESSAGES:
+      return counted(kTextDeleting);
+    default:
+      return {};
+  }
+}
+
+int CSmsView::SmsJobThread(CSyncProgressDlg& dialog, int job) {
+  dialog.SetStatusText(LoadText(kTextPreparing));
+  bool ok = true;
+  if (job == kJobSend || job == kJobSendReceive) ok = m_store.SendFolder(SMS_FOLDER_OUTBOX, SMS_FOLDER_SENT);
+  if (job == kJobSendReceive && ok && !dialog.job.cancelRequested) platform::Clock::Sleep(1000);
+  if ((job == kJobReceive || job == kJobSendReceive) && ok) {
+    ok = m_store.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, m_bReloadAll.load());
+    // Only a read that succeeded has brought everything.
+    if (ok) m_bReloadAll = false;
+  }
+  dialog.SetStatusText(u"");
+  return ok ? 1 : 0;
+}
+
+void CSmsView::SmsJobProgress(CSyncProgressDlg& dialog) {
+  ProgressStatus::Snapshot s;
+  m_store.GetProgress(&s);
+  WString text = ProgressText(s);
+  if (!text.empty())
+    if (ui::Window* status = dialog.GetDlgItem(CSyncProgressDlg::kStatusId)) status->SetWindowText(text);
+  if (s.state == PROGRESS_READING_MESSAGES || s.state == PROGRESS_DELETING_MESSAGES)
+    dialog.SetProgress(s.totalKnown, s.total, s.current);
+  dialog.StepAnimation(s.memory != 0);
+  m_store.ReleaseProgress();
+}
+
+void CSmsView::RunJob(int job) {
+  if (!m_pServices || !m_pServices->IsDataFileOpen()) return;
+  if (!PromptPhoneReady(kTextIrReady)) return;
+  const bool reloadAllAtStart = m_bReloadAll.load();
+  int result = 0;
+  {
+    CSyncProgressDlg dialog(this);
+    dialog.job.operation = job;
+    dialog.job.workerRoutine = [this, job](CSyncProgressDlg& d) { return SmsJobThread(d, job); };
+    dialog.job.timerRoutine = [this](CSyncProgressDlg& d) { SmsJobProgress(d); };
+    dialog.job.cancelRoutine = [this](CSyncProgressDlg&) { m_store.Cancel(); };
+    dialog.DoModal();
+    result = dialog.job.result;
+  }
+  // Whatever the result: what was read or sent must survive a crash.
+  bool saved = m_store.Save(m_dataPath.c_str(), false);
+  if (result) {
+    if (job != kJobSend && m_nReceiveMode == 1 && reloadAllAtStart)
+      if (auto key = MainKey(true)) platform::Registry::Instance().SetDword(*key, u"ReadAll", 0);
+    if (job != kJobReceive) ui::MessageBeep(kJobBeep);
+  } else {
+    theTextStore.MessageBox(job == kJobReceive ? kTextNoConnection : kTextSendFailed);
+  }
+  if (!saved) theTextStore.MessageBox(kTextSaveFailed);
+  if (job == kJobReceive && result) {
+    SetCurrentFolder(SMS_FOLDER_INBOX);
+    RefreshAndCount();
+  } else if ((job == kJobSend && (IsShown(SMS_FOLDER_OUTBOX) || IsShown(SMS_FOLDER_SENT))) ||
+             (job == kJobSendReceive && (IsShown(SMS_FOLDER_INBOX) || IsShown(SMS_FOLDER_SENT))) || !result) {
+    RefreshView();
+  }
+}

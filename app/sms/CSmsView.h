@@ -1,0 +1,168 @@
+#pragma once
+// The message page (page 1, "Load1"): the folders in a drop-down tree, the
+// messages of the current folder, the header and text of the selected one;
+// deleting, moving and copying messages, using a message's number, and the
+// jobs that read the phone's messages and send the Outbox on the progress
+// dialog's worker.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "app/shell/CPageView.h"
+#include "app/shell/ProgressStatus.h"
+#include "app/sms/CFolderTree.h"
+#include "app/sms/CSMSEdit.h"
+#include "app/sms/CSMSHeaderLabel.h"
+#include "app/sms/CSMSListCtrl.h"
+#include "app/sms/CSmsFolderTable.h"
+#include "app/sms/CSmsStore.h"
+#include "platform/gdi/ImageList.h"
+
+class CSyncProgressDlg;
+
+namespace smscmd {
+constexpr uint32_t kSendRecv = 32850;
+constexpr uint32_t kSend = 32785;
+constexpr uint32_t kReceive = 32849;
+constexpr uint32_t kSettings = 32864;
+constexpr uint32_t kImport = 33021;
+constexpr uint32_t kExport = 33022;
+constexpr uint32_t kManageFolders = 32852;
+constexpr uint32_t kWrite = 32845;
+constexpr uint32_t kDialer = 33072;
+constexpr uint32_t kReply = 32807;
+constexpr uint32_t kForward = 32808;
+constexpr uint32_t kForwardRow = 32844;
+constexpr uint32_t kDelete = 32779;
+constexpr uint32_t kUseNumber = 32809;
+constexpr uint32_t kCopyMove = 32860;
+constexpr uint32_t kSelectAll = 32861;
+constexpr uint32_t kDealDeleting = 33036;
+constexpr uint32_t kViewerCopy = 57634;
+constexpr uint32_t kViewerSelectAll = 57642;
+}  // namespace smscmd
+
+class CSmsView : public CPageView, public ISmsListOwner {
+ public:
+  static constexpr int kPageIndex = 1;
+  static constexpr uint32_t kMenuId = 133;
+  static constexpr int kViewerMinHeight = 50;
+  static constexpr int kViewerShownAbove = 159;
+  static constexpr char16_t kRegistryKey[] = u"SOFTWARE\\Kelto\\Kalumo";
+  static constexpr char16_t kPredefinedFile[] = u"\\Windows\\predef.sms";
+  static constexpr char16_t kOutboxImport[] = u"\\PAVRINXO.DAT";
+  static constexpr char16_t kSentImport[] = u"\\PAVRINXS.DAT";
+  enum Job : int32_t { kJobReceive = 101, kJobSend = 102, kJobSendReceive = 103 };
+
+  // Where names for numbers come from after the contact store: by default
+  // the phone link's clients (the phonebook).
+  using NameLookup = std::function<bool(const char16_t* number, platform::WString& name)>;
+
+  CSmsView();
+  ~CSmsView() override;
+  static CPageView* CreatePage();
+  static const char16_t* GetLoadName() { return u"Load1"; }
+
+  // CPageView.
+  bool HandleExternalRequest() override;
+  bool IsBusy() override { return false; }
+  void OnFrameActivated() override;
+  void AttachFrameServices(IFrameServices* services) override;
+  bool OpenDataFile(platform::WStringView path) override;
+  bool SaveDataFile(platform::WStringView path) override;
+  bool NewDataFile(platform::WStringView path) override;
+  void LoadViewSettings() override;
+  void SaveViewSettings() override;
+  int GetSelectedCount() override;
+  int GetItemCount() override;
+  bool TakeFolderChange() override;
+  void ShowPanes(int show) override;
+  void ShowView(int show, bool refresh) override;
+  void RefreshView() override;
+  void GetTitleText(platform::WString& out) override;
+  void DrawTitleBar(gdi::DC& dc, platform::WString& text, const gdi::Brush& background) override;
+  int OnTitleBarTap(int x, int y, gdi::DC& dc, bool released) override;
+  void ClearList() override;
+
+  // ISmsListOwner.
+  void PrepareNames() override;
+  bool FindName(const char16_t* number, platform::WString& name) override;
+  void ShowMessage(CSmsMessage* message) override;
+  void OnActivateRow() override;
+
+  void SetNameLookup(NameLookup lookup) { m_nameLookup = std::move(lookup); }
+  void LoadSettings();
+  int CurrentFolder() const { return m_nListType; }
+  void SetCurrentFolder(int folder);
+
+  // The progress text of a job's state (empty for other states).
+  static platform::WString ProgressText(const ProgressStatus::Snapshot& s);
+  // Line 2 of the header: " Time:" and, with a message, its time and date.
+  static platform::WString TimeLine(const CSmsMessage* message);
+
+  CSmsStore& Store() { return m_store; }
+  CSmsFolderTable& Folders() { return m_folders; }
+  CFolderTree& Tree() { return m_tree; }
+  CSMSListCtrl& List() { return m_list; }
+  CSMSEdit& Viewer() { return m_viewer; }
+  CSMSHeaderLabel& Header() { return m_header; }
+  const platform::WString& DataPath() const { return m_dataPath; }
+  bool ReloadAll() const { return m_bReloadAll.load(); }
+  void SetReloadAll(bool on) { m_bReloadAll = on; }
+  int ReceiveMode() const { return m_nReceiveMode; }
+  bool IsFirstLoadPending() const { return m_bFirstLoad != 0; }
+
+ protected:
+  int OnCreate(ui::CreateStruct& cs) override;
+  void OnSize(uint32_t type, int cx, int cy) override;
+  bool OnNotify(ui::WPARAM wParam, ui::LPARAM lParam, ui::LRESULT* result) override;
+  void OnSetFocus(ui::Window* old) override;
+
+ private:
+  void MapCommands();
+  bool LoadStore();
+  void ImportRawFiles();
+  // Saves a changed store; a failure is told to the user.
+  bool SaveStore();
+  void RefreshAndCount();
+  void ShowListMenu(ui::Point screen);
+  CSmsMessage* FirstSelected();
+  bool SelectedNumberDialable();
+  void OnDelete();
+  void OnUseNumber();
+  void OnDial();
+  void OnCopyMove();
+  void OnManageFolders();
+  void OnSelectAll();
+  void RunJob(int job);
+  int SmsJobThread(CSyncProgressDlg& dialog, int job);
+  void SmsJobProgress(CSyncProgressDlg& dialog);
+  bool IsShown(int folder) const { return m_nListType == folder; }
+  ui::Window* MenuOwner();
+
+  gdi::ImageList m_treeImages;
+  CFolderTree m_tree;
+  CSMSListCtrl m_list;
+  CSMSEdit m_viewer;
+  CSMSHeaderLabel m_header;
+  CSmsFolderTable m_folders;
+  CSmsStore m_store;
+  platform::WString m_signature;
+  // Names looked up so far, by number without case.
+  std::map<platform::WString, platform::WString> m_nameCache;
+  NameLookup m_nameLookup;
+  int32_t m_nReceiveMode = 1;
+  int32_t m_bDeliveryReport = 0;
+  platform::WString m_dataPath = u"\\smsdata.smf";
+  int32_t m_nValidity = 0;
+  int32_t m_bRemove0 = 0;
+  int32_t m_bSignature = 0;
+  int32_t m_bFindInContacts = 1;
+  int32_t m_bFirstLoad = 1;
+  int32_t m_nNameOrder = 0;
+  // Shared with the job's worker.
+  std::atomic<bool> m_bReloadAll{false};
+  platform::WString m_numberToUse;
+  CSmsMessage* m_pShown = nullptr;
+};

@@ -1,0 +1,57 @@
+#include "app/sms/SmsStrings.h"
+
+#include <mutex>
+
+#include "app/shell/BuiltinStrings.h"
+
+namespace {
+
+const BuiltinString kSmsStrings[] = {
+    {kTextInbox, u"Inbox"},
+    {kTextOutbox, u"Outbox"},
+    {kTextSent, u"Sent"},
+    {kTextDeleted, u"Deleted"},
+    {kTextSender, u" Sender"},
+    {kTextContent, u"Content"},
+    {kTextDeleteItem, u"Delete"},
+    {kTextRecipients, u" Recipients"},
+    {kTextReply, u"Reply"},
+    {kTextForward, u"Forward"},
+    {kTextUseNumberItem, u"Use Number..."},
+    {kTextOk, u"OK"},
+    {kTextDeleteSelected, u"Do you really want to delete the selected item(s)?"},
+    {kTextDeleteFolderQuestion, u"All messages in this folder will be deleted, are you sure?"},
+    {kTextMessages, u"Messages"},
+    {kTextFixedFolder, u"Can't change fixed folder"},
+    {kTextSelectDestination, u"Please select Destination"},
+    {kTextEnterFolderName, u"Please enter folder name"},
+    {kTextFolderExists, u"Folder already exists, Choose another name!"},
+    {kTextNoConnection, u"No connection"},
+    {kTextTime, u" Time:"},
+    {kTextSendFailed, u"Send SMS failed!"},
+    {kTextConnecting, u"Connecting..."},
+    {kTextChecking, u"Checking "},
+    {kTextDisconnecting, u"Disconnecting..."},
+    {kTextDeleting, u"Deleting"},
+    {kTextSending, u"Sending"},
+    {kTextReadingSms, u"Reading SMS..."},
+    {kTextPreparing, u"Preparing..."},
+    {kTextDate, u"Date"},
+    {kTextImport, u"Import"},
+    {kTextExport, u"Export"},
+    {kTextSentPhone, u"Sent(Phone)"},
+    {kTextUndo, u"Undo"},
+    {kTextCut, u"Cut"},
+    {kTextCopy, u"Copy"},
+    {kTextPaste, u"Paste"},
+    {kTextClear, u"Clear"},
+    {kTextSelectAll, u"Select All"},
+    {kTextSaveFailed, u"The messages could not be saved."},
+};
+
+}  // namespace
+
+void AddSmsStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { ProgramStrings().Add(kSmsStrings); });
+}

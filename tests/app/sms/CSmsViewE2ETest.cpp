@@ -1,0 +1,275 @@
+// The page's jobs end to end: the progress dialog's worker drives the real
+// Dorsan and Dorsan02 against the simulated phone, stocked beforehand with
+// messages that python-gammu built; python-gammu decodes what was sent.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/PhoneGlobals.h"
+#include "app/sms/SmsStrings.h"
+#include "phone/PhoneProfile.h"
+#include "tests/app/sms/SmsPageFixture.h"
+#include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/GsmText.h"
+#include "tools/phonesim/PhoneSim.h"
+#include "tools/phonesim/SmsPdu.h"
+
+using nlohmann::json;
+using platform::WString;
+using smstest::InFolder;
+using ui::Step;
+
+namespace {
+
+constexpr char16_t kBase[] = u"\\My Documents\\Simulated";
+constexpr char16_t kDataFile[] = u"\\My Documents\\Simulated.klf";
+const std::string kCentre = "+491710760000";
+
+#define REQUIRE_PEER()                                                                    \
+  if (testsupport::RunCommand("/usr/bin/python3 -c 'import gammu' 2>/dev/null") != 0) \
+  GTEST_SKIP() << "python3-gammu is not installed"
+
+json Peer(const json& request) {
+  auto path = testsupport::MakeTempDir("peer") / "request.json";
+  std::ofstream(path) << request.dump();
+  std::string out;
+  int rc = testsupport::RunCommand(
+      "/usr/bin/python3 '" + (testsupport::SourceDir() / "tests/app/sms/sms_peer.py").string() + "' '" +
+          path.string() + "'",
+      &out);
+  EXPECT_EQ(rc, 0) << out;
+  return rc == 0 ? json::parse(out) : json();
+}
+
+std::string Deliver(const std::string& from, std::u16string_view text, phonesim::MessageTime t) {
+  return phonesim::ToHex(phonesim::BuildDeliver(kCentre, from, text, t));
+}
+
+std::vector<WString> Texts(CSmsStore& store, int folder) {
+  std::vector<WString> out;
+  store.BeginFolder(folder);
+  while (CSmsMessage* m = store.NextInFolder()) out.emplace_back(m->GetText());
+  return out;
+}
+
+const WString kLong = [] {
+  WString s;
+  while (s.size() < 400) s += u"Ein langer Text aus gammu, in Teilen. ";
+  return s;
+}();
+
+class SmsJobs : public smstest::SmsPage {
+ protected:
+  void TearDown() override {
+    // The process goes on: the frame's end must not end the message loop.
+    uitest::App().SetMainWindow(nullptr);
+    if (frame) frame->GetPhoneLink()->Disconnect();
+    smstest::SmsPage::TearDown();
+    if (sim) sim->Stop();
+  }
+  // Both stores: unread and read received messages, a stored unsent and a
+  // stored sent one, a status report and (when given) a long message in
+  // three parts out of order over both stores.
+  void StartPhone(const json& longParts) {
+    phonesim::PhoneState s = phonesim::PhoneState::Default();
+    auto add = [&](const char* store, int index, int status, const std::string& pdu) {
+      s.AddMessage(phonesim::StoredMessage{store, index, status, pdu});
+    };
+    add("SM", 1, 0, Deliver("+491701111111", u"Ungelesen", {2025, 5, 2, 12, 0, 0, 0}));
+    add("SM", 2, 1, Deliver("+491702222222", u"Gelesen", {2025, 5, 1, 6, 0, 0, 0}));
+    add("SM", 3, 2, phonesim::ToHex(phonesim::BuildSubmit(kCentre, "+4930123", 145, u"Entwurf", 0)));
+    add("SM", 4, 3, phonesim::ToHex(phonesim::BuildSubmit(kCentre, "+4930123", 145, u"Gesendet", 0)));
+    phonesim::MessageTime t{2025, 5, 2, 9, 0, 0, 0};
+    add("SM", 5, 1, phonesim::ToHex(phonesim::BuildStatusReport(kCentre, 7, "+4930123", 145, t, t, 0)));
+    if (longParts.size() == 3) {
+      add("ME", 22, 0, longParts[2].get<std::string>());
+      add("SM", 6, 0, longParts[0].get<std::string>());
+      add("ME", 21, 0, longParts[1].get<std::string>());
+    }
+    sim = std::make_unique<phonesim::PhoneSim>(std::move(s));
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+    Start(kDataFile, false);
+    ASSERT_NE(g_pPhone, nullptr);
+    g_pProfile->CombinedSMSStorage = 1;
+  }
+  // Runs a job through the menu command and waits for its dialog to end.
+  // A job can end before the driver's step for its dialog runs; that step
+  // then waits for the next job's dialog.
+  void Job(uint32_t command, std::vector<uint32_t> messages = {}) {
+    if (driver.PendingSteps() == 0) driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
+    for (uint32_t id : messages) driver.Expect(Step::ForMessage(id).Answer(ui::IDOK));
+    size_t dialogs = driver.LogOf(ui::TestDriver::Event::Kind::Dialog).size();
+    Command(command);
+    EXPECT_LE(driver.PendingSteps(), 1u);  // every message answered
+    auto shown = driver.LogOf(ui::TestDriver::Event::Kind::Dialog);
+    ASSERT_EQ(shown.size(), dialogs + 1);
+    EXPECT_EQ(shown.back().id, CSyncProgressDlg::kDialogId);
+    auto told = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    for (uint32_t id : messages)
+      EXPECT_TRUE(std::any_of(told.begin(), told.end(), [id](const auto& e) { return e.id == id; })) << id;
+  }
+  void SetMode(uint32_t receiveMode, uint32_t readAll) {
+    auto& reg = platform::Registry::Instance();
+    auto key = reg.CreateKey(kKey);
+    reg.SetDword(*key, u"ReceiveMode", receiveMode);
+    reg.SetDword(*key, u"ReadAll", readAll);
+    page->LoadSettings();
+  }
+  size_t Count(const std::string& needle) const {
+    std::string bytes = sim->GetTranscript().Bytes(phonesim::Direction::ToPhone);
+    size_t n = 0;
+    for (size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) ++n;
+    return n;
+  }
+  CSmsMessage* Outbox(const WString& text, const char16_t* to = u"+491701112223") {
+    CSmsMessage m;
+    m.SetDestination(to);
+    m.SetText(text);
+    return page->Store().AddMessage(m, SMS_FOLDER_OUTBOX);
+  }
+  std::unique_ptr<phonesim::PhoneSim> sim;
+};
+
+TEST_F(SmsJobs, ReceiveInPeekModeThenReloadAllThenPostOffice) {
+  REQUIRE_PEER();
+  json parts = Peer({{"op", "deliver"}, {"number", "+491703333333"}, {"text", platform::Utf16ToUtf8(kLong)}})["pdus"];
+  ASSERT_EQ(parts.size(), 3u);
+  StartPhone(parts);
+  Show(500);  // a successful receive shows the Inbox
+  Job(smscmd::kReceive);
+  EXPECT_EQ(page->CurrentFolder(), 400);
+  std::vector<WString> inbox = Texts(page->Store(), 400);
+  ASSERT_EQ(inbox.size(), 3u);
+  EXPECT_EQ(std::count(inbox.begin(), inbox.end(), kLong), 1);
+  EXPECT_EQ(page->GetItemCount(), 3);
+  EXPECT_TRUE(Texts(page->Store(), 550).empty());
+  EXPECT_FALSE(page->Store().IsDirty());  // saved after the job
+  EXPECT_EQ(Count("AT+CMGD"), 0u);
+  uitest::PictureOf(driver, *frame, "sms_page_after_receive");
+
+  // The second read files only what is newer.
+  ASSERT_GT(sim->IncomingSms(Deliver("+4917044", u"Neuer", {2025, 5, 3, 8, 0, 0, 0})), 0);
+  Job(smscmd::kReceive);
+  inbox = Texts(page->Store(), 400);
+  ASSERT_EQ(inbox.size(), 4u);
+  EXPECT_EQ(inbox.back(), u"Neuer");
+
+  // "Reload All" brings the stored ones too, once, and is cleared by the read.
+  SetMode(1, 1);
+  EXPECT_TRUE(page->ReloadAll());
+  Job(smscmd::kReceive);
+  EXPECT_EQ(Texts(page->Store(), 400).size(), 4u);
+  EXPECT_EQ(Texts(page->Store(), 550), (std::vector<WString>{u"Entwurf", u"Gesendet"}));
+  EXPECT_FALSE(page->ReloadAll());
+  uint32_t readAll = 9;
+  platform::Registry::Instance().GetDword(*platform::Registry::Instance().OpenKey(kKey), u"ReadAll", &readAll);
+  EXPECT_EQ(readAll, 0u);
+
+  // Post office: everything is saved, then leaves the phone.
+  SetMode(0, 0);
+  Job(smscmd::kReceive);
+  EXPECT_EQ(sim->State().messages.size(), 0u);
+  CSmsStore saved;
+  ASSERT_TRUE(saved.Load(page->DataPath().c_str()));
+  EXPECT_EQ(Texts(saved, 400).size(), 4u);
+}
+
+TEST_F(SmsJobs, AFailedReadSaysNoConnectionAndKeepsReloadAll) {
+  StartPhone(json::array());
+  SetMode(1, 1);
+  sim->AddFault({phonesim::FaultKind::Error, "+CMGL", 0, -1});
+  Job(smscmd::kReceive, {kTextNoConnection});
+  EXPECT_TRUE(page->ReloadAll());
+  EXPECT_EQ(Count("AT+CMGD"), 0u);
+}
+
+TEST_F(SmsJobs, SendTheOutboxWithAOnePartALongAndAFailingMessage) {
+  REQUIRE_PEER();
+  StartPhone(json::array());
+  Outbox(u"Kurz");
+  Outbox(kLong);
+  Outbox(u"Abgelehnt", u"+491709999999");
+  // The phone refuses the fifth submission: the third message's only part.
+  sim->AddFault({phonesim::FaultKind::Error, "+CMGS", 4, 1, 0, "\r\n+CMS ERROR: 500\r\n"});
+  Show(300);
+  Job(smscmd::kSend, {kTextSendFailed});
+  EXPECT_EQ(Texts(page->Store(), 300), std::vector<WString>{u"Abgelehnt"});
+  EXPECT_EQ(Texts(page->Store(), 500), (std::vector<WString>{u"Kurz", kLong}));
+  EXPECT_EQ(page->GetItemCount(), 1);  // the Outbox shown anew
+  EXPECT_FALSE(page->Store().IsDirty());
+  auto sent = sim->SentMessages();
+  ASSERT_EQ(sent.size(), 4u);
+  json pdus = json::array();
+  for (const auto& s : sent) pdus.push_back(s.pdu);
+  json decoded = Peer({{"op", "decode"}, {"pdus", pdus}});
+  ASSERT_EQ(decoded.size(), 4u);
+  EXPECT_EQ(decoded[0]["text"], "Kurz");
+  std::string joined;
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(decoded[i]["parts"], 3);
+    EXPECT_EQ(decoded[i]["number"], "+491701112223");
+    joined += decoded[i]["text"].get<std::string>();
+  }
+  EXPECT_EQ(joined, platform::Utf16ToUtf8(kLong));
+
+  // Sent again, the refused one goes now and nothing goes twice.
+  driver.ClearLog();
+  Job(smscmd::kSend);
+  EXPECT_TRUE(Texts(page->Store(), 300).empty());
+  EXPECT_EQ(sim->SentMessages().size(), 5u);
+  EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Beep).size(), 1u);
+}
+
+TEST_F(SmsJobs, SendAndReceiveInOneJob) {
+  StartPhone(json::array());
+  Outbox(u"Hin");
+  Show(400);
+  Job(smscmd::kSendRecv);
+  EXPECT_EQ(Texts(page->Store(), 500), std::vector<WString>{u"Hin"});
+  EXPECT_EQ(Texts(page->Store(), 400).size(), 2u);
+  EXPECT_EQ(page->GetItemCount(), 2);
+  EXPECT_FALSE(page->Store().IsDirty());
+}
+
+TEST_F(SmsJobs, CancelStopsTheSendingAndKeepsTheRest) {
+  StartPhone(json::array());
+  Outbox(u"erste");
+  Outbox(u"zweite");
+  Outbox(u"dritte");
+  // The phone stops answering from the second send on.
+  sim->AddFault({phonesim::FaultKind::Silence, "+CMGS", 1, -1});
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_TRUE(driver.RunUntil([&] { return Count("AT+CMGS=") >= 2; }, 30000));
+    d.PressButton(ui::IDCANCEL);
+  }));
+  driver.Expect(Step::ForMessage(kTextSendFailed).Answer(ui::IDOK));
+  Command(smscmd::kSend);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_EQ(Texts(page->Store(), 500), std::vector<WString>{u"erste"});
+  EXPECT_EQ(Texts(page->Store(), 300).size(), 2u);
+  CSmsStore saved;
+  ASSERT_TRUE(saved.Load(page->DataPath().c_str()));
+  EXPECT_EQ(Texts(saved, 500), std::vector<WString>{u"erste"});
+}
+
+TEST_F(SmsJobs, ANewMessageNoticeRunsTheReceiveOnThePage) {
+  StartPhone(json::array());
+  uitest::App().SetMainWindow(frame.get());  // phone notices go to the program's main window
+  g_pProfile->LinkOnDemand = 0;  // the link stays up between sessions, to hear the phone
+  g_pProfile->NewMessageIndication = 1;
+  Job(smscmd::kReceive);
+  ASSERT_EQ(Texts(page->Store(), 400).size(), 2u);
+  Show(500);
+  driver.Expect(Step::ForMessage(65215).Answer(ui::IDYES));
+  if (driver.PendingSteps() == 1) driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
+  ASSERT_GT(sim->IncomingSmsText("+491709999", u"Bist du da?"), 0);
+  EXPECT_TRUE(driver.RunUntil([&] { return Texts(page->Store(), 400).size() == 3; }, 30000));
+  EXPECT_EQ(Texts(page->Store(), 400).back(), u"Bist du da?");
+  EXPECT_TRUE(driver.RunUntil([&] { return page->CurrentFolder() == 400 && page->GetItemCount() == 3; }, 30000));
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// "Kalumo Load1" from a fresh device root (no message file yet) on the
+// simulated phone: the predefined texts, a receive, reading, a new folder,
+// moving, deleting, opening another data file, quitting and starting again
+// with the same folders and messages, none twice; the Outbox file another
+// program leaves is taken at the next start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/shell/CKalumoApp.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/CUnicodeTextFile.h"
+#include "app/shell/PhoneGlobals.h"
+#include "app/sms/CFolderDlg.h"
+#include "app/sms/CNewFolderDlg.h"
+#include "app/sms/SmsStrings.h"
+#include "phone/PhoneProfile.h"
+#include "platform/ui/FileDialog.h"
+#include "tests/app/sms/SmsPageFixture.h"
+#include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/GsmText.h"
+#include "tools/phonesim/PhoneSim.h"
+#include "tools/phonesim/SmsPdu.h"
+
+using platform::WString;
+using ui::Step;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CKalumoApp& App() {
+  static CKalumoApp* app = [] {
+    setenv("KALUMO_BINARY_DIR", testsupport::BinaryDir().c_str(), 0);
+    return new CKalumoApp();
+  }();
+  return *app;
+}
+
+std::vector<WString> Texts(CSmsStore& store, int folder) {
+  std::vector<WString> out;
+  store.BeginFolder(folder);
+  while (CSmsMessage* m = store.NextInFolder()) out.emplace_back(m->GetText());
+  return out;
+}
+
+bool Exists(const char16_t* path) { return fs::exists(*platform::ResolveDevicePath(path)); }
+
+class KalumoLoad1 : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    uitest::UiTest::SetUp();
+    CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
+  }
+  void TearDown() override {
+    CMainFrame::SetPageCreator(CSmsView::kPageIndex, nullptr);
+    uitest::UiTest::TearDown();
+  }
+  CSmsView* StartProgram() {
+    App().SetCommandLine({u"Load1"});
+    EXPECT_TRUE(App().InitInstance());
+    frame = App().Frame();
+    if (!frame) return nullptr;
+    EXPECT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+    EXPECT_EQ(frame->m_nCurrentPage, CSmsView::kPageIndex);
+    if (g_pProfile) g_pProfile->CombinedSMSStorage = 1;
+    return dynamic_cast<CSmsView*>(frame->GetPage(CSmsView::kPageIndex));
+  }
+  // again: the process goes on to a second start, so the frame's end must
+  // not end the message loop as it ends the program's.
+  void Quit(bool again = false) {
+    if (again) App().SetMainWindow(nullptr);
+    driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
+    frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
+    EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+    App().ExitInstance();
+    frame = nullptr;
+  }
+  void Command(uint32_t id) {
+    frame->SendMessage(ui::WM_COMMAND, id, 0);
+    driver.Pump();
+  }
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(KalumoLoad1, MessagesAndFoldersSurviveARestartNoneTwice) {
+  ASSERT_FALSE(Exists(u"\\smsdata.smf"));
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.AddMessage(phonesim::StoredMessage{
+      "SM", 1, 0, phonesim::ToHex(phonesim::BuildDeliver("+491710760000", "+491701111111", u"Hallo Kalumo", {2025, 5, 2, 12, 0, 0, 0}))});
+  phonesim::PhoneSim sim(std::move(state));
+  std::string error;
+  ASSERT_TRUE(sim.Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Simulated"));
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Other"));
+  auto& reg = platform::Registry::Instance();
+  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+  platform::CreateDeviceFolders(u"\\Windows");
+  {
+    CUnicodeTextFile file;  // as the installer leaves it
+    ASSERT_TRUE(file.Open(CSmsView::kPredefinedFile, TextFileAccess::Write, TextFileCreation::CreateAlways));
+    for (const char16_t* line : {u"Call me back", u"On my way"}) {
+      file.AddField(line);
+      file.WriteLineBuffer();
+    }
+    ASSERT_TRUE(file.Close());
+  }
+
+  CSmsView* page = StartProgram();
+  ASSERT_TRUE(page);
+  CSmsStore& store = page->Store();
+  EXPECT_EQ(Texts(store, 700), (std::vector<WString>{u"Call me back", u"On my way"}));
+  EXPECT_TRUE(Exists(u"\\smsdata.smf"));
+  EXPECT_FALSE(Exists(CSmsView::kPredefinedFile));  // taken once saved
+
+  // Receive, then read it by moving off it.
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
+  Command(smscmd::kReceive);
+  EXPECT_TRUE(driver.RunUntil([&] { return Texts(store, 400).size() == 1; }, 60000));
+  ASSERT_EQ(page->GetItemCount(), 1);
+  CSmsMessage* received = page->List().MessageAt(0);
+  EXPECT_TRUE(received->IsNew());
+  page->List().SetItemState(0, 0, ui::LVIS_SELECTED);
+  EXPECT_FALSE(received->IsNew());
+  uitest::PictureOf(driver, *frame, "sms_load1_inbox");
+
+  // A new folder, and the message moved there.
+  driver.Expect(Step::ForDialog(CNewFolderDlg::kDialogId).Then([&](ui::Dialog& d) {
+    driver.SetText(*d.GetDlgItem(CNewFolderDlg::kNameEdit), u"Kept");
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Then([](ui::Dialog& d) {
+    d.PressButton(CFolderDlg::kNew);
+    d.PressButton(ui::IDOK);
+  }));
+  Command(smscmd::kManageFolders);
+  int kept = 0;
+  ASSERT_TRUE(page->Folders().FindByName(u"Kept", &kept));
+  page->List().SetItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Then([&](ui::Dialog& d) {
+    auto& dlg = dynamic_cast<CFolderDlg&>(d);
+    ui::TreeItem root = dlg.Tree().GetRootItem();
+    for (ui::TreeItem i = dlg.Tree().GetChildItem(root); i; i = dlg.Tree().GetNextSiblingItem(i))
+      if (static_cast<int>(dlg.Tree().GetItemData(i)) == kept) dlg.Tree().SelectItem(i);
+    d.PressButton(CFolderDlg::kMove);
+  }));
+  Command(smscmd::kCopyMove);
+  EXPECT_EQ(Texts(store, kept), std::vector<WString>{u"Hallo Kalumo"});
+
+  // A predefined text deleted.
+  page->SetCurrentFolder(700);
+  page->RefreshView();
+  page->List().SetItemState(-1, 0, ui::LVIS_SELECTED);
+  page->List().SetItemState(0, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  driver.Expect(Step::ForMessage(kTextDeleteSelected).Answer(ui::IDYES));
+  Command(smscmd::kDelete);
+  EXPECT_EQ(Texts(store, 700).size(), 1u);
+  EXPECT_EQ(Texts(store, 600).size(), 1u);
+
+  // Another data file: the messages stay as they are.
+  const size_t messages = store.Count(), folders = page->Folders().Entries().size();
+  driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(u"\\My Documents\\Other.klf"));
+  Command(cmd::kOpenDataFile);
+  EXPECT_EQ(frame->DataFilePath(), u"\\My Documents\\Other.klf");
+  EXPECT_EQ(store.Count(), messages);
+  EXPECT_EQ(page->Folders().Entries().size(), folders);
+
+  // Another program leaves an Outbox file for the next start.
+  CSmsMessage outgoing;
+  outgoing.SetDestination(u"+4930999");
+  outgoing.EncodeText(u"From another program");
+  uint8_t raw[kSmsRecordSize];
+  SmsRecordToBytes(outgoing.m_record, raw);
+  testsupport::WriteFileBytes(*platform::ResolveDevicePath(CSmsView::kOutboxImport),
+                              std::vector<uint8_t>(raw, raw + sizeof raw));
+  Quit(true);
+
+  page = StartProgram();
+  ASSERT_TRUE(page);
+  CSmsStore& again = page->Store();
+  ASSERT_TRUE(page->Folders().FindByName(u"Kept", &kept));
+  EXPECT_EQ(page->Folders().Entries().size(), folders);
+  EXPECT_EQ(Texts(again, kept), std::vector<WString>{u"Hallo Kalumo"});
+  EXPECT_EQ(Texts(again, 700), std::vector<WString>{u"On my way"});
+  EXPECT_EQ(Texts(again, 600), std::vector<WString>{u"Call me back"});
+  EXPECT_EQ(Texts(again, 300), std::vector<WString>{u"From another program"});
+  EXPECT_EQ(again.Count(), messages + 1);
+  EXPECT_FALSE(Exists(CSmsView::kOutboxImport));
+  Quit();
+  sim.Stop();
+}
+
+}  // namespace
