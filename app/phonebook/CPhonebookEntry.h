@@ -49,6 +49,8 @@ extern int32_t g_nNameOrder;
 
 constexpr size_t kPhoneBlockBytes = 32;
 constexpr size_t kExtraBlockBytes = 32;
+// The data file keeps at most this many characters of a text.
+constexpr size_t kDataFileTextChars = 255;
 // Room of a joined name.
 constexpr size_t kJoinedNameChars = 255;
 

@@ -11,8 +11,6 @@ int32_t g_bModel50x = 0;
 
 namespace {
 
-constexpr size_t kMaxTextChars = 255;
-
 // A bounded view of one record.
 class RecordReader {
  public:
@@ -69,7 +67,7 @@ void PutInt32(std::vector<uint8_t>& out, int32_t v) {
 
 void PutText(std::vector<uint8_t>& out, const char16_t* text) {
   size_t n = text ? std::char_traits<char16_t>::length(text) : 0;
-  if (n > kMaxTextChars) n = kMaxTextChars;
+  if (n > kDataFileTextChars) n = kDataFileTextChars;
   out.push_back(static_cast<uint8_t>(n));
   for (size_t i = 0; i < n; ++i) {
     out.push_back(static_cast<uint8_t>(text[i]));
