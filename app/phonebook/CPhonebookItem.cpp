@@ -73,7 +73,10 @@ ItemFlagValue CPhonebookItem::GetFlag(int32_t flag) {
 }
 
 void CPhonebookItem::SaveBackup() {
-  if (!m_pBackup) m_pBackup = std::make_unique<CPhonebookEntryEx>();
+  // The backup is the entry as of the last synchronisation: a later change
+  // (a delete after an edit) must not overwrite it.
+  if (m_pBackup) return;
+  m_pBackup = std::make_unique<CPhonebookEntryEx>();
   m_pBackup->CopyFrom(m_entry);
 }
 
@@ -84,10 +87,15 @@ void CPhonebookItem::AcceptChanges() {
 
 int CPhonebookItem::CompareWithBackup(CSyncItem* item) {
   if (!m_pBackup || !item) return -1;
+  // Through the phone's form: only what the phone carries can differ.
+  CPhonebookEntryEx merged;
+  merged.CopyFrom(*m_pBackup);
+  item->MergeInto(&merged);
   CPhonebookItem scratch;
-  scratch.CopyFrom(item);
   scratch.SetId(item->GetId());
-  return m_pBackup->Compare(scratch.m_entry);
+  merged.SetMemory(scratch.m_entry.GetMemory());
+  merged.m_nLocation = scratch.m_entry.m_nLocation;
+  return m_pBackup->Compare(merged);
 }
 
 const LuidKey* CPhonebookItem::GetLuid() {

@@ -52,6 +52,12 @@ class CSyncItem {
   // A holder the next call overwrites; copy what you keep. Null: no LUID.
   virtual const LuidKey* GetLuid() = 0;
   virtual void SetLuid(const LuidKey* key) = 0;
+  // Puts into entry only what this phone item carries and leaves the
+  // fields it cannot hold, so that a phone-side change of an unchanged
+  // handheld entry loses nothing. The default takes every field of
+  // ToEntry except those only the handheld keeps (Outlook OID, extra text,
+  // extra block, byte block, reserved fields, location and memory).
+  virtual void MergeInto(CPhonebookEntry* entry);
 };
 
 class CLocalItem {

@@ -1,0 +1,63 @@
+#pragma once
+// The handheld side of a synchronisation: every entry of the open data
+// file, all memories, in insertion order; the engine works on the current
+// memory.
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "app/phonebook/CLocalStore.h"
+#include "app/phonebook/CPhonebookItem.h"
+
+class CLocalPhonebook : public virtual CLocalStore {
+ public:
+  using Position = std::list<std::unique_ptr<CPhonebookItem>>::iterator;
+  // Highest location of the contact list: its ids are plain indexes and
+  // must stay below the memory bits of the other memories.
+  static constexpr int32_t kLastContactListLocation = 0xFFFF;
+
+  CLocalPhonebook() = default;
+  ~CLocalPhonebook() override { DeleteAll(); }
+  CLocalPhonebook(const CLocalPhonebook&) = delete;
+  CLocalPhonebook& operator=(const CLocalPhonebook&) = delete;
+
+  // CLocalStore
+  void ClearMemory() override;
+  void BeginEnum() override;
+  bool AtEnd() override;
+  CLocalItem* Next() override;
+  void Add(CLocalItem* item) override;
+  void Remove(int32_t id) override;
+  CLocalItem* Create(int32_t id) override;
+  CLocalItem* FindById(int32_t id) override;
+  int32_t GetFreeId() override;
+  CLocalItem* FindByLuid(const LuidKey* key) override;
+  void RemoveItem(CLocalItem* item) override;
+
+  int SetRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast);
+  void SetMemory(int32_t memory) { m_nMemory = memory; }
+  int32_t GetMemory() const { return m_nMemory; }
+  // Appends an item read from the data file unless its location lies
+  // outside its memory's range; takes ownership only when it returns true.
+  // A contact-list item beyond the plain-index room moves to a free
+  // location instead of taking another memory's id.
+  bool AddChecked(CPhonebookItem* item);
+  // A second enumeration over every memory.
+  void First(Position& pos) { pos = m_items.begin(); }
+  bool AtEndAll(const Position& pos) const { return pos == m_items.end(); }
+  CPhonebookItem* NextAll(Position& pos) { return pos == m_items.end() ? nullptr : (pos++)->get(); }
+  void DeleteAll();
+  size_t Count() const { return m_items.size(); }
+
+ private:
+  void Skip();
+  // The lowest location of memory that no live item holds in first..last;
+  // -1 when none.
+  int32_t FreeLocation(int32_t memory, int32_t first, int32_t last) const;
+
+  std::list<std::unique_ptr<CPhonebookItem>> m_items;
+  Position m_pos = m_items.end();
+  int32_t m_nPhoneFirst = 1, m_nPhoneLast = 1000;
+  int32_t m_nSimFirst = 1, m_nSimLast = 200;
+  int32_t m_nMemory = MEMORY_SIM;
+};

@@ -1,0 +1,263 @@
+#include "app/phonebook/CPhoneRecord.h"
+
+#include <cstring>
+
+#include "app/phonebook/CPhonebookEntry.h"
+#include "app/phonebook/CPhonebookItem.h"
+#include "app/shell/PhoneCapability.h"
+#include "app/shell/PhoneGlobals.h"
+
+using platform::WString;
+using platform::WStringView;
+
+namespace {
+
+// The number fields in the order they become sub-fields, with their
+// sub-field subtype and NumberKind.
+struct NumberField {
+  int32_t subtype;
+  int32_t kind;
+};
+constexpr NumberField kNumberFields[] = {
+    {PBN_GENERAL, NUMBER_GENERAL}, {PBN_MOBILE, NUMBER_MOBILE}, {PBN_WORK, NUMBER_WORK},
+    {PBN_FAX, NUMBER_FAX},         {PBN_HOME, NUMBER_HOME},
+};
+
+int32_t KindOfSubtype(int32_t subtype) {
+  switch (subtype) {
+    case PBN_HOME: return NUMBER_HOME;
+    case PBN_MOBILE: return NUMBER_MOBILE;
+    case PBN_FAX: return NUMBER_FAX;
+    case PBN_WORK: return NUMBER_WORK;
+    default: return NUMBER_GENERAL;
+  }
+}
+
+void SetNumberOfKind(CPhonebookEntry* e, int32_t kind, const char16_t* text) {
+  switch (kind) {
+    case NUMBER_WORK: e->SetWorkNumber(text); break;
+    case NUMBER_HOME: e->SetHomeNumber(text); break;
+    case NUMBER_FAX: e->SetFaxNumber(text); break;
+    case NUMBER_MOBILE: e->SetMobileNumber(text); break;
+    default: e->SetGeneralNumber(text); break;
+  }
+}
+
+// The low byte of each character, as the phone's 8-bit fields take them.
+void Narrow(const char16_t* text, char* out, size_t capacity) {
+  size_t n = 0;
+  for (; text && text[n] && n + 1 < capacity; ++n) out[n] = static_cast<char>(text[n] & 0xFF);
+  out[n] = 0;
+}
+
+WString Widen(const char* text, size_t capacity) {
+  WString out;
+  for (size_t i = 0; i < capacity && text[i]; ++i) out += static_cast<char16_t>(static_cast<uint8_t>(text[i]));
+  return out;
+}
+
+WString Field(const char16_t* text, size_t capacity) { return WString(text, platform::TextLength(text, capacity)); }
+
+const char16_t* OrNull(const WString& s) { return s.empty() ? nullptr : s.c_str(); }
+
+// The number the phone's single number field holds: the preferred kind's,
+// else the first number present, so an entry never goes out without the
+// number it has.
+int32_t MainNumberKind(const CPhonebookEntry& e) {
+  if (NumberOfKind(e, e.m_nPreferredKind)) return e.m_nPreferredKind;
+  for (const NumberField& f : kNumberFields)
+    if (NumberOfKind(e, f.kind)) return f.kind;
+  return NUMBER_NONE;
+}
+
+// A phone text that is the handheld's text cut to what the phone holds
+// is no change.
+void MergeText(CPhonebookEntry* e, const char16_t* (CPhonebookEntry::*get)() const,
+               void (CPhonebookEntry::*set)(const char16_t*), const WString& phone) {
+  const char16_t* mine = (e->*get)();
+  if (mine && !phone.empty() && WStringView(mine).substr(0, phone.size()) == phone) return;
+  (e->*set)(OrNull(phone));
+}
+
+}  // namespace
+
+CPhoneRecord::CPhoneRecord() { std::memset(&m_record, 0, sizeof m_record); }
+
+CPhoneRecord::CPhoneRecord(const PhonebookRecord& record) {
+  std::memcpy(&m_record, &record, sizeof m_record);
+  m_record.next = nullptr;
+}
+
+int32_t CPhoneRecord::GetId() { return MakeLocationId(m_record.location, m_record.memory); }
+
+void CPhoneRecord::SetId(int32_t id) {
+  m_record.location = id & 0xFFFF;
+  uint32_t u = static_cast<uint32_t>(id);
+  if (u - kPhoneLocationBit <= 0xFFFF)
+    m_record.memory = MEMORY_PHONE;
+  else if (u - kSimLocationBit <= 0xFFFF)
+    m_record.memory = MEMORY_SIM;
+}
+
+bool CPhoneRecord::MultiNumberMode() const {
+  return m_record.memory == MEMORY_PHONE && HasProfileCapability(g_pProfile, CAP_MULTI_FIELD_ENTRIES);
+}
+
+void CPhoneRecord::CopyFrom(CLocalItem* item) {
+  if (!item) return;
+  CPhonebookEntryEx scratch;
+  item->ToEntry(&scratch);
+  int32_t location = m_record.location;
+  FromEntry(&scratch);
+  m_record.location = location;
+}
+
+void CPhoneRecord::FromEntry(const CPhonebookEntry* e) {
+  if (!e) return;
+  PhonebookRecord& r = m_record;
+  platform::CopyText(r.luid, kPbLuidUnits, e->GetLuid() ? WStringView(e->GetLuid()) : WStringView());
+  r.location = e->m_nLocation;
+  std::memcpy(r.phoneBlock, e->m_phoneBlock, sizeof r.phoneBlock);
+  r.deleted = 0;
+  r.group = e->m_nGroup;
+  platform::CopyText(r.name, kPbNameUnits, e->GetName() ? WStringView(e->GetName()) : WStringView());
+
+  r.itemCount = 0;
+  std::memset(r.items, 0, sizeof r.items);
+  if (MultiNumberMode()) {
+    for (const NumberField& f : kNumberFields) {
+      const char16_t* number = NumberOfKind(*e, f.kind);
+      if (!number || r.itemCount >= static_cast<int32_t>(kPbItemCount)) continue;
+      PhonebookRecordItem& item = r.items[r.itemCount++];
+      item.kind = PBI_NUMBER;
+      item.subtype = f.subtype;
+      Narrow(number, item.text, sizeof item.text);
+    }
+    const std::pair<int32_t, const char16_t*> texts[] = {
+        {PBI_TEXT9, e->GetAddress()}, {PBI_EMAIL, e->GetEmail()}, {PBI_TEXT10, e->GetNote()}};
+    for (const auto& [kind, text] : texts) {
+      if (!text || r.itemCount >= static_cast<int32_t>(kPbItemCount)) continue;
+      PhonebookRecordItem& item = r.items[r.itemCount++];
+      item.kind = kind;
+      item.subtype = PBN_GENERAL;
+      platform::CopyText(item.wtext, kPbItemMaxChars16 + 1, text);
+    }
+  }
+  // A number cleared on the handheld is cleared on the phone too.
+  Narrow(NumberOfKind(*e, MainNumberKind(*e)), r.number, sizeof r.number);
+}
+
+void CPhoneRecord::ToEntry(CPhonebookEntry* e) {
+  if (!e) return;
+  const PhonebookRecord& r = m_record;
+  e->SetMemory(r.memory);
+  WString luid = Field(r.luid, kPbLuidUnits);
+  e->SetLuid(OrNull(luid));
+  e->m_nLocation = r.location;
+  std::memcpy(e->m_phoneBlock, r.phoneBlock, sizeof r.phoneBlock);
+  e->m_nGroup = r.group;
+  WString name = Field(r.name, kPbNameUnits);
+  e->SetName(OrNull(name));
+  WString main = Widen(r.number, sizeof r.number);
+
+  bool numberItem = false;
+  if (MultiNumberMode()) {
+    int32_t count = r.itemCount < 0 ? 0 : r.itemCount > int32_t(kPbItemCount) ? int32_t(kPbItemCount) : r.itemCount;
+    for (int32_t i = 0; i < count; ++i) {
+      const PhonebookRecordItem& item = r.items[i];
+      if (item.kind == PBI_NUMBER) {
+        WString number = Widen(item.text, sizeof item.text);
+        int32_t kind = KindOfSubtype(item.subtype);
+        SetNumberOfKind(e, kind, OrNull(number));
+        numberItem = true;
+        if (!number.empty() && number == main) e->m_nPreferredKind = kind;
+        continue;
+      }
+      WString text = Field(item.wtext, kPbItemTextBytes / 2);
+      if (item.kind == PBI_EMAIL) e->SetEmail(OrNull(text));
+      else if (item.kind == PBI_TEXT9) e->SetAddress(OrNull(text));
+      else if (item.kind == PBI_TEXT10) e->SetNote(OrNull(text));
+    }
+  }
+  // A phone memory entry that came back without number fields (the model
+  // reads only the main number) still has its number.
+  if (!numberItem) {
+    e->SetGeneralNumber(OrNull(main));
+    e->m_nPreferredKind = NUMBER_GENERAL;
+  }
+}
+
+void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
+  if (!e) return;
+  CPhonebookEntryEx phone;
+  ToEntry(&phone);
+  e->m_nGroup = phone.m_nGroup;
+  std::memcpy(e->m_phoneBlock, phone.m_phoneBlock, sizeof e->m_phoneBlock);
+  if (phone.GetLuid()) e->SetLuid(phone.GetLuid());
+  MergeText(e, &CPhonebookEntry::GetName, &CPhonebookEntry::SetName, Field(m_record.name, kPbNameUnits));
+
+  int32_t count = m_record.itemCount < 0 ? 0 : m_record.itemCount > int32_t(kPbItemCount) ? int32_t(kPbItemCount) : m_record.itemCount;
+  bool numberItems = false;
+  bool textItems[3] = {false, false, false};  // address, e-mail, note
+  if (MultiNumberMode())
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t kind = m_record.items[i].kind;
+      numberItems |= kind == PBI_NUMBER;
+      if (kind == PBI_TEXT9) textItems[0] = true;
+      if (kind == PBI_EMAIL) textItems[1] = true;
+      if (kind == PBI_TEXT10) textItems[2] = true;
+    }
+
+  if (numberItems) {
+    // Every number the phone lists; one it lacks was cleared there, unless
+    // the sub-fields ran out before it.
+    bool complete = count < static_cast<int32_t>(kPbItemCount);
+    for (const NumberField& f : kNumberFields) {
+      const char16_t* number = NumberOfKind(phone, f.kind);
+      if (number || complete) SetNumberOfKind(e, f.kind, number);
+    }
+    if (phone.m_nPreferredKind != NUMBER_NONE) e->m_nPreferredKind = phone.m_nPreferredKind;
+  } else {
+    // One number: it stays in the field it came from on the handheld.
+    int32_t kind = MainNumberKind(*e);
+    const char16_t* number = phone.GetGeneralNumber();
+    if (kind == NUMBER_NONE) {
+      if (number) {
+        e->SetGeneralNumber(number);
+        e->m_nPreferredKind = NUMBER_GENERAL;
+      }
+    } else {
+      SetNumberOfKind(e, kind, number);
+    }
+  }
+  // Texts only where the phone sent them; a 30-character cut is no change.
+  WString texts[3];
+  if (const char16_t* t = phone.GetAddress()) texts[0] = t;
+  if (const char16_t* t = phone.GetEmail()) texts[1] = t;
+  if (const char16_t* t = phone.GetNote()) texts[2] = t;
+  if (textItems[0]) MergeText(e, &CPhonebookEntry::GetAddress, &CPhonebookEntry::SetAddress, texts[0]);
+  if (textItems[1]) MergeText(e, &CPhonebookEntry::GetEmail, &CPhonebookEntry::SetEmail, texts[1]);
+  if (textItems[2]) MergeText(e, &CPhonebookEntry::GetNote, &CPhonebookEntry::SetNote, texts[2]);
+}
+
+void CPhoneRecord::SetFlag(int32_t flag, ItemFlagValue value) {
+  if (flag == ITEM_TOUCHED) m_bTouched = value ? 1 : 0;
+  else if (flag == ITEM_DELETED) m_bDeleted = value ? 1 : 0;
+}
+
+ItemFlagValue CPhoneRecord::GetFlag(int32_t flag) {
+  if (flag == ITEM_TOUCHED) return m_bTouched;
+  if (flag == ITEM_DELETED) return m_bDeleted;
+  return 0;
+}
+
+const LuidKey* CPhoneRecord::GetLuid() {
+  static LuidKey holder;
+  holder.index = -1;
+  holder.text = Field(m_record.luid, kPbLuidUnits);
+  return holder.text.empty() ? nullptr : &holder;
+}
+
+void CPhoneRecord::SetLuid(const LuidKey* key) {
+  platform::CopyText(m_record.luid, kPbLuidUnits, key ? WStringView(key->text) : WStringView());
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The phone-side item of the AT store: one PhonebookRecord, converted to
+// and from phonebook entries.
+#include <cstdint>
+
+#include "app/phonebook/CSyncItem.h"
+#include "drivers/core/DriverTypes.h"
+
+class CPhoneRecord : public CSyncItem {
+ public:
+  CPhoneRecord();
+  explicit CPhoneRecord(const PhonebookRecord& record);
+
+  int32_t GetId() override;
+  void SetId(int32_t id) override;
+  CSyncItem* GetObject() override { return this; }
+  void CopyFrom(CLocalItem* item) override;
+  // 0 always: the engine compares through the local item.
+  int Compare(CSyncItem*) override { return 0; }
+  void FromEntry(const CPhonebookEntry* entry) override;
+  void ToEntry(CPhonebookEntry* entry) override;
+  void SetFlag(int32_t flag, ItemFlagValue value) override;
+  ItemFlagValue GetFlag(int32_t flag) override;
+  const LuidKey* GetLuid() override;
+  void SetLuid(const LuidKey* key) override;
+  void MergeInto(CPhonebookEntry* entry) override;
+
+  PhonebookRecord& Record() { return m_record; }
+  // Phone memory of a model that keeps several numbers and texts per
+  // entry (the profile's MultiFieldEntries).
+  bool MultiNumberMode() const;
+
+ private:
+  PhonebookRecord m_record;
+  int32_t m_bTouched = 0;
+  int32_t m_bDeleted = 0;
+  int32_t m_nUnused = 0;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// Compares one memory of the local phonebook with the phone side and
+// decides, item by item, which version survives: by location id (index
+// access) or by LUID (IrMC change tracking). Changes on both sides become
+// conflicts, settled by the caller's choices. The engine never talks to the
+// phone: it marks phone items touched or deleted, and the session commits.
+//
+// One run: Start; when the conflict list holds items, a ConflictChoice in
+// ITEM_CONFLICT_CHOICE of each and ApplyChoices; PushPending; the commit;
+// then PurgeLocal once more. PurgeLocal accepts only what is settled on
+// both sides (a local change whose phone item is still touched, not yet
+// written, keeps its flags and backup), so it is safe before and after the
+// commit, and a failed commit keeps every change it did not write.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/phonebook/CConflictList.h"
+#include "app/phonebook/CLocalStore.h"
+#include "app/phonebook/CPhoneStore.h"
+#include "platform/core/Text.h"
+
+class CPhonebookEntry;
+
+// The user's choice of what a run does.
+enum SyncMode : int32_t {
+  SYNC_MODE_DEFAULT = 1,
+  SYNC_MODE_TWO_WAY = 2,          // any value below 3
+  SYNC_MODE_DOWNLOAD = 16,        // the phone replaces the handheld
+  SYNC_MODE_UPLOAD_ALL = 17,      // the handheld written to the phone whole
+  SYNC_MODE_UPLOAD_CHANGES = 32,  // the handheld's changes written to the phone
+};
+
+// What a run could not do as asked, for the result the user sees.
+struct SyncReport {
+  // Conflicts beyond the list's limit: the handheld's version was written.
+  int32_t unlistedConflicts = 0;
+  // Entries that found no room (a full memory on either side); they keep
+  // their changes for a later run.
+  int32_t notPlaced = 0;
+  // Entries added on both sides at the same location: the handheld's moved
+  // to a free location, so neither overwrote the other.
+  int32_t moved = 0;
+};
+
+class CSyncEngine {
+ public:
+  CSyncEngine() = default;
+  virtual ~CSyncEngine() = default;
+  CSyncEngine(const CSyncEngine&) = delete;
+  CSyncEngine& operator=(const CSyncEngine&) = delete;
+
+  // False at once when cancelled.
+  virtual bool Start(int32_t level, int32_t mode, CLocalStore* local, CPhoneStore* phone);
+  virtual void ApplyChoices();
+  virtual bool SyncIndexed();
+  virtual bool SyncIrmc();
+  virtual void ResetTouched();
+  virtual void PurgeLocal();
+  void PushPending();
+  // From any thread; never cleared for the life of the engine.
+  void Cancel() { m_bCancelled.store(true); }
+  bool IsCancelled() const { return m_bCancelled.load(); }
+
+  // Null before Start and after ApplyChoices.
+  CConflictList* GetConflictList() { return m_pConflicts.get(); }
+  const SyncReport& GetReport() const { return m_report; }
+
+ protected:
+  int32_t m_nLevel = STORE_INDEXED;
+  int32_t m_nMode = SYNC_MODE_DEFAULT;
+  CLocalStore* m_pLocal = nullptr;
+  CPhoneStore* m_pPhone = nullptr;
+  std::unique_ptr<CConflictList> m_pConflicts;
+  std::atomic<bool> m_bCancelled{false};
+  SyncReport m_report;
+
+ private:
+  struct LocalIndex;
+  bool TwoWay() const { return m_nMode < 3; }
+  std::vector<CLocalItem*> LocalItems();
+  void Touch(CLocalItem* item);
+  bool PushUpdate(CLocalItem* item);
+  bool PushDelete(CLocalItem* item);
+  bool PushByLuid(CLocalItem* item);
+  bool PushDeleteByLuid(CLocalItem* item);
+  bool TakePhoneVersion(CLocalItem* local, CSyncItem* phone);
+  CLocalItem* MatchByContent(CSyncItem* phone, std::multimap<platform::WString, CLocalItem*>& unlinked);
+  bool PhoneWritePending(CLocalItem* item, const std::map<CLocalItem*, CSyncItem*>& partners);
+};
+
+// Whether the phone item already holds what the local item would put there
+// (compared through the phone's form of the local entry).
+bool SamePhoneContent(CLocalItem* local, CSyncItem* phone);
+// entry with only the fields the phone item carries taken from it.
+void MergePhoneFields(CLocalItem* local, CSyncItem* phone, CPhonebookEntry* merged);
