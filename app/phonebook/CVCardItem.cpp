@@ -1,0 +1,322 @@
+#include "app/phonebook/CVCardItem.h"
+
+#include <cstdlib>
+
+#include "app/phonebook/CPhonebookEntry.h"
+#include "app/phonebook/CVCardFieldSettings.h"
+#include "drivers/core/GsmAlphabet.h"
+#include "drivers/core/MLang.h"
+#include "platform/core/Debug.h"
+#include "vcard/VCard.h"
+
+namespace {
+
+constexpr int kResting = 1252;
+
+// Where the LUID line lies in a card text.
+struct LuidLine {
+  size_t start = std::string::npos;  // first byte of the line
+  size_t value = 0;                  // first byte of the value
+  size_t valueEnd = 0;               // the line end (CR or LF) or the text's end
+  size_t end = 0;                    // after the line end
+};
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char c = text[at + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+LuidLine FindLuidLine(std::string_view text) {
+  LuidLine line;
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    size_t next = eol == std::string::npos ? text.size() : eol + 1;
+    size_t contentEnd = eol == std::string::npos ? text.size() : (eol > at && text[eol - 1] == '\r' ? eol - 1 : eol);
+    constexpr std::string_view kName = "X-IRMC-LUID";
+    if (StartsWithNoCase(text, at, kName) && at + kName.size() < contentEnd &&
+        (text[at + kName.size()] == ':' || text[at + kName.size()] == ';')) {
+      size_t colon = text.find(':', at + kName.size());
+      if (colon != std::string::npos && colon < contentEnd) {
+        line.start = at;
+        line.value = colon + 1;
+        line.valueEnd = contentEnd;
+        line.end = next;
+        return line;
+      }
+    }
+    at = next;
+  }
+  return line;
+}
+
+platform::WString Cut(const char16_t* text, int32_t maxLength) {
+  platform::WString s = text ? text : u"";
+  if (maxLength >= 0 && s.size() > static_cast<size_t>(maxLength)) {
+    size_t n = static_cast<size_t>(maxLength);
+    if (n > 0 && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;  // never half a pair
+    s.resize(n);
+  }
+  return s;
+}
+
+bool Present(const char16_t* text) { return text && text[0]; }
+
+// Adds through the vCard library with its converter on the card code page
+// while a text is not simple text, and back on the resting page after.
+template <class Add>
+void WithCharset(bool simple, Add add) {
+  MLang* lang = VObj::GetMLangPtr();
+  lang->SetCodePage(simple ? kResting : VCardFieldSettings().CodePage());
+  add();
+  lang->SetCodePage(kResting);
+}
+
+// Text the resting page can carry. Beyond simple text, letters outside
+// Latin-1 (Cyrillic, Greek, ...) would turn into "?" there, so they take the
+// card code page as well.
+bool Simple(const char16_t* text) {
+  if (!text) return true;
+  if (!IsSimpleText(text)) return false;
+  for (const char16_t* p = text; *p; ++p)
+    if (*p >= 0x100 || (*p >= 0x80 && *p < 0xA0)) return false;
+  return true;
+}
+bool Simple(const char16_t* a, const char16_t* b) { return Simple(a) && Simple(b); }
+
+}  // namespace
+
+bool CVCardItem::Parses(std::string_view text) {
+  if (text.empty()) return false;
+  VCard card;
+  return card.Parse_MIME(text.data(), static_cast<unsigned long>(text.size())) == 1;
+}
+
+void CVCardItem::CopyFrom(CLocalItem* item) {
+  if (!item) return;
+  CPhonebookEntryEx scratch;
+  item->ToEntry(&scratch);
+  LuidKey own;
+  if (const LuidKey* key = GetLuid()) own = *key;
+  FromEntry(&scratch);
+  if (!own.text.empty()) SetLuid(&own);
+}
+
+int CVCardItem::Compare(CSyncItem* other) {
+  if (!other) return 1;
+  CPhonebookEntryEx mine, theirs;
+  ToEntry(&mine);
+  other->ToEntry(&theirs);
+  return mine.Compare(theirs);
+}
+
+void CVCardItem::FromEntry(const CPhonebookEntry* e) {
+  if (!e) return;
+  const CVCardFieldSettings& settings = VCardFieldSettings();
+  using G = CVCardFieldSettings;
+  VCard card;
+  // vCard 2.1 requires the version; phones refuse cards without it.
+  WithCharset(true, [&] { card.addProperty("VERSION", u"2.1"); });
+  WithCharset(Simple(e->GetName(), e->GetFirstName()),
+              [&] { card.addName(e->GetName(), e->GetFirstName(), nullptr, nullptr, nullptr); });
+  WithCharset(true, [&] {
+    card.addTelephone(e->GetGeneralNumber());
+    card.addHomeTelephone(e->GetHomeNumber());
+    card.addWorkTelephone(e->GetWorkNumber());
+    card.addMobilTelephone(e->GetMobileNumber());
+    card.addFaxTelephone(e->GetFaxNumber());
+  });
+  if (settings.Included(G::GROUP_EMAIL) && Present(e->GetEmail())) {
+    platform::WString email = Cut(e->GetEmail(), settings.MaxLength(G::GROUP_EMAIL));
+    WithCharset(Simple(email.c_str()), [&] { card.addEmail(email.c_str()); });
+  }
+  if (settings.Included(G::GROUP_ADDRESS) && Present(e->GetAddress())) {
+    const VCardFieldGroup& group = settings.m_groups[G::GROUP_ADDRESS];
+    if (group.propertyName[0]) {
+      platform::WString address = Cut(e->GetAddress(), group.pairs[0].maxLength);
+      WithCharset(Simple(address.c_str()), [&] { card.addProperty(group.propertyName, address.c_str()); });
+    } else {
+      for (int k = 0; k < 7; ++k) {
+        if (!group.pairs[k].flag) continue;
+        platform::WString address = Cut(e->GetAddress(), group.pairs[k].maxLength);
+        const char16_t* parts[7] = {};
+        parts[k] = address.c_str();
+        WithCharset(Simple(address.c_str()),
+                    [&] { card.addAddress(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]); });
+        break;
+      }
+    }
+  }
+  auto addText = [&](G::Group group, const char16_t* text, auto add) {
+    if (!settings.Included(group) || !Present(text)) return;
+    platform::WString cut = Cut(text, settings.MaxLength(group));
+    WithCharset(Simple(cut.c_str()), [&] { add(cut.c_str()); });
+  };
+  addText(G::GROUP_NOTE, e->GetNote(), [&](const char16_t* t) { card.addNote(t); });
+  addText(G::GROUP_ORGANISATION, e->GetCompany(), [&](const char16_t* t) { card.addOrganization(t, nullptr); });
+  addText(G::GROUP_TITLE, e->GetTitle(), [&](const char16_t* t) { card.addTitle(t); });
+  WithCharset(true, [&] { card.addIrMCLUID(Present(e->GetLuid()) ? e->GetLuid() : kNewObjectLuid); });
+
+  int length = 0;
+  char* buffer = card.getBuffer(&length);
+  if (!buffer) return;
+  std::string text(buffer, static_cast<size_t>(length));
+  std::free(buffer);
+  if (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0) text.resize(text.size() - 2);
+  m_text = std::move(text);
+}
+
+void CVCardItem::ToEntry(CPhonebookEntry* e) {
+  if (!e) return;
+  e->Clear();
+  e->m_nPreferredKind = NUMBER_NONE;
+  e->SetMemory(MEMORY_CONTACT_LIST);
+  e->m_nLocation = m_nId;
+  VCard card;
+  if (m_text.empty() || card.Parse_MIME(m_text.data(), static_cast<unsigned long>(m_text.size())) != 1) return;
+
+  constexpr int kUnits = VObj::kTextUnits;
+  char16_t a[kUnits], b[kUnits], c[kUnits], d[kUnits], f[kUnits], g[kUnits], h[kUnits];
+  a[0] = b[0] = 0;
+  if (card.getName(a, b, c, d, f) == 1) {
+    e->SetName(a);
+    e->SetFirstName(b);
+  }
+
+  // Field by slot: general, work, home, mobile; fax apart.
+  static const int32_t kKinds[4] = {NUMBER_GENERAL, NUMBER_WORK, NUMBER_HOME, NUMBER_MOBILE};
+  static const char16_t* const kConflicts[4] = {u"Conflict Genaral number!\n", u"Conflict Work number!\n",
+                                                u"Conflict Home number!\n", u"Conflict Mobile number!\n"};
+  platform::WString slots[4], fax;
+  struct Spare {
+    platform::WString number;
+    bool preferred;
+  } spares[4];
+  int spareCount = 0;
+  int32_t preferred = NUMBER_NONE;
+  int type = 0;
+  for (int i = 0; card.getTelephoneEx(i, a, &type); ++i) {
+    int kind = type & 0x0F;
+    bool pref = (type & 0x10) != 0;
+    if (!a[0]) continue;
+    if (kind == 4) {
+      fax = a;  // a later fax replaces an earlier one
+      if (pref) preferred = NUMBER_FAX;
+      continue;
+    }
+    int slot = kind == 1 ? 1 : kind == 2 ? 2 : kind == 3 ? 3 : 0;
+    if (slots[slot].empty()) {
+      slots[slot] = a;
+      if (pref) preferred = kKinds[slot];
+      continue;
+    }
+    platform::DebugOutput(platform::WStringView(kConflicts[slot]));
+    if (spareCount < 4) spares[spareCount++] = {a, pref};
+  }
+  for (int i = 0; i < spareCount; ++i) {
+    int32_t kind = NUMBER_FAX;
+    for (int slot = 0; slot < 4; ++slot)
+      if (slots[slot].empty()) {
+        slots[slot] = spares[i].number;
+        kind = kKinds[slot];
+        break;
+      }
+    if (kind == NUMBER_FAX) fax = spares[i].number;
+    if (spares[i].preferred) preferred = kind;
+  }
+  if (!slots[0].empty()) e->SetGeneralNumber(slots[0].c_str());
+  if (!slots[1].empty()) e->SetWorkNumber(slots[1].c_str());
+  if (!slots[2].empty()) e->SetHomeNumber(slots[2].c_str());
+  if (!slots[3].empty()) e->SetMobileNumber(slots[3].c_str());
+  if (!fax.empty()) e->SetFaxNumber(fax.c_str());
+  if (preferred == NUMBER_NONE) {
+    preferred = !slots[1].empty()   ? NUMBER_WORK
+                : !slots[2].empty() ? NUMBER_HOME
+                : !slots[3].empty() ? NUMBER_MOBILE
+                : !fax.empty()      ? NUMBER_FAX
+                                    : NUMBER_GENERAL;
+  }
+  e->m_nPreferredKind = preferred;
+
+  if (card.getEmail(a) == 1 && a[0]) e->SetEmail(a);
+  if (card.getOrganization(a, b) == 1 && a[0]) e->SetCompany(a);
+  const VCardFieldGroup& address = VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS];
+  if (address.propertyName[0]) {
+    if (card.getProperty(address.propertyName, a) == 1 && a[0]) e->SetAddress(a);
+  } else {
+    char16_t* parts[7] = {a, b, c, d, f, g, h};
+    for (char16_t* p : parts) p[0] = 0;
+    // The first component that holds text: a phone that files the address
+    // under the street (or we did, for such a model) keeps it.
+    if (card.getAddress(a, b, c, d, f, g, h) == 1)
+      for (char16_t* p : parts)
+        if (p[0]) {
+          e->SetAddress(p);
+          break;
+        }
+  }
+  if (card.getTitle(a) == 1 && a[0]) e->SetTitle(a);
+  if (card.getNote(a) == 1 && a[0]) e->SetNote(a);
+  if (const LuidKey* luid = GetLuid()) e->SetLuid(luid->text.c_str());
+}
+
+void CVCardItem::SetFlag(int32_t flag, ItemFlagValue value) {
+  switch (flag) {
+    case ITEM_TOUCHED: m_bTouched = value != 0; break;
+    case ITEM_DELETED: m_bDeleted = value != 0; break;
+    case ITEM_PARTNER: m_partner = value; break;
+    default: break;
+  }
+}
+
+ItemFlagValue CVCardItem::GetFlag(int32_t flag) {
+  switch (flag) {
+    case ITEM_TOUCHED: return m_bTouched;
+    case ITEM_DELETED: return m_bDeleted;
+    case ITEM_PARTNER: return m_partner;
+    default: return 0;
+  }
+}
+
+const LuidKey* CVCardItem::GetLuid() {
+  static LuidKey holder;
+  LuidLine line = FindLuidLine(m_text);
+  if (line.start == std::string::npos) return nullptr;
+  std::string_view value = std::string_view(m_text).substr(line.value, line.valueEnd - line.value);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  // A card that still carries the new-object marker has no LUID yet.
+  if (value.empty() || value.front() == '?') return nullptr;
+  holder.index = -1;
+  holder.text.assign(value.begin(), value.end());
+  return &holder;
+}
+
+void CVCardItem::SetLuid(const LuidKey* key) {
+  LuidLine line = FindLuidLine(m_text);
+  if (!key) {
+    if (line.start != std::string::npos) m_text.erase(line.start, line.end - line.start);
+    return;
+  }
+  std::string value;
+  for (char16_t ch : key->text) value += static_cast<char>(ch & 0xFF);
+  if (line.start != std::string::npos) {
+    m_text.replace(line.value, line.valueEnd - line.value, value);
+    return;
+  }
+  std::string added = "X-IRMC-LUID:" + value + "\r\n";
+  size_t end = m_text.rfind("END:VCARD");
+  if (end != std::string::npos && (end == 0 || m_text[end - 1] == '\n'))
+    m_text.insert(end, added);
+  else
+    m_text += added;
+}
+
+std::string CVCardItem::TextWithoutLuid() const {
+  LuidLine line = FindLuidLine(m_text);
+  if (line.start == std::string::npos) return m_text;
+  return m_text.substr(0, line.start) + m_text.substr(line.end);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One object of the phone's contact list as the synchronisation sees it: the
+// vCard text as the phone sent it or as it will be sent, its key, and the
+// touched, deleted and partner flags. Converts to and from phonebook entries
+// under the program's CVCardFieldSettings.
+#include <string>
+#include <string_view>
+
+#include "app/phonebook/CSyncItem.h"
+
+class CVCardItem : public CSyncItem {
+ public:
+  CVCardItem() = default;
+  CVCardItem(std::string_view text, int32_t id) : m_text(text), m_nId(id) {}
+  ~CVCardItem() override = default;
+  CVCardItem(const CVCardItem&) = delete;
+  CVCardItem& operator=(const CVCardItem&) = delete;
+
+  int32_t GetId() override { return m_nId; }
+  void SetId(int32_t id) override { m_nId = id; }
+  CSyncItem* GetObject() override { return this; }
+  void CopyFrom(CLocalItem* item) override;
+  int Compare(CSyncItem* other) override;
+  void FromEntry(const CPhonebookEntry* entry) override;
+  void ToEntry(CPhonebookEntry* entry) override;
+  void SetFlag(int32_t flag, ItemFlagValue value) override;
+  ItemFlagValue GetFlag(int32_t flag) override;
+  // Null for a card without LUID line, with an empty value, or with the
+  // new-object marker.
+  const LuidKey* GetLuid() override;
+  void SetLuid(const LuidKey* key) override;
+
+  // The card text; empty = none.
+  const std::string& GetText() const { return m_text; }
+  void SetText(std::string_view text) { m_text = text; }
+  // The text sent by index: without its X-IRMC-LUID line.
+  std::string TextWithoutLuid() const;
+  // True when the text parses as a vCard.
+  static bool Parses(std::string_view text);
+
+ private:
+  std::string m_text;
+  int32_t m_nId = 0;
+  bool m_bDeleted = false;
+  bool m_bTouched = false;
+  ItemFlagValue m_partner = 0;
+};
+
+// The LUID that FromEntry writes for an entry without one: the IrMC store's
+// marker of a new object.
+inline constexpr char16_t kNewObjectLuid[] = u"????????????";
