@@ -6,6 +6,7 @@
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/COutlookListItem.h"
 #include "app/phonebook/CPoomApp.h"
+#include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/EncFile.h"
 #include "app/shell/PhoneGlobals.h"
 #include "phone/PhoneProfile.h"
@@ -42,7 +43,9 @@ int CompareTextsNoCase(const char16_t* a, const char16_t* b) {
 }  // namespace
 
 CPhonebookDoc::CPhonebookDoc()
-    : m_pLocal(std::make_unique<CLocalPhonebook>()), m_pOutlook(std::make_unique<COutlookContactList>()) {}
+    : m_pLocal(std::make_unique<CLocalPhonebook>()), m_pOutlook(std::make_unique<COutlookContactList>()) {
+  VCardFieldSettings().Reset();
+}
 
 CPhonebookDoc::~CPhonebookDoc() = default;
 
@@ -61,11 +64,11 @@ CPhonebookItem* CPhonebookDoc::FindItem(int32_t id) const {
   return static_cast<CPhonebookItem*>(m_pLocal->FindById(id));
 }
 
-void CPhonebookDoc::RemoveItem(int32_t id) {
+void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
+  if (!item) return;
   // The index must not keep a pointer to a removed item.
-  CPhonebookItem* item = FindItem(id);
   m_index.erase(std::remove(m_index.begin(), m_index.end(), item), m_index.end());
-  m_pLocal->Remove(id);
+  m_pLocal->RemoveItem(item);
 }
 
 void CPhonebookDoc::AppendItem(std::unique_ptr<CPhonebookItem> item) { m_pLocal->Add(item.release()); }
@@ -87,6 +90,7 @@ void CPhonebookDoc::OnProfileChanged() {
   if (const PhoneProfile* p = g_pProfile) {
     SetMemoryRanges(p->PhoneMemoryFirst, p->PhoneMemoryLast, p->SimMemoryFirst, p->SimMemoryLast);
     g_bModel50x = p->ProfileID == 500 || p->ProfileID == 501;
+    VCardFieldSettings().AdaptToModel(p->ProfileID);
   }
   auto& reg = platform::Registry::Instance();
   uint32_t order = 0;
@@ -225,7 +229,7 @@ CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
   const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
   if (CPhonebookItem* existing = FindItem(id)) {
     if (!existing->GetFlag(ITEM_DELETED)) return nullptr;
-    RemoveItem(id);
+    RemoveItem(existing);
   }
   auto item = std::make_unique<CPhonebookItem>(entry);
   item->SetFlag(ITEM_ADDED, 1);
@@ -254,12 +258,10 @@ void CPhonebookDoc::DeleteEntry(const CPhonebookEntry& entry) {
   CPhonebookItem* item = FindItem(id);
   if (!item) return;
   if (item->GetFlag(ITEM_DELETED) || item->GetFlag(ITEM_ADDED)) {
-    RemoveItem(id);
+    RemoveItem(item);
     return;
   }
-  // A modified item's backup already holds the state of the last
-  // synchronisation; taking it again would lose that state.
-  if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
+  item->SaveBackup();
   item->SetFlag(ITEM_DELETED, 1);
 }
 

@@ -111,7 +111,7 @@ class CPhonebookDoc : public CPhoneClient {
 
  private:
   CPhonebookItem* FindItem(int32_t id) const;
-  void RemoveItem(int32_t id);
+  void RemoveItem(CPhonebookItem* item);
   void AppendItem(std::unique_ptr<CPhonebookItem> item);
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 

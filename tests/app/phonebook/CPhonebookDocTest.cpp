@@ -7,6 +7,7 @@
 #include "app/phonebook/COutlookSession.h"
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/phonebook/CPoomApp.h"
+#include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/EncFile.h"
 #include "app/shell/PhoneGlobals.h"
 #include "phone/PhoneProfile.h"
@@ -262,6 +263,38 @@ TEST_F(PhonebookDocTest, FreeLocationsFollowTheRanges) {
   EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), -1);
   doc_.DeleteEntry(Entry({MEMORY_PHONE, 2, nullptr}));
   EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), 2);  // a deleted entry holds no location
+}
+
+TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
+  auto& reg = platform::Registry::Instance();
+  auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo");
+  PhoneProfile profile;
+  profile.PhoneMemoryFirst = 1;
+  profile.PhoneMemoryLast = 2;
+  profile.SimMemoryFirst = 5;
+  profile.SimMemoryLast = 9;
+  profile.ProfileID = 125;
+  g_pProfile = &profile;
+  struct Case {
+    uint32_t nameOrder;
+    int32_t order;
+  } cases[] = {{1, NAME_ORDER_NAME_FIRST}, {0, NAME_ORDER_FIRST_NAME_FIRST}};
+  for (const Case& c : cases) {
+    reg.SetDword(*key, u"NameOrder", c.nameOrder);
+    doc_.OnProfileChanged();
+    EXPECT_EQ(g_nNameOrder, c.order);
+  }
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_SIM), 5);
+  Fill({{MEMORY_PHONE, 1, u"a"}, {MEMORY_PHONE, 2, u"b"}});
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), -1);
+  EXPECT_STREQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName, "LABEL");
+  EXPECT_EQ(g_bModel50x, 0);
+  profile.ProfileID = 501;
+  doc_.OnProfileChanged();
+  EXPECT_EQ(g_bModel50x, 1);
+  EXPECT_STREQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName, "");
+  g_bModel50x = 0;
+  g_pProfile = nullptr;
 }
 
 // ---------------------------------------------------------------------------
