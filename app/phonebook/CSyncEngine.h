@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/phonebook/CConflictList.h"
@@ -78,17 +79,21 @@ class CSyncEngine {
   SyncReport m_report;
 
  private:
-  struct LocalIndex;
   bool TwoWay() const { return m_nMode < 3; }
   std::vector<CLocalItem*> LocalItems();
-  void Touch(CLocalItem* item);
+  std::vector<CSyncItem*> PhoneItems();
+  bool SyncIndexedTwoWay();
+  bool SyncIrmcTwoWay();
   bool PushUpdate(CLocalItem* item);
   bool PushDelete(CLocalItem* item);
   bool PushByLuid(CLocalItem* item);
-  bool PushDeleteByLuid(CLocalItem* item);
-  bool TakePhoneVersion(CLocalItem* local, CSyncItem* phone);
-  CLocalItem* MatchByContent(CSyncItem* phone, std::multimap<platform::WString, CLocalItem*>& unlinked);
+  void Placed(CLocalItem* item, bool ok);
   bool PhoneWritePending(CLocalItem* item, const std::map<CLocalItem*, CSyncItem*>& partners);
+
+  // Conflicts the caller left alone in this run (skip or undecided).
+  std::set<CLocalItem*> m_skipped;
+  // Deleted items whose location a new local entry took, by that entry.
+  std::map<CLocalItem*, CLocalItem*> m_replacedBy;
 };
 
 // Whether the phone item already holds what the local item would put there

@@ -30,7 +30,10 @@ inline std::unique_ptr<phonesim::PhoneSim> StartExamplePhone() {
 // Seeds the shipped files as the first start does and writes the settings
 // file of the data file baseName (a device path without extension) for a
 // cable link to the phone. False (with the test failed) when it could not.
-inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName) {
+// port: the device to name in the settings, when not the phone's pty (a
+// link that survives link drops).
+inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName,
+                                  const std::string& port = {}) {
   if (!platform::SeedShippedFiles(platform::ShippedDataDir()) || !platform::CreateDeviceFolders(u"\\My Documents")) {
     ADD_FAILURE() << "cannot lay out the device root";
     return false;
@@ -39,11 +42,12 @@ inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStri
   settings.ProfileID = 201;
   settings.ConnectionType = CONNECTION_CABLE;
   settings.BaudIndex = 6;
-  if (sim.SlavePath().size() >= 16) {
-    ADD_FAILURE() << "pty path too long for the port field: " << sim.SlavePath();
+  const std::string device = port.empty() ? sim.SlavePath() : port;
+  if (device.size() >= 16) {
+    ADD_FAILURE() << "pty path too long for the port field: " << device;
     return false;
   }
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim.SlavePath()));
+  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(device));
   auto path = platform::ResolveDevicePath(platform::WString(baseName) + u".kld");
   if (!path || !SaveSettingsFile(*path, settings)) {
     ADD_FAILURE() << "cannot write the settings file";

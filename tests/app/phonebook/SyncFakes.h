@@ -2,11 +2,16 @@
 // A phone side held in memory for engine tests and benches: items that keep
 // a whole entry (as an IrMC phone's cards do) and a store that finds them by
 // id and LUID in logarithmic time.
+#include <functional>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/CPhoneStore.h"
+#include "app/phonebook/CSyncEngine.h"
+#include "app/phonebook/IConflictResolver.h"
 #include "app/phonebook/CPhonebookEntry.h"
 
 namespace testsupport {
@@ -148,5 +153,92 @@ class FakePhoneStore : public CPhoneStore {
   std::map<platform::WString, FakePhoneItem*> byLuid_;
   int newLuids_ = 0;
 };
+
+// Answers every conflict with one choice, or by the item's location.
+class FixedResolver : public IConflictResolver {
+ public:
+  explicit FixedResolver(int32_t choice = CONFLICT_KEEP_HANDHELD) : choice_(choice) {}
+  std::function<int32_t(CLocalItem*)> byItem;
+  int asked = 0;
+  int32_t ResolveConflict(CLocalItem* local, CSyncItem*) override {
+    ++asked;
+    return byItem ? byItem(local) : choice_;
+  }
+
+ private:
+  int32_t choice_;
+};
+
+// One memory's run as the phone session drives it: read, compare, settle
+// the conflicts, push, commit the touched items (stopping at the first
+// failure) and accept what reached the phone. What the step that failed
+// was: "" when none.
+struct ChainResult {
+  bool ok = true;
+  std::string failed;
+  int32_t written = 0;
+};
+// onStep sees each step before it runs ("read", "start", "resolve",
+// "push", "write" before every commit write), so a test can cancel there.
+inline ChainResult RunSyncChain(CSyncEngine& engine, CLocalPhonebook& local, CPhoneStore& phone, int32_t level,
+                                int32_t mode, int32_t memory, IConflictResolver& resolver,
+                                const std::function<void(const char*)>& onStep = {}) {
+  ChainResult out;
+  auto step = [&](const char* name) {
+    if (onStep) onStep(name);
+  };
+  auto fail = [&](const char* step) {
+    out.ok = false;
+    out.failed = step;
+    return out;
+  };
+  local.SetMemory(memory);
+  step("read");
+  if ((mode < 3 || mode == SYNC_MODE_DOWNLOAD) && !phone.ReadAll(level)) return fail("read");
+  step("start");
+  if (!engine.Start(level, mode, &local, &phone)) return fail("start");
+  if (mode < 3) {
+    if (engine.IsCancelled()) return fail("cancelled");
+    step("resolve");
+    CConflictList* list = engine.GetConflictList();
+    if (list && list->Rewind() > 0) {
+      while (CLocalItem* l = list->Next()) {
+        CSyncItem* partner = nullptr;
+        if (level == STORE_LUID) {
+          const LuidKey* k = l->GetLuid();
+          LuidKey key = k ? *k : LuidKey{};
+          partner = key.text.empty() ? nullptr : phone.FindByLuid(&key);
+        } else {
+          partner = phone.FindById(l->GetId());
+        }
+        l->SetFlag(ITEM_CONFLICT_CHOICE, resolver.ResolveConflict(l, partner));
+      }
+      engine.ApplyChoices();
+    }
+  }
+  step("push");
+  engine.PushPending();
+  if (engine.IsCancelled()) return fail("cancelled");
+  std::vector<CSyncItem*> touched;
+  phone.BeginEnum(memory);
+  while (!phone.AtEnd())
+    if (CSyncItem* r = phone.Next(); r && r->GetFlag(ITEM_TOUCHED)) touched.push_back(r);
+  for (CSyncItem* r : touched) {
+    step("write");
+    if (engine.IsCancelled()) return fail("cancelled");
+    if (level == STORE_LUID) {
+      const LuidKey* k = r->GetLuid();
+      platform::WString luid = k ? k->text : platform::WString();
+      int32_t cc = 0;
+      if (!phone.WriteNew(luid.empty() ? nullptr : luid.c_str(), r, &cc)) return fail("commit");
+      if (auto* partner = reinterpret_cast<CLocalItem*>(r->GetFlag(ITEM_PARTNER))) partner->SetLuid(r->GetLuid());
+    } else if (!phone.Write(r->GetId(), r)) {
+      return fail("commit");
+    }
+    ++out.written;
+  }
+  engine.PurgeLocal();
+  return out;
+}
 
 }  // namespace testsupport

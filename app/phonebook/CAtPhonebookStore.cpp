@@ -1,0 +1,148 @@
+#include "app/phonebook/CAtPhonebookStore.h"
+
+#include "app/phonebook/CPhonebookItem.h"
+#include "app/shell/PhoneGlobals.h"
+#include "app/shell/ProgressStatus.h"
+#include "phone/CPhoneInterface.h"
+#include "phone/PhoneProfile.h"
+
+void CAtPhonebookStore::SetMemories(int32_t mediaBits) {
+  m_nPhoneSelection = (mediaBits & 1) ? MEM_ME : kNotSelected;
+  m_nSimSelection = (mediaBits & 2) ? MEM_SM : kNotSelected;
+}
+
+void CAtPhonebookStore::Clear() {
+  m_records.clear();
+  m_byId.clear();
+  m_pos = m_records.end();
+}
+
+void CAtPhonebookStore::Skip() {
+  if (m_nCurrentMemory == kAllMemories) return;
+  while (m_pos != m_records.end() && (*m_pos)->Record().memory != m_nCurrentMemory) ++m_pos;
+}
+
+void CAtPhonebookStore::BeginEnum(int32_t) {
+  m_pos = m_records.begin();
+  Skip();
+}
+
+bool CAtPhonebookStore::AtEnd() { return m_pos == m_records.end(); }
+
+CSyncItem* CAtPhonebookStore::Next() {
+  if (m_pos == m_records.end()) return nullptr;
+  CPhoneRecord* r = m_pos->get();
+  ++m_pos;
+  Skip();
+  return r;
+}
+
+CSyncItem* CAtPhonebookStore::Create(int32_t id) {
+  auto record = std::make_unique<CPhoneRecord>();
+  record->SetId(id);
+  CPhoneRecord* r = record.get();
+  m_records.push_back(std::move(record));
+  m_byId.emplace(r->GetId(), r);
+  return r;
+}
+
+CSyncItem* CAtPhonebookStore::FindById(int32_t id) {
+  auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
+}
+
+bool CAtPhonebookStore::GetInfo(IrmcInfo* info) {
+  if (info) info->IEL = 4;
+  return true;
+}
+
+bool CAtPhonebookStore::ReadAll(int32_t) {
+  if (m_bReadDone) return true;
+  if (!m_pPhone || Cancelled()) return false;
+  PhoneRequest request{};
+  PhonebookList list{};
+  request.phonebookList = &list;
+  if (!m_pPhone->BeginSession(SESSION_PHONEBOOK, 0)) return false;
+  bool ok = true;
+  std::map<int32_t, int32_t> limits;
+  for (int32_t memory : {m_nPhoneSelection, m_nSimSelection}) {
+    if (memory == kNotSelected) continue;
+    PhonebookRecord* before = list.tail;
+    list.memory = memory;
+    if (Cancelled() || !m_pPhone->ReadPhonebookMemory(&request, 0)) {
+      ok = false;
+      break;
+    }
+    // Such a phone's read ends at the first empty location: what lies
+    // beyond was never seen.
+    if (memory == MEM_ME && g_pProfile && g_pProfile->StopAtFirstEmpty) {
+      int32_t last = list.first > 0 ? list.first - 1 : 0;
+      for (PhonebookRecord* r = before ? before->next : list.head; r; r = r->next)
+        if (r->location > last) last = r->location;
+      limits[memory] = last + 1;
+    }
+  }
+  m_pPhone->EndSession();
+  if (ok) {
+    Clear();
+    for (PhonebookRecord* r = list.head; r; r = r->next) {
+      auto record = std::make_unique<CPhoneRecord>(*r);
+      CPhoneRecord* p = record.get();
+      m_records.push_back(std::move(record));
+      m_byId.emplace(p->GetId(), p);
+    }
+    m_readLimit = limits;
+    m_bReadDone = 1;
+  }
+  FreePhonebookList(list);
+  return ok;
+}
+
+bool CAtPhonebookStore::WasRead(int32_t id) {
+  int32_t memory = (id & kSimLocationBit) ? MEM_SM : (id & kPhoneLocationBit) ? MEM_ME : -1;
+  auto it = m_readLimit.find(memory);
+  return it == m_readLimit.end() || (id & 0xFFFF) < it->second;
+}
+
+bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
+  ++m_nPendingWrites;
+  auto* r = dynamic_cast<CPhoneRecord*>(item);
+  if (!r || !r->GetFlag(ITEM_TOUCHED)) return true;
+  if (!m_pPhone || Cancelled()) return false;
+  if (r->GetFlag(ITEM_DELETED)) r->Record().deleted = 1;
+  PhoneRequest request{};
+  request.phonebookRecord = &r->Record();
+  if (!m_pPhone->WritePhonebookEntry(&request)) return false;
+  r->SetFlag(ITEM_TOUCHED, 0);
+  if (m_pProgress) {
+    ProgressStatus::Snapshot s = m_pProgress->Get();
+    ++s.current;
+    m_pProgress->Set(s);
+  }
+  return true;
+}
+
+bool CAtPhonebookStore::Open() {
+  m_nPendingWrites = 0;
+  return m_pPhone && m_pPhone->BeginSession(SESSION_PHONEBOOK, 0);
+}
+
+bool CAtPhonebookStore::Close() {
+  if (!m_pPhone) return true;
+  if (m_nPendingWrites) {
+    // The driver ends its batch of writes on a request without record.
+    PhoneRequest request{};
+    m_pPhone->WritePhonebookEntry(&request);
+    m_nPendingWrites = 0;
+  }
+  m_pPhone->EndSession();
+  return true;
+}
+
+int CAtPhonebookStore::Cancel() {
+  // A later read or write of this run must not start either.
+  m_bCancelled.store(true);
+  if (!m_pPhone) return 0;
+  m_pPhone->Abort();
+  return 1;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The phone side of a synchronisation with the phone memory and the SIM:
+// both chosen memories read once into CPhoneRecords over the phone
+// interface's AT driver, enumerated memory by memory, and the touched ones
+// written back entry by entry.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+
+#include "app/phonebook/CPhoneRecord.h"
+#include "app/phonebook/CPhoneStore.h"
+
+class CPhoneInterface;
+class ProgressStatus;
+
+class CAtPhonebookStore : public virtual CPhoneStore {
+ public:
+  static constexpr int32_t kNotSelected = 255;
+  static constexpr int32_t kAllMemories = 255;
+
+  CAtPhonebookStore() = default;
+  ~CAtPhonebookStore() override = default;
+  CAtPhonebookStore(const CAtPhonebookStore&) = delete;
+  CAtPhonebookStore& operator=(const CAtPhonebookStore&) = delete;
+
+  void SetPhone(CPhoneInterface* phone) { m_pPhone = phone; }
+  void SetProgress(ProgressStatus* progress) { m_pProgress = progress; }
+  // Media bits: 1 the phone memory, 2 the SIM.
+  void SetMemories(int32_t mediaBits);
+  void SetCurrentMemory(int32_t memory) { m_nCurrentMemory = memory; }
+
+  // CPhoneStore
+  void Clear() override;
+  void BeginEnum(int32_t memory) override;
+  bool AtEnd() override;
+  CSyncItem* Next() override;
+  void Add(CSyncItem*) override {}
+  CSyncItem* Create(int32_t id) override;
+  CSyncItem* FindById(int32_t id) override;
+  int32_t GetFreeId() override { return -1; }
+  CSyncItem* CreateNew() override { return nullptr; }
+  CSyncItem* FindByLuid(const LuidKey*) override { return nullptr; }
+  bool GetInfo(IrmcInfo* info) override;
+  bool ReadAll(int32_t kind) override;
+  bool Write(int32_t id, CSyncItem* item) override;
+  int ReservedOp() override { return 0; }
+  bool WriteNew(const char16_t*, CSyncItem*, int32_t*) override { return false; }
+  bool ReadByLuid(const char16_t*) override { return false; }
+  bool GetChangeCounter(int32_t*) override { return false; }
+  bool GetChangeLog(int32_t, IrmcChangeLog*) override { return false; }
+  bool GetDeviceInfo(IrmcDeviceInfo*) override { return false; }
+  bool Open() override;
+  bool Close() override;
+  int Cancel() override;
+  bool WasRead(int32_t id) override;
+
+  size_t Count() const { return m_records.size(); }
+
+ private:
+  using List = std::list<std::unique_ptr<CPhoneRecord>>;
+  void Skip();
+  bool Cancelled() const { return m_bCancelled.load(); }
+
+  ProgressStatus* m_pProgress = nullptr;
+  List m_records;
+  List::iterator m_pos = m_records.end();
+  int32_t m_nPhoneSelection = kNotSelected;
+  int32_t m_nSimSelection = kNotSelected;
+  int32_t m_nCurrentMemory = kAllMemories;
+  int32_t m_nPendingWrites = 0;
+  CPhoneInterface* m_pPhone = nullptr;
+  int32_t m_bReadDone = 0;
+  std::map<int32_t, CPhoneRecord*> m_byId;
+  // Per memory, the first location the read did not reach (a phone that
+  // stops at its first empty location); absent: the whole memory was read.
+  std::map<int32_t, int32_t> m_readLimit;
+  std::atomic<bool> m_bCancelled{false};
+};

@@ -1,0 +1,441 @@
+#include "app/phonebook/CSyncEngine.h"
+
+#include "app/phonebook/CPhonebookEntry.h"
+
+using platform::WString;
+
+namespace {
+
+bool Flag(CLocalItem* item, int32_t flag) { return item->GetFlag(flag) != 0; }
+bool Flag(CSyncItem* item, int32_t flag) { return item->GetFlag(flag) != 0; }
+bool Changed(CLocalItem* item) { return Flag(item, ITEM_ADDED) || Flag(item, ITEM_MODIFIED); }
+void Touch(CLocalItem* item) { item->SetFlag(ITEM_TOUCHED, 1); }
+
+LuidKey LuidOf(CLocalItem* item) {
+  const LuidKey* k = item->GetLuid();
+  return k ? *k : LuidKey{};
+}
+LuidKey LuidOf(CSyncItem* item) {
+  const LuidKey* k = item->GetLuid();
+  return k ? *k : LuidKey{};
+}
+
+// The key under which entries of the same person meet when one side has
+// no LUID for them.
+WString NameKey(const CPhonebookEntry& e) {
+  WString key = platform::ToLower(e.GetName() ? e.GetName() : u"");
+  key += u'\x01';
+  key += platform::ToLower(e.GetFirstName() ? e.GetFirstName() : u"");
+  return key;
+}
+
+// The phone changed the entry since the last synchronisation (an entry
+// added on the handheld has no such state: any phone entry differs).
+bool PhoneChanged(CLocalItem* base, CSyncItem* phone) { return base->CompareWithBackup(phone) != 0; }
+
+// Takes the phone's version into the local item, keeping what the phone
+// cannot hold.
+void TakePhoneFields(CLocalItem* local, CSyncItem* phone) {
+  CPhonebookEntryEx merged;
+  MergePhoneFields(local, phone, &merged);
+  local->FromEntry(&merged);
+}
+
+}  // namespace
+
+void MergePhoneFields(CLocalItem* local, CSyncItem* phone, CPhonebookEntry* merged) {
+  local->ToEntry(merged);
+  phone->MergeInto(merged);
+}
+
+bool SamePhoneContent(CLocalItem* local, CSyncItem* phone) {
+  CPhonebookEntryEx current, merged;
+  local->ToEntry(&current);
+  MergePhoneFields(local, phone, &merged);
+  return current.Compare(merged) == 0;
+}
+
+std::vector<CLocalItem*> CSyncEngine::LocalItems() {
+  std::vector<CLocalItem*> out;
+  m_pLocal->BeginEnum();
+  while (!m_pLocal->AtEnd())
+    if (CLocalItem* item = m_pLocal->Next()) out.push_back(item);
+  return out;
+}
+
+std::vector<CSyncItem*> CSyncEngine::PhoneItems() {
+  // Collected first: pushes may append to the phone store.
+  std::vector<CSyncItem*> out;
+  m_pPhone->BeginEnum(0);
+  while (!m_pPhone->AtEnd())
+    if (CSyncItem* item = m_pPhone->Next()) out.push_back(item);
+  return out;
+}
+
+void CSyncEngine::Placed(CLocalItem* item, bool ok) {
+  // A push that found no room keeps the local change for a later run.
+  if (ok)
+    Touch(item);
+  else
+    ++m_report.notPlaced;
+}
+
+bool CSyncEngine::PushUpdate(CLocalItem* item) { return m_pPhone->UpdateFrom(item) != nullptr; }
+bool CSyncEngine::PushDelete(CLocalItem* item) { return m_pPhone->MarkDeleted(item) != nullptr; }
+
+bool CSyncEngine::PushByLuid(CLocalItem* item) {
+  if (!Flag(item, ITEM_DELETED)) return m_pPhone->MergeByLuid(item) != nullptr;
+  // Without a LUID the phone holds nothing of it to delete.
+  return LuidOf(item).text.empty() || m_pPhone->MarkDeletedByLuid(item) != nullptr;
+}
+
+bool CSyncEngine::Start(int32_t level, int32_t mode, CLocalStore* local, CPhoneStore* phone) {
+  if (IsCancelled() || !local || !phone) return false;
+  m_nLevel = level;
+  m_nMode = mode;
+  m_pLocal = local;
+  m_pPhone = phone;
+  m_report = SyncReport();
+  m_skipped.clear();
+  m_replacedBy.clear();
+  if (!m_pConflicts) m_pConflicts = std::make_unique<CConflictList>();
+  m_pConflicts->Reset();
+  bool ok = level == STORE_LUID ? SyncIrmc() : SyncIndexed();
+  if (m_pConflicts) m_report.unlistedConflicts = m_pConflicts->GetUnlisted();
+  return ok;
+}
+
+void CSyncEngine::ResetTouched() {
+  if (IsCancelled()) return;
+  for (CLocalItem* item : LocalItems()) item->SetFlag(ITEM_TOUCHED, 0);
+}
+
+bool CSyncEngine::SyncIndexed() {
+  if (IsCancelled()) return false;
+  if (m_nMode < 0) return true;
+  if (TwoWay()) return SyncIndexedTwoWay();
+  if (m_nMode == SYNC_MODE_DOWNLOAD) {
+    // The phone replaces the handheld, except where the read never looked.
+    for (CLocalItem* item : LocalItems())
+      if (m_pPhone->WasRead(item->GetId())) m_pLocal->RemoveItem(item);
+    for (CSyncItem* r : PhoneItems()) {
+      if (IsCancelled()) return false;
+      if (Flag(r, ITEM_DELETED)) continue;
+      CLocalItem* s = m_pLocal->Create(r->GetId());
+      if (!s) return false;
+      s->CopyFrom(r);
+      Touch(s);
+    }
+    return true;
+  }
+  ResetTouched();
+  std::vector<CLocalItem*> items = LocalItems();
+  std::set<int32_t> live;
+  for (CLocalItem* item : items)
+    if (!Flag(item, ITEM_DELETED)) live.insert(item->GetId());
+  for (CLocalItem* item : items) {
+    if (IsCancelled()) return false;
+    bool deleted = Flag(item, ITEM_DELETED);
+    if (m_nMode == SYNC_MODE_UPLOAD_CHANGES && !deleted && !Changed(item)) continue;
+    if (m_nMode != SYNC_MODE_UPLOAD_ALL && m_nMode != SYNC_MODE_UPLOAD_CHANGES) continue;
+    if (deleted) {
+      // A live entry added at the same location replaces it instead; the
+      // deleted entry itself is never written as live.
+      Placed(item, live.count(item->GetId()) || PushDelete(item));
+    } else {
+      Placed(item, PushUpdate(item));
+    }
+  }
+  return true;
+}
+
+bool CSyncEngine::SyncIndexedTwoWay() {
+  ResetTouched();
+  // Local items by id; a location may hold a live item and the deleted one
+  // it replaces.
+  std::map<int32_t, std::pair<CLocalItem*, CLocalItem*>> byId;  // live, deleted
+  for (CLocalItem* item : LocalItems()) {
+    auto& slot = byId[item->GetId()];
+    CLocalItem*& place = Flag(item, ITEM_DELETED) ? slot.second : slot.first;
+    if (!place) place = item;
+  }
+  std::vector<std::pair<CLocalItem*, CSyncItem*>> sameSpot;
+  for (CSyncItem* r : PhoneItems()) {
+    if (IsCancelled()) return false;
+    int32_t id = r->GetId();
+    auto it = byId.find(id);
+    CLocalItem* live = it == byId.end() ? nullptr : it->second.first;
+    CLocalItem* del = it == byId.end() ? nullptr : it->second.second;
+
+    if (del && live) {
+      // Replaced by a live entry: it goes with that entry's fate (settled
+      // by PushPending unless the replacement's conflict was skipped).
+      m_replacedBy[del] = live;
+    } else if (del && Flag(del, ITEM_ADDED)) {
+      // Never on the phone: its deletion concerns the handheld only.
+      Touch(del);
+      {
+        CLocalItem* s = m_pLocal->Create(id);
+        if (!s) {
+          ++m_report.notPlaced;
+          continue;
+        }
+        s->CopyFrom(r);
+        Touch(s);
+        continue;
+      }
+    } else if (del) {
+      if (PhoneChanged(del, r))
+        m_pConflicts->Add(del);
+      else
+        Placed(del, PushDelete(del));
+      continue;
+    }
+    if (!live) {
+      // New to the handheld.
+      CLocalItem* s = m_pLocal->Create(id);
+      if (!s) {
+        ++m_report.notPlaced;
+        continue;
+      }
+      s->CopyFrom(r);
+      Touch(s);
+      continue;
+    }
+    CLocalItem* s = live;
+    if (!Changed(s)) {
+      // The phone's change wins over an unchanged entry, field by field.
+      if (!SamePhoneContent(s, r)) TakePhoneFields(s, r);
+      Touch(s);
+      continue;
+    }
+    if (SamePhoneContent(s, r)) {
+      Touch(s);  // both sides hold the same already
+      continue;
+    }
+    // The state of the location at the last synchronisation: the replaced
+    // entry's when a new one took its place.
+    CLocalItem* base = del && !Flag(s, ITEM_MODIFIED) ? del : s;
+    if (!PhoneChanged(base, r)) {
+      Placed(s, PushUpdate(s));
+    } else if (Flag(s, ITEM_ADDED) && !del) {
+      sameSpot.emplace_back(s, r);
+    } else {
+      m_pConflicts->Add(s);
+    }
+  }
+  // Added on both sides at one location: the handheld's entry moves to a
+  // location free on both (every phone entry has its local item by now), so
+  // neither overwrites the other.
+  for (auto [s, r] : sameSpot) {
+    int32_t free = m_pLocal->GetFreeId();
+    CLocalItem* taken = free >= 0 && m_pPhone->WasRead(free) ? m_pLocal->Create(r->GetId()) : nullptr;
+    if (!taken) {
+      m_pConflicts->Add(s);
+      continue;
+    }
+    s->SetId(free);
+    taken->CopyFrom(r);
+    Touch(taken);
+    ++m_report.moved;
+  }
+  return true;
+}
+
+bool CSyncEngine::SyncIrmc() {
+  if (IsCancelled()) return false;
+  if (m_nMode < 0) return true;
+  if (TwoWay()) return SyncIrmcTwoWay();
+  if (m_nMode == SYNC_MODE_DOWNLOAD) {
+    m_pLocal->ClearMemory();
+    for (CSyncItem* r : PhoneItems()) {
+      if (IsCancelled()) return false;
+      if (Flag(r, ITEM_DELETED)) continue;
+      if (!m_pLocal->MergeByLuid(r)) return false;
+    }
+    return true;
+  }
+  ResetTouched();
+  for (CLocalItem* item : LocalItems()) {
+    if (IsCancelled()) return false;
+    bool deleted = Flag(item, ITEM_DELETED);
+    if (m_nMode == SYNC_MODE_UPLOAD_ALL) {
+      // The handheld as it stands: a deleted entry is not sent at all.
+      Placed(item, deleted || m_pPhone->MergeByLuid(item));
+    } else if (m_nMode == SYNC_MODE_UPLOAD_CHANGES && (deleted || Changed(item))) {
+      Placed(item, PushByLuid(item));
+    }
+  }
+  return true;
+}
+
+bool CSyncEngine::SyncIrmcTwoWay() {
+  ResetTouched();
+  std::map<WString, CLocalItem*> byLuid;
+  std::multimap<WString, CLocalItem*> unlinked;  // live items without LUID, by name
+  for (CLocalItem* item : LocalItems()) {
+    LuidKey key = LuidOf(item);
+    if (!key.text.empty()) {
+      byLuid.emplace(key.text, item);
+    } else if (!Flag(item, ITEM_DELETED)) {
+      CPhonebookEntryEx e;
+      item->ToEntry(&e);
+      unlinked.emplace(NameKey(e), item);
+    }
+  }
+  for (CSyncItem* r : PhoneItems()) {
+    if (IsCancelled()) return false;
+    LuidKey key = LuidOf(r);
+    bool gone = Flag(r, ITEM_DELETED);
+    auto it = key.text.empty() ? byLuid.end() : byLuid.find(key.text);
+    CLocalItem* s = it == byLuid.end() ? nullptr : it->second;
+    if (!s && !gone) {
+      // A card the handheld holds without its LUID (a first run, a phone
+      // whose LUIDs were renewed) is matched by content, not duplicated.
+      CPhonebookEntryEx e;
+      r->ToEntry(&e);
+      auto range = unlinked.equal_range(NameKey(e));
+      for (auto m = range.first; m != range.second; ++m) {
+        if (!SamePhoneContent(m->second, r)) continue;
+        s = m->second;
+        unlinked.erase(m);
+        if (!key.text.empty()) s->SetLuid(&key);
+        Touch(s);
+        break;
+      }
+      if (s) continue;
+    }
+    if (!s) {
+      if (gone) continue;
+      int32_t id = m_pLocal->GetFreeId();
+      CLocalItem* made = id < 0 ? nullptr : m_pLocal->Create(id);
+      if (!made) {
+        ++m_report.notPlaced;  // the handheld's memory is full
+        continue;
+      }
+      made->CopyFrom(r);
+      made->SetLuid(key.text.empty() ? nullptr : &key);
+      continue;
+    }
+    if (Flag(s, ITEM_DELETED)) {
+      if (gone)
+        Touch(s);
+      else
+        m_pConflicts->Add(s);
+    } else if (Changed(s)) {
+      if (!gone && SamePhoneContent(s, r))
+        Touch(s);
+      else
+        m_pConflicts->Add(s);
+    } else {
+      if (gone)
+        s->SetFlag(ITEM_DELETED, 1);
+      else if (!SamePhoneContent(s, r))
+        TakePhoneFields(s, r);
+      Touch(s);
+    }
+  }
+  return true;
+}
+
+void CSyncEngine::ApplyChoices() {
+  if (IsCancelled() || !m_pConflicts || m_pConflicts->Rewind() == 0) return;
+  while (CLocalItem* l = m_pConflicts->Next()) {
+    int32_t choice = static_cast<int32_t>(l->GetFlag(ITEM_CONFLICT_CHOICE));
+    bool deleted = Flag(l, ITEM_DELETED);
+    if (choice == CONFLICT_KEEP_HANDHELD) {
+      bool ok = m_nLevel == STORE_LUID ? PushByLuid(l) : deleted ? PushDelete(l) : PushUpdate(l);
+      Placed(l, ok);
+    } else if (choice == CONFLICT_KEEP_PHONE) {
+      CSyncItem* p = nullptr;
+      if (m_nLevel == STORE_LUID) {
+        LuidKey key = LuidOf(l);
+        p = key.text.empty() ? nullptr : m_pPhone->FindByLuid(&key);
+      } else {
+        p = m_pPhone->FindById(l->GetId());
+      }
+      if (!p || Flag(p, ITEM_DELETED)) {
+        // The phone's version is that there is no entry.
+        m_pLocal->RemoveItem(l);
+        continue;
+      }
+      // The whole phone entry, also over a local deletion.
+      TakePhoneFields(l, p);
+      l->SetFlag(ITEM_DELETED, 0);
+      Touch(l);
+    } else {
+      m_skipped.insert(l);
+    }
+  }
+  m_pConflicts.reset();
+}
+
+void CSyncEngine::PushPending() {
+  if (IsCancelled()) return;
+  if (TwoWay()) {
+    std::vector<CLocalItem*> items = LocalItems();
+    std::set<int32_t> liveIds;
+    for (CLocalItem* l : items)
+      if (!Flag(l, ITEM_DELETED)) liveIds.insert(l->GetId());
+    for (CLocalItem* l : items) {
+      if (IsCancelled()) return;
+      if (Flag(l, ITEM_TOUCHED) || m_skipped.count(l)) continue;
+      bool deleted = Flag(l, ITEM_DELETED);
+      if (m_nLevel == STORE_LUID) {
+        if (deleted || Changed(l))
+          Placed(l, PushByLuid(l));
+        else
+          Touch(l);
+        continue;
+      }
+      bool read = m_pPhone->WasRead(l->GetId());
+      if (deleted) {
+        auto replaced = m_replacedBy.find(l);
+        if (replaced != m_replacedBy.end() && m_skipped.count(replaced->second)) continue;
+        // A live entry at the location replaces it; beyond where the read
+        // stopped the phone may still hold it.
+        Placed(l, read || liveIds.count(l->GetId()) || PushDelete(l));
+      } else if (!read && !Changed(l)) {
+        // Unchanged and never compared with the phone: writing it could
+        // overwrite a newer phone entry with stale data.
+      } else {
+        // Also restores an entry the phone lost.
+        Placed(l, PushUpdate(l));
+      }
+    }
+  }
+  PurgeLocal();
+}
+
+bool CSyncEngine::PhoneWritePending(CLocalItem* item, const std::map<CLocalItem*, CSyncItem*>& partners) {
+  CSyncItem* p = nullptr;
+  if (m_nLevel == STORE_LUID) {
+    auto it = partners.find(item);
+    if (it != partners.end()) {
+      p = it->second;
+    } else {
+      LuidKey key = LuidOf(item);
+      p = key.text.empty() ? nullptr : m_pPhone->FindByLuid(&key);
+    }
+  } else {
+    p = m_pPhone->FindById(item->GetId());
+  }
+  return p && Flag(p, ITEM_TOUCHED);
+}
+
+void CSyncEngine::PurgeLocal() {
+  if (IsCancelled() || !m_pLocal || !m_pPhone) return;
+  std::map<CLocalItem*, CSyncItem*> partners;
+  if (m_nLevel == STORE_LUID)
+    for (CSyncItem* p : PhoneItems())
+      if (ItemFlagValue partner = p->GetFlag(ITEM_PARTNER)) partners[reinterpret_cast<CLocalItem*>(partner)] = p;
+  for (CLocalItem* l : LocalItems()) {
+    if (!Flag(l, ITEM_TOUCHED)) continue;
+    // Not yet on the phone: the change stays pending until the commit.
+    if (PhoneWritePending(l, partners)) continue;
+    if (Flag(l, ITEM_DELETED))
+      m_pLocal->RemoveItem(l);
+    else
+      l->AcceptChanges();
+  }
+}
