@@ -103,7 +103,10 @@ void CVCardItem::CopyFrom(CLocalItem* item) {
   LuidKey own;
   if (const LuidKey* key = GetLuid()) own = *key;
   FromEntry(&scratch);
-  if (!own.text.empty()) SetLuid(&own);
+  // The LUID names this phone object: one without LUID stays a new object,
+  // whatever LUID the local entry carries.
+  if (own.text.empty()) own.text = kNewObjectLuid;
+  SetLuid(&own);
 }
 
 int CVCardItem::Compare(CSyncItem* other) {

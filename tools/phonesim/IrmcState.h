@@ -17,7 +17,8 @@ struct IrmcLogEntry {
 };
 
 struct IrmcState {
-  int level = 4;                   // 2: whole object and index access; 4: LUIDs and change log too
+  int level = 4;                   // 2: whole object and index access; 3: the same, told as level 3
+                                   // (information level 4); 4: LUIDs and change log too
   std::string serial;              // empty: the IMEI
   std::string databaseId = "00000001";
   uint32_t changeCounter = 0;
@@ -28,6 +29,8 @@ struct IrmcState {
   uint32_t logStart = 0;             // the counter just before the oldest entry kept
   int packetSize = 2048;             // the phone's largest OBEX packet
   bool connectionId = true;          // the CONNECT answer carries a Connection-Id
+  bool luidInCards = true;           // false: cards leave out their X-IRMC-LUID line, as some phones do
+  std::vector<int> brokenCards;      // locations whose card comes out corrupted (a damaged record)
 };
 
 }  // namespace phonesim

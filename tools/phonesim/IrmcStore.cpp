@@ -150,8 +150,14 @@ std::string IrmcStore::CardOf(int location) const {
   card += "FN" + charset + ":" + Escaped(name) + "\r\n";
   if (!it->second.number.empty()) card += "TEL:" + it->second.number + "\r\n";
   auto luid = state_.irmc.luids.find(location);
-  if (state_.irmc.level >= 4 && luid != state_.irmc.luids.end()) card += "X-IRMC-LUID:" + luid->second + "\r\n";
+  if (state_.irmc.level >= 4 && state_.irmc.luidInCards && luid != state_.irmc.luids.end())
+    card += "X-IRMC-LUID:" + luid->second + "\r\n";
   card += "END:VCARD\r\n";
+  const auto& broken = state_.irmc.brokenCards;
+  // A damaged record: a quoted-printable name whose soft line break
+  // swallows the card's end.
+  if (std::find(broken.begin(), broken.end(), location) != broken.end())
+    card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:" + Escaped(name) + "=\r\nEND:VCARD\r\n";
   return card;
 }
 
@@ -227,7 +233,7 @@ std::string IrmcStore::InfoLog() {
   int lastUsed = book.entries.empty() ? 0 : book.entries.rbegin()->first;
   char text[256];
   std::snprintf(text, sizeof text, "Total-Records:%zu\r\nLast-Used-Index:%d\r\nMaximum-Records:%d\r\nIEL:0x%X\r\n",
-                book.entries.size(), lastUsed, book.size, state_.irmc.level >= 4 ? 8 : 2);
+                book.entries.size(), lastUsed, book.size, state_.irmc.level >= 4 ? 8 : state_.irmc.level == 3 ? 4 : 2);
   std::string out = text;
   if (state_.irmc.level >= 4) out += "DID:" + state_.irmc.databaseId + "\r\nHD:YES\r\n";
   return out;

@@ -182,10 +182,9 @@ ordered_json QuirksToJson(const Quirks& q) {
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
-                        "log_limit", "log_start", "packet_size", "connection_id"});
+                        "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
-    if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
   }
   if (v.contains("serial")) irmc.serial = QuotableText(v["serial"], "irmc.serial", 40);
   if (v.contains("database_id")) irmc.databaseId = QuotableText(v["database_id"], "irmc.database_id", 40);
@@ -199,6 +198,15 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   if (v.contains("connection_id")) {
     if (!v["connection_id"].is_boolean()) Refuse("irmc.connection_id", "expected true or false");
     irmc.connectionId = v["connection_id"].get<bool>();
+  }
+  if (v.contains("luid_in_cards")) {
+    if (!v["luid_in_cards"].is_boolean()) Refuse("irmc.luid_in_cards", "expected true or false");
+    irmc.luidInCards = v["luid_in_cards"].get<bool>();
+  }
+  if (v.contains("broken_cards")) {
+    if (!v["broken_cards"].is_array()) Refuse("irmc.broken_cards", "expected an array");
+    irmc.brokenCards.clear();
+    for (const json& l : v["broken_cards"]) irmc.brokenCards.push_back(Integer(l, "irmc.broken_cards", 1, 99999));
   }
   auto luidText = [](const json& t, const std::string& field) {
     std::string luid = QuotableText(t, field, 40);
@@ -433,7 +441,8 @@ std::string PhoneState::ToJson() const {
                   {"next_luid", irmc.nextLuid},     {"luids", luids},
                   {"log", log},                     {"log_limit", irmc.logLimit},
                   {"log_start", irmc.logStart},     {"packet_size", irmc.packetSize},
-                  {"connection_id", irmc.connectionId}};
+                  {"connection_id", irmc.connectionId}, {"luid_in_cards", irmc.luidInCards},
+                  {"broken_cards", irmc.brokenCards}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

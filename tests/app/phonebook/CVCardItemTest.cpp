@@ -168,7 +168,7 @@ TEST_F(VCardItem, TheLuidLine) {
   }
 }
 
-TEST_F(VCardItem, CopyFromKeepsTheCardsOwnLuid) {
+TEST_F(VCardItem, CopyFromKeepsTheCardsOwnLuidOrNone) {
   struct Local : CLocalItem {
     CPhonebookEntryEx e;
     int32_t GetId() override { return 3; }
@@ -194,7 +194,8 @@ TEST_F(VCardItem, CopyFromKeepsTheCardsOwnLuid) {
   without.SetId(4);
   EXPECT_EQ(U8(withLuid.GetLuid()->text.c_str()), "5");
   EXPECT_EQ(withLuid.GetId(), 4);
-  EXPECT_EQ(U8(without.GetLuid()->text.c_str()), "99");
+  EXPECT_EQ(without.GetLuid(), nullptr);  // still a new object
+  EXPECT_NE(without.GetText().find("X-IRMC-LUID:????????????\r\n"), std::string::npos);
   EXPECT_EQ(withLuid.Compare(&without), 0);
   CPhonebookEntryEx e;
   withLuid.ToEntry(&e);

@@ -1,0 +1,89 @@
+#pragma once
+// One synchronisation of one local memory with one phone store: finds how
+// the phone can be synchronised (index access, or LUIDs with the change
+// log), reads the phone as cheaply as the IrMC anchor of the last run
+// allows, has each conflict settled, commits what the phone must get, and
+// keeps the anchor (serial number, database id, change counter) for the
+// PhoneProfile.
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "app/phonebook/CSyncEngine.h"
+#include "app/phonebook/IConflictResolver.h"
+#include "phone/IrmcRecords.h"
+
+struct PhoneProfile;
+class CPhoneSyncSession;
+
+// Reaches a session from another thread (the cancel button) for as long as
+// it lives; once the session is gone, Cancel does nothing.
+class CSyncCancelHandle {
+ public:
+  void Cancel();
+
+ private:
+  friend class CPhoneSyncSession;
+  struct Link {
+    std::mutex mutex;
+    CPhoneSyncSession* session = nullptr;
+  };
+  std::shared_ptr<Link> m_link;
+};
+
+class CPhoneSyncSession : public CSyncEngine {
+ public:
+  CPhoneSyncSession();
+  ~CPhoneSyncSession() override;
+
+  void SetLocalStore(CLocalStore* store) { m_pLocalStore = store; }
+  void SetPhoneStore(CPhoneStore* store);
+  void SetConflictResolver(IConflictResolver* resolver) { m_pResolver = resolver; }
+  // Called once the phone has taken a commit by LUID, with the anchor
+  // already in the profile: the owner saves the data file (the new LUIDs)
+  // and the profile together there, so a later failure cannot leave the
+  // phone's new objects without their LUIDs on the handheld.
+  void SetCommittedHandler(std::function<void()> handler) { m_onCommitted = std::move(handler); }
+
+  // Keeps the profile's anchor fields and takes their values.
+  int LoadAnchor(PhoneProfile* profile);
+  bool Open();
+  bool Run(int32_t mode);
+  int32_t GetPendingCount() const { return m_nPending; }
+  bool Commit(int32_t memory);
+  // Writes the anchor back when the run has ended, then closes the store.
+  bool Close();
+  // From another thread.
+  void Cancel();
+  CSyncCancelHandle GetCancelHandle() const;
+
+  int32_t GetLevel() const { return m_nLevel; }
+  int32_t GetAnchorChangeCounter() const { return m_nAnchorChangeCounter; }
+  const char* GetAnchorSerial() const { return m_szAnchorSerial; }
+  const char* GetAnchorDatabaseId() const { return m_szAnchorDatabaseId; }
+
+ private:
+  bool RenewIdentity();
+  bool ReadInFull();
+  bool ReadChanges(const IrmcChangeLog& log);
+  void DropLuids();
+  void ResolveConflicts();
+  void StoreAnchor();
+
+  int32_t m_nSessionMode = SYNC_MODE_DEFAULT;
+  int32_t m_nAnchorChangeCounter = 0;
+  char m_szAnchorSerial[100] = {};
+  char m_szAnchorDatabaseId[52] = {};
+  IrmcInfo m_phoneInfo{};
+  CPhoneStore* m_pPhoneStore = nullptr;
+  CLocalStore* m_pLocalStore = nullptr;
+  int32_t m_nAnsweredChangeCounter = 0;
+  PhoneProfile* m_pAnchorBlock = nullptr;
+  int32_t m_nPending = 0;
+
+  IConflictResolver* m_pResolver = nullptr;
+  std::function<void()> m_onCommitted;
+  bool m_bRunDone = false;  // the last Run succeeded
+  bool m_bEnded = false;    // and whatever it left for the phone was committed
+  std::shared_ptr<CSyncCancelHandle::Link> m_cancelLink;
+};
