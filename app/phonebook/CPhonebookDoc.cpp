@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/phonebook/CAtPhonebookStore.h"
+#include "app/phonebook/CIrmcPhonebookStore.h"
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/COutlookListItem.h"
 #include "app/phonebook/CPoomApp.h"
 #include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/EncFile.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
+#include "phone/CIrmcSync.h"
+#include "phone/CPhoneInterface.h"
 #include "phone/PhoneProfile.h"
 #include "platform/core/Registry.h"
 
@@ -47,7 +53,12 @@ CPhonebookDoc::CPhonebookDoc()
   VCardFieldSettings().Reset();
 }
 
-CPhonebookDoc::~CPhonebookDoc() = default;
+CPhonebookDoc::~CPhonebookDoc() {
+  PublishRun(nullptr);
+  // Runs before the stores they point to.
+  m_pIrmcRun.reset();
+  m_pMemoryRun.reset();
+}
 
 // ---------------------------------------------------------------------------
 // The store
@@ -88,7 +99,10 @@ void CPhonebookDoc::Clear() {
 void CPhonebookDoc::OnProfileChanged() {
   CPhoneClient::OnProfileChanged();
   if (const PhoneProfile* p = g_pProfile) {
-    SetMemoryRanges(p->PhoneMemoryFirst, p->PhoneMemoryLast, p->SimMemoryFirst, p->SimMemoryLast);
+    // A profile whose phone status was never read has no ranges yet: the
+    // store keeps the ones it has rather than an empty range.
+    if (p->PhoneMemoryLast >= p->PhoneMemoryFirst && p->SimMemoryLast >= p->SimMemoryFirst && p->SimMemoryLast > 0)
+      SetMemoryRanges(p->PhoneMemoryFirst, p->PhoneMemoryLast, p->SimMemoryFirst, p->SimMemoryLast);
     g_bModel50x = p->ProfileID == 500 || p->ProfileID == 501;
     VCardFieldSettings().AdaptToModel(p->ProfileID);
   }
@@ -388,6 +402,165 @@ int CPhonebookDoc::SyncOutlook(int direction) {
     }
   }
   return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Phone synchronisation
+
+namespace {
+
+// "Synchronizing..."
+constexpr int32_t kProgressSynchronizing = 6;
+
+void SetProgressState(int32_t state) {
+  ProgressStatus::Snapshot s = g_phoneStatus.Get();
+  s.state = state;
+  g_phoneStatus.Set(s);
+}
+
+void ShowCommit(int32_t memory, int32_t pending) {
+  ProgressStatus::Snapshot s;
+  s.state = PROGRESS_WRITING;
+  s.memory = memory;
+  s.current = 0;
+  s.totalKnown = 1;
+  s.total = pending;
+  g_phoneStatus.Set(s);
+}
+
+// The anchor changed: the profile is saved with it.
+void SaveProfile() {
+  if (CPhoneLink* link = g_pActivePhoneLink ? g_pActivePhoneLink : g_pPhoneLink) link->SaveProfile();
+}
+
+}  // namespace
+
+void CPhonebookDoc::PublishRun(CPhoneSyncSession* run) {
+  std::lock_guard<std::mutex> lock(m_cancelLock);
+  m_runCancel = run ? run->GetCancelHandle() : CSyncCancelHandle();
+}
+
+void CPhonebookDoc::Cancel() {
+  m_bCancelled = true;
+  std::lock_guard<std::mutex> lock(m_cancelLock);
+  m_runCancel.Cancel();
+}
+
+int CPhonebookDoc::SetSyncOptions(int32_t mode, int32_t media) {
+  m_nSyncMode = mode;
+  m_nSyncMedia = media;
+  m_bCancelled = false;
+  return 1;
+}
+
+int CPhonebookDoc::SyncContactList() {
+  if (!(m_nSyncMedia & MEDIA_CONTACT_LIST)) return 1;
+  CPhoneInterface* phone = g_pPhone;
+  if (m_bCancelled || !phone) return 0;
+  m_pIrmcStore = std::make_unique<CIrmcPhonebookStore>();
+  m_pIrmcStore->SetProgressCallback(PhoneEventCallback);
+  VCardFieldSettings().SetCharset(g_pProfile ? g_pProfile->VCardCharset : 0);
+  SetProgressState(kProgressSynchronizing);
+  m_pIrmcRun = std::make_unique<CPhoneSyncSession>();
+  if (g_pProfile) m_pIrmcRun->LoadAnchor(g_pProfile);
+  m_pIrmcRun->SetLocalStore(m_pLocal.get());
+  m_pIrmcRun->SetPhoneStore(m_pIrmcStore.get());
+  m_pIrmcRun->SetConflictResolver(m_pResolver);
+  if (m_onCommitted) m_pIrmcRun->SetCommittedHandler(m_onCommitted);
+  PublishRun(m_pIrmcRun.get());
+  m_pLocal->SetMemory(MEMORY_CONTACT_LIST);
+
+  bool ok = false;
+  if (CIrmcSync* sync = phone->CreateIrmcSync(0)) {
+    sync->Init(phone);
+    m_pIrmcStore->SetIrmcSync(sync);
+    ok = !m_bCancelled && m_pIrmcRun->Open();
+    if (ok) {
+      ok = m_pIrmcRun->Run(m_nSyncMode);
+      if (ok) SaveProfile();
+      if (ok && m_pIrmcRun->GetPendingCount() > 0) {
+        ShowCommit(MEMORY_CONTACT_LIST, m_pIrmcRun->GetPendingCount());
+        ok = m_pIrmcRun->Commit(MEMORY_CONTACT_LIST);
+      }
+      // Close keeps the anchor in the profile, which is saved with it.
+      m_pIrmcRun->Close();
+      SaveProfile();
+    }
+  }
+  PublishRun(nullptr);
+  m_pIrmcRun.reset();
+  m_pIrmcStore.reset();
+  return ok ? 1 : 0;
+}
+
+void CPhonebookDoc::EndMemoryRun() {
+  PublishRun(nullptr);
+  m_pMemoryRun.reset();
+  m_pAtStore.reset();
+  m_bPending = 0;
+  m_nPhonePending = m_nSimPending = 0;
+}
+
+int CPhonebookDoc::SyncMemories() {
+  if (!(m_nSyncMedia & (MEDIA_PHONE | MEDIA_SIM))) return 1;
+  CPhoneInterface* phone = g_pPhone;
+  if (m_bCancelled || !phone) return 0;
+  EndMemoryRun();
+  m_pAtStore = std::make_unique<CAtPhonebookStore>();
+  m_pAtStore->SetProgress(&g_phoneStatus);
+  m_pAtStore->SetPhone(phone);
+  m_pAtStore->SetMemories(m_nSyncMedia);
+  SetProgressState(kProgressSynchronizing);
+  m_pMemoryRun = std::make_unique<CPhoneSyncSession>();
+  m_pMemoryRun->SetLocalStore(m_pLocal.get());
+  m_pMemoryRun->SetPhoneStore(m_pAtStore.get());
+  m_pMemoryRun->SetConflictResolver(m_pResolver);
+  PublishRun(m_pMemoryRun.get());
+  if (m_bCancelled || !m_pMemoryRun->Open()) {
+    EndMemoryRun();
+    return 0;
+  }
+  bool ok = true;
+  for (int32_t memory : {MEMORY_PHONE, MEMORY_SIM}) {
+    if (!(m_nSyncMedia & (memory == MEMORY_PHONE ? MEDIA_PHONE : MEDIA_SIM))) continue;
+    m_pLocal->SetMemory(memory);
+    m_pAtStore->SetCurrentMemory(memory);
+    if (!(ok = m_pMemoryRun->Run(m_nSyncMode))) break;
+    (memory == MEMORY_PHONE ? m_nPhonePending : m_nSimPending) = m_pMemoryRun->GetPendingCount();
+  }
+  m_pMemoryRun->Close();
+  if (!ok) {
+    EndMemoryRun();
+    return 0;
+  }
+  if (m_nPhonePending > 0 || m_nSimPending > 0) {
+    m_bPending = 1;  // the run and its store wait for the write-back
+    return 1;
+  }
+  EndMemoryRun();
+  return 1;
+}
+
+int CPhonebookDoc::CommitMemories() {
+  if (!m_bPending) return 1;
+  if (!m_pMemoryRun || m_bCancelled) {
+    EndMemoryRun();
+    return 0;
+  }
+  SetProgressState(PROGRESS_WRITING);
+  bool ok = m_pMemoryRun->Open();
+  for (int32_t memory : {MEMORY_PHONE, MEMORY_SIM}) {
+    if (!ok) break;
+    int32_t pending = memory == MEMORY_PHONE ? m_nPhonePending : m_nSimPending;
+    if (!(m_nSyncMedia & (memory == MEMORY_PHONE ? MEDIA_PHONE : MEDIA_SIM))) continue;
+    m_pLocal->SetMemory(memory);
+    m_pAtStore->SetCurrentMemory(memory);
+    ShowCommit(memory, pending);
+    ok = m_pMemoryRun->Commit(memory);
+  }
+  if (m_pMemoryRun) m_pMemoryRun->Close();
+  EndMemoryRun();
+  return ok ? 1 : 0;
 }
 
 ProgressStatus::Snapshot CPhonebookDoc::GetProgress() const { return g_phoneStatus.Get(); }

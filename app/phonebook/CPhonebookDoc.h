@@ -4,10 +4,14 @@
 // by initial and by number, the add, replace and delete rules that keep
 // each entry's synchronisation state, the transfers to and from the
 // contact store, the phone synchronisation runs and the data file.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "app/phonebook/CPhoneSyncSession.h"
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/phonebook/PhonebookDataFile.h"
 #include "app/shell/CPhoneClient.h"
@@ -16,6 +20,9 @@
 
 class CLocalPhonebook;
 class COutlookContactList;
+class CAtPhonebookStore;
+class CIrmcPhonebookStore;
+class IConflictResolver;
 
 enum SortKind : int32_t {
   SORT_NONE = 0,  // reverse store order
@@ -44,6 +51,9 @@ class CPhonebookDoc : public CPhoneClient {
   // CPhoneClient
   void OnProfileChanged() override;
   bool GetNameForNumber(char16_t* name, const char16_t* number) override;
+  // From the user-interface thread: asks the running synchronisation to
+  // stop, and the rest of the chain not to start.
+  void Cancel() override;
 
   void SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast);
   void Clear();
@@ -83,6 +93,20 @@ class CPhonebookDoc : public CPhoneClient {
   int LastOutlookFailures() const { return m_nOutlookFailures; }
   const char16_t* NormalizeNumbers(int32_t saveTo, CPhonebookItem* item);
 
+  // Phone synchronisation, on the progress dialog's worker: the contact list
+  // over IrMC, phone memory and SIM over AT commands, then the write-back.
+  // Each returns 1 on success (or when its media are not chosen), 0 when a
+  // step failed; a failed step leaves the entries as it left them.
+  int SetSyncOptions(int32_t mode, int32_t media);
+  int SyncContactList();
+  int SyncMemories();
+  int CommitMemories();
+  bool HasPendingMemories() const { return m_bPending != 0; }
+  // Who settles conflicts (the page's policy); not owned.
+  void SetConflictResolver(IConflictResolver* resolver) { m_pResolver = resolver; }
+  // Run once the phone took a commit by LUID (the page saves the data file).
+  void SetCommittedHandler(std::function<void()> handler) { m_onCommitted = std::move(handler); }
+
 
   // The data file. The password flag says whether the file is protected.
   // kind: 1 the old text format, any other the data file.
@@ -115,7 +139,23 @@ class CPhonebookDoc : public CPhoneClient {
   void AppendItem(std::unique_ptr<CPhonebookItem> item);
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 
+  void PublishRun(CPhoneSyncSession* run);
+  void EndMemoryRun();
+
+  // Stores before runs: a run holds pointers to its stores.
   std::unique_ptr<CLocalPhonebook> m_pLocal;
+  std::unique_ptr<CAtPhonebookStore> m_pAtStore;
+  std::unique_ptr<CIrmcPhonebookStore> m_pIrmcStore;
+  std::unique_ptr<CPhoneSyncSession> m_pIrmcRun;
+  std::unique_ptr<CPhoneSyncSession> m_pMemoryRun;
+  // The running session as the cancel button reaches it.
+  std::mutex m_cancelLock;
+  CSyncCancelHandle m_runCancel;
+  std::atomic<bool> m_bCancelled{false};
+  IConflictResolver* m_pResolver = nullptr;
+  std::function<void()> m_onCommitted;
+  int32_t m_nPhonePending = 0;
+  int32_t m_nSimPending = 0;
   std::unique_ptr<COutlookContactList> m_pOutlook;
   int32_t m_nSyncMedia = 0;
   int32_t m_nSyncMode = 0;
