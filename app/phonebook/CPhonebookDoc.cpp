@@ -13,7 +13,6 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
-#include "phone/CIrmcSync.h"
 #include "phone/CPhoneInterface.h"
 #include "phone/PhoneProfile.h"
 #include "platform/core/Registry.h"
@@ -471,8 +470,8 @@ int CPhonebookDoc::SyncContactList() {
   m_pLocal->SetMemory(MEMORY_CONTACT_LIST);
 
   bool ok = false;
+  // The phone interface hands the object out initialised.
   if (CIrmcSync* sync = phone->CreateIrmcSync(0)) {
-    sync->Init(phone);
     m_pIrmcStore->SetIrmcSync(sync);
     ok = !m_bCancelled && m_pIrmcRun->Open();
     if (ok) {

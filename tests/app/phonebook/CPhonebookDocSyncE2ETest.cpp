@@ -2,6 +2,7 @@
 // worker, through the real phone link, Dorsan and Dorsan02, against the
 // simulated phone's phone memory and SIM.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <map>
 #include <memory>
@@ -11,11 +12,13 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/PhoneGlobals.h"
+#include "drivers/core/dRegKey.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/app/phonebook/SyncFakes.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/ObexSocketServer.h"
 #include "tools/phonesim/PhoneSim.h"
 
 using platform::WString;
@@ -34,16 +37,31 @@ class DocSyncE2E : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sim_->Start(&error)) << error;
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim_, kBase));
+    // The contact list over IrMC: the library's OBEX client on a socketpair
+    // to the phone's OBEX server.
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    obex_ = std::make_unique<phonesim::ObexSocketServer>(*sim_);
+    ASSERT_TRUE(obex_->Start(fds[0]));
+    clientFd_ = fds[1];
+    dRegKey key(u"SOFTWARE\\Kelto\\Dorsan\\IrMC");
+    key.setString(u"Transport", u"descriptor");
+    key.setDword(u"Descriptor", static_cast<uint32_t>(fds[1]));
     link_ = std::make_unique<CPhoneLink>();
     ASSERT_TRUE(link_->LoadAccessLibrary());
     link_->AddClient(&doc_);
     ASSERT_TRUE(link_->OpenProfile(kBase));
     ASSERT_NE(g_pPhone, nullptr);
+    // The generic AT model has no IrMC; this phone has it beside its AT link.
+    g_pProfile->IrmcCapable = 1;
+    g_pProfile->IrmcViaDriver = 0;
     doc_.SetConflictResolver(&resolver_);
   }
   void TearDown() override {
     if (link_) link_->Disconnect();
     link_.reset();
+    obex_.reset();
+    if (clientFd_ >= 0) close(clientFd_);
     if (sim_) sim_->Stop();
     EXPECT_TRUE(driver_.Failures().empty()) << (driver_.Failures().empty() ? "" : driver_.Failures()[0]);
   }
@@ -84,6 +102,8 @@ class DocSyncE2E : public ::testing::Test {
   ui::Application app_;
   ui::TestDriver driver_;
   std::unique_ptr<phonesim::PhoneSim> sim_;
+  std::unique_ptr<phonesim::ObexSocketServer> obex_;
+  int clientFd_ = -1;
   std::unique_ptr<CPhoneLink> link_;
   CPhonebookDoc doc_;
   testsupport::FixedResolver resolver_;
@@ -136,6 +156,33 @@ TEST_F(DocSyncE2E, PhoneMemoryAndSimBothWaysThenChangesAndDeletions) {
   CPhonebookDoc reloaded;
   ASSERT_TRUE(reloaded.LoadFile(u"\\My Documents\\DocSync.klf", false, u""));
   EXPECT_EQ(reloaded.AllItems().size(), 3u);
+}
+
+TEST_F(DocSyncE2E, TheContactListOverIrmcKeepsTheAnchor) {
+  // The phone's contact list is its phone memory as vCards.
+  ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+  std::map<int32_t, WString> local = Local();
+  ASSERT_EQ(local.size(), 1u);
+  CPhonebookItem* mem = doc_.AllItems()[0];
+  EXPECT_EQ(mem->m_entry.GetMemory(), MEMORY_CONTACT_LIST);
+  EXPECT_EQ(WString(mem->m_entry.GetDisplayName(NAME_ORDER_CURRENT)), u"Mem");
+  ASSERT_NE(mem->m_entry.GetLuid(), nullptr);
+  // The run's anchor went into the profile.
+  EXPECT_STRNE(g_pProfile->IrmcAnchorSerial, "");
+
+  // A new entry here goes to the phone by LUID and gets the phone's LUID.
+  CPhonebookEntryEx dora;
+  dora.SetMemory(MEMORY_CONTACT_LIST);
+  dora.m_nLocation = doc_.GetFreeLocation(MEMORY_CONTACT_LIST);
+  dora.SetName(u"Dora");
+  dora.SetMobileNumber(u"+4955");
+  dora.m_nPreferredKind = NUMBER_MOBILE;
+  CPhonebookItem* added = doc_.AddEntry(dora);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+  EXPECT_NE(added->m_entry.GetLuid(), nullptr);
+  EXPECT_EQ(added->GetFlag(ITEM_ADDED), 0);
+  EXPECT_EQ(Phone("ME"), (std::map<int, WString>{{1, u"Mem"}, {2, u"Dora"}}));
 }
 
 TEST_F(DocSyncE2E, ChoosingOnlyTheContactListLeavesMemoriesAlone) {
