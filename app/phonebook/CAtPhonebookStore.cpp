@@ -79,7 +79,7 @@ bool CAtPhonebookStore::ReadAll(int32_t) {
       int32_t last = list.first > 0 ? list.first - 1 : 0;
       for (PhonebookRecord* r = before ? before->next : list.head; r; r = r->next)
         if (r->location > last) last = r->location;
-      limits[memory] = last + 1;
+      limits[memory] = last + 2;  // the empty location that ended it was read too
     }
   }
   m_pPhone->EndSession();

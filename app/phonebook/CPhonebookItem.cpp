@@ -87,14 +87,13 @@ void CPhonebookItem::AcceptChanges() {
 
 int CPhonebookItem::CompareWithBackup(CSyncItem* item) {
   if (!m_pBackup || !item) return -1;
-  // Through the phone's form: only what the phone carries can differ.
+  // Through the phone's form: only what the phone carries can differ. The
+  // place is the backup's own: a phone object found by LUID has no location.
   CPhonebookEntryEx merged;
   merged.CopyFrom(*m_pBackup);
   item->MergeInto(&merged);
-  CPhonebookItem scratch;
-  scratch.SetId(item->GetId());
-  merged.SetMemory(scratch.m_entry.GetMemory());
-  merged.m_nLocation = scratch.m_entry.m_nLocation;
+  merged.SetMemory(m_pBackup->GetMemory());
+  merged.m_nLocation = m_pBackup->m_nLocation;
   return m_pBackup->Compare(merged);
 }
 

@@ -320,11 +320,15 @@ bool CSyncEngine::SyncIrmcTwoWay() {
     if (Flag(s, ITEM_DELETED)) {
       if (gone)
         Touch(s);
+      else if (!PhoneChanged(s, r))
+        Placed(s, PushByLuid(s));  // a full read lists unchanged cards too
       else
         m_pConflicts->Add(s);
     } else if (Changed(s)) {
       if (!gone && SamePhoneContent(s, r))
         Touch(s);
+      else if (!gone && !PhoneChanged(s, r))
+        Placed(s, PushByLuid(s));
       else
         m_pConflicts->Add(s);
     } else {

@@ -4,20 +4,29 @@
 
 void CSyncItem::MergeInto(CPhonebookEntry* entry) {
   if (!entry) return;
-  CPhonebookEntryEx phone, keep;
+  CPhonebookEntryEx phone;
   ToEntry(&phone);
-  keep.CopyFrom(*entry);
-  entry->CopyFrom(phone);
-  // What only the handheld keeps.
-  entry->SetMemory(keep.GetMemory());
-  entry->m_nLocation = keep.m_nLocation;
-  entry->m_nOutlookOid = keep.m_nOutlookOid;
-  entry->m_nReservedNumber = keep.m_nReservedNumber;
-  entry->m_nReservedFlag = keep.m_nReservedFlag;
-  entry->SetExtraText(keep.GetExtraText());
-  entry->SetExtraBlock(keep.GetExtraBlock());
-  int32_t length = 0;
-  const uint8_t* blob = keep.GetBlob(&length);
-  entry->SetBlob(blob, length);
-  if (!phone.GetLuid()) entry->SetLuid(keep.GetLuid());
+  // A text the phone sent replaces the handheld's; one it did not send may
+  // simply be one it does not keep, so the handheld's stays.
+  using Get = const char16_t* (CPhonebookEntry::*)() const;
+  using Set = void (CPhonebookEntry::*)(const char16_t*);
+  const std::pair<Get, Set> texts[] = {
+      {&CPhonebookEntry::GetName, &CPhonebookEntry::SetName},
+      {&CPhonebookEntry::GetFirstName, &CPhonebookEntry::SetFirstName},
+      {&CPhonebookEntry::GetGeneralNumber, &CPhonebookEntry::SetGeneralNumber},
+      {&CPhonebookEntry::GetMobileNumber, &CPhonebookEntry::SetMobileNumber},
+      {&CPhonebookEntry::GetWorkNumber, &CPhonebookEntry::SetWorkNumber},
+      {&CPhonebookEntry::GetFaxNumber, &CPhonebookEntry::SetFaxNumber},
+      {&CPhonebookEntry::GetHomeNumber, &CPhonebookEntry::SetHomeNumber},
+      {&CPhonebookEntry::GetNote, &CPhonebookEntry::SetNote},
+      {&CPhonebookEntry::GetAddress, &CPhonebookEntry::SetAddress},
+      {&CPhonebookEntry::GetEmail, &CPhonebookEntry::SetEmail},
+      {&CPhonebookEntry::GetCompany, &CPhonebookEntry::SetCompany},
+      {&CPhonebookEntry::GetTitle, &CPhonebookEntry::SetTitle},
+      {&CPhonebookEntry::GetLuid, &CPhonebookEntry::SetLuid},
+  };
+  for (const auto& [get, set] : texts)
+    if (const char16_t* text = (phone.*get)()) (entry->*set)(text);
+  if (NumberOfKind(phone, phone.m_nPreferredKind)) entry->m_nPreferredKind = phone.m_nPreferredKind;
+  entry->m_nGroup = phone.m_nGroup;
 }

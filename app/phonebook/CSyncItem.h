@@ -54,9 +54,10 @@ class CSyncItem {
   virtual void SetLuid(const LuidKey* key) = 0;
   // Puts into entry only what this phone item carries and leaves the
   // fields it cannot hold, so that a phone-side change of an unchanged
-  // handheld entry loses nothing. The default takes every field of
-  // ToEntry except those only the handheld keeps (Outlook OID, extra text,
-  // extra block, byte block, reserved fields, location and memory).
+  // handheld entry loses nothing. The default takes every name, number
+  // and text that ToEntry gives (a field it leaves empty may be one the
+  // phone does not keep, so the handheld's stays), the group and the
+  // preferred kind; the rest stays the handheld's.
   virtual void MergeInto(CPhonebookEntry* entry);
 };
 

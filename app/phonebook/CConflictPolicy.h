@@ -1,0 +1,43 @@
+#pragma once
+// The phonebook page's answer to each conflict of a run (its ResolveConflict):
+// by the "ImpactMode" policy, or by asking the user with the Conflict
+// Resolving dialog, which "Apply to All" and Cancel cut short for the rest
+// of the run. Called on the synchronisation worker thread; the dialog runs
+// on the user-interface thread.
+#include <atomic>
+#include <cstdint>
+
+#include "app/phonebook/IConflictResolver.h"
+
+namespace ui {
+class Window;
+}
+
+enum ImpactMode : int32_t {
+  IMPACT_HANDHELD_WINS = 0,  // "Replace data on mobile phone"
+  IMPACT_PHONE_WINS = 1,     // "Replace data on Kalumo"
+  IMPACT_ASK = 2,            // "Ask user"
+};
+
+class CConflictPolicy : public IConflictResolver {
+ public:
+  explicit CConflictPolicy(int32_t impactMode = IMPACT_ASK, ui::Window* parent = nullptr)
+      : m_nImpactMode(impactMode), m_pParent(parent) {}
+
+  void SetImpactMode(int32_t mode) { m_nImpactMode = mode; }
+  // Every "Sync. with Phone" run asks afresh.
+  void NewRun();
+  int32_t ResolveConflict(CLocalItem* local, CSyncItem* partner) override;
+  int Asked() const { return m_nAsked; }
+
+ private:
+  int32_t Ask(CLocalItem* local, CSyncItem* partner);
+
+  int32_t m_nImpactMode;
+  ui::Window* m_pParent;
+  int m_nLastIndex = 0;  // the radio the next dialog opens with
+  bool m_bApplyToAll = false;
+  int32_t m_nAllAnswer = 0;
+  std::atomic<bool> m_bCancelled{false};
+  int m_nAsked = 0;
+};
