@@ -231,8 +231,17 @@ bool CIrmcPhonebookStore::WriteNew(const char16_t* luid, CSyncItem* item, int32_
   uint8_t* reply = nullptr;
   int32_t replyLength = 0;
   if (!m_pSync->PutByLuid(IRMC_PHONEBOOK, luid, remove ? nullptr : text.data(),
-                          remove ? 0 : static_cast<int32_t>(text.size()), &reply, &replyLength))
-    return false;
+                          remove ? 0 : static_cast<int32_t>(text.size()), &reply, &replyLength)) {
+    // A deletion the phone refuses because the object is gone already (an
+    // earlier run deleted it and was cut off before it could note that) is
+    // done.
+    char* data = nullptr;
+    int32_t length = 0;
+    if (!remove || m_bCancelled || !m_pSync->GetByLuid(IRMC_PHONEBOOK, luid, &data, &length) || length > 0)
+      return false;
+    card->SetFlag(ITEM_TOUCHED, 0);
+    return true;
+  }
   card->SetFlag(ITEM_TOUCHED, 0);
   platform::WString answered;
   int32_t counter = 0;

@@ -252,7 +252,9 @@ bool CPhoneSyncSession::Commit(int32_t memory) {
     if (m_nAnsweredChangeCounter == m_nAnchorChangeCounter + 1) m_nAnchorChangeCounter = m_nAnsweredChangeCounter;
   }
   PurgeLocal();
-  if (!ok) return false;
+  // A cancel during the commit leaves the local changes pending (the engine
+  // accepts nothing once cancelled), so the run has not ended either.
+  if (!ok || IsCancelled()) return false;
   m_bEnded = m_bRunDone;
   if (m_bEnded && m_nLevel == STORE_LUID) {
     StoreAnchor();

@@ -1,6 +1,8 @@
 #include "app/phonebook/CVCardItem.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CVCardFieldSettings.h"
@@ -322,4 +324,85 @@ std::string CVCardItem::TextWithoutLuid() const {
   LuidLine line = FindLuidLine(m_text);
   if (line.start == std::string::npos) return m_text;
   return m_text.substr(0, line.start) + m_text.substr(line.end);
+}
+
+namespace {
+
+using NumberSetter = void (CPhonebookEntry::*)(const char16_t*);
+struct NumberSlot {
+  int32_t kind;
+  const char16_t* (CPhonebookEntry::*get)() const;
+  NumberSetter set;
+};
+const NumberSlot kSlots[] = {
+    {NUMBER_GENERAL, &CPhonebookEntry::GetGeneralNumber, &CPhonebookEntry::SetGeneralNumber},
+    {NUMBER_MOBILE, &CPhonebookEntry::GetMobileNumber, &CPhonebookEntry::SetMobileNumber},
+    {NUMBER_WORK, &CPhonebookEntry::GetWorkNumber, &CPhonebookEntry::SetWorkNumber},
+    {NUMBER_HOME, &CPhonebookEntry::GetHomeNumber, &CPhonebookEntry::SetHomeNumber},
+    {NUMBER_FAX, &CPhonebookEntry::GetFaxNumber, &CPhonebookEntry::SetFaxNumber},
+};
+
+}  // namespace
+
+void CVCardItem::MergeInto(CPhonebookEntry* e) {
+  if (!e) return;
+  VCard card;
+  if (m_text.empty() || card.Parse_MIME(m_text.data(), static_cast<unsigned long>(m_text.size())) != 1) return;
+  CPhonebookEntryEx phone;
+  ToEntry(&phone);
+  constexpr int kUnits = VObj::kTextUnits;
+  char16_t a[kUnits], b[kUnits], c[kUnits], d[kUnits], f[kUnits], g[kUnits], h[kUnits];
+  if (card.getName(a, b, c, d, f) == 1) {
+    e->SetName(phone.GetName());
+    e->SetFirstName(phone.GetFirstName());
+  }
+  const CVCardFieldSettings& settings = VCardFieldSettings();
+  const VCardFieldGroup& address = settings.m_groups[CVCardFieldSettings::GROUP_ADDRESS];
+  if (card.getEmail(a) == 1) e->SetEmail(phone.GetEmail());
+  if (card.getOrganization(a, b) == 1) e->SetCompany(phone.GetCompany());
+  if (address.propertyName[0] ? card.getProperty(address.propertyName, a) == 1
+                              : card.getAddress(a, b, c, d, f, g, h) == 1)
+    e->SetAddress(phone.GetAddress());
+  if (card.getTitle(a) == 1) e->SetTitle(phone.GetTitle());
+  if (card.getNote(a) == 1) e->SetNote(phone.GetNote());
+  if (phone.GetLuid()) e->SetLuid(phone.GetLuid());
+
+  std::vector<platform::WString> numbers;
+  bool typed = false;
+  int type = 0;
+  for (int i = 0; card.getTelephoneEx(i, a, &type); ++i) {
+    if (!a[0]) continue;
+    numbers.emplace_back(a);
+    typed |= (type & 0x0F) != 0;
+  }
+  if (typed) {
+    for (const NumberSlot& s : kSlots) (e->*s.set)((phone.*s.get)());
+    e->m_nPreferredKind = phone.m_nPreferredKind;
+    return;
+  }
+  // The phone keeps numbers without kinds (and maybe fewer than the entry):
+  // a number the entry holds keeps its field, one the phone did not send
+  // stays; a number new on the phone takes the field of one it no longer
+  // sends (the preferred first), else a free one.
+  std::vector<const NumberSlot*> open;
+  for (const NumberSlot& s : kSlots) {
+    const char16_t* mine = (e->*s.get)();
+    if (!mine) continue;
+    auto it = std::find(numbers.begin(), numbers.end(), platform::WString(mine));
+    if (it != numbers.end()) numbers.erase(it);
+    else open.push_back(&s);
+  }
+  std::stable_sort(open.begin(), open.end(),
+                   [&](const NumberSlot* x, const NumberSlot* y) { return x->kind == e->m_nPreferredKind && y->kind != e->m_nPreferredKind; });
+  for (const NumberSlot& s : kSlots)
+    if (!(e->*s.get)() && std::find(open.begin(), open.end(), &s) == open.end()) open.push_back(&s);
+  for (size_t i = 0; i < numbers.size() && i < open.size(); ++i) (e->*open[i]->set)(numbers[i].c_str());
+  if (!NumberOfKind(*e, e->m_nPreferredKind)) {
+    e->m_nPreferredKind = NUMBER_GENERAL;
+    for (const NumberSlot& s : kSlots)
+      if ((e->*s.get)()) {
+        e->m_nPreferredKind = s.kind;
+        break;
+      }
+  }
 }

@@ -29,6 +29,10 @@ class CVCardItem : public CSyncItem {
   // new-object marker.
   const LuidKey* GetLuid() override;
   void SetLuid(const LuidKey* key) override;
+  // Takes the fields whose properties the card holds; numbers of a card
+  // without number kinds (a phone that keeps none) keep the kinds the entry
+  // gave them.
+  void MergeInto(CPhonebookEntry* entry) override;
 
   // The card text; empty = none.
   const std::string& GetText() const { return m_text; }

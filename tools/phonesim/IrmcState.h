@@ -31,6 +31,7 @@ struct IrmcState {
   bool connectionId = true;          // the CONNECT answer carries a Connection-Id
   bool luidInCards = true;           // false: cards leave out their X-IRMC-LUID line, as some phones do
   std::vector<int> brokenCards;      // locations whose card comes out corrupted (a damaged record)
+  bool splitNames = false;           // true: N gives last and first name apart ("A B" -> "B;A"), as most phones do
 };
 
 }  // namespace phonesim

@@ -146,7 +146,11 @@ std::string IrmcStore::CardOf(int location) const {
   std::string name = TextToUtf8(it->second.name);
   std::string charset = IsAscii(name) ? "" : ";CHARSET=UTF-8";
   std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
-  card += "N" + charset + ":" + Escaped(name) + "\r\n";
+  size_t space = name.rfind(' ');
+  if (state_.irmc.splitNames && space != std::string::npos && space > 0 && space + 1 < name.size())
+    card += "N" + charset + ":" + Escaped(name.substr(space + 1)) + ";" + Escaped(name.substr(0, space)) + "\r\n";
+  else
+    card += "N" + charset + ":" + Escaped(name) + "\r\n";
   card += "FN" + charset + ":" + Escaped(name) + "\r\n";
   if (!it->second.number.empty()) card += "TEL:" + it->second.number + "\r\n";
   auto luid = state_.irmc.luids.find(location);

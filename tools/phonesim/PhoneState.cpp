@@ -182,7 +182,7 @@ ordered_json QuirksToJson(const Quirks& q) {
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
-                        "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards"});
+                        "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
   }
@@ -202,6 +202,10 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   if (v.contains("luid_in_cards")) {
     if (!v["luid_in_cards"].is_boolean()) Refuse("irmc.luid_in_cards", "expected true or false");
     irmc.luidInCards = v["luid_in_cards"].get<bool>();
+  }
+  if (v.contains("split_names")) {
+    if (!v["split_names"].is_boolean()) Refuse("irmc.split_names", "expected true or false");
+    irmc.splitNames = v["split_names"].get<bool>();
   }
   if (v.contains("broken_cards")) {
     if (!v["broken_cards"].is_array()) Refuse("irmc.broken_cards", "expected an array");
@@ -442,7 +446,7 @@ std::string PhoneState::ToJson() const {
                   {"log", log},                     {"log_limit", irmc.logLimit},
                   {"log_start", irmc.logStart},     {"packet_size", irmc.packetSize},
                   {"connection_id", irmc.connectionId}, {"luid_in_cards", irmc.luidInCards},
-                  {"broken_cards", irmc.brokenCards}};
+                  {"broken_cards", irmc.brokenCards}, {"split_names", irmc.splitNames}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

@@ -202,6 +202,46 @@ TEST_F(VCardItem, CopyFromKeepsTheCardsOwnLuidOrNone) {
   EXPECT_EQ(U8(e.GetName()), "New");
 }
 
+TEST_F(VCardItem, MergeTakesOnlyWhatTheCardCarries) {
+  struct Case {
+    const char* what;
+    const char* lines;
+    const char *mobile, *home, *general, *email, *name;
+    int32_t preferred;
+  } cases[] = {
+      {"same number without kind", "N:Meier;Anna\r\nTEL:+49170\r\n", "+49170", "030", nullptr, "a@b.c", "Meier",
+       NUMBER_MOBILE},
+      {"changed number without kind", "N:Meier;Anna\r\nTEL:+49999\r\nTEL:030\r\n", "+49999", "030", nullptr,
+       "a@b.c", "Meier", NUMBER_MOBILE},
+      {"numbers with kinds", "N:Meier;Anna\r\nTEL;HOME:040\r\n", nullptr, "040", nullptr, "a@b.c", "Meier",
+       NUMBER_HOME},
+      {"e-mail and name on the card", "N:Maier;Anna\r\nEMAIL:x@y.z\r\nTEL:+49170\r\n", "+49170", "030", nullptr,
+       "x@y.z", "Maier", NUMBER_MOBILE},
+  };
+  for (const auto& c : cases) {
+    CPhonebookEntryEx e;
+    e.SetName(u"Meier");
+    e.SetFirstName(u"Anna");
+    e.SetMobileNumber(u"+49170");
+    e.SetHomeNumber(u"030");
+    e.SetEmail(u"a@b.c");
+    e.SetNote(u"kept");
+    e.m_nOutlookOid = 77;
+    e.m_nPreferredKind = NUMBER_MOBILE;
+    CVCardItem card(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\n") + c.lines + "END:VCARD\r\n", 0);
+    card.MergeInto(&e);
+    auto same = [](const char16_t* got, const char* want) { return want ? U8(got) == want : got == nullptr; };
+    EXPECT_TRUE(same(e.GetMobileNumber(), c.mobile)) << c.what << ": " << U8(e.GetMobileNumber());
+    EXPECT_TRUE(same(e.GetHomeNumber(), c.home)) << c.what << ": " << U8(e.GetHomeNumber());
+    EXPECT_TRUE(same(e.GetGeneralNumber(), c.general)) << c.what << ": " << U8(e.GetGeneralNumber());
+    EXPECT_EQ(U8(e.GetEmail()), c.email) << c.what;
+    EXPECT_EQ(U8(e.GetName()), c.name) << c.what;
+    EXPECT_EQ(U8(e.GetNote()), "kept") << c.what;
+    EXPECT_EQ(e.m_nOutlookOid, 77) << c.what;
+    EXPECT_EQ(e.m_nPreferredKind, c.preferred) << c.what;
+  }
+}
+
 TEST_F(VCardItem, AnUnparsableCardGivesOnlyItsPlace) {
   CVCardItem item("this is no card\r\n", 4);
   EXPECT_FALSE(CVCardItem::Parses(item.GetText()));

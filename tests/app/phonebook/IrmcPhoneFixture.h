@@ -66,6 +66,21 @@ class IrmcPhoneFixture : public PhoneInterfaceFixture, public ::testing::WithPar
     sim = phonesim::PhoneSim::FromJson(json, &error);
     ASSERT_TRUE(sim) << error;
     ASSERT_TRUE(sim->Start(&error)) << error;
+    ConnectPhone();
+  }
+
+  // A new line to the phone, after a link drop: its new pty, or a new
+  // socketpair to its OBEX server.
+  void ConnectAgain() {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sim->LinkUp(); }));
+    socketServer.reset();
+    link.reset();
+    clientEnd.reset();
+    phone.reset();
+    ConnectPhone();
+  }
+
+  void ConnectPhone() {
     profile.IrmcCapable = 1;
     profile.IrmcViaDriver = GetParam() == IrmcVariant::Driver ? 1 : 0;
     if (GetParam() == IrmcVariant::Driver) {

@@ -1,0 +1,481 @@
+// The phone session over the IrMC store on the simulated phone, both IrMC
+// objects, with the real local phonebook and engine: the anchor across
+// runs, what the phone's odd cards do, and faults at every step, after which
+// the next run repairs without losing or doubling an entry on either side.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/phonebook/CIrmcPhonebookStore.h"
+#include "app/phonebook/CLocalPhonebook.h"
+#include "app/phonebook/CPhoneSyncSession.h"
+#include "phone/PhoneProfile.h"
+#include "tests/app/phonebook/IrmcPhoneFixture.h"
+#include "tests/app/phonebook/SyncFakes.h"
+
+namespace {
+
+using testsupport::IrmcEntry;
+using testsupport::IrmcPhoneJson;
+using Book = std::multiset<std::string>;  // "name|number" of every live entry
+
+std::string Text(const char16_t* t) { return t ? platform::Utf16ToUtf8(t) : std::string(); }
+
+// The IrMC object the store gets, telling the test of every request
+// before it goes to the phone.
+class WatchedSync : public CIrmcSync {
+ public:
+  WatchedSync(CIrmcSync* inner, const std::function<void()>& onRequest) : inner_(inner), onRequest_(onRequest) {}
+  int Init(CPhoneInterface* phone) override { return inner_->Init(phone); }
+  int GetInfo(int32_t kind, IrmcInfo* info) override { return Tell(), inner_->GetInfo(kind, info); }
+  int ReadAll(int32_t kind, IrmcCardCallback callback) override { return Tell(), inner_->ReadAll(kind, callback); }
+  int PutByIndex(int32_t kind, int32_t index, const char* data, int32_t length) override {
+    return Tell(), inner_->PutByIndex(kind, index, data, length);
+  }
+  int GetByIndex(int32_t kind, int32_t index, char** data, int32_t* length) override {
+    return Tell(), inner_->GetByIndex(kind, index, data, length);
+  }
+  int PutByLuid(int32_t kind, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
+                int32_t* replyLength) override {
+    return Tell(), inner_->PutByLuid(kind, luid, data, length, reply, replyLength);
+  }
+  int GetByLuid(int32_t kind, const char16_t* luid, char** data, int32_t* length) override {
+    return Tell(), inner_->GetByLuid(kind, luid, data, length);
+  }
+  int GetChangeCounter(int32_t* counter) override { return Tell(), inner_->GetChangeCounter(counter); }
+  int GetChangeLog(int32_t counter, IrmcChangeLog* log) override { return Tell(), inner_->GetChangeLog(counter, log); }
+  int GetDeviceInfo(IrmcDeviceInfo* info) override { return Tell(), inner_->GetDeviceInfo(info); }
+  int Reserved11() override { return inner_->Reserved11(); }
+  int Connect(void* progress, int32_t argument) override { return Tell(), inner_->Connect(progress, argument); }
+  int Disconnect() override { return inner_->Disconnect(); }
+  int Abort() override { return inner_->Abort(); }
+  int GetObjectByName(const char* name, char* buffer, int32_t* length) override {
+    return inner_->GetObjectByName(name, buffer, length);
+  }
+
+ private:
+  void Tell() {
+    if (onRequest_) onRequest_();
+  }
+  std::unique_ptr<CIrmcSync> inner_;
+  std::function<void()> onRequest_;
+};
+
+const std::string kPhone = IrmcEntry(1, "Anna Meier", "+491") + "," + IrmcEntry(2, "Bert Kunz", "+492") + "," +
+                           IrmcEntry(3, "Cora Lenz", "+493") + "," + IrmcEntry(4, "Dirk Mohr", "+494");
+
+// One run of the chain as the document drives it, and what each step gave.
+struct Outcome {
+  bool open = false, run = false, commit = true, close = false;
+  int32_t pending = 0, skipped = 0;
+};
+
+class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
+ protected:
+  void StartWith(const std::string& irmc = "") {
+    StartPhone(IrmcPhoneJson(kPhone, R"(, "split_names": true)" + irmc));
+    local.SetMemory(MEMORY_CONTACT_LIST);
+  }
+
+  Outcome Sync(int32_t mode = SYNC_MODE_TWO_WAY, const std::function<void(CPhoneSyncSession&)>& before = {}) {
+    Outcome out;
+    auto store = std::make_unique<CIrmcPhonebookStore>();
+    store->SetIrmcSync(new WatchedSync(NewSync(), onRequest));
+    CPhoneSyncSession session;
+    session.SetLocalStore(&local);
+    session.SetPhoneStore(store.get());
+    session.SetConflictResolver(&resolver);
+    session.SetCommittedHandler([&] { ++committedCalls; });
+    session.LoadAnchor(&anchor);
+    if (before) before(session);
+    out.open = session.Open();
+    if (out.open) out.run = session.Run(mode);
+    out.pending = session.GetPendingCount();
+    if (out.run && out.pending > 0) out.commit = session.Commit(MEMORY_CONTACT_LIST);
+    out.close = session.Close();
+    out.skipped = store->GetSkippedCount();
+    return out;
+  }
+
+  CPhonebookItem* AddLocal(const char16_t* name, const char16_t* first, const char16_t* mobile) {
+    auto* item = new CPhonebookItem();
+    item->m_entry.SetMemory(MEMORY_CONTACT_LIST);
+    item->m_entry.m_nLocation = local.GetFreeId();
+    item->m_entry.SetName(name);
+    item->m_entry.SetFirstName(first);
+    item->m_entry.SetMobileNumber(mobile);
+    item->m_entry.m_nPreferredKind = NUMBER_MOBILE;
+    item->SetFlag(ITEM_ADDED, 1);
+    EXPECT_TRUE(local.AddChecked(item));
+    return item;
+  }
+  CPhonebookItem* FindLocal(const char* first) {
+    for (local.BeginEnum(); !local.AtEnd();) {
+      auto* item = static_cast<CPhonebookItem*>(local.Next());
+      if (Text(item->m_entry.GetFirstName()) == first) return item;
+    }
+    return nullptr;
+  }
+  // A local change as the entry dialog makes it.
+  void Modify(CPhonebookItem* item, const char16_t* mobile) {
+    if (!item->GetFlag(ITEM_ADDED) && !item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
+    // The number the entry has: the phone's came in as a general number.
+    if (item->m_entry.GetGeneralNumber()) item->m_entry.SetGeneralNumber(mobile);
+    else item->m_entry.SetMobileNumber(mobile);
+    item->SetFlag(ITEM_MODIFIED, 1);
+  }
+  void Delete(CPhonebookItem* item) {
+    if (!item->GetFlag(ITEM_ADDED) && !item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
+    item->SetFlag(ITEM_DELETED, 1);
+  }
+
+  Book LocalBook() {
+    Book book;
+    for (local.BeginEnum(); !local.AtEnd();) {
+      auto* item = static_cast<CPhonebookItem*>(local.Next());
+      if (item->GetFlag(ITEM_DELETED)) continue;
+      const CPhonebookEntryEx& e = item->m_entry;
+      const char16_t* number = e.GetMobileNumber() ? e.GetMobileNumber() : e.GetGeneralNumber();
+      book.insert(Text(e.GetFirstName()) + " " + Text(e.GetName()) + "|" + Text(number));
+    }
+    return book;
+  }
+  Book PhoneBook() {
+    Book book;
+    phonesim::PhoneState state = State();
+    for (const auto& [location, e] : state.phonebooks.at("ME").entries)
+      book.insert(platform::Utf16ToUtf8(e.name) + "|" + e.number);
+    return book;
+  }
+  // Every local entry carries the LUID the phone gives its object.
+  void ExpectLinked() {
+    auto state = State();
+    std::map<std::string, int> byLuid;
+    for (const auto& [location, luid] : state.irmc.luids) byLuid[luid] = location;
+    for (local.BeginEnum(); !local.AtEnd();) {
+      auto* item = static_cast<CPhonebookItem*>(local.Next());
+      std::string luid = Text(item->m_entry.GetLuid());
+      ASSERT_TRUE(byLuid.count(luid)) << Text(item->m_entry.GetFirstName()) << " has LUID '" << luid << "'";
+      const auto& e = state.phonebooks.at("ME").entries.at(byLuid[luid]);
+      EXPECT_EQ(platform::Utf16ToUtf8(e.name), Text(item->m_entry.GetFirstName()) + " " + Text(item->m_entry.GetName()));
+    }
+  }
+  uint32_t PhoneCounter() { return State().irmc.changeCounter; }
+
+  // What the data file keeps of the local phonebook: entries, flags, backups.
+  std::vector<std::unique_ptr<CPhonebookItem>> SaveLocal() {
+    std::vector<std::unique_ptr<CPhonebookItem>> copy;
+    for (local.BeginEnum(); !local.AtEnd();) {
+      auto* item = static_cast<CPhonebookItem*>(local.Next());
+      auto c = std::make_unique<CPhonebookItem>();
+      if (CPhonebookEntryEx* backup = item->GetBackup()) {
+        c->FromEntry(backup);
+        c->SaveBackup();
+      }
+      c->FromEntry(&item->m_entry);
+      for (int32_t flag : {ITEM_ADDED, ITEM_MODIFIED, ITEM_DELETED}) c->SetFlag(flag, item->GetFlag(flag));
+      copy.push_back(std::move(c));
+    }
+    return copy;
+  }
+  void RestoreLocal(std::vector<std::unique_ptr<CPhonebookItem>>& saved) {
+    local.DeleteAll();
+    for (auto& item : saved) local.Add(item.release());
+    saved.clear();
+  }
+
+  std::function<void()> onRequest;
+  int32_t anchorAfterFirstRun = 0;
+
+  CLocalPhonebook local;
+  PhoneProfile anchor{};
+  testsupport::FixedResolver resolver{CONFLICT_KEEP_HANDHELD};
+  int committedCalls = 0;
+};
+
+const Book kFirstBook = {"Anna Meier|+491", "Bert Kunz|+492", "Cora Lenz|+493", "Dirk Mohr|+494"};
+
+TEST_P(PhoneSyncSession, TheFirstRunTakesThePhoneAndKeepsTheAnchorAndASecondRunWritesNothing) {
+  StartWith();
+  Outcome first = Sync();
+  ASSERT_TRUE(first.run && first.close);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  ExpectLinked();
+  EXPECT_EQ(std::string(anchor.IrmcAnchorSerial), "356938035643809");
+  EXPECT_EQ(std::string(anchor.IrmcAnchorDatabaseId), "DB-1");
+  EXPECT_EQ(anchor.IrmcAnchorChangeCounter, static_cast<int32_t>(PhoneCounter()));
+
+  uint32_t counter = PhoneCounter();
+  sim->ClearTranscript();
+  Outcome second = Sync();
+  EXPECT_TRUE(second.run);
+  EXPECT_EQ(second.pending, 0);
+  EXPECT_EQ(PhoneCounter(), counter);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  for (local.BeginEnum(); !local.AtEnd();) {
+    CLocalItem* item = local.Next();
+    EXPECT_EQ(item->GetFlag(ITEM_ADDED) + item->GetFlag(ITEM_MODIFIED) + item->GetFlag(ITEM_DELETED), 0);
+  }
+}
+
+TEST_P(PhoneSyncSession, ChangesOnBothSidesMeetAndTheNextRunIsQuiet) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  // The phone: Bert's number changed, Cora deleted, Emil added.
+  Change([](phonesim::PhoneState& s) {
+    auto& book = s.phonebooks.at("ME");
+    book.entries.at(2).number = "+4920";
+    book.entries.erase(3);
+    book.entries[9] = {9, "+499", 145, u"Emil Graf"};
+    phonesim::IrmcStore(s).Refresh();
+    // The edit of Bert: the phone notes it as a change of his LUID.
+    s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(2)});
+  });
+  // The handheld: Anna's number changed, Dirk deleted, Fritz added.
+  Modify(FindLocal("Anna"), u"+4910");
+  Delete(FindLocal("Dirk"));
+  AddLocal(u"Ott", u"Fritz", u"+4966");
+  Outcome run = Sync();
+  ASSERT_TRUE(run.run && run.commit && run.close);
+  EXPECT_EQ(run.pending, 3);
+  const Book expected = {"Anna Meier|+4910", "Bert Kunz|+4920", "Emil Graf|+499", "Fritz Ott|+4966"};
+  EXPECT_EQ(LocalBook(), expected);
+  EXPECT_EQ(PhoneBook(), expected);
+  ExpectLinked();
+  EXPECT_EQ(committedCalls, 1);
+
+  uint32_t counter = PhoneCounter();
+  Outcome quiet = Sync();
+  EXPECT_TRUE(quiet.run);
+  EXPECT_EQ(quiet.pending, 0);
+  EXPECT_EQ(PhoneCounter(), counter);
+  EXPECT_EQ(LocalBook(), expected);
+}
+
+TEST_P(PhoneSyncSession, AnchorsThatNoLongerFitLeadToAFullReadWithoutDoubles) {
+  struct Case {
+    const char* what;
+    std::function<void(phonesim::PhoneState&)> change;
+    const char* serial;
+    const char* databaseId;
+  } cases[] = {
+      {"another serial number", [](phonesim::PhoneState& s) { s.irmc.serial = "OTHER-1"; }, "OTHER-1", "DB-1"},
+      {"another database id", [](phonesim::PhoneState& s) { s.irmc.databaseId = "DB-2"; }, "356938035643809", "DB-2"},
+      {"a log that overflowed",
+       [](phonesim::PhoneState& s) {
+         s.irmc.logLimit = 1;
+         s.phonebooks.at("ME").entries.at(1).number = "+4911";
+         s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(1)});
+         s.phonebooks.at("ME").entries.at(2).number = "+4922";
+         s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(2)});
+         s.irmc.logStart = s.irmc.changeCounter - 1;
+         s.irmc.log.erase(s.irmc.log.begin(), s.irmc.log.end() - 1);
+       },
+       "356938035643809", "DB-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    local.DeleteAll();
+    anchor = PhoneProfile{};
+    StopPhone();
+    StartWith();
+    ASSERT_TRUE(Sync().run);
+    Change(c.change);
+    Book phoneNow = PhoneBook();
+    Outcome run = Sync();
+    ASSERT_TRUE(run.run && run.close);
+    EXPECT_EQ(LocalBook(), phoneNow);
+    EXPECT_EQ(PhoneBook(), phoneNow);
+    ExpectLinked();
+    EXPECT_EQ(std::string(anchor.IrmcAnchorSerial), c.serial);
+    EXPECT_EQ(std::string(anchor.IrmcAnchorDatabaseId), c.databaseId);
+    EXPECT_EQ(anchor.IrmcAnchorChangeCounter, static_cast<int32_t>(PhoneCounter()));
+  }
+}
+
+TEST_P(PhoneSyncSession, ALogOfDeletionsOnlyRemovesAndMovesTheAnchor) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  Change([](phonesim::PhoneState& s) {
+    s.phonebooks.at("ME").entries.erase(2);
+    s.phonebooks.at("ME").entries.erase(4);
+  });
+  ASSERT_TRUE(Sync().run);
+  EXPECT_EQ(LocalBook(), (Book{"Anna Meier|+491", "Cora Lenz|+493"}));
+  EXPECT_EQ(anchor.IrmcAnchorChangeCounter, static_cast<int32_t>(PhoneCounter()));
+}
+
+TEST_P(PhoneSyncSession, CardsWithoutLuidAreMatchedAndUnparsableCardsSkipped) {
+  StartWith(R"(, "luid_in_cards": false, "broken_cards": [3])");
+  Outcome first = Sync();
+  ASSERT_TRUE(first.run);
+  EXPECT_EQ(first.skipped, 1);
+  EXPECT_EQ(LocalBook(), (Book{"Anna Meier|+491", "Bert Kunz|+492", "Dirk Mohr|+494"}));
+  // A full read again (the phonebook was replaced): the same cards, still
+  // without LUIDs, meet their entries instead of doubling them.
+  Change([](phonesim::PhoneState& s) { s.irmc.databaseId = "DB-9"; });
+  Outcome again = Sync();
+  ASSERT_TRUE(again.run);
+  EXPECT_EQ(again.pending, 0);
+  EXPECT_EQ(LocalBook(), (Book{"Anna Meier|+491", "Bert Kunz|+492", "Dirk Mohr|+494"}));
+  EXPECT_EQ(PhoneBook(), kFirstBook);
+}
+
+TEST_P(PhoneSyncSession, UploadAllOverwritesInsteadOfDoubling) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  Modify(FindLocal("Anna"), u"+4910");
+  ASSERT_TRUE(Sync(SYNC_MODE_UPLOAD_ALL).commit);
+  EXPECT_EQ(PhoneBook(), (Book{"Anna Meier|+4910", "Bert Kunz|+492", "Cora Lenz|+493", "Dirk Mohr|+494"}));
+  ExpectLinked();
+}
+
+TEST_P(PhoneSyncSession, ACancelBeforeTheRunHoldsAndOneAfterTheSessionIsHarmless) {
+  StartWith();
+  CSyncCancelHandle handle;
+  Outcome cancelled = Sync(SYNC_MODE_TWO_WAY, [&](CPhoneSyncSession& s) {
+    s.Cancel();
+    handle = s.GetCancelHandle();
+  });
+  EXPECT_FALSE(cancelled.run);
+  EXPECT_TRUE(LocalBook().empty());
+  EXPECT_EQ(anchor.IrmcAnchorSerial[0], 0);  // nothing ended: no anchor
+  handle.Cancel();                           // the session is gone
+  ASSERT_TRUE(Sync().run);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+}
+
+// The changes of the second run above, then a fault at one request of the
+// phone: afterwards one clean run gives both sides the same complete
+// phonebook, nothing lost or doubled.
+class PhoneSyncFaults : public PhoneSyncSession {
+ protected:
+  void Prepare() {
+    local.DeleteAll();
+    anchor = PhoneProfile{};
+    committedCalls = 0;
+    StopPhone();
+    StartWith();
+    ASSERT_TRUE(Sync().run);
+    anchorAfterFirstRun = anchor.IrmcAnchorChangeCounter;
+    Change([](phonesim::PhoneState& s) {
+      s.phonebooks.at("ME").entries.erase(3);
+      s.phonebooks.at("ME").entries[9] = {9, "+499", 145, u"Emil Graf"};
+    });
+    Modify(FindLocal("Anna"), u"+4910");
+    Delete(FindLocal("Dirk"));
+    AddLocal(u"Ott", u"Fritz", u"+4966");
+    AddLocal(u"Pahl", u"Gesa", u"+4977");
+  }
+  void ExpectRepaired() {
+    Outcome repair = Sync();
+    EXPECT_TRUE(repair.run && repair.commit && repair.close);
+    const Book expected = {"Anna Meier|+4910", "Bert Kunz|+492", "Emil Graf|+499", "Fritz Ott|+4966",
+                           "Gesa Pahl|+4977"};
+    EXPECT_EQ(LocalBook(), expected);
+    EXPECT_EQ(PhoneBook(), expected);
+    ExpectLinked();
+    Outcome quiet = Sync();
+    EXPECT_EQ(quiet.pending, 0);
+  }
+};
+
+TEST_P(PhoneSyncFaults, ARefusedRequestAtEveryStep) {
+  for (const char* request : {"OBEX:GET", "OBEX:PUT"}) {
+    int failed = 0, quietInARow = 0;
+    for (int k = 0; k < 60; ++k) {
+      SCOPED_TRACE(std::string(request) + " number " + std::to_string(k));
+      Prepare();
+      sim->AddFault({phonesim::FaultKind::Error, request, k, 1, 0, "\xD0"});
+      Outcome faulty = Sync();
+      sim->ClearFaults();
+      bool done = faulty.run && faulty.commit;
+      failed += done ? 0 : 1;
+      ExpectRepaired();
+      // A run may get over a refused probe; three in a row mean the fault
+      // came after the run's last request.
+      quietInARow = done ? quietInARow + 1 : 0;
+      if (quietInARow == 3) break;
+    }
+    EXPECT_GE(failed, 3) << request;  // the run reads and writes several objects
+  }
+}
+
+TEST_P(PhoneSyncFaults, ACancelAtEveryStep) {
+  // The cancel button is pressed as the k-th request of the run goes out.
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("request " + std::to_string(k));
+    Prepare();
+    CSyncCancelHandle handle;
+    int seen = 0;
+    bool cancelled = false;
+    onRequest = [&] {
+      if (seen++ != k) return;
+      cancelled = true;
+      handle.Cancel();
+    };
+    Outcome faulty = Sync(SYNC_MODE_TWO_WAY, [&](CPhoneSyncSession& s) { handle = s.GetCancelHandle(); });
+    onRequest = {};
+    if (cancelled) {
+      EXPECT_FALSE(faulty.run && faulty.commit);
+      EXPECT_EQ(anchor.IrmcAnchorChangeCounter, anchorAfterFirstRun);  // the run never ended
+    }
+    ExpectRepaired();
+    if (!cancelled) {
+      EXPECT_GE(k, 8);  // connect, information, log, reads and four writes
+      break;
+    }
+  }
+}
+
+TEST_P(PhoneSyncFaults, TheLinkDropsWhileReadingAndWhileWriting) {
+  // The library's client writes on into the socket the phone closed.
+  struct IgnorePipe {
+    void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);
+    ~IgnorePipe() { std::signal(SIGPIPE, old); }
+  } ignorePipe;
+  for (const char* request : {"OBEX:GET", "OBEX:PUT"}) {
+    SCOPED_TRACE(request);
+    Prepare();
+    sim->AddFault({phonesim::FaultKind::LinkDrop, request, 1, 1, 0, "", 4});
+    Outcome faulty = Sync();
+    EXPECT_FALSE(faulty.run && faulty.commit);
+    // The phone is back on a new line; the handheld's side is as the run left it.
+    ConnectAgain();
+    ExpectRepaired();
+  }
+}
+
+TEST_P(PhoneSyncFaults, ARestartAfterAFailureThatFollowsTheCommit) {
+  Prepare();
+  // The commit succeeds; then the link fails as the session closes, and the
+  // rest of the chain with it. What the committed handler saved is what a
+  // restart finds.
+  sim->AddFault({phonesim::FaultKind::Error, "OBEX:DISCONNECT", 0, -1, 0, "\xD0"});
+  std::vector<std::unique_ptr<CPhonebookItem>> saved;
+  PhoneProfile savedAnchor{};
+  Outcome run = Sync(SYNC_MODE_TWO_WAY, [&](CPhoneSyncSession& s) {
+    s.SetCommittedHandler([&] {
+      saved = SaveLocal();
+      savedAnchor = anchor;
+    });
+  });
+  sim->ClearFaults();
+  EXPECT_TRUE(run.commit);
+  ASSERT_FALSE(saved.empty());
+  RestoreLocal(saved);
+  anchor = savedAnchor;
+  ExpectRepaired();
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, PhoneSyncSession,
+                         ::testing::Values(testsupport::IrmcVariant::Driver, testsupport::IrmcVariant::Library),
+                         testsupport::IrmcVariantName);
+INSTANTIATE_TEST_SUITE_P(Variants, PhoneSyncFaults,
+                         ::testing::Values(testsupport::IrmcVariant::Driver, testsupport::IrmcVariant::Library),
+                         testsupport::IrmcVariantName);
+
+}  // namespace
