@@ -11,6 +11,14 @@
 // both sides (a local change whose phone item is still touched, not yet
 // written, keeps its flags and backup), so it is safe before and after the
 // commit, and a failed commit keeps every change it did not write.
+//
+// What the session owes the engine: PurgeLocal after every successful
+// commit; a commit write that succeeded clears the phone item's touched
+// flag (Write, WriteNew) and hands a new object's LUID to its partner; an
+// upload of everything by LUID writes items that have a LUID under it, so
+// the phone's objects are replaced, not doubled; the cancel flag is never
+// cleared; GetReport after the run says what the user must be told (the
+// conflicts beyond the list went the handheld's way, entries without room).
 #include <atomic>
 #include <cstdint>
 #include <map>

@@ -489,4 +489,33 @@ TEST_F(AtSyncFaults, FailuresAndCancelsLoseNothingAndTheNextRunRepairs) {
   }
 }
 
+TEST_F(AtSyncE2E, AReadThatStopsAtAGapWritesNothingStaleBeyondIt) {
+  // A phone whose read of its memory ends at the first empty location: the
+  // entry at 5 lies beyond the gap at 3 and was changed on the phone.
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  auto* me = state.FindPhonebook("ME");
+  me->entries[1] = {1, "+491", 145, u"One"};
+  me->entries[2] = {2, "+492", 145, u"Two"};
+  me->entries[5] = {5, "+495", 145, u"Five new"};
+  StartPhone(state);
+  g_pProfile->StopAtFirstEmpty = 1;
+  Synced(0x10001, u"One", u"+491");
+  Synced(0x10002, u"Two", u"+492");
+  CPhonebookItem* five = Synced(0x10005, u"Five old", u"+495");
+  CPhonebookItem* six = Added(0x10006, u"Six", u"+496");
+
+  auto result = [&] {
+    CSyncEngine engine;
+    FixedResolver resolver;
+    return Sync(engine, resolver, SYNC_MODE_TWO_WAY, 1);
+  }();
+  ASSERT_TRUE(result.ok) << result.failed;
+  auto phone = PhoneNames("ME");
+  EXPECT_EQ(phone[5], u"Five new");  // not overwritten with the stale copy
+  EXPECT_EQ(phone[6], u"Six");       // a new entry still goes out
+  EXPECT_EQ(Str(five->m_entry.GetName()), u"Five old");
+  EXPECT_EQ(six->GetFlag(ITEM_ADDED), 0);
+  EXPECT_EQ(LocalNames().size(), 4u);
+}
+
 }  // namespace
