@@ -17,8 +17,9 @@ struct IrmcLogEntry {
 };
 
 struct IrmcState {
-  int level = 4;                   // 2: whole object and index access; 3: the same, told as level 3
-                                   // (information level 4); 4: LUIDs and change log too
+  int level = 4;                   // 2: whole object and index access; 4: LUIDs and change log too
+  bool tellsLevel3 = false;          // level 2 told as level 3 (information level 4: index access), as
+                                   // phones with a static index do
   std::string serial;              // empty: the IMEI
   std::string databaseId = "00000001";
   uint32_t changeCounter = 0;

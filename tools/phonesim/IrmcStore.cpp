@@ -237,7 +237,7 @@ std::string IrmcStore::InfoLog() {
   int lastUsed = book.entries.empty() ? 0 : book.entries.rbegin()->first;
   char text[256];
   std::snprintf(text, sizeof text, "Total-Records:%zu\r\nLast-Used-Index:%d\r\nMaximum-Records:%d\r\nIEL:0x%X\r\n",
-                book.entries.size(), lastUsed, book.size, state_.irmc.level >= 4 ? 8 : state_.irmc.level == 3 ? 4 : 2);
+                book.entries.size(), lastUsed, book.size, state_.irmc.level >= 4 ? 8 : state_.irmc.tellsLevel3 ? 4 : 2);
   std::string out = text;
   if (state_.irmc.level >= 4) out += "DID:" + state_.irmc.databaseId + "\r\nHD:YES\r\n";
   return out;

@@ -182,9 +182,10 @@ ordered_json QuirksToJson(const Quirks& q) {
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
-                        "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names"});
+                        "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
+    if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
   }
   if (v.contains("serial")) irmc.serial = QuotableText(v["serial"], "irmc.serial", 40);
   if (v.contains("database_id")) irmc.databaseId = QuotableText(v["database_id"], "irmc.database_id", 40);
@@ -202,6 +203,10 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   if (v.contains("luid_in_cards")) {
     if (!v["luid_in_cards"].is_boolean()) Refuse("irmc.luid_in_cards", "expected true or false");
     irmc.luidInCards = v["luid_in_cards"].get<bool>();
+  }
+  if (v.contains("tells_level_3")) {
+    if (!v["tells_level_3"].is_boolean()) Refuse("irmc.tells_level_3", "expected true or false");
+    irmc.tellsLevel3 = v["tells_level_3"].get<bool>();
   }
   if (v.contains("split_names")) {
     if (!v["split_names"].is_boolean()) Refuse("irmc.split_names", "expected true or false");
@@ -446,7 +451,8 @@ std::string PhoneState::ToJson() const {
                   {"log", log},                     {"log_limit", irmc.logLimit},
                   {"log_start", irmc.logStart},     {"packet_size", irmc.packetSize},
                   {"connection_id", irmc.connectionId}, {"luid_in_cards", irmc.luidInCards},
-                  {"broken_cards", irmc.brokenCards}, {"split_names", irmc.splitNames}};
+                  {"broken_cards", irmc.brokenCards}, {"split_names", irmc.splitNames},
+                  {"tells_level_3", irmc.tellsLevel3}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

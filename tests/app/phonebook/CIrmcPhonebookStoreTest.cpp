@@ -87,7 +87,7 @@ TEST_P(IrmcStore, CardsWithoutLuidNeverMatchALuid) {
 }
 
 TEST_P(IrmcStore, AnIndexReadGoesOnPastAGapAndFailsOnABrokenFetch) {
-  StartPhone(IrmcPhoneJson(kFour, R"(, "level": 3)", 8));
+  StartPhone(IrmcPhoneJson(kFour, R"(, "level": 2, "tells_level_3": true)", 8));
   auto store = OpenStore();
   IrmcInfo info;
   ASSERT_TRUE(store->GetInfo(&info));

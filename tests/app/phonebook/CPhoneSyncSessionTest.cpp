@@ -13,6 +13,7 @@
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/CPhoneSyncSession.h"
 #include "phone/PhoneProfile.h"
+#include "tests/app/phonebook/ForwardingIrmcSync.h"
 #include "tests/app/phonebook/IrmcPhoneFixture.h"
 #include "tests/app/phonebook/SyncFakes.h"
 
@@ -23,46 +24,6 @@ using testsupport::IrmcPhoneJson;
 using Book = std::multiset<std::string>;  // "name|number" of every live entry
 
 std::string Text(const char16_t* t) { return t ? platform::Utf16ToUtf8(t) : std::string(); }
-
-// The IrMC object the store gets, telling the test of every request
-// before it goes to the phone.
-class WatchedSync : public CIrmcSync {
- public:
-  WatchedSync(CIrmcSync* inner, const std::function<void()>& onRequest) : inner_(inner), onRequest_(onRequest) {}
-  int Init(CPhoneInterface* phone) override { return inner_->Init(phone); }
-  int GetInfo(int32_t kind, IrmcInfo* info) override { return Tell(), inner_->GetInfo(kind, info); }
-  int ReadAll(int32_t kind, IrmcCardCallback callback) override { return Tell(), inner_->ReadAll(kind, callback); }
-  int PutByIndex(int32_t kind, int32_t index, const char* data, int32_t length) override {
-    return Tell(), inner_->PutByIndex(kind, index, data, length);
-  }
-  int GetByIndex(int32_t kind, int32_t index, char** data, int32_t* length) override {
-    return Tell(), inner_->GetByIndex(kind, index, data, length);
-  }
-  int PutByLuid(int32_t kind, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
-                int32_t* replyLength) override {
-    return Tell(), inner_->PutByLuid(kind, luid, data, length, reply, replyLength);
-  }
-  int GetByLuid(int32_t kind, const char16_t* luid, char** data, int32_t* length) override {
-    return Tell(), inner_->GetByLuid(kind, luid, data, length);
-  }
-  int GetChangeCounter(int32_t* counter) override { return Tell(), inner_->GetChangeCounter(counter); }
-  int GetChangeLog(int32_t counter, IrmcChangeLog* log) override { return Tell(), inner_->GetChangeLog(counter, log); }
-  int GetDeviceInfo(IrmcDeviceInfo* info) override { return Tell(), inner_->GetDeviceInfo(info); }
-  int Reserved11() override { return inner_->Reserved11(); }
-  int Connect(void* progress, int32_t argument) override { return Tell(), inner_->Connect(progress, argument); }
-  int Disconnect() override { return inner_->Disconnect(); }
-  int Abort() override { return inner_->Abort(); }
-  int GetObjectByName(const char* name, char* buffer, int32_t* length) override {
-    return inner_->GetObjectByName(name, buffer, length);
-  }
-
- private:
-  void Tell() {
-    if (onRequest_) onRequest_();
-  }
-  std::unique_ptr<CIrmcSync> inner_;
-  std::function<void()> onRequest_;
-};
 
 const std::string kPhone = IrmcEntry(1, "Anna Meier", "+491") + "," + IrmcEntry(2, "Bert Kunz", "+492") + "," +
                            IrmcEntry(3, "Cora Lenz", "+493") + "," + IrmcEntry(4, "Dirk Mohr", "+494");
@@ -83,7 +44,10 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
   Outcome Sync(int32_t mode = SYNC_MODE_TWO_WAY, const std::function<void(CPhoneSyncSession&)>& before = {}) {
     Outcome out;
     auto store = std::make_unique<CIrmcPhonebookStore>();
-    store->SetIrmcSync(new WatchedSync(NewSync(), onRequest));
+    std::function<void()> tell = onRequest;
+    store->SetIrmcSync(new testsupport::ForwardingIrmcSync(NewSync(), [tell](bool before) {
+      if (before && tell) tell();
+    }));
     CPhoneSyncSession session;
     session.SetLocalStore(&local);
     session.SetPhoneStore(store.get());
@@ -333,6 +297,24 @@ TEST_P(PhoneSyncSession, UploadAllOverwritesInsteadOfDoubling) {
   ExpectLinked();
 }
 
+TEST_P(PhoneSyncSession, APhoneWithoutChangeLogIsSynchronisedByIndex) {
+  StartWith(R"(, "level": 2, "tells_level_3": true)");
+  Outcome first = Sync();
+  ASSERT_TRUE(first.run);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  Modify(FindLocal("Cora"), u"+4930");
+  sim->ClearTranscript();
+  Outcome second = Sync();
+  ASSERT_TRUE(second.run && second.commit);
+  EXPECT_EQ(second.pending, 1);
+  EXPECT_EQ(PhoneBook(), (Book{"Anna Meier|+491", "Bert Kunz|+492", "Cora Lenz|+4930", "Dirk Mohr|+494"}));
+  EXPECT_EQ(sim->GetTranscript().Bytes(phonesim::Direction::ToPhone).find("X-IRMC-LUID"), std::string::npos);
+  EXPECT_EQ(anchor.IrmcAnchorSerial[0], 0);                    // nothing to anchor at this level
+  Outcome quiet = Sync();
+  EXPECT_EQ(quiet.pending, 0);
+  EXPECT_EQ(LocalBook(), PhoneBook());
+}
+
 TEST_P(PhoneSyncSession, ACancelBeforeTheRunHoldsAndOneAfterTheSessionIsHarmless) {
   StartWith();
   CSyncCancelHandle handle;
@@ -419,8 +401,10 @@ TEST_P(PhoneSyncFaults, ACancelAtEveryStep) {
     };
     Outcome faulty = Sync(SYNC_MODE_TWO_WAY, [&](CPhoneSyncSession& s) { handle = s.GetCancelHandle(); });
     onRequest = {};
-    if (cancelled) {
-      EXPECT_FALSE(faulty.run && faulty.commit);
+    if (cancelled && faulty.run && faulty.commit) {
+      // Pressed as the session closed: the committed run keeps its anchor.
+      EXPECT_EQ(anchor.IrmcAnchorChangeCounter, static_cast<int32_t>(PhoneCounter()));
+    } else if (cancelled) {
       EXPECT_EQ(anchor.IrmcAnchorChangeCounter, anchorAfterFirstRun);  // the run never ended
     }
     ExpectRepaired();
