@@ -48,17 +48,23 @@ void COutlookListItem::CopyFrom(CLocalItem* item) {
 void COutlookListItem::FromEntry(const CPhonebookEntry* e) {
   if (!e) return;
   COutlookContact& c = m_contact;
-  if (e->GetEmail()) c.Set(COutlookContact::EMAIL, e->GetEmail());
-  if (e->GetCompany()) c.Set(COutlookContact::COMPANY, e->GetCompany());
-  if (e->GetTitle()) c.Set(COutlookContact::JOB_TITLE, e->GetTitle());
-  if (e->GetAddress()) c.Set(COutlookContact::ADDRESS, e->GetAddress());
-  if (e->GetNote()) c.Set(COutlookContact::NOTE, e->GetNote());
+  // A text cleared in the entry is cleared in the contact. A text the data
+  // file cut to its 255 characters keeps the contact's longer original.
+  auto put = [&](int position, const char16_t* text) {
+    WStringView t = text ? WStringView(text) : WStringView();
+    const WString& old = c.Get(position);
+    if (t.size() == kDataFileTextChars && old.size() > t.size() && WStringView(old).substr(0, t.size()) == t) return;
+    c.Set(position, text);
+  };
+  put(COutlookContact::EMAIL, e->GetEmail());
+  put(COutlookContact::COMPANY, e->GetCompany());
+  put(COutlookContact::JOB_TITLE, e->GetTitle());
+  put(COutlookContact::ADDRESS, e->GetAddress());
+  put(COutlookContact::NOTE, e->GetNote());
 
   if (e->GetMemory() == MEMORY_CONTACT_LIST) {
-    c.Set(COutlookContact::LAST_NAME, e->GetName());
-    c.Set(COutlookContact::FIRST_NAME, e->GetFirstName());
-    c.Set(COutlookContact::ADDRESS, e->GetAddress());
-    c.Set(COutlookContact::EMAIL, e->GetEmail());
+    put(COutlookContact::LAST_NAME, e->GetName());
+    put(COutlookContact::FIRST_NAME, e->GetFirstName());
   } else {
     WStringView name = e->GetName() ? WStringView(e->GetName()) : WStringView();
     size_t start = name.find_first_not_of(u' ');
@@ -66,8 +72,16 @@ void COutlookListItem::FromEntry(const CPhonebookEntry* e) {
     WString last, first;
     size_t blank = name.find(u' ');
     if (blank != WStringView::npos) {
-      last = name.substr(0, blank);
-      first = name.substr(blank + 1);
+      // The name is split by the order the settings join names in; without
+      // settings the first word is the last name.
+      WString head(name.substr(0, blank)), rest(name.substr(blank + 1));
+      if (g_nNameOrder == NAME_ORDER_FIRST_NAME_FIRST) {
+        first = head;
+        last = rest;
+      } else {
+        last = head;
+        first = rest;
+      }
     } else if (!name.empty() && !IsSimpleText(WString(name).c_str())) {
       // A name in a script without blanks: the family name is its first
       // character (both halves of a surrogate pair).
@@ -77,8 +91,8 @@ void COutlookListItem::FromEntry(const CPhonebookEntry* e) {
     } else {
       last = name;
     }
-    c.Set(COutlookContact::LAST_NAME, last.c_str());
-    c.Set(COutlookContact::FIRST_NAME, first.c_str());
+    put(COutlookContact::LAST_NAME, last.c_str());
+    put(COutlookContact::FIRST_NAME, first.c_str());
   }
 
   bool allNumbers = e->GetMemory() == MEMORY_CONTACT_LIST ||
@@ -89,8 +103,7 @@ void COutlookListItem::FromEntry(const CPhonebookEntry* e) {
         {e->GetHomeNumber(), COutlookContact::HOME},     {e->GetWorkNumber(), COutlookContact::BUSINESS},
         {e->GetFaxNumber(), COutlookContact::BUSINESS_FAX},
     };
-    for (const auto& [number, position] : numbers)
-      if (number) c.Set(position, number);
+    for (const auto& [number, position] : numbers) c.Set(position, number);
   } else if (const char16_t* preferred = NumberOfKind(*e, e->m_nPreferredKind)) {
     c.Set(NumberPosition(m_nSaveToKind), preferred);
   }

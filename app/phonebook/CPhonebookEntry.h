@@ -4,7 +4,9 @@
 // empty text and an absent one are the same thing: a getter gives null for
 // both.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,8 @@ extern int32_t g_nNameOrder;
 
 constexpr size_t kPhoneBlockBytes = 32;
 constexpr size_t kExtraBlockBytes = 32;
+// The data file keeps at most this many characters of a text.
+constexpr size_t kDataFileTextChars = 255;
 // Room of a joined name.
 constexpr size_t kJoinedNameChars = 255;
 
@@ -150,6 +154,17 @@ class CPhonebookEntryEx : public CPhonebookEntry {
   const char16_t* GetNumberOfKind(int32_t kind) const { return NumberOfKind(*this, kind); }
   void SetLegacyNumber(const char16_t* text) { Assign(m_legacyNumber, text); }
   const char16_t* GetLegacyNumber() const { return TextOrNull(m_legacyNumber); }
+  const char16_t* GetCachedDisplayName() const { return TextOrNull(m_displayName); }
+
+  // The entry's data-file record, read with the file's version: every
+  // field is checked against length; null when the record is damaged.
+  // consumed: the bytes the record took.
+  static std::unique_ptr<CPhonebookEntryEx> Parse(const uint8_t* bytes, size_t length, size_t* consumed,
+                                                  int32_t version);
+  // Reads the record into this entry; false when it is damaged.
+  bool ParseRecord(const uint8_t* bytes, size_t length, size_t* consumed, int32_t version);
+  // Appends the record in the newest layout; its length.
+  size_t Write(std::vector<uint8_t>& out);
 
  private:
   platform::WString m_displayName;

@@ -11,6 +11,12 @@
 constexpr int32_t kPhoneLocationBit = 0x10000;
 constexpr int32_t kSimLocationBit = 0x20000;
 
+// The data-file layout the writer uses.
+constexpr int32_t kDataFileVersion = 6;
+// Set by the phonebook document for models 500 and 501, whose contact-list
+// entries version-4 data files kept as phone entries.
+extern int32_t g_bModel50x;
+
 // The location id of a location in a memory.
 int32_t MakeLocationId(int32_t location, int32_t memory);
 
@@ -47,6 +53,13 @@ class CPhonebookItem : public CLocalItem {
   int32_t GetOutlookOid() const { return m_entry.m_nOutlookOid; }
   void SetOutlookOid(int32_t oid) { m_entry.m_nOutlookOid = oid; }
   CPhonebookEntryEx* GetBackup() const { return m_pBackup.get(); }
+
+  // The item's data-file record (flags, entry, backup, kinds), read with the
+  // file's version; null when the record is damaged.
+  static std::unique_ptr<CPhonebookItem> Parse(const uint8_t* bytes, size_t length, size_t* consumed,
+                                               int32_t version);
+  // Appends the record in the newest layout; its length.
+  size_t Write(std::vector<uint8_t>& out);
 
   CPhonebookItem* m_pNext = nullptr;  // the document's sorted index chain
   int32_t m_nShownKind = NUMBER_NONE;

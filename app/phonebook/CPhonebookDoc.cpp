@@ -1,0 +1,659 @@
+#include "app/phonebook/CPhonebookDoc.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/phonebook/CAtPhonebookStore.h"
+#include "app/phonebook/CIrmcPhonebookStore.h"
+#include "app/phonebook/CLocalPhonebook.h"
+#include "app/phonebook/COutlookListItem.h"
+#include "app/phonebook/CPoomApp.h"
+#include "app/phonebook/CVCardFieldSettings.h"
+#include "app/phonebook/EncFile.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/PhoneEventCallback.h"
+#include "app/shell/PhoneGlobals.h"
+#include "phone/CPhoneInterface.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Registry.h"
+
+using platform::WString;
+using platform::WStringView;
+
+namespace {
+
+constexpr size_t kNumberTail = 11;
+
+// The NumberKind a save-to kind stands for.
+int32_t KindOfSaveTo(int32_t saveTo) {
+  switch (saveTo) {
+    case SAVE_TO_MOBILE: return NUMBER_MOBILE;
+    case SAVE_TO_HOME: return NUMBER_HOME;
+    case SAVE_TO_BUSINESS: return NUMBER_WORK;
+    case SAVE_TO_FAX: return NUMBER_FAX;
+    default: return NUMBER_GENERAL;
+  }
+}
+
+WStringView Tail(WStringView number) {
+  return number.size() > kNumberTail ? number.substr(number.size() - kNumberTail) : number;
+}
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+int CompareTextsNoCase(const char16_t* a, const char16_t* b) {
+  return platform::CompareNoCase(a ? WStringView(a) : WStringView(), b ? WStringView(b) : WStringView());
+}
+
+}  // namespace
+
+CPhonebookDoc::CPhonebookDoc()
+    : m_pLocal(std::make_unique<CLocalPhonebook>()), m_pOutlook(std::make_unique<COutlookContactList>()) {
+  VCardFieldSettings().Reset();
+}
+
+CPhonebookDoc::~CPhonebookDoc() {
+  PublishRun(nullptr);
+  // Runs before the stores they point to.
+  m_pIrmcRun.reset();
+  m_pMemoryRun.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The store
+
+std::vector<CPhonebookItem*> CPhonebookDoc::AllItems() const {
+  std::vector<CPhonebookItem*> out;
+  CLocalPhonebook::Position pos;
+  for (m_pLocal->First(pos); !m_pLocal->AtEndAll(pos);)
+    out.push_back(static_cast<CPhonebookItem*>(m_pLocal->NextAll(pos)));
+  return out;
+}
+
+CPhonebookItem* CPhonebookDoc::FindItem(int32_t id) const {
+  return static_cast<CPhonebookItem*>(m_pLocal->FindById(id));
+}
+
+void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
+  if (!item) return;
+  // The index must not keep a pointer to a removed item.
+  m_index.erase(std::remove(m_index.begin(), m_index.end(), item), m_index.end());
+  m_pLocal->RemoveItem(item);
+}
+
+void CPhonebookDoc::AppendItem(std::unique_ptr<CPhonebookItem> item) { m_pLocal->Add(item.release()); }
+
+void CPhonebookDoc::SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast) {
+  m_pLocal->SetRanges(phoneFirst, phoneLast, simFirst, simLast);
+}
+
+void CPhonebookDoc::Clear() {
+  m_index.clear();
+  m_pLocal->DeleteAll();
+}
+
+// ---------------------------------------------------------------------------
+// Phone client
+
+void CPhonebookDoc::OnProfileChanged() {
+  CPhoneClient::OnProfileChanged();
+  if (const PhoneProfile* p = g_pProfile) {
+    // A profile whose phone status was never read has no ranges yet: the
+    // store keeps the ones it has rather than an empty range.
+    if (p->PhoneMemoryLast >= p->PhoneMemoryFirst && p->SimMemoryLast >= p->SimMemoryFirst && p->SimMemoryLast > 0)
+      SetMemoryRanges(p->PhoneMemoryFirst, p->PhoneMemoryLast, p->SimMemoryFirst, p->SimMemoryLast);
+    g_bModel50x = p->ProfileID == 500 || p->ProfileID == 501;
+    VCardFieldSettings().AdaptToModel(p->ProfileID);
+  }
+  auto& reg = platform::Registry::Instance();
+  uint32_t order = 0;
+  if (auto key = reg.OpenKey(u"SOFTWARE\\Kelto\\Kalumo");
+      key && reg.GetDword(*key, u"NameOrder", &order) == platform::RegResult::Ok)
+    g_nNameOrder = order ? NAME_ORDER_NAME_FIRST : NAME_ORDER_FIRST_NAME_FIRST;
+}
+
+bool CPhonebookDoc::GetNameForNumber(char16_t* name, const char16_t* number) {
+  if (!name) return false;
+  name[0] = 0;
+  CPhonebookItem* item = FindByNumber(number);
+  const char16_t* shown = item ? item->m_entry.GetDisplayName(NAME_ORDER_CURRENT) : nullptr;
+  if (!shown) return false;
+  size_t n = std::min(std::char_traits<char16_t>::length(shown), size_t{kNameUnits - 1});
+  std::memcpy(name, shown, n * sizeof(char16_t));
+  name[n] = 0;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Index and lookups
+
+int CPhonebookDoc::BuildIndex() {
+  m_index.clear();
+  const WStringView filter = m_pNameFilter ? WStringView(m_pNameFilter) : WStringView();
+  for (CPhonebookItem* item : AllItems()) {
+    CPhonebookEntryEx& e = item->m_entry;
+    if (m_nGroupFilter != -1 && e.m_nGroup != m_nGroupFilter) continue;
+    int32_t bit = e.GetMemory() == MEMORY_PHONE ? MEDIA_PHONE
+                  : e.GetMemory() == MEMORY_SIM ? MEDIA_SIM
+                  : e.GetMemory() == MEMORY_CONTACT_LIST ? MEDIA_CONTACT_LIST
+                                                         : 0;
+    if (!(m_nFilterMedia & bit)) continue;
+    if (m_pNameFilter) {
+      const char16_t* shown = e.GetDisplayName(NAME_ORDER_CURRENT);
+      if (!shown) continue;
+      WStringView name(shown);
+      if (name.size() < filter.size() || platform::CompareNoCase(name.substr(0, filter.size()), filter) != 0)
+        continue;
+    } else {
+      e.GetDisplayName(NAME_ORDER_CURRENT);
+    }
+    m_index.push_back(item);
+  }
+
+  // The orders of an insertion into a chain, walked from its head, in
+  // O(n log n): ascending kinds keep ties in store order; the descending
+  // name and number kinds put the later of two equal items first.
+  auto name = [](CPhonebookItem* i) { return i->m_entry.GetCachedDisplayName(); };
+  auto number = [](CPhonebookItem* i) {
+    const char16_t* n = i->GetShownNumber();
+    return n && *n ? n : nullptr;
+  };
+  auto location = [](CPhonebookItem* i) { return i->m_entry.m_nLocation; };
+  // Absent texts first (ascending) or last (descending).
+  auto textLess = [](const char16_t* a, const char16_t* b) {
+    if (!a || !b) return !a && b;
+    return CompareTextsNoCase(a, b) < 0;
+  };
+  auto& v = m_index;
+  switch (m_nSortKind) {
+    case SORT_LOCATION_UP:
+      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return location(a) < location(b); });
+      break;
+    case SORT_LOCATION_DOWN:
+      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return location(a) > location(b); });
+      break;
+    case SORT_NAME_UP:
+      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(name(a), name(b)); });
+      break;
+    case SORT_NAME_DOWN:
+      std::reverse(v.begin(), v.end());
+      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(name(b), name(a)); });
+      break;
+    case SORT_NUMBER_UP:
+      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(number(a), number(b)); });
+      break;
+    case SORT_NUMBER_DOWN:
+      std::reverse(v.begin(), v.end());
+      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(number(b), number(a)); });
+      break;
+    default:
+      std::reverse(v.begin(), v.end());
+      break;
+  }
+  for (size_t i = 0; i < v.size(); ++i) v[i]->m_pNext = i + 1 < v.size() ? v[i + 1] : nullptr;
+  return GetCount();
+}
+
+CPhonebookItem* CPhonebookDoc::GetItem(int index) const {
+  return index >= 0 && index < GetCount() ? m_index[static_cast<size_t>(index)] : nullptr;
+}
+
+int CPhonebookDoc::FindByInitial(char16_t c) {
+  if (m_index.empty()) return -1;
+  const char16_t lowered = LowerAscii(c);
+  int above = -1, below = -1;
+  char16_t aboveChar = 0, belowChar = 0;
+  for (size_t i = 0; i < m_index.size(); ++i) {
+    const char16_t* shown = m_index[i]->m_entry.GetDisplayName(NAME_ORDER_CURRENT);
+    if (!shown) continue;
+    char16_t first = LowerAscii(shown[0]);
+    if (first == lowered) return static_cast<int>(i);
+    if (first > c) {
+      if (above < 0 || first < aboveChar) above = static_cast<int>(i), aboveChar = first;
+    } else if (below < 0 || first > belowChar) {
+      below = static_cast<int>(i), belowChar = first;
+    }
+  }
+  return above >= 0 ? above : below;
+}
+
+CPhonebookItem* CPhonebookDoc::FindByNumber(const char16_t* number) {
+  if (!number || !*number) return nullptr;
+  const WStringView tail = Tail(number);
+  for (CPhonebookItem* item : AllItems()) {
+    const CPhonebookEntryEx& e = item->m_entry;
+    for (const char16_t* n :
+         {e.GetMobileNumber(), e.GetGeneralNumber(), e.GetWorkNumber(), e.GetHomeNumber(), e.GetFaxNumber()})
+      if (n && Tail(n) == tail) return item;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Add, replace, delete
+
+int32_t CPhonebookDoc::GetFreeLocation(int32_t memory) {
+  m_pLocal->SetMemory(memory);
+  int32_t id = m_pLocal->GetFreeId();
+  return id < 0 ? -1 : id & 0xFFFF;
+}
+
+CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
+  const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
+  if (CPhonebookItem* existing = FindItem(id)) {
+    if (!existing->GetFlag(ITEM_DELETED)) return nullptr;
+    RemoveItem(existing);
+  }
+  auto item = std::make_unique<CPhonebookItem>(entry);
+  item->SetFlag(ITEM_ADDED, 1);
+  item->m_nShownKind = entry.m_nPreferredKind;
+  CPhonebookItem* result = item.get();
+  AppendItem(std::move(item));
+  return result;
+}
+
+CPhonebookItem* CPhonebookDoc::ReplaceEntry(const CPhonebookEntry& entry) {
+  CPhonebookItem* item = FindItem(MakeLocationId(entry.m_nLocation, entry.GetMemory()));
+  if (!item || item->GetFlag(ITEM_DELETED)) return nullptr;
+  if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
+  CPhonebookEntryEx scratch;
+  scratch.CopyFrom(entry);
+  scratch.SetMemory(item->m_entry.GetMemory());
+  scratch.m_nLocation = item->m_entry.m_nLocation;
+  item->FromEntry(&scratch);
+  item->SetFlag(ITEM_MODIFIED, 1);
+  item->m_nShownKind = entry.m_nPreferredKind;
+  return item;
+}
+
+void CPhonebookDoc::DeleteEntry(const CPhonebookEntry& entry) {
+  const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
+  CPhonebookItem* item = FindItem(id);
+  if (!item) return;
+  if (item->GetFlag(ITEM_DELETED) || item->GetFlag(ITEM_ADDED)) {
+    RemoveItem(item);
+    return;
+  }
+  item->SaveBackup();
+  item->SetFlag(ITEM_DELETED, 1);
+}
+
+void CPhonebookDoc::ClearDeletedGroups(const std::vector<int32_t>& groups) {
+  for (CPhonebookItem* item : AllItems()) {
+    if (item->GetFlag(ITEM_DELETED)) continue;
+    if (std::find(groups.begin(), groups.end(), item->m_entry.m_nGroup) == groups.end()) continue;
+    CPhonebookEntryEx changed;
+    changed.CopyFrom(item->m_entry);
+    changed.m_nGroup = -1;
+    ReplaceEntry(changed);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Contact store
+
+const char16_t* CPhonebookDoc::NormalizeNumbers(int32_t saveTo, CPhonebookItem* item) {
+  if (!item) return nullptr;
+  CPhonebookEntryEx& e = item->m_entry;
+  using Getter = const char16_t* (CPhonebookEntry::*)() const;
+  using Setter = void (CPhonebookEntry::*)(const char16_t*);
+  const std::pair<Getter, Setter> fields[] = {
+      {&CPhonebookEntry::GetGeneralNumber, &CPhonebookEntry::SetGeneralNumber},
+      {&CPhonebookEntry::GetMobileNumber, &CPhonebookEntry::SetMobileNumber},
+      {&CPhonebookEntry::GetWorkNumber, &CPhonebookEntry::SetWorkNumber},
+      {&CPhonebookEntry::GetFaxNumber, &CPhonebookEntry::SetFaxNumber},
+      {&CPhonebookEntry::GetHomeNumber, &CPhonebookEntry::SetHomeNumber},
+  };
+  for (const auto& [get, set] : fields) {
+    const char16_t* n = (e.*get)();
+    if (!n) continue;
+    WString kept;
+    for (const char16_t* p = n; *p; ++p)
+      if ((*p >= u'0' && *p <= u'9') || *p == u'*' || *p == u'#' || *p == u'+') kept += *p;
+    (e.*set)(kept.c_str());
+  }
+  e.m_nPreferredKind = KindOfSaveTo(saveTo);
+  if (!e.GetPreferredNumber()) {
+    for (int32_t kind : {NUMBER_MOBILE, NUMBER_WORK, NUMBER_HOME, NUMBER_FAX, NUMBER_GENERAL}) {
+      if (e.GetNumberOfKind(kind)) {
+        e.m_nPreferredKind = kind;
+        break;
+      }
+    }
+  }
+  return e.GetPreferredNumber();
+}
+
+CPhonebookItem* CPhonebookDoc::ImportFromOutlook(int32_t oid, int32_t saveTo, int32_t memory) {
+  m_pOutlook->Clear();
+  COutlookListItem* contact = m_pOutlook->FindOrLoad(oid);
+  if (!contact) return nullptr;
+  CPhonebookItem item;
+  item.m_entry.SetMemory(memory);
+  item.CopyFrom(contact);
+  item.m_nSaveToKind = saveTo;
+  CPhonebookEntryEx& e = item.m_entry;
+  if (!e.GetName() && !e.GetFirstName() && e.GetCompany()) e.SetName(e.GetCompany());
+  NormalizeNumbers(saveTo, &item);
+  // The list shows the number just chosen.
+  item.m_nShownKind = e.m_nPreferredKind;
+  int32_t location = GetFreeLocation(memory);
+  if (location < 0) return nullptr;
+  e.m_nLocation = location;
+  CPhonebookItem* stored = AddEntry(e);
+  if (!stored) return nullptr;
+  stored->m_nShownKind = item.m_nShownKind;
+  stored->m_nSaveToKind = saveTo;
+  return stored;
+}
+
+bool CPhonebookDoc::ExportToOutlook(const CPhonebookEntry& entry) {
+  CPhonebookItem* item = FindItem(MakeLocationId(entry.m_nLocation, entry.GetMemory()));
+  CPoomApp* app = CPoomApp::GetInstance();
+  if (!item || !app) return false;
+  COutlookListItem contact;
+  contact.m_nSaveToKind = item->m_nSaveToKind;
+  contact.CopyFrom(item);
+  int32_t oid = contact.m_contact.Create(app);
+  // A contact that was not created links nothing: OID 0 would make every
+  // later export create the contact again beside a lost one.
+  if (oid <= 0) return false;
+  item->SetOutlookOid(oid);
+  return true;
+}
+
+int CPhonebookDoc::SyncOutlook(int direction) {
+  m_nOutlookFailures = 0;
+  if (direction == 1) m_pOutlook->Clear();
+  for (CPhonebookItem* item : AllItems()) {
+    if (item->GetFlag(ITEM_DELETED) || item->GetOutlookOid() <= 0) continue;
+    COutlookListItem* contact = m_pOutlook->FindOrLoad(item->GetOutlookOid());
+    if (!contact) continue;
+    if (direction == 0) {
+      if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
+      CPhonebookEntryEx& e = item->m_entry;
+      const int32_t kind = e.m_nPreferredKind;
+      // Only what the contact carries is taken over: the entry's names and
+      // what links it to the phone (LUID, group, phone block) stay.
+      CPhonebookEntryEx fromContact, merged;
+      contact->ToEntry(&fromContact);
+      merged.CopyFrom(e);
+      merged.SetGeneralNumber(fromContact.GetGeneralNumber());
+      merged.SetMobileNumber(fromContact.GetMobileNumber());
+      merged.SetWorkNumber(fromContact.GetWorkNumber());
+      merged.SetFaxNumber(fromContact.GetFaxNumber());
+      merged.SetHomeNumber(fromContact.GetHomeNumber());
+      merged.SetEmail(fromContact.GetEmail());
+      merged.SetCompany(fromContact.GetCompany());
+      merged.SetTitle(fromContact.GetTitle());
+      merged.SetAddress(fromContact.GetAddress());
+      merged.SetNote(fromContact.GetNote());
+      merged.m_nOutlookOid = fromContact.m_nOutlookOid;
+      e.CopyFrom(merged);
+      e.m_nPreferredKind = kind;
+      if (!e.GetPreferredNumber()) e.m_nPreferredKind = KindOfSaveTo(item->m_nSaveToKind);
+      item->m_nShownKind = e.m_nPreferredKind;
+      item->SetFlag(ITEM_MODIFIED, 1);
+    } else {
+      contact->m_nSaveToKind = item->m_nSaveToKind;
+      contact->CopyFrom(item);
+      if (!m_pOutlook->WriteBack(contact->GetId())) ++m_nOutlookFailures;
+    }
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Phone synchronisation
+
+namespace {
+
+// "Synchronizing..."
+constexpr int32_t kProgressSynchronizing = 6;
+
+void SetProgressState(int32_t state) {
+  ProgressStatus::Snapshot s = g_phoneStatus.Get();
+  s.state = state;
+  g_phoneStatus.Set(s);
+}
+
+void ShowCommit(int32_t memory, int32_t pending) {
+  ProgressStatus::Snapshot s;
+  s.state = PROGRESS_WRITING;
+  s.memory = memory;
+  s.current = 0;
+  s.totalKnown = 1;
+  s.total = pending;
+  g_phoneStatus.Set(s);
+}
+
+// The anchor changed: the profile is saved with it.
+void SaveProfile() {
+  if (CPhoneLink* link = g_pActivePhoneLink ? g_pActivePhoneLink : g_pPhoneLink) link->SaveProfile();
+}
+
+}  // namespace
+
+void CPhonebookDoc::PublishRun(CPhoneSyncSession* run) {
+  std::lock_guard<std::mutex> lock(m_cancelLock);
+  m_runCancel = run ? run->GetCancelHandle() : CSyncCancelHandle();
+}
+
+void CPhonebookDoc::Cancel() {
+  m_bCancelled = true;
+  std::lock_guard<std::mutex> lock(m_cancelLock);
+  m_runCancel.Cancel();
+}
+
+int CPhonebookDoc::SetSyncOptions(int32_t mode, int32_t media) {
+  m_nSyncMode = mode;
+  m_nSyncMedia = media;
+  m_bCancelled = false;
+  return 1;
+}
+
+int CPhonebookDoc::SyncContactList() {
+  if (!(m_nSyncMedia & MEDIA_CONTACT_LIST)) return 1;
+  CPhoneInterface* phone = g_pPhone;
+  if (m_bCancelled || !phone) return 0;
+  m_pIrmcStore = std::make_unique<CIrmcPhonebookStore>();
+  m_pIrmcStore->SetProgressCallback(PhoneEventCallback);
+  VCardFieldSettings().SetCharset(g_pProfile ? g_pProfile->VCardCharset : 0);
+  SetProgressState(kProgressSynchronizing);
+  m_pIrmcRun = std::make_unique<CPhoneSyncSession>();
+  if (g_pProfile) m_pIrmcRun->LoadAnchor(g_pProfile);
+  m_pIrmcRun->SetLocalStore(m_pLocal.get());
+  m_pIrmcRun->SetPhoneStore(m_pIrmcStore.get());
+  m_pIrmcRun->SetConflictResolver(m_pResolver);
+  if (m_onCommitted) m_pIrmcRun->SetCommittedHandler(m_onCommitted);
+  PublishRun(m_pIrmcRun.get());
+  m_pLocal->SetMemory(MEMORY_CONTACT_LIST);
+
+  bool ok = false;
+  // The phone interface hands the object out initialised.
+  if (CIrmcSync* sync = phone->CreateIrmcSync(0)) {
+    m_pIrmcStore->SetIrmcSync(sync);
+    ok = !m_bCancelled && m_pIrmcRun->Open();
+    if (ok) {
+      ok = m_pIrmcRun->Run(m_nSyncMode);
+      if (ok) SaveProfile();
+      if (ok && m_pIrmcRun->GetPendingCount() > 0) {
+        ShowCommit(MEMORY_CONTACT_LIST, m_pIrmcRun->GetPendingCount());
+        ok = m_pIrmcRun->Commit(MEMORY_CONTACT_LIST);
+      }
+      // Close keeps the anchor in the profile, which is saved with it.
+      m_pIrmcRun->Close();
+      SaveProfile();
+    }
+  }
+  PublishRun(nullptr);
+  m_pIrmcRun.reset();
+  m_pIrmcStore.reset();
+  return ok ? 1 : 0;
+}
+
+void CPhonebookDoc::EndMemoryRun() {
+  PublishRun(nullptr);
+  m_pMemoryRun.reset();
+  m_pAtStore.reset();
+  m_bPending = 0;
+  m_nPhonePending = m_nSimPending = 0;
+}
+
+int CPhonebookDoc::SyncMemories() {
+  if (!(m_nSyncMedia & (MEDIA_PHONE | MEDIA_SIM))) return 1;
+  CPhoneInterface* phone = g_pPhone;
+  if (m_bCancelled || !phone) return 0;
+  EndMemoryRun();
+  m_pAtStore = std::make_unique<CAtPhonebookStore>();
+  m_pAtStore->SetProgress(&g_phoneStatus);
+  m_pAtStore->SetPhone(phone);
+  m_pAtStore->SetMemories(m_nSyncMedia);
+  SetProgressState(kProgressSynchronizing);
+  m_pMemoryRun = std::make_unique<CPhoneSyncSession>();
+  m_pMemoryRun->SetLocalStore(m_pLocal.get());
+  m_pMemoryRun->SetPhoneStore(m_pAtStore.get());
+  m_pMemoryRun->SetConflictResolver(m_pResolver);
+  PublishRun(m_pMemoryRun.get());
+  if (m_bCancelled || !m_pMemoryRun->Open()) {
+    EndMemoryRun();
+    return 0;
+  }
+  bool ok = true;
+  for (int32_t memory : {MEMORY_PHONE, MEMORY_SIM}) {
+    if (!(m_nSyncMedia & (memory == MEMORY_PHONE ? MEDIA_PHONE : MEDIA_SIM))) continue;
+    m_pLocal->SetMemory(memory);
+    m_pAtStore->SetCurrentMemory(memory);
+    if (!(ok = m_pMemoryRun->Run(m_nSyncMode))) break;
+    (memory == MEMORY_PHONE ? m_nPhonePending : m_nSimPending) = m_pMemoryRun->GetPendingCount();
+  }
+  m_pMemoryRun->Close();
+  if (!ok) {
+    EndMemoryRun();
+    return 0;
+  }
+  if (m_nPhonePending > 0 || m_nSimPending > 0) {
+    m_bPending = 1;  // the run and its store wait for the write-back
+    return 1;
+  }
+  EndMemoryRun();
+  return 1;
+}
+
+int CPhonebookDoc::CommitMemories() {
+  if (!m_bPending) return 1;
+  if (!m_pMemoryRun || m_bCancelled) {
+    EndMemoryRun();
+    return 0;
+  }
+  SetProgressState(PROGRESS_WRITING);
+  bool ok = m_pMemoryRun->Open();
+  for (int32_t memory : {MEMORY_PHONE, MEMORY_SIM}) {
+    if (!ok) break;
+    int32_t pending = memory == MEMORY_PHONE ? m_nPhonePending : m_nSimPending;
+    if (!(m_nSyncMedia & (memory == MEMORY_PHONE ? MEDIA_PHONE : MEDIA_SIM))) continue;
+    m_pLocal->SetMemory(memory);
+    m_pAtStore->SetCurrentMemory(memory);
+    ShowCommit(memory, pending);
+    ok = m_pMemoryRun->Commit(memory);
+  }
+  if (m_pMemoryRun) m_pMemoryRun->Close();
+  EndMemoryRun();
+  return ok ? 1 : 0;
+}
+
+ProgressStatus::Snapshot CPhonebookDoc::GetProgress() const { return g_phoneStatus.Get(); }
+
+bool CPhonebookDoc::TryGetProgress(ProgressStatus::Snapshot& out, uint32_t waitMs) const {
+  return g_phoneStatus.TryGet(out, waitMs);
+}
+
+// ---------------------------------------------------------------------------
+// The data file
+
+bool CPhonebookDoc::IsPasswordProtected(WStringView path, int kind) {
+  if (kind == 1) return IsPbfProtected(path);
+  bool encrypted = false;
+  return EncFileIsEncrypted(&encrypted, path) && encrypted;
+}
+
+bool CPhonebookDoc::ProbeFile(WStringView path, bool usePassword, WStringView password) {
+  m_bProtected = m_bMarker = 0;
+  m_nFileVersion = 0;
+  DataFileProbe probe;
+  m_lastFileError = ProbeDataFilePath(path, usePassword, password, probe);
+  if (m_lastFileError != DataFileError::None) return false;
+  m_bProtected = probe.isProtected;
+  m_bMarker = probe.hasMarker;
+  m_nFileVersion = probe.version;
+  return true;
+}
+
+bool CPhonebookDoc::ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items) {
+  Clear();
+  for (auto& item : items) {
+    // Items outside their memory's range are dropped.
+    CPhonebookItem* raw = item.release();
+    if (!m_pLocal->AddChecked(raw)) delete raw;
+  }
+  return true;
+}
+
+bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, WStringView password) {
+  DataFileContents contents;
+  m_lastFileError = ReadDataFile(path, usePassword, password, contents);
+  // Nothing of the open phonebook goes before the new file was read whole.
+  if (m_lastFileError != DataFileError::None) return false;
+  m_bProtected = contents.probe.isProtected;
+  m_bMarker = contents.probe.hasMarker;
+  m_nFileVersion = contents.probe.version;
+  m_currentPath = WString(path);
+  return ReplaceAll(std::move(contents.items));
+}
+
+bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, WStringView password) {
+  WString target = path.empty() ? m_currentPath : WString(path);
+  if (target.empty()) {
+    m_lastFileError = DataFileError::CannotWrite;
+    return false;
+  }
+  m_lastFileError = WriteDataFile(target, AllItems(), usePassword, password);
+  if (m_lastFileError != DataFileError::None) return false;
+  m_currentPath = target;
+  return true;
+}
+
+bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringView password) {
+  DataFileContents contents;
+  m_lastFileError = ReadDataFile(path, usePassword, password, contents);
+  if (m_lastFileError != DataFileError::None) return false;
+  for (auto& item : contents.items) {
+    // An entry the other file waits to delete on the phone is gone for its user.
+    if (item->GetFlag(ITEM_DELETED)) continue;
+    int32_t location = GetFreeLocation(item->m_entry.GetMemory());
+    if (location < 0) continue;
+    item->m_entry.m_nLocation = location;
+    AddEntry(item->m_entry);
+  }
+  return true;
+}
+
+bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, WStringView password) {
+  std::vector<PbfEntry> entries;
+  m_lastFileError = ReadPbfFile(path, usePassword, password, entries);
+  if (m_lastFileError != DataFileError::None) return false;
+  for (const PbfEntry& line : entries) {
+    int32_t memory = line.sim ? MEMORY_SIM : MEMORY_PHONE;
+    int32_t location = GetFreeLocation(memory);
+    if (location < 0) break;
+    CPhonebookEntryEx entry;
+    entry.SetMemory(memory);
+    entry.m_nLocation = location;
+    entry.SetName(line.name.c_str());
+    entry.SetMobileNumber(line.number.c_str());
+    // The one number is the entry's number, so the phone gets it.
+    entry.m_nPreferredKind = NUMBER_MOBILE;
+    AddEntry(entry);
+  }
+  return true;
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The phonebook of the open data file while the program runs: the local
+// store of entries, the sorted and filtered index the list shows, lookups
+// by initial and by number, the add, replace and delete rules that keep
+// each entry's synchronisation state, the transfers to and from the
+// contact store, the phone synchronisation runs and the data file.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/phonebook/CPhoneSyncSession.h"
+#include "app/phonebook/CPhonebookItem.h"
+#include "app/phonebook/PhonebookDataFile.h"
+#include "app/shell/CPhoneClient.h"
+#include "app/shell/ProgressStatus.h"
+#include "platform/core/Text.h"
+
+class CLocalPhonebook;
+class COutlookContactList;
+class CAtPhonebookStore;
+class CIrmcPhonebookStore;
+class IConflictResolver;
+
+enum SortKind : int32_t {
+  SORT_NONE = 0,  // reverse store order
+  SORT_LOCATION_UP = 1,
+  SORT_LOCATION_DOWN = 2,
+  SORT_NAME_UP = 3,
+  SORT_NAME_DOWN = 4,
+  SORT_NUMBER_UP = 5,
+  SORT_NUMBER_DOWN = 6,
+};
+
+// Media bits of the filter and of a synchronisation.
+enum PhonebookMediaBit : int32_t {
+  MEDIA_PHONE = 1,
+  MEDIA_SIM = 2,
+  MEDIA_CONTACT_LIST = 4,
+};
+
+class CPhonebookDoc : public CPhoneClient {
+ public:
+  CPhonebookDoc();
+  ~CPhonebookDoc() override;
+  CPhonebookDoc(const CPhonebookDoc&) = delete;
+  CPhonebookDoc& operator=(const CPhonebookDoc&) = delete;
+
+  // CPhoneClient
+  void OnProfileChanged() override;
+  bool GetNameForNumber(char16_t* name, const char16_t* number) override;
+  // From the user-interface thread: asks the running synchronisation to
+  // stop, and the rest of the chain not to start.
+  void Cancel() override;
+
+  void SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast);
+  void Clear();
+
+  void SetFilterMedia(int32_t media) { m_nFilterMedia = media; }
+  void SetSortKind(int32_t kind) { m_nSortKind = kind; }
+  void SetGroupFilter(int32_t group) { m_nGroupFilter = group; }
+  // Not owned: the text must live until the next BuildIndex.
+  void SetNameFilter(const char16_t* prefix) { m_pNameFilter = prefix; }
+  int BuildIndex();
+  int GetCount() const { return static_cast<int>(m_index.size()); }
+  CPhonebookItem* GetItem(int index) const;
+  // The index position of the item the letter bar jumps to; -1 for none.
+  int FindByInitial(char16_t c);
+  // The first item, in store order, with a number whose last 11
+  // characters are the number's.
+  CPhonebookItem* FindByNumber(const char16_t* number);
+
+  // Lowest free location of the memory as the plain index; -1 when full.
+  int32_t GetFreeLocation(int32_t memory);
+  CPhonebookItem* AddEntry(const CPhonebookEntry& entry);
+  void DeleteEntry(const CPhonebookEntry& entry);
+  CPhonebookItem* ReplaceEntry(const CPhonebookEntry& entry);
+  // The group editor deleted these groups: every entry of every memory
+  // that has one of them is replaced with group -1.
+  void ClearDeletedGroups(const std::vector<int32_t>& groups);
+
+  // Contact store (Pocket Outlook) transfers.
+  CPhonebookItem* ImportFromOutlook(int32_t oid, int32_t saveTo, int32_t memory);
+  // False when no item has the entry's id or the contact could not be
+  // created; the item then keeps the link it had.
+  bool ExportToOutlook(const CPhonebookEntry& entry);
+  // direction 0: the phonebook from the contact store, 1: the contact store
+  // from the phonebook. The number of contacts that could not be written
+  // back is kept in LastOutlookFailures.
+  int SyncOutlook(int direction);
+  int LastOutlookFailures() const { return m_nOutlookFailures; }
+  const char16_t* NormalizeNumbers(int32_t saveTo, CPhonebookItem* item);
+
+  // Phone synchronisation, on the progress dialog's worker: the contact list
+  // over IrMC, phone memory and SIM over AT commands, then the write-back.
+  // Each returns 1 on success (or when its media are not chosen), 0 when a
+  // step failed; a failed step leaves the entries as it left them.
+  int SetSyncOptions(int32_t mode, int32_t media);
+  int SyncContactList();
+  int SyncMemories();
+  int CommitMemories();
+  bool HasPendingMemories() const { return m_bPending != 0; }
+  // Who settles conflicts (the page's policy); not owned.
+  void SetConflictResolver(IConflictResolver* resolver) { m_pResolver = resolver; }
+  // Run once the phone took a commit by LUID (the page saves the data file).
+  void SetCommittedHandler(std::function<void()> handler) { m_onCommitted = std::move(handler); }
+
+
+  // The data file. The password flag says whether the file is protected.
+  // kind: 1 the old text format, any other the data file.
+  static bool IsPasswordProtected(platform::WStringView path, int kind);
+  bool ProbeFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  // Replaces the entries only when the whole file was read.
+  bool LoadFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  // path empty: the current path.
+  bool SaveFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  bool ImportDataFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  bool ImportTextFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  // Why the last file operation failed (None after a success).
+  DataFileError LastFileError() const { return m_lastFileError; }
+  const platform::WString& GetCurrentPath() const { return m_currentPath; }
+  int32_t GetFileVersion() const { return m_nFileVersion; }
+  bool IsProtected() const { return m_bProtected != 0; }
+  bool HasMarker() const { return m_bMarker != 0; }
+
+  // Progress of the running phone operation.
+  ProgressStatus::Snapshot GetProgress() const;
+  bool TryGetProgress(ProgressStatus::Snapshot& out, uint32_t waitMs) const;
+
+  CLocalPhonebook* GetLocalStore() const { return m_pLocal.get(); }
+  // Every item of every memory in store order.
+  std::vector<CPhonebookItem*> AllItems() const;
+
+ private:
+  CPhonebookItem* FindItem(int32_t id) const;
+  void RemoveItem(CPhonebookItem* item);
+  void AppendItem(std::unique_ptr<CPhonebookItem> item);
+  bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
+
+  void PublishRun(CPhoneSyncSession* run);
+  void EndMemoryRun();
+
+  // Stores before runs: a run holds pointers to its stores.
+  std::unique_ptr<CLocalPhonebook> m_pLocal;
+  std::unique_ptr<CAtPhonebookStore> m_pAtStore;
+  std::unique_ptr<CIrmcPhonebookStore> m_pIrmcStore;
+  std::unique_ptr<CPhoneSyncSession> m_pIrmcRun;
+  std::unique_ptr<CPhoneSyncSession> m_pMemoryRun;
+  // The running session as the cancel button reaches it.
+  std::mutex m_cancelLock;
+  CSyncCancelHandle m_runCancel;
+  std::atomic<bool> m_bCancelled{false};
+  IConflictResolver* m_pResolver = nullptr;
+  std::function<void()> m_onCommitted;
+  int32_t m_nPhonePending = 0;
+  int32_t m_nSimPending = 0;
+  std::unique_ptr<COutlookContactList> m_pOutlook;
+  int32_t m_nSyncMedia = 0;
+  int32_t m_nSyncMode = 0;
+  int32_t m_bPending = 0;
+  std::vector<CPhonebookItem*> m_index;
+  int32_t m_nFilterMedia = MEDIA_SIM;
+  int32_t m_nSortKind = SORT_NONE;
+  int32_t m_nGroupFilter = -1;
+  const char16_t* m_pNameFilter = nullptr;
+  int32_t m_nFileVersion = 0;
+  int32_t m_bProtected = 0;
+  int32_t m_bMarker = 0;
+  platform::WString m_currentPath;
+  DataFileError m_lastFileError = DataFileError::None;
+  int m_nOutlookFailures = 0;
+};

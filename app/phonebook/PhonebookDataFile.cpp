@@ -1,0 +1,216 @@
+#include "app/phonebook/PhonebookDataFile.h"
+
+#include <openssl/crypto.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/phonebook/EncFile.h"
+#include "app/phonebook/Rc2KeySchedule.h"
+#include "app/shell/CUnicodeTextFile.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
+
+namespace {
+
+// The plain stream of a file: decrypted in memory when protected. The
+// plain bytes of a protected file are wiped when the holder goes.
+struct PlainStream {
+  std::vector<uint8_t> bytes;
+  bool wipe = false;
+  ~PlainStream() {
+    if (wipe && !bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+  }
+};
+
+DataFileError LoadStream(platform::WStringView path, bool usePassword, platform::WStringView password,
+                         bool withMagic, PlainStream& plain) {
+  auto host = platform::ResolveDevicePath(path);
+  std::vector<uint8_t> raw;
+  if (!host || !platform::ReadWholeFile(*host, raw, kEncFileMaxBytes)) return DataFileError::CannotRead;
+  const bool isContainer = raw.size() >= sizeof kEncFileMagic && std::memcmp(raw.data(), kEncFileMagic, 8) == 0;
+  if (!usePassword) {
+    if (withMagic && isContainer) return DataFileError::NeedsPassword;
+    plain.bytes = std::move(raw);
+    return DataFileError::None;
+  }
+  if (withMagic && !isContainer) return DataFileError::NotProtected;
+  if (password.empty()) return DataFileError::WrongPassword;
+  if (!Rc2KeySchedule::Available()) return DataFileError::NoCipher;
+  plain.wipe = true;
+  if (!EncFileDecryptBytes(raw.data(), raw.size(), password, !withMagic, plain.bytes))
+    return DataFileError::Damaged;
+  return DataFileError::None;
+}
+
+// The UTF-16 text a clear pbf file begins with.
+constexpr uint8_t kCapText[8] = {'[', 0, 'C', 0, 'a', 0, 'p', 0};
+
+bool AllZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileProbe& out) {
+  out = DataFileProbe();
+  size_t at = 0;
+  if (protectedStream) {
+    if (length < sizeof kPasswordCheckBlock || std::memcmp(bytes, kPasswordCheckBlock, 8) != 0)
+      return DataFileError::WrongPassword;
+    out.isProtected = true;
+    at = sizeof kPasswordCheckBlock;
+  }
+  if (length - at >= sizeof kDataFileMarker && std::memcmp(bytes + at, kDataFileMarker, 8) == 0) {
+    out.hasMarker = true;
+    at += sizeof kDataFileMarker;
+    if (length - at < 4) return DataFileError::Damaged;
+    out.version = static_cast<int32_t>(platform::GetLE32(bytes + at));
+    at += 4;
+    if (out.version < 0 || out.version > kDataFileVersion) return DataFileError::OtherKind;
+  }
+  out.itemsOffset = at;
+  return DataFileError::None;
+}
+
+DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out) {
+  out.items.clear();
+  if (DataFileError e = ProbeDataFile(bytes, length, protectedStream, out.probe); e != DataFileError::None)
+    return e;
+  size_t at = out.probe.itemsOffset;
+  while (at < length) {
+    // The container's zero fill (or a writer's) ends the records.
+    if (AllZero(bytes + at, length - at)) break;
+    if (length - at < 2) return DataFileError::Damaged;
+    size_t recordLength = platform::GetLE16(bytes + at);
+    at += 2;
+    if (recordLength > length - at) return DataFileError::Damaged;
+    size_t used = 0;
+    auto item = CPhonebookItem::Parse(bytes + at, recordLength, &used, out.probe.version);
+    if (!item) return DataFileError::Damaged;
+    out.items.push_back(std::move(item));
+    at += recordLength;
+  }
+  return DataFileError::None;
+}
+
+DataFileError ReadDataFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+                           DataFileContents& out) {
+  out = DataFileContents();
+  PlainStream plain;
+  if (DataFileError e = LoadStream(path, usePassword, password, true, plain); e != DataFileError::None) return e;
+  DataFileError e = ParseDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out);
+  if (e != DataFileError::None) out.items.clear();
+  return e;
+}
+
+DataFileError ProbeDataFilePath(platform::WStringView path, bool usePassword, platform::WStringView password,
+                                DataFileProbe& out) {
+  out = DataFileProbe();
+  PlainStream plain;
+  if (DataFileError e = LoadStream(path, usePassword, password, true, plain); e != DataFileError::None) return e;
+  return ProbeDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out);
+}
+
+std::vector<uint8_t> BuildDataFile(const std::vector<CPhonebookItem*>& items, bool protectedStream) {
+  std::vector<uint8_t> out;
+  if (protectedStream) out.insert(out.end(), kPasswordCheckBlock, kPasswordCheckBlock + 8);
+  out.insert(out.end(), kDataFileMarker, kDataFileMarker + 8);
+  uint8_t version[4];
+  platform::PutLE32(version, kDataFileVersion);
+  out.insert(out.end(), version, version + 4);
+  for (CPhonebookItem* item : items) {
+    size_t lengthAt = out.size();
+    out.resize(lengthAt + 2);
+    // Texts are cut to 255 characters, so a record always fits its uint16.
+    size_t n = item->Write(out);
+    platform::PutLE16(out.data() + lengthAt, static_cast<uint16_t>(n));
+  }
+  return out;
+}
+
+DataFileError WriteDataFile(platform::WStringView path, const std::vector<CPhonebookItem*>& items,
+                            bool usePassword, platform::WStringView password) {
+  auto host = platform::ResolveDevicePath(path);
+  if (!host) return DataFileError::CannotWrite;
+  if (usePassword && password.empty()) return DataFileError::WrongPassword;
+  if (usePassword && !Rc2KeySchedule::Available()) return DataFileError::NoCipher;
+  PlainStream plain;
+  plain.wipe = usePassword;
+  plain.bytes = BuildDataFile(items, usePassword);
+  if (!usePassword)
+    return platform::WriteFileAtomically(*host, plain.bytes.data(), plain.bytes.size()) ? DataFileError::None
+                                                                                        : DataFileError::CannotWrite;
+  std::vector<uint8_t> container;
+  if (!EncFileEncryptBytes(plain.bytes.data(), plain.bytes.size(), password, true, container))
+    return DataFileError::NoCipher;
+  return platform::WriteFileAtomically(*host, container.data(), container.size()) ? DataFileError::None
+                                                                                  : DataFileError::CannotWrite;
+}
+
+// ---------------------------------------------------------------------------
+// pbf
+
+std::vector<PbfEntry> ParsePbfText(const uint8_t* bytes, size_t length) {
+  std::vector<PbfEntry> out;
+  platform::WString text;
+  text.reserve(length / 2);
+  for (size_t i = 0; i + 1 < length; i += 2) text += static_cast<char16_t>(platform::GetLE16(bytes + i));
+  if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+  // A decrypted file ends with the container's zero fill.
+  if (size_t end = text.find(u'\0'); end != platform::WString::npos) text.resize(end);
+
+  constexpr int kFieldUnits = 258;  // 256 characters, as the format allows
+  char16_t field[kFieldUnits];
+  size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    size_t lineEnd = text.find(u'\n', lineStart);
+    if (lineEnd == platform::WString::npos) lineEnd = text.size();
+    platform::WStringView line(text.data() + lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+
+    size_t position = 0;
+    auto next = [&] { return CUnicodeTextFile::ParseField(line, position, field, kFieldUnits, false); };
+    if (!next() || !field[0] || field[0] == u';' || field[0] == u'[') continue;
+    PbfEntry entry;
+    entry.sim = std::atoi(platform::Utf16ToUtf8(field).c_str()) != 0;
+    // Field 2 is not used.
+    if (!next() || !next()) break;
+    entry.name = field;
+    if (!next()) break;
+    entry.number = field;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+bool IsPbfProtected(platform::WStringView path) {
+  // A file that cannot be read counts as clear.
+  uint8_t head[8];
+  size_t got = ReadFileHead(path, head, sizeof head);
+  return got > 0 && (got != sizeof head || std::memcmp(head, kCapText, sizeof head) != 0);
+}
+
+DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+                          std::vector<PbfEntry>& out) {
+  out.clear();
+  auto host = platform::ResolveDevicePath(path);
+  if (!host || ::access(host->c_str(), R_OK) != 0) return DataFileError::CannotRead;
+  // A clear file is read as clear text whatever the caller says; a
+  // protected one is never read as clear text.
+  const bool isProtected = IsPbfProtected(path);
+  if (isProtected && !usePassword) return DataFileError::NeedsPassword;
+  PlainStream plain;
+  if (DataFileError e = LoadStream(path, isProtected, password, false, plain); e != DataFileError::None) return e;
+  // The decrypted text begins as a clear file does; a wrong password gives
+  // other bytes.
+  if (plain.bytes.size() < 8 || std::memcmp(plain.bytes.data(), kCapText, 8) != 0)
+    return DataFileError::WrongPassword;
+  out = ParsePbfText(plain.bytes.data(), plain.bytes.size());
+  return DataFileError::None;
+}

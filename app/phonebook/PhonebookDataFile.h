@@ -1,0 +1,81 @@
+#pragma once
+// The phonebook data file ("klf") and the old text format ("pbf"), as pure
+// readers and a writer over bytes, with the file forms on device paths.
+//
+// klf: [password-check block, protected files only] [file marker and int32
+// version, absent in version 0] then item records, each a uint16 length and
+// that many bytes. A protected file is that stream inside the password
+// container. The reader is strict: a file is read whole or refused, so a
+// damaged file or one of another kind never replaces what is open.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/phonebook/CPhonebookItem.h"
+#include "platform/core/Text.h"
+
+constexpr uint8_t kDataFileMarker[8] = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x00};
+// Tells a right password from a wrong one after decryption.
+constexpr uint8_t kPasswordCheckBlock[8] = {'K', 'l', 'f', 'P', 'w', 'd', 0x5A, 0xA5};
+
+enum class DataFileError {
+  None,
+  CannotRead,     // missing or unreadable file
+  WrongPassword,  // the check block differs
+  NeedsPassword,  // a protected file read without a password
+  NotProtected,   // a password given for a file without the container
+  Damaged,        // a record that does not fit, or a cut container
+  OtherKind,      // a marker with a version this program does not know
+  NoCipher,       // RC2 is unavailable
+  CannotWrite,
+};
+
+// What the head of a data file says.
+struct DataFileProbe {
+  int32_t version = 0;
+  bool isProtected = false;
+  bool hasMarker = false;
+  size_t itemsOffset = 0;  // where the item records begin in the plain stream
+};
+
+struct DataFileContents {
+  DataFileProbe probe;
+  std::vector<std::unique_ptr<CPhonebookItem>> items;
+};
+
+// The plain stream: head and records, every record checked against the
+// stream's length. Trailing zero bytes (the container's last block) end it.
+DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out);
+// Only the head (for probing).
+DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileProbe& out);
+
+// The file forms. With usePassword the file must be a container.
+DataFileError ReadDataFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+                           DataFileContents& out);
+DataFileError ProbeDataFilePath(platform::WStringView path, bool usePassword, platform::WStringView password,
+                                DataFileProbe& out);
+
+// The plain stream of items in the newest layout.
+std::vector<uint8_t> BuildDataFile(const std::vector<CPhonebookItem*>& items, bool protectedStream);
+// Writes a new file and renames it over path: the old file stays when any
+// step fails.
+DataFileError WriteDataFile(platform::WStringView path, const std::vector<CPhonebookItem*>& items,
+                            bool usePassword, platform::WStringView password);
+
+// One line of a pbf file.
+struct PbfEntry {
+  bool sim = false;
+  platform::WString name;
+  platform::WString number;
+};
+
+// UTF-16 little-endian text of comma-separated lines: memory flag, unused,
+// name, number. Lines whose first field is empty or begins with ";" or "["
+// are skipped; a line that ends before the number ends the list.
+std::vector<PbfEntry> ParsePbfText(const uint8_t* bytes, size_t length);
+// The pbf file forms: a protected file (one that does not begin with the
+// text "[Cap") is decrypted, without the container's magic, in memory.
+bool IsPbfProtected(platform::WStringView path);
+DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+                          std::vector<PbfEntry>& out);

@@ -1,0 +1,134 @@
+#include "app/phonebook/Rc2KeySchedule.h"
+
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/provider.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::string OpenSslReason() {
+  unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (!code) return "no reason given";
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+// The process's one RC2 cipher, fetched from a private library context
+// that holds only the legacy provider.
+struct Rc2Library {
+  OSSL_LIB_CTX* libctx = nullptr;
+  OSSL_PROVIDER* legacy = nullptr;
+  EVP_CIPHER* cipher = nullptr;
+  std::string error;
+
+  Rc2Library() {
+    libctx = OSSL_LIB_CTX_new();
+    if (!libctx) {
+      error = "RC2 is unavailable: no OpenSSL library context (" + OpenSslReason() + ")";
+      return;
+    }
+    legacy = OSSL_PROVIDER_load(libctx, "legacy");
+    if (!legacy) {
+      error = "RC2 is unavailable: OpenSSL's legacy provider could not be loaded (" + OpenSslReason() + ")";
+      return;
+    }
+    cipher = EVP_CIPHER_fetch(libctx, "RC2-ECB", nullptr);
+    if (!cipher) error = "RC2 is unavailable: the legacy provider has no RC2-ECB (" + OpenSslReason() + ")";
+  }
+  ~Rc2Library() {
+    EVP_CIPHER_free(cipher);
+    if (legacy) OSSL_PROVIDER_unload(legacy);
+    OSSL_LIB_CTX_free(libctx);
+  }
+};
+
+Rc2Library& Library() {
+  static Rc2Library library;
+  return library;
+}
+
+// Key length and effective bits must reach the cipher before the key: the
+// provider expands the key when it is given.
+bool Key(EVP_CIPHER_CTX* ctx, EVP_CIPHER* cipher, const uint8_t* key, size_t length, int bits, int encrypt) {
+  if (EVP_CipherInit_ex2(ctx, cipher, nullptr, nullptr, encrypt, nullptr) != 1) return false;
+  if (EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(length)) != 1) return false;
+  size_t effective = static_cast<size_t>(bits);
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_RC2_KEYBITS, &effective),
+                         OSSL_PARAM_construct_end()};
+  if (EVP_CIPHER_CTX_set_params(ctx, params) != 1) return false;
+  if (EVP_CipherInit_ex2(ctx, nullptr, key, nullptr, encrypt, nullptr) != 1) return false;
+  return EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
+}
+
+}  // namespace
+
+struct Rc2KeySchedule::Contexts {
+  EVP_CIPHER_CTX* encrypt = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* decrypt = EVP_CIPHER_CTX_new();
+  ~Contexts() {
+    EVP_CIPHER_CTX_free(encrypt);
+    EVP_CIPHER_CTX_free(decrypt);
+  }
+};
+
+Rc2KeySchedule::Rc2KeySchedule() : m_ctx(std::make_unique<Contexts>()) {}
+Rc2KeySchedule::~Rc2KeySchedule() = default;
+
+bool Rc2KeySchedule::Available(std::string* why) {
+  const Rc2Library& library = Library();
+  if (why) *why = library.error;
+  return library.cipher != nullptr;
+}
+
+bool Rc2KeySchedule::SetKey(const uint8_t* key, size_t length, int effectiveBits) {
+  m_bKeyed = false;
+  if (!key || length < 1 || length > kMaxKeyBytes || effectiveBits < 1 || effectiveBits > 1024) {
+    m_error = "RC2 key out of range";
+    return false;
+  }
+  Rc2Library& library = Library();
+  if (!library.cipher) {
+    m_error = library.error;
+    return false;
+  }
+  if (!m_ctx->encrypt || !m_ctx->decrypt ||
+      !Key(m_ctx->encrypt, library.cipher, key, length, effectiveBits, 1) ||
+      !Key(m_ctx->decrypt, library.cipher, key, length, effectiveBits, 0)) {
+    m_error = "RC2 key expansion failed (" + OpenSslReason() + ")";
+    return false;
+  }
+  m_bKeyed = true;
+  m_error.clear();
+  return true;
+}
+
+bool Rc2KeySchedule::Run(bool encrypt, const uint8_t* in, uint8_t* out, size_t length) {
+  if (!m_bKeyed || length % kBlockBytes != 0) {
+    m_error = m_bKeyed ? "RC2 input is not whole blocks" : "RC2 key not set";
+    return false;
+  }
+  EVP_CIPHER_CTX* ctx = encrypt ? m_ctx->encrypt : m_ctx->decrypt;
+  // The update length is an int: large inputs go in slices.
+  constexpr size_t kSlice = size_t{1} << 24;
+  for (size_t done = 0; done < length;) {
+    size_t n = std::min(kSlice, length - done);
+    int produced = 0;
+    if (EVP_CipherUpdate(ctx, out + done, &produced, in + done, static_cast<int>(n)) != 1 ||
+        static_cast<size_t>(produced) != n) {
+      m_error = "RC2 failed (" + OpenSslReason() + ")";
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+bool Rc2KeySchedule::Encrypt(const uint8_t* in, uint8_t* out, size_t length) { return Run(true, in, out, length); }
+bool Rc2KeySchedule::Decrypt(const uint8_t* in, uint8_t* out, size_t length) { return Run(false, in, out, length); }

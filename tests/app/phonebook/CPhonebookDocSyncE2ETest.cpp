@@ -1,0 +1,201 @@
+// "Sync. with Phone" as the document runs it: on the progress dialog's
+// worker, through the real phone link, Dorsan and Dorsan02, against the
+// simulated phone's phone memory and SIM.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <map>
+#include <memory>
+
+#include "app/phonebook/CLocalPhonebook.h"
+#include "app/phonebook/CPhonebookDoc.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/PhoneGlobals.h"
+#include "drivers/core/dRegKey.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TestDriver.h"
+#include "tests/app/phonebook/SyncFakes.h"
+#include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/ObexSocketServer.h"
+#include "tools/phonesim/PhoneSim.h"
+
+using platform::WString;
+
+namespace {
+
+constexpr char16_t kBase[] = u"\\My Documents\\DocSync";
+
+class DocSyncE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    state.FindPhonebook("SM")->entries = {{1, {1, "+491", 145, u"Anna"}}, {2, {2, "+492", 145, u"Bert"}}};
+    state.FindPhonebook("ME")->entries = {{1, {1, "+493", 145, u"Mem"}}};
+    sim_ = std::make_unique<phonesim::PhoneSim>(state, phonesim::PhoneSim::Options());
+    std::string error;
+    ASSERT_TRUE(sim_->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim_, kBase));
+    // The contact list over IrMC: the library's OBEX client on a socketpair
+    // to the phone's OBEX server.
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    obex_ = std::make_unique<phonesim::ObexSocketServer>(*sim_);
+    ASSERT_TRUE(obex_->Start(fds[0]));
+    clientFd_ = fds[1];
+    dRegKey key(u"SOFTWARE\\Kelto\\Dorsan\\IrMC");
+    key.setString(u"Transport", u"descriptor");
+    key.setDword(u"Descriptor", static_cast<uint32_t>(fds[1]));
+    link_ = std::make_unique<CPhoneLink>();
+    ASSERT_TRUE(link_->LoadAccessLibrary());
+    link_->AddClient(&doc_);
+    ASSERT_TRUE(link_->OpenProfile(kBase));
+    ASSERT_NE(g_pPhone, nullptr);
+    // The generic AT model has no IrMC; this phone has it beside its AT link.
+    g_pProfile->IrmcCapable = 1;
+    g_pProfile->IrmcViaDriver = 0;
+    doc_.SetConflictResolver(&resolver_);
+  }
+  void TearDown() override {
+    if (link_) link_->Disconnect();
+    link_.reset();
+    obex_.reset();
+    if (clientFd_ >= 0) close(clientFd_);
+    if (sim_) sim_->Stop();
+    EXPECT_TRUE(driver_.Failures().empty()) << (driver_.Failures().empty() ? "" : driver_.Failures()[0]);
+  }
+
+  // The page's chain on the progress dialog's worker; its result.
+  int SyncWithPhone(int32_t media = MEDIA_PHONE | MEDIA_SIM) {
+    CSyncProgressDlg dlg;
+    dlg.job.workerRoutine = [&](CSyncProgressDlg&) {
+      doc_.SetSyncOptions(SYNC_MODE_TWO_WAY, media);
+      return doc_.SyncContactList() && doc_.SyncMemories() && doc_.CommitMemories() ? 1 : 0;
+    };
+    dlg.job.cancelRoutine = [&](CSyncProgressDlg&) { doc_.Cancel(); };
+    driver_.Expect(ui::Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    return dlg.job.result;
+  }
+
+  std::map<int, WString> Phone(const char* memory) const {
+    std::map<int, WString> out;
+    auto state = sim_->State();
+    for (auto& [location, e] : state.FindPhonebook(memory)->entries) out[location] = e.name;
+    return out;
+  }
+  // Live local names by location id, with "*" for an item that still has a flag.
+  std::map<int32_t, WString> Local() {
+    std::map<int32_t, WString> out;
+    for (CPhonebookItem* item : doc_.AllItems()) {
+      if (item->GetFlag(ITEM_DELETED)) continue;
+      bool flagged = item->GetFlag(ITEM_ADDED) || item->GetFlag(ITEM_MODIFIED);
+      out[item->GetId()] = WString(item->m_entry.GetName() ? item->m_entry.GetName() : u"-") + (flagged ? u"*" : u"");
+    }
+    return out;
+  }
+  CPhonebookEntryEx& Sim(int location) {
+    return static_cast<CPhonebookItem*>(doc_.GetLocalStore()->FindById(MakeLocationId(location, MEMORY_SIM)))->m_entry;
+  }
+
+  ui::Application app_;
+  ui::TestDriver driver_;
+  std::unique_ptr<phonesim::PhoneSim> sim_;
+  std::unique_ptr<phonesim::ObexSocketServer> obex_;
+  int clientFd_ = -1;
+  std::unique_ptr<CPhoneLink> link_;
+  CPhonebookDoc doc_;
+  testsupport::FixedResolver resolver_;
+};
+
+CPhonebookEntryEx* NewSimEntry(int location, const char16_t* name, const char16_t* number) {
+  auto* e = new CPhonebookEntryEx;
+  e->SetMemory(MEMORY_SIM);
+  e->m_nLocation = location;
+  e->SetName(name);
+  e->SetMobileNumber(number);
+  e->m_nPreferredKind = NUMBER_MOBILE;
+  return e;
+}
+
+TEST_F(DocSyncE2E, PhoneMemoryAndSimBothWaysThenChangesAndDeletions) {
+  std::unique_ptr<CPhonebookEntryEx> carl(NewSimEntry(3, u"Carl", u"+494"));
+  ASSERT_NE(doc_.AddEntry(*carl), nullptr);
+
+  ASSERT_EQ(SyncWithPhone(), 1);
+  EXPECT_EQ(Local(), (std::map<int32_t, WString>{{MakeLocationId(1, MEMORY_PHONE), u"Mem"},
+                                                 {MakeLocationId(1, MEMORY_SIM), u"Anna"},
+                                                 {MakeLocationId(2, MEMORY_SIM), u"Bert"},
+                                                 {MakeLocationId(3, MEMORY_SIM), u"Carl"}}));
+  EXPECT_EQ(Phone("SM"), (std::map<int, WString>{{1, u"Anna"}, {2, u"Bert"}, {3, u"Carl"}}));
+  EXPECT_EQ(WString(Sim(1).GetPreferredNumber()), u"+491");
+  EXPECT_FALSE(doc_.HasPendingMemories());
+
+  // A change and a deletion here, a change on the phone: all three meet.
+  std::unique_ptr<CPhonebookEntryEx> anna(NewSimEntry(1, u"Anna B", u"+4911"));
+  ASSERT_NE(doc_.ReplaceEntry(*anna), nullptr);
+  doc_.DeleteEntry(Sim(2));
+  sim_->Access([](phonesim::CommandInterpreter& p) { p.State().FindPhonebook("ME")->entries[1].name = u"Mem2"; });
+  ASSERT_EQ(SyncWithPhone(), 1);
+  EXPECT_EQ(Phone("SM"), (std::map<int, WString>{{1, u"Anna B"}, {3, u"Carl"}}));
+  EXPECT_EQ(sim_->State().FindPhonebook("SM")->entries.at(1).number, "+4911");
+  EXPECT_EQ(Local(), (std::map<int32_t, WString>{{MakeLocationId(1, MEMORY_PHONE), u"Mem2"},
+                                                 {MakeLocationId(1, MEMORY_SIM), u"Anna B"},
+                                                 {MakeLocationId(3, MEMORY_SIM), u"Carl"}}));
+  EXPECT_EQ(doc_.AllItems().size(), 3u);  // the deletion is settled
+
+  // Only the SIM, and nothing left to write: the phone is not written.
+  size_t written = sim_->GetTranscript().Bytes(phonesim::Direction::ToPhone).size();
+  ASSERT_EQ(SyncWithPhone(MEDIA_SIM), 1);
+  std::string after = sim_->GetTranscript().Bytes(phonesim::Direction::ToPhone).substr(written);
+  EXPECT_EQ(after.find("AT+CPBW"), std::string::npos) << after;
+
+  // The data file keeps the result.
+  ASSERT_TRUE(doc_.SaveFile(u"\\My Documents\\DocSync.klf", false, u""));
+  CPhonebookDoc reloaded;
+  ASSERT_TRUE(reloaded.LoadFile(u"\\My Documents\\DocSync.klf", false, u""));
+  EXPECT_EQ(reloaded.AllItems().size(), 3u);
+}
+
+TEST_F(DocSyncE2E, TheContactListOverIrmcKeepsTheAnchor) {
+  // The phone's contact list is its phone memory as vCards.
+  ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+  std::map<int32_t, WString> local = Local();
+  ASSERT_EQ(local.size(), 1u);
+  CPhonebookItem* mem = doc_.AllItems()[0];
+  EXPECT_EQ(mem->m_entry.GetMemory(), MEMORY_CONTACT_LIST);
+  EXPECT_EQ(WString(mem->m_entry.GetDisplayName(NAME_ORDER_CURRENT)), u"Mem");
+  ASSERT_NE(mem->m_entry.GetLuid(), nullptr);
+  // The run's anchor went into the profile.
+  EXPECT_STRNE(g_pProfile->IrmcAnchorSerial, "");
+
+  // A new entry here goes to the phone by LUID and gets the phone's LUID.
+  CPhonebookEntryEx dora;
+  dora.SetMemory(MEMORY_CONTACT_LIST);
+  dora.m_nLocation = doc_.GetFreeLocation(MEMORY_CONTACT_LIST);
+  dora.SetName(u"Dora");
+  dora.SetMobileNumber(u"+4955");
+  dora.m_nPreferredKind = NUMBER_MOBILE;
+  CPhonebookItem* added = doc_.AddEntry(dora);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+  EXPECT_NE(added->m_entry.GetLuid(), nullptr);
+  EXPECT_EQ(added->GetFlag(ITEM_ADDED), 0);
+  EXPECT_EQ(Phone("ME"), (std::map<int, WString>{{1, u"Mem"}, {2, u"Dora"}}));
+}
+
+TEST_F(DocSyncE2E, ChoosingOnlyTheContactListLeavesMemoriesAlone) {
+  // Contact list only: the memories' steps do nothing and succeed.
+  doc_.SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_CONTACT_LIST);
+  EXPECT_EQ(doc_.SyncMemories(), 1);
+  EXPECT_EQ(doc_.CommitMemories(), 1);
+  EXPECT_TRUE(doc_.AllItems().empty());
+  // A cancelled chain starts no later step.
+  doc_.SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_PHONE | MEDIA_SIM);
+  doc_.Cancel();
+  EXPECT_EQ(doc_.SyncMemories(), 0);
+  EXPECT_TRUE(doc_.AllItems().empty());
+}
+
+}  // namespace

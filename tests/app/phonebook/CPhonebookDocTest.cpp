@@ -1,0 +1,542 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/phonebook/CLocalPhonebook.h"
+#include "app/phonebook/COutlookSession.h"
+#include "app/phonebook/CPhonebookDoc.h"
+#include "app/phonebook/CPoomApp.h"
+#include "app/phonebook/CVCardFieldSettings.h"
+#include "app/phonebook/EncFile.h"
+#include "app/shell/PhoneGlobals.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
+#include "platform/core/Registry.h"
+#include "platform/pim/ContactProperties.h"
+
+using platform::WString;
+namespace prop = pim::prop;
+
+namespace {
+
+struct Spec {
+  int32_t memory;
+  int32_t location;
+  const char16_t* name;  // null: none
+  const char16_t* number = nullptr;
+  int32_t group = 0;
+};
+
+// Entries are not copied by value: a holder that passes as one.
+struct EntryHolder {
+  std::unique_ptr<CPhonebookEntryEx> e = std::make_unique<CPhonebookEntryEx>();
+  operator const CPhonebookEntry&() const { return *e; }
+  CPhonebookEntryEx* operator->() const { return e.get(); }
+};
+
+EntryHolder Entry(const Spec& s) {
+  EntryHolder h;
+  h->SetMemory(s.memory);
+  h->m_nLocation = s.location;
+  h->SetName(s.name);
+  h->SetMobileNumber(s.number);
+  h->m_nPreferredKind = NUMBER_MOBILE;
+  h->m_nGroup = s.group;
+  return h;
+}
+
+WString Text(const char16_t* s) { return s ? WString(s) : WString(u"-"); }
+
+// The index as the locations of its items, in order.
+std::string Locations(CPhonebookDoc& doc) {
+  std::string out;
+  for (int i = 0; i < doc.GetCount(); ++i) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(doc.GetItem(i)->m_entry.m_nLocation);
+  }
+  return out;
+}
+
+class PhonebookDocTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_nNameOrder = 0; }
+  void TearDown() override { g_nNameOrder = 0; }
+  void Fill(std::initializer_list<Spec> specs) {
+    for (const Spec& s : specs) ASSERT_NE(doc_.AddEntry(Entry(s)), nullptr);
+  }
+  CPhonebookDoc doc_;
+};
+
+TEST_F(PhonebookDocTest, IndexFiltersAndSorts) {
+  // Store order: locations 1..7.
+  Fill({{MEMORY_SIM, 1, u"bob", u"30"},
+        {MEMORY_SIM, 2, nullptr, u"10"},
+        {MEMORY_SIM, 3, u"Anna", nullptr, 2},
+        {MEMORY_PHONE, 4, u"Bob", u"20"},
+        {MEMORY_SIM, 5, u"anton", u"10", 2},
+        {MEMORY_CONTACT_LIST, 6, u"Carl", u"40"},
+        {MEMORY_SIM, 7, nullptr, nullptr}});
+  struct Case {
+    int32_t media;
+    int32_t sort;
+    int32_t group;
+    const char16_t* name;
+    const char* expected;
+  } cases[] = {
+      {MEDIA_SIM, SORT_NONE, -1, nullptr, "7,5,3,2,1"},  // the start: SIM only, reverse store order
+      {MEDIA_PHONE | MEDIA_SIM | MEDIA_CONTACT_LIST, SORT_NONE, -1, nullptr, "7,6,5,4,3,2,1"},
+      {MEDIA_PHONE | MEDIA_CONTACT_LIST, SORT_LOCATION_UP, -1, nullptr, "4,6"},
+      {MEDIA_SIM, SORT_LOCATION_DOWN, -1, nullptr, "7,5,3,2,1"},
+      {MEDIA_SIM, SORT_LOCATION_UP, 2, nullptr, "3,5"},
+      {7, SORT_LOCATION_UP, -1, u"AN", "3,5"},  // a prefix in any case; no name never passes
+      {7, SORT_LOCATION_UP, -1, u"b", "1,4"},
+      {7, SORT_LOCATION_UP, -1, u"bobby", ""},
+      // Without names first; equal names keep store order.
+      {7, SORT_NAME_UP, -1, nullptr, "2,7,3,5,1,4,6"},
+      // Without names last; of equal names the later first.
+      {7, SORT_NAME_DOWN, -1, nullptr, "6,4,1,5,3,7,2"},
+      {7, SORT_NUMBER_UP, -1, nullptr, "3,7,2,5,4,1,6"},
+      {7, SORT_NUMBER_DOWN, -1, nullptr, "6,1,4,5,2,7,3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    doc_.SetFilterMedia(c.media);
+    doc_.SetSortKind(c.sort);
+    doc_.SetGroupFilter(c.group);
+    doc_.SetNameFilter(c.name);
+    int count = doc_.BuildIndex();
+    EXPECT_EQ(Locations(doc_), c.expected);
+    EXPECT_EQ(count, doc_.GetCount());
+    // The chain follows the index.
+    for (int i = 0; i + 1 < count; ++i) EXPECT_EQ(doc_.GetItem(i)->m_pNext, doc_.GetItem(i + 1));
+  }
+  EXPECT_EQ(doc_.GetItem(-1), nullptr);
+  EXPECT_EQ(doc_.GetItem(doc_.GetCount()), nullptr);
+}
+
+TEST_F(PhonebookDocTest, FindByInitial) {
+  Fill({{MEMORY_SIM, 1, u"delta"}, {MEMORY_SIM, 2, u"Bravo"}, {MEMORY_SIM, 3, nullptr},
+        {MEMORY_SIM, 4, u"foxtrot"}, {MEMORY_SIM, 5, u"Bill"}});
+  doc_.SetSortKind(SORT_LOCATION_UP);
+  doc_.BuildIndex();
+  struct Case {
+    char16_t c;
+    int expected;  // index position
+  } cases[] = {
+      {u'b', 1}, {u'B', 1},  // either case, the first on ties
+      {u'c', 0},             // the next higher initial
+      {u'e', 3},
+      {u'g', 3},             // none above: the last lower one
+      {u'a', 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(doc_.FindByInitial(c.c), c.expected) << char(c.c);
+  CPhonebookDoc empty;
+  empty.BuildIndex();
+  EXPECT_EQ(empty.FindByInitial(u'a'), -1);
+}
+
+TEST_F(PhonebookDocTest, FindByNumberAndTheCallersName) {
+  auto work = Entry({MEMORY_PHONE, 1, u"Work"});
+  work->SetWorkNumber(u"089 1234567");
+  doc_.AddEntry(work);
+  Fill({{MEMORY_SIM, 1, u"Anna", u"030123456789"}, {MEMORY_SIM, 2, nullptr, u"0555"}});
+  struct Case {
+    const char16_t* number;
+    const char16_t* name;  // null: not found
+  } cases[] = {
+      {u"+4930123456789", u"Anna"},  // country code against trunk prefix: the last 11 agree
+      {u"+4930123456788", nullptr},
+      {u"30123456789", u"Anna"},
+      {u"089 1234567", u"Work"},
+      {u"0555", nullptr},            // found, but without a name
+      {u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.number));
+    char16_t name[CPhoneClient::kNameUnits] = u"x";
+    EXPECT_EQ(doc_.GetNameForNumber(name, c.number), c.name != nullptr);
+    EXPECT_EQ(WString(name), c.name ? WString(c.name) : WString());
+  }
+  EXPECT_EQ(doc_.FindByNumber(u"0555")->m_entry.m_nLocation, 2);
+}
+
+// Flags of an item as "tamd" letters, "gone" when it is not in the store,
+// and "b" when it has a backup.
+std::string State(CPhonebookDoc& doc, int32_t memory, int32_t location) {
+  for (CPhonebookItem* item : doc.AllItems()) {
+    if (item->GetId() != MakeLocationId(location, memory)) continue;
+    std::string s;
+    const char* letters = "tamd";
+    for (int f = ITEM_TOUCHED; f <= ITEM_DELETED; ++f)
+      if (item->GetFlag(f)) s += letters[f];
+    if (item->GetBackup()) s += 'b';
+    return s.empty() ? "-" : s;
+  }
+  return "gone";
+}
+
+TEST_F(PhonebookDocTest, AddReplaceAndDeleteRules) {
+  enum Op { Add, Replace, Delete };
+  enum Start { None, Synced, Added, Modified, Deleted };
+  struct Case {
+    Start start;
+    Op op;
+    bool returnsItem;
+    const char* state;
+    const char16_t* name;  // the name afterwards
+  } cases[] = {
+      {None, Add, true, "a", u"New"},
+      {Synced, Add, false, "-", u"Old"},       // a live entry is not overwritten
+      {Added, Add, false, "a", u"Old"},
+      {Deleted, Add, true, "a", u"New"},       // replaces the deleted one
+      {None, Replace, false, "gone", nullptr},
+      {Synced, Replace, true, "mb", u"New"},
+      {Added, Replace, true, "amb", u"New"},
+      {Modified, Replace, true, "mb", u"New"},
+      {Deleted, Replace, false, "db", u"Old"},
+      {None, Delete, false, "gone", nullptr},
+      {Synced, Delete, false, "db", u"Old"},
+      {Added, Delete, false, "gone", nullptr},  // never reached the phone: gone at once
+      {Modified, Delete, false, "mdb", u"Old2"},
+      {Deleted, Delete, false, "gone", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "/" + std::to_string(c.op));
+    CPhonebookDoc doc;
+    auto old = Entry({MEMORY_SIM, 5, u"Old", u"1"});
+    if (c.start != None) {
+      CPhonebookItem* item = doc.AddEntry(old);
+      ASSERT_NE(item, nullptr);
+      if (c.start != Added) item->AcceptChanges();  // as after a synchronisation
+      if (c.start == Modified) {
+        auto changed = Entry({MEMORY_SIM, 5, u"Old2", u"1"});
+        doc.ReplaceEntry(changed);
+      }
+      if (c.start == Deleted) doc.DeleteEntry(old);
+    }
+    auto fresh = Entry({MEMORY_SIM, 5, u"New", u"2"});
+    fresh->m_nPreferredKind = NUMBER_MOBILE;
+    CPhonebookItem* result = nullptr;
+    if (c.op == Add) result = doc.AddEntry(fresh);
+    if (c.op == Replace) result = doc.ReplaceEntry(fresh);
+    if (c.op == Delete) doc.DeleteEntry(fresh);
+    EXPECT_EQ(result != nullptr, c.returnsItem);
+    EXPECT_EQ(State(doc, MEMORY_SIM, 5), c.state);
+    if (c.name) {
+      CPhonebookItem* item = static_cast<CPhonebookItem*>(doc.GetLocalStore()->FindById(MakeLocationId(5, MEMORY_SIM)));
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(Text(item->m_entry.GetName()), c.name);
+      if (result) {
+        EXPECT_EQ(item->m_nShownKind, NUMBER_MOBILE);
+      }
+    }
+  }
+}
+
+TEST_F(PhonebookDocTest, TheBackupKeepsTheStateOfTheLastSynchronisation) {
+  CPhonebookItem* item = doc_.AddEntry(Entry({MEMORY_SIM, 1, u"Synced"}));
+  item->AcceptChanges();
+  doc_.ReplaceEntry(Entry({MEMORY_SIM, 1, u"First change"}));
+  doc_.ReplaceEntry(Entry({MEMORY_SIM, 1, u"Second change"}));
+  doc_.DeleteEntry(Entry({MEMORY_SIM, 1, nullptr}));
+  ASSERT_NE(item->GetBackup(), nullptr);
+  EXPECT_EQ(Text(item->GetBackup()->GetName()), u"Synced");
+}
+
+TEST_F(PhonebookDocTest, DeletingAGroupClearsItFromEveryMemory) {
+  Fill({{MEMORY_SIM, 1, u"a", nullptr, 3}, {MEMORY_PHONE, 1, u"b", nullptr, 3},
+        {MEMORY_CONTACT_LIST, 1, u"c", nullptr, 4}, {MEMORY_SIM, 2, u"d", nullptr, 5}});
+  doc_.SetFilterMedia(MEDIA_SIM);  // the page shows only the SIM
+  doc_.BuildIndex();
+  doc_.ClearDeletedGroups({3, 4});
+  std::string groups;
+  for (CPhonebookItem* item : doc_.AllItems()) groups += std::to_string(item->m_entry.m_nGroup) + " ";
+  EXPECT_EQ(groups, "-1 -1 -1 5 ");
+}
+
+TEST_F(PhonebookDocTest, FreeLocationsFollowTheRanges) {
+  doc_.SetMemoryRanges(1, 2, 1, 3);
+  Fill({{MEMORY_SIM, 1, u"a"}, {MEMORY_SIM, 3, u"c"}, {MEMORY_PHONE, 1, u"p"}, {MEMORY_PHONE, 2, u"q"}});
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_SIM), 2);
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), -1);
+  doc_.DeleteEntry(Entry({MEMORY_PHONE, 2, nullptr}));
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), 2);  // a deleted entry holds no location
+}
+
+TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
+  auto& reg = platform::Registry::Instance();
+  auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo");
+  PhoneProfile profile;
+  profile.PhoneMemoryFirst = 1;
+  profile.PhoneMemoryLast = 2;
+  profile.SimMemoryFirst = 5;
+  profile.SimMemoryLast = 9;
+  profile.ProfileID = 125;
+  g_pProfile = &profile;
+  struct Case {
+    uint32_t nameOrder;
+    int32_t order;
+  } cases[] = {{1, NAME_ORDER_NAME_FIRST}, {0, NAME_ORDER_FIRST_NAME_FIRST}};
+  for (const Case& c : cases) {
+    reg.SetDword(*key, u"NameOrder", c.nameOrder);
+    doc_.OnProfileChanged();
+    EXPECT_EQ(g_nNameOrder, c.order);
+  }
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_SIM), 5);
+  Fill({{MEMORY_PHONE, 1, u"a"}, {MEMORY_PHONE, 2, u"b"}});
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), -1);
+  EXPECT_STREQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName, "LABEL");
+  EXPECT_EQ(g_bModel50x, 0);
+  profile.ProfileID = 501;
+  doc_.OnProfileChanged();
+  EXPECT_EQ(g_bModel50x, 1);
+  EXPECT_STREQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName, "");
+  g_bModel50x = 0;
+  g_pProfile = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The data file through the document
+
+std::vector<uint8_t> FileBytes(const char16_t* path) {
+  std::vector<uint8_t> out;
+  platform::ReadWholeFile(*platform::ResolveDevicePath(path), out);
+  return out;
+}
+
+TEST_F(PhonebookDocTest, LoadAndSave) {
+  Fill({{MEMORY_SIM, 1, u"a", u"1"}, {MEMORY_PHONE, 2, u"b", u"2"}, {MEMORY_CONTACT_LIST, 9, u"c"}});
+  ASSERT_TRUE(doc_.SaveFile(u"\\My Documents.klf", true, u"pw"));
+  EXPECT_EQ(doc_.GetCurrentPath(), u"\\My Documents.klf");  // saving to a new path makes it current
+  EXPECT_TRUE(CPhonebookDoc::IsPasswordProtected(u"\\My Documents.klf", 0));
+
+  CPhonebookDoc other;
+  other.AddEntry(Entry({MEMORY_SIM, 7, u"kept"}));
+  // Wrong or empty password, or none: refused, the open phonebook stays.
+  for (const char16_t* password : {u"wrong", u""}) {
+    EXPECT_FALSE(other.LoadFile(u"\\My Documents.klf", true, password));
+    EXPECT_EQ(other.LastFileError(), DataFileError::WrongPassword);
+  }
+  EXPECT_FALSE(other.LoadFile(u"\\My Documents.klf", false, u""));
+  EXPECT_FALSE(other.ProbeFile(u"\\My Documents.klf", true, u"wrong"));
+  EXPECT_EQ(other.AllItems().size(), 1u);
+  EXPECT_TRUE(other.GetCurrentPath().empty());
+
+  ASSERT_TRUE(other.ProbeFile(u"\\My Documents.klf", true, u"pw"));
+  EXPECT_TRUE(other.IsProtected());
+  EXPECT_TRUE(other.HasMarker());
+  EXPECT_EQ(other.GetFileVersion(), 6);
+  ASSERT_TRUE(other.LoadFile(u"\\My Documents.klf", true, u"pw"));
+  ASSERT_EQ(other.AllItems().size(), 3u);
+  EXPECT_EQ(State(other, MEMORY_CONTACT_LIST, 9), "a");
+
+  // A save that cannot be written says so and keeps the current path.
+  EXPECT_FALSE(other.SaveFile(u"\\No folder\\x.klf", false, u""));
+  EXPECT_EQ(other.LastFileError(), DataFileError::CannotWrite);
+  EXPECT_EQ(other.GetCurrentPath(), u"\\My Documents.klf");
+  ASSERT_TRUE(other.SaveFile(u"", false, u""));  // the current path, now clear
+  EXPECT_FALSE(CPhonebookDoc::IsPasswordProtected(u"\\My Documents.klf", 0));
+}
+
+TEST_F(PhonebookDocTest, ADamagedFileIsRefusedAndNotOverwritten) {
+  Fill({{MEMORY_SIM, 1, u"a", u"1"}, {MEMORY_SIM, 2, u"b", u"2"}});
+  ASSERT_TRUE(doc_.SaveFile(u"\\Good.klf", false, u""));
+  std::vector<uint8_t> damaged = FileBytes(u"\\Good.klf");
+  damaged.resize(damaged.size() - 4);
+  ASSERT_TRUE(platform::WriteFileAtomically(*platform::ResolveDevicePath(u"\\Bad.klf"), damaged.data(), damaged.size()));
+  EXPECT_FALSE(doc_.LoadFile(u"\\Bad.klf", false, u""));
+  EXPECT_EQ(doc_.LastFileError(), DataFileError::Damaged);
+  EXPECT_EQ(doc_.AllItems().size(), 2u);
+  // The next save goes where the good file is, not over the damaged one.
+  ASSERT_TRUE(doc_.SaveFile(u"", false, u""));
+  EXPECT_EQ(FileBytes(u"\\Bad.klf"), damaged);
+}
+
+TEST_F(PhonebookDocTest, LoadingDropsItemsOutsideTheRanges) {
+  CPhonebookDoc writer;
+  writer.SetMemoryRanges(1, 1000, 1, 500);
+  writer.AddEntry(Entry({MEMORY_SIM, 300, u"far"}));
+  writer.AddEntry(Entry({MEMORY_SIM, 3, u"near"}));
+  ASSERT_TRUE(writer.SaveFile(u"\\Ranges.klf", false, u""));
+  ASSERT_TRUE(doc_.LoadFile(u"\\Ranges.klf", false, u""));  // SIM 1..200
+  ASSERT_EQ(doc_.AllItems().size(), 1u);
+  EXPECT_EQ(Text(doc_.AllItems()[0]->m_entry.GetName()), u"near");
+}
+
+TEST_F(PhonebookDocTest, ImportsAnotherDataFileAsNewEntries) {
+  CPhonebookDoc other;
+  CPhonebookItem* modified = other.AddEntry(Entry({MEMORY_SIM, 1, u"one", u"1"}));
+  modified->AcceptChanges();
+  other.ReplaceEntry(Entry({MEMORY_SIM, 1, u"one'", u"1"}));
+  other.AddEntry(Entry({MEMORY_PHONE, 4, u"two", u"2"}));
+  CPhonebookItem* gone = other.AddEntry(Entry({MEMORY_SIM, 2, u"gone"}));
+  gone->AcceptChanges();
+  other.DeleteEntry(Entry({MEMORY_SIM, 2, nullptr}));
+  ASSERT_TRUE(other.SaveFile(u"\\Other.klf", true, u"pw"));
+
+  doc_.SetMemoryRanges(1, 1000, 1, 2);
+  Fill({{MEMORY_SIM, 1, u"mine"}});
+  EXPECT_FALSE(doc_.ImportDataFile(u"\\Other.klf", true, u"bad"));
+  ASSERT_TRUE(doc_.ImportDataFile(u"\\Other.klf", true, u"pw"));
+  doc_.SetFilterMedia(7);
+  doc_.SetSortKind(SORT_NAME_UP);
+  doc_.BuildIndex();
+  ASSERT_EQ(doc_.GetCount(), 3);  // the deleted entry stays out
+  EXPECT_EQ(Text(doc_.GetItem(0)->m_entry.GetName()), u"mine");
+  EXPECT_EQ(Text(doc_.GetItem(1)->m_entry.GetName()), u"one'");
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 2), "a");   // the next free SIM location, as a new entry
+  EXPECT_EQ(State(doc_, MEMORY_PHONE, 1), "a");
+}
+
+TEST_F(PhonebookDocTest, ImportsTheOldTextFormat) {
+  const char16_t text[] = u"[Caption]\r\n1,x,Sim One,+491701\r\n0,x,Phone One,030 1\r\n1,x,Sim Two,2\r\n1,x,Sim Three,3\r\n";
+  std::vector<uint8_t> bytes;
+  for (const char16_t* p = text; *p; ++p) bytes.push_back(static_cast<uint8_t>(*p)), bytes.push_back(static_cast<uint8_t>(*p >> 8));
+  std::vector<uint8_t> container;
+  ASSERT_TRUE(EncFileEncryptBytes(bytes.data(), bytes.size(), u"pw", false, container));
+  ASSERT_TRUE(platform::WriteFileAtomically(*platform::ResolveDevicePath(u"\\Old.pbf"), container.data(), container.size()));
+  EXPECT_TRUE(CPhonebookDoc::IsPasswordProtected(u"\\Old.pbf", 1));
+  EXPECT_FALSE(doc_.ImportTextFile(u"\\Old.pbf", false, u""));  // never read as clear text
+  EXPECT_TRUE(doc_.AllItems().empty());
+
+  doc_.SetMemoryRanges(1, 1000, 1, 2);
+  ASSERT_TRUE(doc_.ImportTextFile(u"\\Old.pbf", true, u"pw"));
+  // The SIM fills up after two: the import ends there.
+  ASSERT_EQ(doc_.AllItems().size(), 3u);
+  CPhonebookItem* first = doc_.AllItems()[0];
+  EXPECT_EQ(Text(first->m_entry.GetName()), u"Sim One");
+  EXPECT_EQ(Text(first->GetShownNumber()), u"+491701");
+  EXPECT_EQ(State(doc_, MEMORY_PHONE, 1), "a");
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 2), "a");
+}
+
+// ---------------------------------------------------------------------------
+// The contact store
+
+class PhonebookDocOutlookTest : public PhonebookDocTest {
+ protected:
+  void SetUp() override {
+    PhonebookDocTest::SetUp();
+    COutlookSession::ReleaseInstance();
+    CPoomApp::ResetInstance();
+    std::filesystem::remove(pim::ContactStore::DefaultPath());
+    ASSERT_TRUE(store_.Open());
+  }
+  void TearDown() override {
+    COutlookSession::ReleaseInstance();
+    CPoomApp::ResetInstance();
+    g_pProfile = nullptr;
+    PhonebookDocTest::TearDown();
+  }
+  pim::Oid Add(std::initializer_list<std::pair<uint32_t, const char16_t*>> values, std::vector<WString> categories) {
+    pim::ContactItem c;
+    for (const auto& [id, text] : values) c.SetById(id, text);
+    c.categories = std::move(categories);
+    return store_.CreateContact(c);
+  }
+  pim::ContactItem Contact(pim::Oid oid) {
+    pim::ContactItem c;
+    EXPECT_TRUE(store_.GetContact(oid, c));
+    return c;
+  }
+  pim::ContactStore store_;
+};
+
+TEST_F(PhonebookDocOutlookTest, ImportsContactsOfACategoryAndWritesThemBack) {
+  g_nNameOrder = NAME_ORDER_FIRST_NAME_FIRST;
+  pim::Oid ada = Add({{prop::LastName, u"Lovelace"}, {prop::FirstName, u"Ada"},
+                      {prop::MobileTelephoneNumber, u"+44 (0)7700 900123"}, {prop::Email1Address, u"ada@example.org"},
+                      {prop::Body, WString(300, u'n').c_str()}},
+                     {u"Friends"});
+  pim::Oid firm = Add({{prop::CompanyName, u"Engine Ltd"}, {prop::BusinessTelephoneNumber, u"020-7946"}},
+                      {u"Friends", u"Work"});
+  Add({{prop::LastName, u"Stranger"}}, {u"Work"});
+
+  // The page lists one category and imports what the user picks.
+  COutlookSession* session = COutlookSession::GetInstance();
+  ASSERT_NE(session, nullptr);
+  int count = 0;
+  ASSERT_TRUE(session->OpenCategory(u"Friends", &count));
+  ASSERT_EQ(count, 2);
+  std::vector<int32_t> oids;
+  for (int i = 1; i <= count; ++i) oids.push_back(session->GetContact(i)->m_nOid);
+  CPhonebookItem* a = doc_.ImportFromOutlook(oids[0], SAVE_TO_MOBILE, MEMORY_SIM);
+  CPhonebookItem* f = doc_.ImportFromOutlook(oids[1], SAVE_TO_MOBILE, MEMORY_PHONE);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Text(a->m_entry.GetName()), u"Ada Lovelace");  // joined, first name first
+  EXPECT_EQ(Text(a->GetShownNumber()), u"+4407700900123");
+  EXPECT_EQ(a->GetOutlookOid(), ada);
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 1), "a");
+  EXPECT_EQ(Text(f->m_entry.GetName()), u"Engine Ltd");   // the company when there is no name
+  EXPECT_EQ(Text(f->GetShownNumber()), u"0207946");       // no mobile: the first number there is
+  EXPECT_EQ(f->m_entry.m_nPreferredKind, NUMBER_WORK);
+  EXPECT_EQ(doc_.ImportFromOutlook(9999, SAVE_TO_MOBILE, MEMORY_SIM), nullptr);
+
+  // The phonebook into the contact store: split by the same order, a
+  // cleared field cleared, the long note left whole, categories kept.
+  CPhonebookEntryEx changed;
+  changed.CopyFrom(a->m_entry);
+  changed.SetName(u"Ada King");
+  changed.SetEmail(nullptr);
+  doc_.ReplaceEntry(changed);
+  ASSERT_EQ(WString(a->m_entry.GetNote()).size(), 300u);
+  ASSERT_TRUE(doc_.SaveFile(u"\\Book.klf", false, u""));
+  CPhonebookDoc reloaded;
+  ASSERT_TRUE(reloaded.LoadFile(u"\\Book.klf", false, u""));  // the file keeps 255 characters
+  reloaded.SyncOutlook(1);
+  EXPECT_EQ(reloaded.LastOutlookFailures(), 0);
+  pim::ContactItem c = Contact(ada);
+  EXPECT_EQ(c.GetById(prop::FirstName), u"Ada");
+  EXPECT_EQ(c.GetById(prop::LastName), u"King");
+  EXPECT_EQ(c.GetById(prop::Email1Address), u"");
+  EXPECT_EQ(c.GetById(prop::Body), WString(300, u'n'));
+  EXPECT_EQ(c.categories, std::vector<WString>{u"Friends"});
+  EXPECT_EQ(Contact(firm).categories, (std::vector<WString>{u"Friends", u"Work"}));
+
+  // The contact store into the phonebook: the entry keeps its own name.
+  pim::ContactItem edit = Contact(ada);
+  edit.SetById(prop::MobileTelephoneNumber, u"+44 7000");
+  edit.SetById(prop::HomeAddressStreet, u"St James's Square");
+  ASSERT_TRUE(store_.UpdateContact(edit));
+  COutlookSession::ReleaseInstance();  // a fresh view of the store
+  CPhonebookItem* item = reloaded.AllItems()[0];
+  item->AcceptChanges();
+  item->m_entry.SetLuid(u"luid-7");
+  reloaded.SyncOutlook(0);
+  EXPECT_EQ(Text(item->m_entry.GetName()), u"Ada King");
+  EXPECT_EQ(Text(item->GetShownNumber()), u"+44 7000");
+  EXPECT_EQ(Text(item->m_entry.GetAddress()), u"St James's Square");
+  EXPECT_EQ(Text(item->m_entry.GetLuid()), u"luid-7");
+  EXPECT_EQ(State(reloaded, MEMORY_SIM, 1), "mb");
+}
+
+TEST_F(PhonebookDocOutlookTest, ExportCreatesAContactOnceAndAFailureLinksNothing) {
+  g_nNameOrder = NAME_ORDER_NAME_FIRST;
+  auto e = Entry({MEMORY_SIM, 1, u"Berg Anna", u"0171 2"});
+  CPhonebookItem* item = doc_.AddEntry(e);
+  item->m_nSaveToKind = SAVE_TO_HOME;
+  ASSERT_TRUE(doc_.ExportToOutlook(e));
+  int32_t oid = item->GetOutlookOid();
+  ASSERT_GT(oid, 0);
+  pim::ContactItem c = Contact(oid);
+  EXPECT_EQ(c.GetById(prop::LastName), u"Berg");
+  EXPECT_EQ(c.GetById(prop::FirstName), u"Anna");
+  EXPECT_EQ(c.GetById(prop::HomeTelephoneNumber), u"0171 2");
+  EXPECT_EQ(store_.Items().size(), 1u);
+
+  // With the store gone the export fails and the link stays.
+  COutlookSession::ReleaseInstance();
+  CPoomApp::ResetInstance();
+  store_.Close();
+  std::filesystem::remove(pim::ContactStore::DefaultPath());
+  std::filesystem::create_directory(pim::ContactStore::DefaultPath());  // cannot be opened
+  EXPECT_FALSE(doc_.ExportToOutlook(e));
+  EXPECT_EQ(item->GetOutlookOid(), oid);
+  EXPECT_FALSE(doc_.ExportToOutlook(Entry({MEMORY_SIM, 9, u"none"})));
+  std::filesystem::remove(pim::ContactStore::DefaultPath());
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/phonebook/EncFile.h"
+#include "app/phonebook/PhonebookDataFile.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
+#include "tests/support/TestSupport.h"
+
+using platform::WString;
+
+namespace {
+
+std::string Host(const char16_t* path) { return *platform::ResolveDevicePath(path); }
+
+std::vector<uint8_t> FileBytes(const char16_t* path) {
+  std::vector<uint8_t> out;
+  platform::ReadWholeFile(Host(path), out);
+  return out;
+}
+
+void PutFile(const char16_t* path, const std::vector<uint8_t>& bytes) {
+  ASSERT_TRUE(platform::WriteFileAtomically(Host(path), bytes.data(), bytes.size()));
+}
+
+WString Text(const char16_t* s) { return s ? WString(s) : WString(u"<null>"); }
+
+// An item with every field, every flag and a backup, varied by n.
+std::unique_ptr<CPhonebookItem> FullItem(int n) {
+  auto item = std::make_unique<CPhonebookItem>();
+  CPhonebookEntryEx& e = item->m_entry;
+  WString k = platform::Utf8ToUtf16(std::to_string(n));
+  e.SetMemory(n % 3 == 0 ? MEMORY_PHONE : n % 3 == 1 ? MEMORY_SIM : MEMORY_CONTACT_LIST);
+  e.m_nLocation = n % 3 == 1 ? 1 + n % 200 : 1 + n;
+  e.m_nGroup = n % 5;
+  for (size_t i = 0; i < kPhoneBlockBytes; ++i) e.m_phoneBlock[i] = static_cast<uint8_t>(n + i);
+  e.m_nReservedNumber = n * 3;
+  e.m_nOutlookOid = n % 2 ? 100 + n : -1;
+  e.m_nReservedFlag = n % 2;
+  e.m_nPreferredKind = NUMBER_WORK;
+  e.SetName((u"Name" + k).c_str());
+  if (e.GetMemory() == MEMORY_CONTACT_LIST) e.SetFirstName((u"First" + k).c_str());
+  e.SetGeneralNumber((u"+4930" + k).c_str());
+  e.SetMobileNumber((u"0171" + k).c_str());
+  e.SetWorkNumber((u"089" + k).c_str());
+  e.SetFaxNumber((u"0211" + k).c_str());
+  e.SetHomeNumber((u"040" + k).c_str());
+  e.SetNote((u"note \u00e9\u4e2d " + k).c_str());
+  e.SetAddress(u"Street 1");
+  e.SetEmail(u"a@b.example");
+  e.SetExtraText(u"extra");
+  uint8_t block[kExtraBlockBytes];
+  for (size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<uint8_t>(0xA0 + i);
+  e.SetExtraBlock(block);
+  e.SetLuid((u"L" + k).c_str());
+  e.SetCompany(u"Kelto");
+  e.SetTitle(u"Eng");
+  uint8_t blob[] = {1, 2, 3, static_cast<uint8_t>(n)};
+  e.SetBlob(blob, sizeof blob);
+  item->SaveBackup();
+  item->GetBackup()->SetName(u"Before");
+  item->SetFlag(ITEM_TOUCHED, n & 1);
+  item->SetFlag(ITEM_ADDED, n & 2);
+  item->SetFlag(ITEM_MODIFIED, 1);
+  item->SetFlag(ITEM_DELETED, n & 4);
+  item->m_nShownKind = NUMBER_HOME;
+  item->m_nSaveToKind = SAVE_TO_FAX;
+  return item;
+}
+
+// The fields the file carries, as one comparable text.
+WString Describe(CPhonebookItem& item) {
+  auto entry = [](CPhonebookEntryEx& e) {
+    WString s;
+    for (const char16_t* t : {e.GetName(), e.GetFirstName(), e.GetGeneralNumber(), e.GetMobileNumber(),
+                              e.GetWorkNumber(), e.GetFaxNumber(), e.GetHomeNumber(), e.GetNote(), e.GetAddress(),
+                              e.GetEmail(), e.GetExtraText(), e.GetLuid(), e.GetCompany(), e.GetTitle()})
+      s += Text(t) + u"|";
+    s += platform::Utf8ToUtf16(std::to_string(e.GetMemory()) + "," + std::to_string(e.m_nLocation) + "," +
+                               std::to_string(e.m_nGroup) + "," + std::to_string(e.m_nReservedNumber) + "," +
+                               std::to_string(e.m_nOutlookOid) + "," + std::to_string(e.m_nReservedFlag) + "," +
+                               std::to_string(e.m_nPreferredKind) + "," + std::to_string(e.m_phoneBlock[31]));
+    int32_t n = 0;
+    const uint8_t* blob = e.GetBlob(&n);
+    s += platform::Utf8ToUtf16("," + std::to_string(n) + "," + std::to_string(blob ? blob[n - 1] : -1));
+    const uint8_t* extra = e.GetExtraBlock();
+    s += platform::Utf8ToUtf16("," + std::to_string(extra ? extra[31] : -1));
+    return s;
+  };
+  WString s = entry(item.m_entry);
+  s += item.GetBackup() ? u"#" + entry(*item.GetBackup()) : u"#none";
+  for (int f = ITEM_TOUCHED; f <= ITEM_DELETED; ++f) s += item.GetFlag(f) ? u"1" : u"0";
+  s += platform::Utf8ToUtf16("," + std::to_string(item.m_nShownKind) + "," + std::to_string(item.m_nSaveToKind));
+  return s;
+}
+
+std::vector<CPhonebookItem*> Pointers(const std::vector<std::unique_ptr<CPhonebookItem>>& items) {
+  std::vector<CPhonebookItem*> out;
+  for (const auto& i : items) out.push_back(i.get());
+  return out;
+}
+
+void Text8(std::vector<uint8_t>& out, const char* s) {
+  out.push_back(static_cast<uint8_t>(std::strlen(s)));
+  for (const char* p = s; *p; ++p) {
+    out.push_back(static_cast<uint8_t>(*p));
+    out.push_back(0);
+  }
+}
+
+void Le32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The fixed head of an entry record: memory, group, location, phone block,
+// reserved number, OID.
+void EntryHead(std::vector<uint8_t>& out, int32_t memory, int32_t group, int32_t location) {
+  Le32(out, static_cast<uint32_t>(memory));
+  Le32(out, static_cast<uint32_t>(group));
+  Le32(out, static_cast<uint32_t>(location));
+  out.insert(out.end(), kPhoneBlockBytes, 0);
+  Le32(out, 0);
+  Le32(out, 0xFFFFFFFF);
+}
+
+TEST(PhonebookDataFile, GoldenBytesOfTheLayout) {
+  CPhonebookItem item;
+  item.m_entry.SetMemory(MEMORY_SIM);
+  item.m_entry.m_nGroup = 2;
+  item.m_entry.m_nLocation = 5;
+  item.m_entry.SetName(u"Ab");
+  item.m_entry.SetMobileNumber(u"1");
+  item.m_entry.m_nPreferredKind = NUMBER_MOBILE;
+  item.SetFlag(ITEM_ADDED, 1);
+  item.m_nShownKind = NUMBER_MOBILE;
+  item.m_nSaveToKind = SAVE_TO_BUSINESS;
+
+  std::vector<uint8_t> record = {0, 1, 0, 0, 0};  // touched, added, modified, deleted, backup
+  EntryHead(record, 1, 2, 5);
+  Text8(record, "Ab");  // display name
+  record.push_back(0);  // legacy number
+  record.push_back(0);  // general
+  Text8(record, "1");   // mobile
+  record.insert(record.end(), 7, 0);  // work, fax, home, note, address, e-mail, extra text
+  record.push_back(0);  // extra block
+  record.push_back(0);  // LUID
+  record.push_back(0);  // first name
+  record.push_back(0);  // reserved flag
+  Text8(record, "Ab");  // name
+  record.insert(record.end(), 3, 0);  // company, title, byte block
+  record.push_back(13);               // preferred kind
+  record.push_back(13);               // shown kind
+  record.push_back(2);                // save-to kind
+
+  std::vector<uint8_t> expected = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x00, 6, 0, 0, 0};
+  expected.push_back(static_cast<uint8_t>(record.size()));
+  expected.push_back(static_cast<uint8_t>(record.size() >> 8));
+  expected.insert(expected.end(), record.begin(), record.end());
+  EXPECT_EQ(BuildDataFile({&item}, false), expected);
+
+  // Protected: the check block first, all inside the container.
+  std::vector<uint8_t> checked = BuildDataFile({&item}, true);
+  ASSERT_EQ(checked.size(), expected.size() + 8);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), checked.begin() + 8));
+  ASSERT_EQ(WriteDataFile(u"\\Golden.klf", {&item}, true, u"pw"), DataFileError::None);
+  std::vector<uint8_t> container = FileBytes(u"\\Golden.klf"), plain;
+  ASSERT_TRUE(EncFileDecryptBytes(container.data(), container.size(), u"pw", false, plain));
+  EXPECT_TRUE(std::equal(checked.begin(), checked.end(), plain.begin()));
+}
+
+TEST(PhonebookDataFile, SavesAndLoadsEveryFieldAndFlag) {
+  for (int count : {0, 1, 5000}) {
+    for (bool protect : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (protect ? " protected" : " clear"));
+      std::vector<std::unique_ptr<CPhonebookItem>> items;
+      for (int i = 0; i < count; ++i) items.push_back(FullItem(i));
+      ASSERT_EQ(WriteDataFile(u"\\Book.klf", Pointers(items), protect, u"secret"), DataFileError::None);
+      bool encrypted = false;
+      EncFileIsEncrypted(&encrypted, u"\\Book.klf");
+      EXPECT_EQ(encrypted, protect);
+      DataFileContents read;
+      ASSERT_EQ(ReadDataFile(u"\\Book.klf", protect, u"secret", read), DataFileError::None);
+      EXPECT_EQ(read.probe.version, 6);
+      EXPECT_TRUE(read.probe.hasMarker);
+      EXPECT_EQ(read.probe.isProtected, protect);
+      ASSERT_EQ(read.items.size(), items.size());
+      for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(Describe(*read.items[i]), Describe(*items[i])) << i;
+        // The display name at writing time comes back as the cache.
+        EXPECT_EQ(Text(read.items[i]->m_entry.GetCachedDisplayName()),
+                  Text(items[i]->m_entry.GetDisplayName(NAME_ORDER_CURRENT)));
+      }
+    }
+  }
+}
+
+TEST(PhonebookDataFile, RefusesWhatItCannotRead) {
+  auto item = FullItem(1);
+  ASSERT_EQ(WriteDataFile(u"\\P.klf", {item.get()}, true, u"right"), DataFileError::None);
+  ASSERT_EQ(WriteDataFile(u"\\C.klf", {item.get()}, false, u""), DataFileError::None);
+  std::vector<uint8_t> clear = FileBytes(u"\\C.klf"), container = FileBytes(u"\\P.klf");
+
+  std::vector<uint8_t> cutRecord(clear.begin(), clear.end() - 3);
+  std::vector<uint8_t> badLength = clear;
+  badLength[12] = 0xFF;  // the first record's length runs past the end
+  std::vector<uint8_t> cutContainer(container.begin(), container.end() - 5);
+  std::vector<uint8_t> otherVersion = clear;
+  otherVersion[8] = 7;
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0};
+  PutFile(u"\\CutRecord.klf", cutRecord);
+  PutFile(u"\\BadLength.klf", badLength);
+  PutFile(u"\\CutContainer.klf", cutContainer);
+  PutFile(u"\\Version7.klf", otherVersion);
+  PutFile(u"\\Picture.klf", png);
+
+  struct Case {
+    const char16_t* path;
+    bool usePassword;
+    const char16_t* password;
+    DataFileError error;
+  } cases[] = {
+      {u"\\P.klf", true, u"wrong", DataFileError::WrongPassword},
+      {u"\\P.klf", true, u"", DataFileError::WrongPassword},
+      {u"\\P.klf", false, u"", DataFileError::NeedsPassword},
+      {u"\\C.klf", true, u"right", DataFileError::NotProtected},
+      {u"\\Missing.klf", false, u"", DataFileError::CannotRead},
+      {u"\\CutRecord.klf", false, u"", DataFileError::Damaged},
+      {u"\\BadLength.klf", false, u"", DataFileError::Damaged},
+      {u"\\CutContainer.klf", true, u"right", DataFileError::Damaged},
+      {u"\\Version7.klf", false, u"", DataFileError::OtherKind},
+      {u"\\Picture.klf", false, u"", DataFileError::Damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.path));
+    DataFileContents read;
+    EXPECT_EQ(ReadDataFile(c.path, c.usePassword, c.password, read), c.error);
+    EXPECT_TRUE(read.items.empty());
+  }
+  // A protected save needs a password.
+  EXPECT_NE(WriteDataFile(u"\\C.klf", {item.get()}, true, u""), DataFileError::None);
+  EXPECT_EQ(FileBytes(u"\\C.klf"), clear);
+}
+
+// Hand-built records of older versions.
+std::vector<uint8_t> OldEntry(int version, int32_t memory, const char* name, const char* legacy,
+                              const char* fax, const char* general, int preferred) {
+  std::vector<uint8_t> e;
+  EntryHead(e, memory, 0, 3);
+  Text8(e, name);  // the name (versions 0-3) or the display name
+  Text8(e, legacy);
+  Text8(e, general);
+  e.insert(e.end(), 2, 0);  // mobile, work
+  Text8(e, fax);
+  e.insert(e.end(), 6, 0);  // home, note, address, e-mail, extra text, extra block
+  if (version >= 1) e.push_back(0);  // LUID
+  if (version >= 2) e.push_back(0);  // first name
+  if (version >= 3) e.push_back(0);  // reserved flag
+  if (version >= 4) Text8(e, name);
+  if (version >= 5) {
+    e.insert(e.end(), 3, 0);
+    e.push_back(static_cast<uint8_t>(preferred));
+  }
+  return e;
+}
+
+std::vector<uint8_t> OldFile(int version, const std::vector<std::vector<uint8_t>>& entries) {
+  std::vector<uint8_t> file;
+  if (version > 0) {
+    file.assign(kDataFileMarker, kDataFileMarker + 8);
+    Le32(file, static_cast<uint32_t>(version));
+  }
+  for (const auto& entry : entries) {
+    std::vector<uint8_t> record = {0, 0, 1, 0, 0};
+    record.insert(record.end(), entry.begin(), entry.end());
+    file.push_back(static_cast<uint8_t>(record.size()));
+    file.push_back(static_cast<uint8_t>(record.size() >> 8));
+    file.insert(file.end(), record.begin(), record.end());
+  }
+  return file;
+}
+
+TEST(PhonebookDataFile, ReadsOlderVersions) {
+  struct Case {
+    int version;
+    const char* legacy;
+    const char* fax;
+    const char* general;
+    int stored;
+    int preferred;
+    const char* generalAfter;
+  } cases[] = {
+      {0, "", "", "", 0, NUMBER_GENERAL, "<null>"},
+      {0, "555", "", "", 0, NUMBER_GENERAL, "555"},  // the old single number
+      {3, "555", "77", "", 0, NUMBER_FAX, "<null>"},
+      {4, "", "", "12", 0, NUMBER_GENERAL, "12"},
+      {5, "", "77", "12", NUMBER_WORK, NUMBER_WORK, "12"},
+      {5, "", "77", "12", 0, NUMBER_FAX, "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::vector<uint8_t> file =
+        OldFile(c.version, {OldEntry(c.version, MEMORY_PHONE, "Old", c.legacy, c.fax, c.general, c.stored)});
+    DataFileContents read;
+    ASSERT_EQ(ParseDataFile(file.data(), file.size(), false, read), DataFileError::None);
+    EXPECT_EQ(read.probe.version, c.version);
+    EXPECT_EQ(read.probe.hasMarker, c.version > 0);
+    ASSERT_EQ(read.items.size(), 1u);
+    CPhonebookItem& item = *read.items[0];
+    EXPECT_EQ(Text(item.m_entry.GetName()), u"Old");
+    EXPECT_EQ(item.m_entry.m_nPreferredKind, c.preferred);
+    EXPECT_EQ(Text(item.m_entry.GetGeneralNumber()), platform::Utf8ToUtf16(c.generalAfter));
+    // Before version 6 the shown kind is the preferred one and save-to 0.
+    EXPECT_EQ(item.m_nShownKind, c.preferred);
+    EXPECT_EQ(item.m_nSaveToKind, SAVE_TO_MOBILE);
+    EXPECT_EQ(item.GetFlag(ITEM_MODIFIED), 1);
+  }
+  // Phones 500 and 501 kept contact-list entries as phone entries in version 4.
+  std::vector<uint8_t> v4 = OldFile(4, {OldEntry(4, MEMORY_PHONE, "C", "", "", "1", 0)});
+  g_bModel50x = 1;
+  DataFileContents read;
+  ASSERT_EQ(ParseDataFile(v4.data(), v4.size(), false, read), DataFileError::None);
+  g_bModel50x = 0;
+  EXPECT_EQ(read.items[0]->m_entry.GetMemory(), MEMORY_CONTACT_LIST);
+}
+
+TEST(PhonebookDataFile, LongTextsAreCutAndTheFileStaysReadable) {
+  CPhonebookItem a, b;
+  a.m_entry.SetNote(WString(300, u'n').c_str());
+  b.m_entry.SetName(WString(128, u'x').c_str());
+  std::vector<uint8_t> file = BuildDataFile({&a, &b}, false);
+  DataFileContents read;
+  ASSERT_EQ(ParseDataFile(file.data(), file.size(), false, read), DataFileError::None);
+  ASSERT_EQ(read.items.size(), 2u);
+  EXPECT_EQ(Text(read.items[0]->m_entry.GetNote()), WString(255, u'n'));
+  EXPECT_EQ(Text(read.items[1]->m_entry.GetName()), WString(128, u'x'));
+}
+
+TEST(PhonebookDataFile, ASaveKilledHalfwayLeavesThePreviousFile) {
+  std::vector<std::unique_ptr<CPhonebookItem>> small, big;
+  small.push_back(FullItem(1));
+  for (int i = 0; i < 5000; ++i) big.push_back(FullItem(i));
+  ASSERT_EQ(WriteDataFile(u"\\Kill.klf", Pointers(small), true, u"pw"), DataFileError::None);
+  const std::vector<uint8_t> before = FileBytes(u"\\Kill.klf");
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (;;) WriteDataFile(u"\\Kill.klf", Pointers(big), true, u"pw");
+  }
+  // Killed while its new file exists beside the old one.
+  bool sawTemporary = testsupport::WaitUntil(
+      [&] {
+        for (const auto& file : std::filesystem::directory_iterator(platform::DeviceRoot()))
+          if (file.path().filename().string().rfind("Kill.klf.tmp", 0) == 0) return true;
+        return false;
+      },
+      std::chrono::seconds(120));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(sawTemporary);
+  std::vector<uint8_t> after = FileBytes(u"\\Kill.klf");
+  // Either the old file or a whole new one: never a part.
+  DataFileContents read;
+  ASSERT_EQ(ReadDataFile(u"\\Kill.klf", true, u"pw", read), DataFileError::None);
+  EXPECT_TRUE(after == before || read.items.size() == 5000u);
+}
+
+std::vector<uint8_t> Utf16(const char16_t* text) {
+  std::vector<uint8_t> out;
+  for (const char16_t* p = text; *p; ++p) {
+    out.push_back(static_cast<uint8_t>(*p));
+    out.push_back(static_cast<uint8_t>(*p >> 8));
+  }
+  return out;
+}
+
+// A pbf file as the format describes it.
+const char16_t kPbf[] =
+    u"[Caption]\r\n"
+    u"; memory, unused, name, number\r\n"
+    u"1,x,Anna,+49301234\r\n"
+    u"0,x,Bert Berg,0171 55\r\n"
+    u",x,Skipped,1\r\n"
+    u"[Other]\r\n"
+    u"1,,\u00c7a\u4e2d,999\r\n"
+    u"0,x,NoNumber\r\n"
+    u"1,x,AfterTheEnd,1\r\n";
+
+TEST(PhonebookDataFile, ReadsTheOldTextFormat) {
+  PutFile(u"\\Old.pbf", Utf16(kPbf));
+  EXPECT_FALSE(IsPbfProtected(u"\\Old.pbf"));
+  std::vector<PbfEntry> entries;
+  ASSERT_EQ(ReadPbfFile(u"\\Old.pbf", false, u"", entries), DataFileError::None);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_TRUE(entries[0].sim);
+  EXPECT_EQ(entries[0].name, u"Anna");
+  EXPECT_EQ(entries[0].number, u"+49301234");
+  EXPECT_FALSE(entries[1].sim);
+  EXPECT_EQ(entries[1].name, u"Bert Berg");
+  EXPECT_EQ(entries[1].number, u"0171 55");
+  EXPECT_EQ(entries[2].name, u"\u00c7a\u4e2d");
+
+  // Protected: the whole text in the container without its magic.
+  std::vector<uint8_t> plain = Utf16(kPbf), container;
+  ASSERT_TRUE(EncFileEncryptBytes(plain.data(), plain.size(), u"pw", false, container));
+  PutFile(u"\\Safe.pbf", container);
+  EXPECT_TRUE(IsPbfProtected(u"\\Safe.pbf"));
+  EXPECT_EQ(ReadPbfFile(u"\\Safe.pbf", false, u"", entries), DataFileError::NeedsPassword);
+  EXPECT_EQ(ReadPbfFile(u"\\Safe.pbf", true, u"", entries), DataFileError::WrongPassword);
+  EXPECT_EQ(ReadPbfFile(u"\\Safe.pbf", true, u"bad", entries), DataFileError::WrongPassword);
+  EXPECT_TRUE(entries.empty());
+  ASSERT_EQ(ReadPbfFile(u"\\Safe.pbf", true, u"pw", entries), DataFileError::None);
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_FALSE(IsPbfProtected(u"\\Missing.pbf"));
+}
+
+}  // namespace
