@@ -90,3 +90,25 @@ function(kalumo_bench name)
   target_link_libraries(${name} PRIVATE kalumo_options ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
+
+# Embeds PNGs as bitmap resources:
+#   kalumo_embed_bitmaps(<var> OUT <file.cpp> FUNCTION <name> COMMENT <text> PNGS <id>=<png>...)
+# generates <file.cpp> in the current binary folder, whose <name>() registers
+# them, and sets <var> to its path for a SOURCES list.
+function(kalumo_embed_bitmaps var)
+  cmake_parse_arguments(E "" "OUT;FUNCTION;COMMENT" "PNGS" ${ARGN})
+  set(files "")
+  foreach(e IN LISTS E_PNGS)
+    string(REGEX REPLACE "^[0-9]+=" "" f "${e}")
+    list(APPEND files "${f}")
+  endforeach()
+  set(script ${PROJECT_SOURCE_DIR}/resources/coreservices/embed_bitmaps.cmake)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${E_OUT})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DFUNCTION=${E_FUNCTION} "-DPNGS=${E_PNGS}" -P ${script}
+    DEPENDS ${files} ${script}
+    COMMENT "${E_COMMENT}"
+    VERBATIM)
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()

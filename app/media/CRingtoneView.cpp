@@ -28,13 +28,7 @@ constexpr const char16_t* kMainKey = u"SOFTWARE\\Kelto\\Kalumo";
 const ui::MenuTemplate& PageMenu() {
   static const ui::MenuTemplate menu{
       CRingtoneView::kMenuId,
-      {ui::MenuPopup(u"&File", {ui::MenuItem(cmd::kNewDataFile, u"&New Data File...\tCtrl+N"),
-                                ui::MenuItem(cmd::kOpenDataFile, u"&Open Data File...\tCtrl+O"),
-                                ui::MenuItem(cmd::kSaveDataFile, u"&Save Data File\tCtrl+S"),
-                                ui::MenuItem(cmd::kSaveAs, u"Save As..."), ui::MenuSeparator(),
-                                ui::MenuItem(cmd::kSettings, u"Settings..."), ui::MenuItem(cmd::kConnect, u"Connect"),
-                                ui::MenuItem(cmd::kDisconnect, u"Disconnect"), ui::MenuSeparator(),
-                                ui::MenuItem(cmd::kExit, u"E&xit\tCtrl+Q")}),
+      {ui::MenuPopup(u"&File", cmd::DataFileMenuItems()),
        ui::MenuPopup(u"&Ringtone",
                      {ui::MenuItem(CRingtoneView::kNew, u"New"), ui::MenuItem(CRingtoneView::kEdit, u"Edit"),
                       ui::MenuItem(CRingtoneView::kDelete, u"Delete"), ui::MenuSeparator(),

@@ -392,3 +392,18 @@ bool CPageView::IsCutPending(WStringView path) const {
     if (platform::EqualsNoCase(entry, path)) return true;
   return false;
 }
+
+namespace cmd {
+std::vector<ui::MenuItemTemplate> DataFileMenuItems() {
+  return {ui::MenuItem(kNewDataFile, u"&New Data File...\tCtrl+N"),
+          ui::MenuItem(kOpenDataFile, u"&Open Data File...\tCtrl+O"),
+          ui::MenuItem(kSaveDataFile, u"&Save Data File\tCtrl+S"),
+          ui::MenuItem(kSaveAs, u"Save As..."),
+          ui::MenuSeparator(),
+          ui::MenuItem(kSettings, u"Settings..."),
+          ui::MenuItem(kConnect, u"Connect"),
+          ui::MenuItem(kDisconnect, u"Disconnect"),
+          ui::MenuSeparator(),
+          ui::MenuItem(kExit, u"E&xit\tCtrl+Q")};
+}
+}  // namespace cmd

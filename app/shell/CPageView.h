@@ -10,6 +10,7 @@
 
 #include "app/shell/IFrameServices.h"
 #include "platform/core/Text.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
 class CPhoneLink;
@@ -179,5 +180,9 @@ constexpr uint32_t kNewFolder = 33082;
 constexpr uint32_t kRenameFile = 33083;
 constexpr uint32_t kCopy = 32943;
 constexpr uint32_t kCut = 32944;
+
+// The File menu every page's bar starts with: the frame's data-file and
+// link commands.
+std::vector<ui::MenuItemTemplate> DataFileMenuItems();
 }  // namespace cmd
 

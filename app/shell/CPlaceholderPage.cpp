@@ -15,19 +15,6 @@ constexpr uint32_t kFirstMenuId = 0x7F00;
 
 // The frame's commands every slot's bar offers, and the page's own, which
 // stay disabled until the page is there.
-std::vector<ui::MenuItemTemplate> FileMenu() {
-  return {ui::MenuItem(cmd::kNewDataFile, u"&New Data File...\tCtrl+N"),
-          ui::MenuItem(cmd::kOpenDataFile, u"&Open Data File...\tCtrl+O"),
-          ui::MenuItem(cmd::kSaveDataFile, u"&Save Data File\tCtrl+S"),
-          ui::MenuItem(cmd::kSaveAs, u"Save As..."),
-          ui::MenuSeparator(),
-          ui::MenuItem(cmd::kSettings, u"Settings..."),
-          ui::MenuItem(cmd::kConnect, u"Connect"),
-          ui::MenuItem(cmd::kDisconnect, u"Disconnect"),
-          ui::MenuSeparator(),
-          ui::MenuItem(cmd::kExit, u"E&xit\tCtrl+Q")};
-}
-
 const std::vector<std::vector<std::pair<uint32_t, const char16_t*>>>& PageCommands() {
   static const std::vector<std::vector<std::pair<uint32_t, const char16_t*>>> commands = {
       {{cmd::kSyncPhone, u"Sync. with Phone..."}, {cmd::kSyncOutlook, u"Sync. with Outlook..."},
@@ -47,7 +34,7 @@ const ui::MenuTemplate* SlotMenu(int page) {
     for (int i = 0; i < 5; ++i) {
       std::vector<ui::MenuItemTemplate> tools;
       for (const auto& [id, text] : PageCommands()[static_cast<size_t>(i)]) tools.push_back(ui::MenuItem(id, text));
-      std::vector<ui::MenuItemTemplate> popups{ui::MenuPopup(u"&File", FileMenu())};
+      std::vector<ui::MenuItemTemplate> popups{ui::MenuPopup(u"&File", cmd::DataFileMenuItems())};
       if (!tools.empty()) popups.push_back(ui::MenuPopup(u"&Tools", tools));
       popups.push_back(ui::MenuPopup(u"&Help", {ui::MenuItem(cmd::kHelp, u"Help"), ui::MenuItem(cmd::kAbout, u"About...")}));
       menus.push_back(std::make_unique<ui::MenuTemplate>(ui::MenuTemplate{kFirstMenuId + static_cast<uint32_t>(i), popups}));

@@ -42,25 +42,14 @@ add_dependencies(kalumo_shell_services kalumo_gsm_country)
 
 # The transfer pictures of the progress dialog and the About box's program
 # icon, embedded from their PNGs.
-set(_core_pngs
+kalumo_embed_bitmaps(KALUMO_CORE_BITMAPS_CPP OUT CoreServiceBitmapData.cpp FUNCTION RegisterCoreServiceBitmapData
+  COMMENT "Embedding the progress dialog's pictures"
+  PNGS
   128=${PROJECT_SOURCE_DIR}/resources/coreservices/128_program.png
   168=${PROJECT_SOURCE_DIR}/resources/coreservices/168_marker_left.png
   169=${PROJECT_SOURCE_DIR}/resources/coreservices/169_marker_right.png
   219=${PROJECT_SOURCE_DIR}/resources/coreservices/219_handheld.png
   220=${PROJECT_SOURCE_DIR}/resources/coreservices/220_phone.png)
-set(_core_png_files "")
-foreach(e IN LISTS _core_pngs)
-  string(REGEX REPLACE "^[0-9]+=" "" f "${e}")
-  list(APPEND _core_png_files "${f}")
-endforeach()
-set(KALUMO_CORE_BITMAPS_CPP ${CMAKE_CURRENT_BINARY_DIR}/CoreServiceBitmapData.cpp)
-add_custom_command(
-  OUTPUT ${KALUMO_CORE_BITMAPS_CPP}
-  COMMAND ${CMAKE_COMMAND} -DOUT=${KALUMO_CORE_BITMAPS_CPP} -DFUNCTION=RegisterCoreServiceBitmapData
-          "-DPNGS=${_core_pngs}" -P ${PROJECT_SOURCE_DIR}/resources/coreservices/embed_bitmaps.cmake
-  DEPENDS ${_core_png_files} ${PROJECT_SOURCE_DIR}/resources/coreservices/embed_bitmaps.cmake
-  COMMENT "Embedding the progress dialog's pictures"
-  VERBATIM)
 
 # UI utilities, letter bar, About box and progress dialog.
 kalumo_static_library(kalumo_shell_ui

@@ -33,13 +33,7 @@ constexpr uint32_t kJobBeep = 0;
 const ui::MenuTemplate& PageMenu() {
   static const ui::MenuTemplate menu{
       CSmsView::kMenuId,
-      {ui::MenuPopup(u"&File", {ui::MenuItem(cmd::kNewDataFile, u"&New Data File...\tCtrl+N"),
-                                ui::MenuItem(cmd::kOpenDataFile, u"&Open Data File...\tCtrl+O"),
-                                ui::MenuItem(cmd::kSaveDataFile, u"&Save Data File\tCtrl+S"),
-                                ui::MenuItem(cmd::kSaveAs, u"Save As..."), ui::MenuSeparator(),
-                                ui::MenuItem(cmd::kSettings, u"Settings..."), ui::MenuItem(cmd::kConnect, u"Connect"),
-                                ui::MenuItem(cmd::kDisconnect, u"Disconnect"), ui::MenuSeparator(),
-                                ui::MenuItem(cmd::kExit, u"E&xit\tCtrl+Q")}),
+      {ui::MenuPopup(u"&File", cmd::DataFileMenuItems()),
        ui::MenuPopup(u"&SMS", {ui::MenuItem(smscmd::kSendRecv, u"Send/Recv SMS"),
                                ui::MenuItem(smscmd::kSend, u"Send SMS"),
                                ui::MenuItem(smscmd::kReceive, u"Receive SMS"), ui::MenuSeparator(),
