@@ -1,4 +1,5 @@
 // Kalumo: manages a GSM phone over a serial cable, USB or Bluetooth serial.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // A link that goes away under a write (a phone's socket closing while the
+  // OBEX library sends) must end in a failed write, not kill the program.
+  std::signal(SIGPIPE, SIG_IGN);
   // The pages built so far; the other slots show their titles.
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
