@@ -66,11 +66,7 @@ Fault MakeFault(FaultKind kind, const char* command, int times, uint32_t delayMs
 // Waits (generously, in real time) until the events raised on the reader
 // thread include at least n of code.
 bool WaitForEvents(int code, int n) {
-  for (int i = 0; i < 5000; ++i) {
-    if (CountEvents(code) >= n) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+  return testsupport::WaitUntil([&] { return CountEvents(code) >= n; });
 }
 
 std::u16string Utf16(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
@@ -660,8 +656,8 @@ TEST_F(Dorsan02, LinkDropIsNoticedAtTheNextSession) {
   driver->endSession();
   sim->DropLink(100);
   // Until the phone is back on a new pseudo-terminal behind the same link.
-  for (int i = 0; i < 4000 && (sim->LinkDrops() < 1 || !sim->LinkUp() || access(link, F_OK) != 0); ++i)
-    platform::Clock::Sleep(100);
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] { return sim->LinkDrops() >= 1 && sim->LinkUp() && access(link, F_OK) == 0; }));
   ASSERT_EQ(sim->LinkDrops(), 1);
   // The "AT" test fails on the dead line; the driver reconnects once.
   Begin(SESSION_PHONEBOOK);
