@@ -16,6 +16,7 @@ void CLocalPhonebook::ClearMemory() {
     }
     if (it == m_pos) ++m_pos;
     it = m_items.erase(it);
+    ++m_nRemovals;
   }
   Skip();
 }
@@ -56,6 +57,7 @@ void CLocalPhonebook::RemoveItem(CLocalItem* item) {
       Skip();
     }
     m_items.erase(it);
+    ++m_nRemovals;
     return;
   }
 }
@@ -139,5 +141,6 @@ bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
 
 void CLocalPhonebook::DeleteAll() {
   m_items.clear();
+  ++m_nRemovals;
   m_pos = m_items.end();
 }
