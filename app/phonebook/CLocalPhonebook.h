@@ -36,6 +36,10 @@ class CLocalPhonebook : public virtual CLocalStore {
   void RemoveItem(CLocalItem* item) override;
 
   int SetRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast);
+  // The locations a memory has: the phone's ranges for phone memory and
+  // SIM, the plain-index room for the contact list.
+  void GetRange(int32_t memory, int32_t& first, int32_t& last) const;
+  bool IsInRange(int32_t memory, int32_t location) const;
   void SetMemory(int32_t memory) { m_nMemory = memory; }
   int32_t GetMemory() const { return m_nMemory; }
   // Appends an item read from the data file unless its location lies
