@@ -5,6 +5,9 @@
 
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/IDialerHandOver.h"
+#include "app/phonebook/CCopyMoveDlg.h"
+#include "app/phonebook/CEntryEditDlg.h"
+#include "app/phonebook/CRecipientsDlg.h"
 #include "app/phonebook/PhonebookPageBitmaps.h"
 #include "app/phonebook/PhonebookPageStrings.h"
 #include "app/shell/PhoneGlobals.h"
@@ -222,9 +225,7 @@ void CPhonebookView::OnDataFileLoaded() {
 }
 
 ui::Dialog* CPhonebookView::CreateRecipientsDialog(CNameNumberArray* list) {
-  (void)list;
-  // The Recipients dialog joins here.
-  return nullptr;
+  return new CRecipientsDlg(list, &m_recipientsList, false, m_pPhoneLink, this);
 }
 
 void CPhonebookView::TakeQueryText() {
@@ -604,7 +605,12 @@ void CPhonebookView::OnImportOutlook() {
 }
 
 void CPhonebookView::OnExportOutlook() {
-  // The Recipients dialog in its export form joins here.
+  std::vector<CPhonebookItem*> items;
+  if (RunExportDialog(&items) == ui::IDOK) {
+    ui::WaitCursor wait;
+    for (CPhonebookItem* item : items) m_doc.ExportToOutlook(item->m_entry);
+    if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  }
   RefreshView();
 }
 
@@ -762,8 +768,33 @@ void CPhonebookView::OnHasDataFile() {
 // ---------------------------------------------------------------------------
 // Dialogs; the entry and data-file dialogs join here.
 
-int CPhonebookView::RunEntryDialog(CPhonebookEntryEx*, bool) { return ui::IDCANCEL; }
-int CPhonebookView::RunCopyMoveDialog(int32_t*) { return ui::IDCANCEL; }
+int CPhonebookView::RunEntryDialog(CPhonebookEntryEx* entry, bool addMode) {
+  CEntryEditDlg dialog(this);
+  dialog.SetEntry(entry);
+  dialog.SetListType(m_nListType);
+  dialog.SetDocument(&m_doc);
+  dialog.SetPhoneLink(m_pPhoneLink);
+  dialog.SetAddMode(addMode);
+  return dialog.DoModal();
+}
+
+int CPhonebookView::RunCopyMoveDialog(int32_t* medium) {
+  CCopyMoveDlg dialog(this);
+  dialog.SetListType(m_nListType);
+  dialog.SetPhoneLink(m_pPhoneLink);
+  int answer = dialog.DoModal();
+  *medium = dialog.GetMedia();
+  return answer;
+}
+
+int CPhonebookView::RunExportDialog(std::vector<CPhonebookItem*>* items) {
+  CRecipientsDlg dialog(nullptr, &m_recipientsList, true, m_pPhoneLink, this);
+  int answer = dialog.DoModal();
+  // Rows of the dialog's list: items still in the document.
+  if (answer == ui::IDOK)
+    for (void* item : dialog.PickedItems()) items->push_back(static_cast<CPhonebookItem*>(item));
+  return answer;
+}
 int CPhonebookView::RunPhoneSyncDialog() { return ui::IDCANCEL; }
 int CPhonebookView::RunOutlookSyncDialog() { return ui::IDCANCEL; }
 int CPhonebookView::RunOutlookImportDialog(std::vector<int32_t>*, std::vector<int32_t>*, int32_t*) {

@@ -139,6 +139,8 @@ class CPhonebookView : public CPageView, public CLetterBar::Owner {
   // IDCANCEL, or the Copy/Move dialog's kCopyTo / kMoveTo).
   virtual int RunEntryDialog(CPhonebookEntryEx* entry, bool addMode);
   virtual int RunCopyMoveDialog(int32_t* medium);
+  // The Recipients dialog in its export form: the chosen items.
+  virtual int RunExportDialog(std::vector<CPhonebookItem*>* items);
   virtual int RunPhoneSyncDialog();
   virtual int RunOutlookSyncDialog();
   virtual int RunOutlookImportDialog(std::vector<int32_t>* oids, std::vector<int32_t>* saveTo, int32_t* medium);
