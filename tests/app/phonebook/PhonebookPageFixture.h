@@ -38,11 +38,11 @@ class ScriptedPhonebookView : public CPhonebookView {
  protected:
   int RunEntryDialog(CPhonebookEntryEx* entry, bool addMode) override {
     calls.push_back(addMode ? "EntryAdd" : "EntryEdit");
-    return entryDialog ? entryDialog(entry, addMode) : ui::IDCANCEL;
+    return entryDialog ? entryDialog(entry, addMode) : CPhonebookView::RunEntryDialog(entry, addMode);
   }
   int RunCopyMoveDialog(int32_t* medium) override {
     calls.push_back("CopyMove");
-    return copyMoveDialog ? copyMoveDialog(medium) : ui::IDCANCEL;
+    return copyMoveDialog ? copyMoveDialog(medium) : CPhonebookView::RunCopyMoveDialog(medium);
   }
   int RunPhoneSyncDialog() override {
     calls.push_back("PhoneSync");
