@@ -8,7 +8,6 @@
 #include "app/shell/WindowTextSink.h"
 #include "platform/ui/Edit.h"
 
-
 CEntryDialogBase::CEntryDialogBase(const ui::DialogTemplate& tmpl, ui::Window* parent) : ui::Dialog(tmpl, parent) {
   AddEntryDialogStrings();
 }
