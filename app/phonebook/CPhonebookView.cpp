@@ -7,6 +7,12 @@
 #include "app/dialer/IDialerHandOver.h"
 #include "app/phonebook/CCopyMoveDlg.h"
 #include "app/phonebook/CEntryEditDlg.h"
+#include "app/phonebook/COutlookContact.h"
+#include "app/phonebook/COutlookImportDlg.h"
+#include "app/phonebook/COutlookSyncDlg.h"
+#include "app/phonebook/CPasswordDlg.h"
+#include "app/phonebook/CPhoneSyncDlg.h"
+#include "app/phonebook/CPhonebookOptionsDlg.h"
 #include "app/phonebook/CRecipientsDlg.h"
 #include "app/phonebook/PhonebookPageBitmaps.h"
 #include "app/phonebook/PhonebookPageStrings.h"
@@ -653,7 +659,7 @@ WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
 
 int CPhonebookView::SyncWorker(CSyncProgressDlg& dialog) {
   dialog.SetStatusText(LoadText(kTextPreparing));
-  m_doc.SetSyncOptions(m_modes.phoneMode, m_modes.mediaMode);
+  m_doc.SetSyncOptions(m_modes.m_nPhoneMode, m_modes.m_nMediaMode);
   int ok = m_doc.SyncContactList();
   if (ok && !dialog.job.cancelRequested) {
     platform::Clock::Sleep(kStepPauseMs);
@@ -686,7 +692,7 @@ void CPhonebookView::OnSyncPhone() {
     m_policy.NewRun();
     return;
   }
-  m_policy.SetImpactMode(m_modes.impactMode);
+  m_policy.SetImpactMode(m_modes.m_nImpactMode);
   m_bCommitted = false;
   m_bSaveFailed = false;
   const bool hadPhone = g_pPhone != nullptr;
@@ -727,8 +733,8 @@ void CPhonebookView::OnSyncPhone() {
 void CPhonebookView::OnSyncOutlook() {
   if (RunOutlookSyncDialog() != ui::IDOK) return;
   m_bModified = 1;
-  m_doc.SyncOutlook(m_modes.outlookMode);
-  if (m_modes.outlookMode != 1) RefreshView();
+  m_doc.SyncOutlook(m_modes.m_nOutlookMode);
+  if (m_modes.m_nOutlookMode != 1) RefreshView();
   if (SaveNow())
     m_bModified = 0;
   else
@@ -795,13 +801,47 @@ int CPhonebookView::RunExportDialog(std::vector<CPhonebookItem*>* items) {
     for (void* item : dialog.PickedItems()) items->push_back(static_cast<CPhonebookItem*>(item));
   return answer;
 }
-int CPhonebookView::RunPhoneSyncDialog() { return ui::IDCANCEL; }
-int CPhonebookView::RunOutlookSyncDialog() { return ui::IDCANCEL; }
-int CPhonebookView::RunOutlookImportDialog(std::vector<int32_t>*, std::vector<int32_t>*, int32_t*) {
-  return ui::IDCANCEL;
+int CPhonebookView::RunPhoneSyncDialog() {
+  CPhoneSyncDlg dialog(m_modes, m_pPhoneLink, this);
+  return dialog.DoModal();
 }
-int CPhonebookView::RunPasswordDialog(bool, WString*) { return ui::IDCANCEL; }
-int CPhonebookView::RunOptionsDialog(int32_t*, int32_t*, int32_t*) { return ui::IDCANCEL; }
+
+int CPhonebookView::RunOutlookSyncDialog() {
+  COutlookSyncDlg dialog(m_modes, this);
+  return dialog.DoModal();
+}
+
+int CPhonebookView::RunOutlookImportDialog(std::vector<int32_t>* oids, std::vector<int32_t>* saveTo, int32_t* medium) {
+  COutlookImportDlg dialog(m_nListType, Capability(CAP_PHONE_MEMORY) != 0, Capability(CAP_IRMC_SYNC) != 0, this);
+  int answer = dialog.DoModal();
+  if (answer != ui::IDOK) return answer;
+  for (const COutlookContact* contact : dialog.Contacts()) {
+    oids->push_back(contact->m_nOid);
+    saveTo->push_back(contact->m_nKind);
+  }
+  *medium = dialog.GetMedium();
+  return answer;
+}
+
+int CPhonebookView::RunPasswordDialog(bool newPassword, WString* password) {
+  CPasswordDlg dialog(newPassword, this);
+  int answer = dialog.DoModal();
+  if (answer == ui::IDOK) *password = dialog.GetPassword();
+  return answer;
+}
+
+int CPhonebookView::RunOptionsDialog(int32_t* removeX, int32_t* unicodePB, int32_t* nameOrder) {
+  CPhonebookOptionsDlg dialog(m_pPhoneLink, this);
+  dialog.m_bRemoveX = *removeX;
+  dialog.m_bUnicodePB = *unicodePB;
+  dialog.m_nNameOrder = *nameOrder;
+  int answer = dialog.DoModal();
+  if (answer != ui::IDOK) return answer;
+  *removeX = dialog.m_bRemoveX;
+  *unicodePB = dialog.m_bUnicodePB;
+  *nameOrder = dialog.m_nNameOrder;
+  return answer;
+}
 
 bool CPhonebookView::ChooseImportFile(WString* path) {
   ui::FileDialog dialog(true, u"klf", u"", ui::OFN_HIDEREADONLY,

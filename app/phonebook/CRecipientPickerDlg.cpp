@@ -2,7 +2,6 @@
 
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/HelpViewer.h"
 #include "app/shell/WindowTextSink.h"
 #include "app/sms/CNameNumberArray.h"
 #include "platform/ui/Button.h"
@@ -30,7 +29,7 @@ const ui::DialogTemplate kTemplate{D::kDialogId, u"Contacts", 160, 164, u"Tahoma
 }  // namespace
 
 CRecipientPickerDlg::CRecipientPickerDlg(CNameNumberArray* recipients, ui::Window* parent)
-    : ui::Dialog(kTemplate, parent), m_pRecipients(recipients) {
+    : CPhonebookDialog(kTemplate, parent), m_pRecipients(recipients) {
   MapControl(ui::CBN_SELCHANGE, kCategoryCombo, [this] { OnCategoryChosen(); });
   MapCommand(kSelectAll, [this] { OnSelectAll(); });
 }
@@ -40,7 +39,7 @@ CRecipientPickerDlg::~CRecipientPickerDlg() = default;
 ui::Dialog* CRecipientPickerDlg::Create(CNameNumberArray* recipients) { return new CRecipientPickerDlg(recipients); }
 
 bool CRecipientPickerDlg::OnInitDialog() {
-  ui::Dialog::OnInitDialog();
+  CPhonebookDialog::OnInitDialog();
   ui::InputPanel::Hide();
   ui::Window* place = GetDlgItem(kListPlace);
   auto* combo = GetDlgItemAs<ui::ComboBox>(kCategoryCombo);
@@ -78,13 +77,6 @@ void CRecipientPickerDlg::OnOK() {
   m_list.Collect();
   if (m_pRecipients) m_list.AppendPickedRecipients(*m_pRecipients);
   m_list.ClearPicked();
-  if (theUiHelper) theUiHelper->HideSip(this);
-  ui::Dialog::OnOK();
+  CPhonebookDialog::OnOK();
 }
 
-void CRecipientPickerDlg::OnActivate(uint32_t state, ui::Window* other, bool minimized) {
-  ui::Dialog::OnActivate(state, other, minimized);
-  if (state != ui::WA_INACTIVE && theUiHelper) theUiHelper->CheckExternalRequest(this);
-}
-
-bool CRecipientPickerDlg::OnHelpInfo() { return ShowProgramHelp(); }

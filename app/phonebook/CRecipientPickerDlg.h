@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "app/phonebook/CContactPickerList.h"
-#include "platform/ui/Dialog.h"
+#include "app/phonebook/CPhonebookDialog.h"
 
 class CNameNumberArray;
 
-class CRecipientPickerDlg : public ui::Dialog {
+class CRecipientPickerDlg : public CPhonebookDialog {
  public:
   static constexpr uint32_t kDialogId = 251;
   static constexpr uint32_t kCategoryCombo = 1178, kSelectAll = 1107, kListPlace = 1104, kContactList = 1235;
@@ -26,8 +26,6 @@ class CRecipientPickerDlg : public ui::Dialog {
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
-  void OnActivate(uint32_t state, ui::Window* other, bool minimized) override;
-  bool OnHelpInfo() override;
 
  private:
   void OnCategoryChosen();

@@ -5,7 +5,6 @@
 #include "app/shell/CStylusListCtrl.h"
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/HelpViewer.h"
 #include "app/shell/WindowTextSink.h"
 #include "app/sms/CNameNumberArray.h"
 #include "platform/ui/Application.h"
@@ -42,7 +41,7 @@ const ui::DialogTemplate kTemplate{D::kDialogId, u"Recipients", 160, 164, u"Taho
 
 CRecipientsDlg::CRecipientsDlg(CNameNumberArray* recipients, CStylusListCtrl* phonebookList, bool exportSelection,
                                CPhoneLink* phoneLink, ui::Window* parent)
-    : ui::Dialog(kTemplate, parent),
+    : CPhonebookDialog(kTemplate, parent),
       m_pRecipients(recipients),
       m_pPhonebookList(phonebookList),
       m_bExportSelection(exportSelection ? 1 : 0),
@@ -88,7 +87,7 @@ bool CRecipientsDlg::CreateLists() {
 }
 
 bool CRecipientsDlg::OnInitDialog() {
-  ui::Dialog::OnInitDialog();
+  CPhonebookDialog::OnInitDialog();
   ui::InputPanel::Hide();
   if (!CreateLists()) {
     ui::MessageBox(this, u"Can't initialize controls", u"", ui::MB_OK | ui::MB_ICONERROR);
@@ -243,8 +242,7 @@ void CRecipientsDlg::OnOK() {
         m_pRecipients->Add(NameNumber{chosen->GetItemText(row, 0), chosen->GetItemText(row, 1)});
   }
   RedrawPhoneList();
-  if (theUiHelper) theUiHelper->HideSip(this);
-  ui::Dialog::OnOK();
+  CPhonebookDialog::OnOK();
 }
 
 void CRecipientsDlg::OnCancel() {
@@ -252,9 +250,3 @@ void CRecipientsDlg::OnCancel() {
   ui::Dialog::OnCancel();
 }
 
-void CRecipientsDlg::OnActivate(uint32_t state, ui::Window* other, bool minimized) {
-  ui::Dialog::OnActivate(state, other, minimized);
-  if (state != ui::WA_INACTIVE && theUiHelper) theUiHelper->CheckExternalRequest(this);
-}
-
-bool CRecipientsDlg::OnHelpInfo() { return ShowProgramHelp(); }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/phonebook/CContactPickerList.h"
-#include "platform/ui/Dialog.h"
+#include "app/phonebook/CPhonebookDialog.h"
 
 class CNameNumberArray;
 class CPhoneLink;
@@ -16,7 +16,7 @@ namespace ui {
 class ComboBox;
 }
 
-class CRecipientsDlg : public ui::Dialog {
+class CRecipientsDlg : public CPhonebookDialog {
  public:
   static constexpr uint32_t kDialogId = 138;
   static constexpr uint32_t kPhonebookRadio = 1175, kContactsRadio = 1176, kGroupRadio = 1177, kFilterCombo = 1178,
@@ -42,8 +42,6 @@ class CRecipientsDlg : public ui::Dialog {
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
-  void OnActivate(uint32_t state, ui::Window* other, bool minimized) override;
-  bool OnHelpInfo() override;
 
  private:
   bool CreateLists();

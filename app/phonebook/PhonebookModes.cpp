@@ -12,29 +12,32 @@ void PhonebookModes::Read() {
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(kMainKey);
   if (!key) return;
-  auto take = [&](const char16_t* name, int32_t& member) {
-    uint32_t value = 0;
-    if (reg.GetDword(*key, name, &value) == platform::RegResult::Ok) member = static_cast<int32_t>(value);
+  auto read = [&](const char16_t* name, int32_t& member) {
+    uint32_t v = 0;
+    if (reg.GetDword(*key, name, &v) == platform::RegResult::Ok) member = static_cast<int32_t>(v);
   };
-  take(u"PhoneMode", phoneMode);
-  take(u"ImpactMode", impactMode);
-  take(u"OutLookMode", outlookMode);
-  take(u"MediaMode", mediaMode);
+  read(u"PhoneMode", m_nPhoneMode);
+  read(u"ImpactMode", m_nImpactMode);
+  read(u"OutLookMode", m_nOutlookMode);
+  read(u"MediaMode", m_nMediaMode);
   uint32_t shown = 0;
   if (reg.GetDword(*key, u"ShowTheDeleted", &shown) == platform::RegResult::Ok)
-    showDeleted = static_cast<int32_t>(shown);
+    m_bShowTheDeleted = static_cast<int32_t>(shown);
   else
     reg.SetDword(*key, u"ShowTheDeleted", 1);
 }
 
-void PhonebookModes::Write() const {
+bool PhonebookModes::Write() const {
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(kMainKey);
-  if (!key) return;
-  reg.SetDword(*key, u"PhoneMode", static_cast<uint32_t>(phoneMode));
-  reg.SetDword(*key, u"ImpactMode", static_cast<uint32_t>(impactMode));
-  reg.SetDword(*key, u"MediaMode", static_cast<uint32_t>(mediaMode));
-  reg.SetDword(*key, u"OutLookMode", static_cast<uint32_t>(outlookMode));
+  if (!key) return false;
+  bool ok = true;
+  const std::pair<const char16_t*, int32_t> values[] = {
+      {u"PhoneMode", m_nPhoneMode}, {u"ImpactMode", m_nImpactMode}, {u"MediaMode", m_nMediaMode},
+      {u"OutLookMode", m_nOutlookMode}};
+  for (const auto& [name, value] : values)
+    ok = reg.SetDword(*key, name, static_cast<uint32_t>(value)) == platform::RegResult::Ok && ok;
+  return ok;
 }
 
 bool IsPhonebookMedia(uint32_t value) { return value == 50 || value == 100 || value == 200 || value == 250; }

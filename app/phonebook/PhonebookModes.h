@@ -1,8 +1,11 @@
 #pragma once
-// The phonebook page's synchronisation and display settings, kept as
-// DWORD values under "SOFTWARE\Kelto\Kalumo".
+// The phonebook page's synchronisation settings: the mode and conflict
+// policy of "Sync. with Phone", the Outlook direction and the media, kept
+// as DWORDs under "SOFTWARE\Kelto\Kalumo".
 #include <cstdint>
 
+// The page's list type, the media pane's item data and the value
+// "LastSelectedListType".
 enum PhonebookMedia : int32_t {
   MEDIA_LIST_ALL = 50,
   MEDIA_LIST_PHONE = 100,
@@ -10,19 +13,21 @@ enum PhonebookMedia : int32_t {
   MEDIA_LIST_CONTACTS = 250,
 };
 
-struct PhonebookModes {
-  int32_t phoneMode = 1;    // "PhoneMode": SyncMode of "Sync. with Phone"
-  int32_t impactMode = 2;   // "ImpactMode": 0 handheld wins, 1 phone wins, 2 ask
-  int32_t outlookMode = 1;  // "OutLookMode": 0 from Outlook, 1 to Outlook
-  int32_t mediaMode = 3;    // "MediaMode": 1 phone memory, 2 SIM, 4 contact list
-  int32_t showDeleted = 1;  // "ShowTheDeleted": kept, nothing depends on it
-
-  // Each value present replaces the member; a missing "ShowTheDeleted" is
-  // written as 1.
-  void Read();
-  // The first four values (the Synchronize with Outlook dialog's OK).
-  void Write() const;
-};
-
 // True for 50, 100, 200 and 250.
 bool IsPhonebookMedia(uint32_t value);
+
+struct PhonebookModes {
+  int32_t m_nPhoneMode = 1;     // SyncMode, "PhoneMode"
+  int32_t m_nImpactMode = 2;    // ImpactMode, "ImpactMode"
+  int32_t m_nOutlookMode = 1;   // 0 update Kalumo, 1 update Outlook, "OutLookMode"
+  int32_t m_nMediaMode = 3;     // 1 phone memory, 2 SIM, 4 contact list, "MediaMode"
+  int32_t m_bShowTheDeleted = 1;  // "ShowTheDeleted", kept only
+
+  static constexpr int32_t kMediaPhone = 1, kMediaSim = 2, kMediaContacts = 4;
+
+  // Each value that exists replaces the member; a missing "ShowTheDeleted"
+  // is written as 1.
+  void Read();
+  // The first four values; false when the key cannot be written.
+  bool Write() const;
+};

@@ -8,7 +8,7 @@ kalumo_embed_bitmaps(KALUMO_RECIPIENT_BITMAPS_CPP OUT RecipientBitmapData.cpp FU
   205=${PROJECT_SOURCE_DIR}/resources/phonebook/205_check_marks.png)
 kalumo_static_library(kalumo_recipients
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecipientResources.cpp ${KALUMO_RECIPIENT_BITMAPS_CPP}
-          ${CMAKE_CURRENT_LIST_DIR}/CContactPickerList.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CPhonebookDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/CContactPickerList.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CRecipientPickerDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CRecipientsDlg.cpp
   LIBS kalumo_phonebook kalumo_sms_recipients kalumo_shell_frame kalumo_shell_ui kalumo_shell_services

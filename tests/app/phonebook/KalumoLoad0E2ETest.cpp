@@ -13,6 +13,9 @@
 #include "app/phonebook/CConflictDlg.h"
 #include "app/phonebook/CCopyMoveDlg.h"
 #include "app/phonebook/CEntryEditDlg.h"
+#include "app/phonebook/CPasswordDlg.h"
+#include "app/phonebook/CPhoneSyncDlg.h"
+#include "platform/ui/ComboBox.h"
 #include "app/phonebook/PhonebookPageStrings.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CSyncProgressDlg.h"
@@ -61,15 +64,11 @@ class KalumoLoad0 : public uitest::UiTest {
   ScriptedPhonebookView* StartProgram() {
     g_page = nullptr;
     Program().SetCommandLine({u"Load0"});
-    // The data file is protected: the password dialog answers.
-    CMainFrame::SetPageCreator(0, +[]() -> CPageView* {
-      g_page = new ScriptedPhonebookView();
-      g_page->passwordDialog = [](bool, WString* p) {
-        *p = u"secret";
-        return ui::IDOK;
-      };
-      return g_page;
-    });
+    // The data file is protected: its password is asked for.
+    driver.Expect(Step::ForDialog(CPasswordDlg::kDialogId).Snapshot("phonebook_load0_password").Then([&](ui::Dialog& d) {
+      driver.SetText(*d.GetDlgItem(CPasswordDlg::kMaskedPassword), u"secret");
+      d.PressButton(ui::IDOK);
+    }));
     EXPECT_TRUE(Program().InitInstance());
     frame = Program().Frame();
     if (!frame) return nullptr;
@@ -92,12 +91,17 @@ class KalumoLoad0 : public uitest::UiTest {
   }
   // "Sync. with Phone" over both memories under the policy.
   void Sync(int32_t policy, int32_t mode = SYNC_MODE_TWO_WAY) {
-    page->phoneSyncDialog = [=](PhonebookModes& m) {
-      m.phoneMode = mode;
-      m.impactMode = policy;
-      m.mediaMode = 3;
-      return ui::IDOK;
-    };
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([=](ui::Dialog& d) {
+      uint32_t radio = mode == SYNC_MODE_UPLOAD_CHANGES ? 1034 : mode == SYNC_MODE_DOWNLOAD ? 1035
+                       : mode == SYNC_MODE_UPLOAD_ALL   ? 1036
+                                                        : 1033;
+      d.CheckRadioButton(1033, 1036, radio);
+      d.SendMessage(ui::WM_COMMAND, radio, 0);
+      d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(policy);
+      d.CheckDlgButton(1054, 1);
+      d.CheckDlgButton(1056, 1);
+      d.PressButton(ui::IDOK);
+    }));
     driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
     Command(V::kSyncPhone);
   }
@@ -165,6 +169,7 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
   page = StartProgram();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->calls, (std::vector<std::string>{"Password"}));
+  EXPECT_EQ(page->m_modes.m_nMediaMode, 3);
   EXPECT_TRUE(page->IsProtected());
 
   // First run: the phone's entries come in.
@@ -265,7 +270,7 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
 
   // A run cancelled at once: "No connection", nothing lost.
   Entries simBefore = Local(MEMORY_SIM), phoneBefore = Local(MEMORY_PHONE);
-  page->phoneSyncDialog = [](PhonebookModes&) { return ui::IDOK; };
+  driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Press(ui::IDOK));
   driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).Press(ui::IDCANCEL));
   driver.Expect(Step::ForMessage(kTextNoConnection).Answer(ui::IDOK));
   Command(V::kSyncPhone);

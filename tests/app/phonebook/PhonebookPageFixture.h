@@ -24,7 +24,8 @@
 
 namespace pbtest {
 
-// The page with its dialogs scripted.
+// The page with the dialogs a test scripts answered by the script, the
+// others shown.
 class ScriptedPhonebookView : public CPhonebookView {
  public:
   std::function<int(CPhonebookEntryEx*, bool)> entryDialog;
@@ -46,15 +47,16 @@ class ScriptedPhonebookView : public CPhonebookView {
   }
   int RunPhoneSyncDialog() override {
     calls.push_back("PhoneSync");
-    return phoneSyncDialog ? phoneSyncDialog(m_modes) : ui::IDCANCEL;
+    return phoneSyncDialog ? phoneSyncDialog(m_modes) : CPhonebookView::RunPhoneSyncDialog();
   }
   int RunOptionsDialog(int32_t* removeX, int32_t* unicode, int32_t* order) override {
     calls.push_back("Options");
-    return optionsDialog ? optionsDialog(removeX, unicode, order) : ui::IDCANCEL;
+    return optionsDialog ? optionsDialog(removeX, unicode, order)
+                         : CPhonebookView::RunOptionsDialog(removeX, unicode, order);
   }
   int RunPasswordDialog(bool isNew, platform::WString* password) override {
     calls.push_back(isNew ? "NewPassword" : "Password");
-    return passwordDialog ? passwordDialog(isNew, password) : ui::IDCANCEL;
+    return passwordDialog ? passwordDialog(isNew, password) : CPhonebookView::RunPasswordDialog(isNew, password);
   }
   bool ChooseImportFile(platform::WString* path) override {
     *path = importFile;

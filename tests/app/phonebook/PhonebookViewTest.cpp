@@ -221,7 +221,7 @@ TEST_F(PhonebookView, SyncWithoutAPhoneSaysNoConnectionAndKeepsTheFile) {
   Start();
   auto before = std::filesystem::last_write_time(*platform::ResolveDevicePath(kFile));
   page->phoneSyncDialog = [](PhonebookModes& m) {
-    m.mediaMode = 2;
+    m.m_nMediaMode = 2;
     return ui::IDOK;
   };
   g_pPhone = nullptr;

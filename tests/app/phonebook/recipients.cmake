@@ -2,3 +2,8 @@
 kalumo_test(kalumo_recipients_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecipientsTest.cpp
   LIBS kalumo_recipients)
+
+# The synchronisation, data-file and options dialogs.
+kalumo_test(kalumo_phonebook_sync_dialog_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SyncDialogsTest.cpp
+  LIBS kalumo_phonebook_sync_dialogs)
