@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/phonebook/PhonebookPageBitmaps.h"
+#include "app/phonebook/PhonebookMediaIcons.h"
 #include "app/phonebook/PhonebookPageStrings.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CUiHelper.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Styles.h"
 
 CMediaListCtrl::CMediaListCtrl() {
@@ -25,7 +26,8 @@ bool CMediaListCtrl::CreatePane(const ui::Rect& rect, ui::Window* parent, ui::Wi
                    ui::LVS_NOCOLUMNHEADER;
   if (!Create(style, rect, parent, kId)) return false;
   SetExtendedStyle(GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
-  m_images.Create(MediaIcons(), 20, kIconKeyColor);
+  RegisterMediaIcons();
+  if (auto strip = ui::Resources::LoadBitmap(kMediaIconsBitmap)) m_images.Create(*strip, kMediaIconWidth, kMediaIconKey);
   SetImageList(m_images, ui::LVSIL_SMALL);
   InsertColumn(0, u"", ui::LVCFMT_LEFT, kColumnWidth);
   return true;

@@ -457,6 +457,7 @@ int CPhonebookDoc::SetSyncOptions(int32_t mode, int32_t media) {
   m_nSyncMode = mode;
   m_nSyncMedia = media;
   m_bCancelled = false;
+  m_syncReport = SyncReport{};
   return 1;
 }
 
@@ -495,13 +496,21 @@ int CPhonebookDoc::SyncContactList() {
     }
   }
   PublishRun(nullptr);
+  AddToReport(m_pIrmcRun->GetReport());
   m_pIrmcRun.reset();
   m_pIrmcStore.reset();
   return ok ? 1 : 0;
 }
 
+void CPhonebookDoc::AddToReport(const SyncReport& report) {
+  m_syncReport.unlistedConflicts += report.unlistedConflicts;
+  m_syncReport.notPlaced += report.notPlaced;
+  m_syncReport.moved += report.moved;
+}
+
 void CPhonebookDoc::EndMemoryRun() {
   PublishRun(nullptr);
+  if (m_pMemoryRun) AddToReport(m_pMemoryRun->GetReport());
   m_pMemoryRun.reset();
   m_pAtStore.reset();
   m_bPending = 0;

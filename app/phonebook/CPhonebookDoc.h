@@ -106,6 +106,8 @@ class CPhonebookDoc : public CPhoneClient {
   int SyncMemories();
   int CommitMemories();
   bool HasPendingMemories() const { return m_bPending != 0; }
+  // What the runs since SetSyncOptions could not do as asked.
+  const SyncReport& LastSyncReport() const { return m_syncReport; }
   // Who settles conflicts (the page's policy); not owned.
   void SetConflictResolver(IConflictResolver* resolver) { m_pResolver = resolver; }
   // Run once the phone took a commit by LUID (the page saves the data file).
@@ -158,6 +160,7 @@ class CPhonebookDoc : public CPhoneClient {
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 
   void PublishRun(CPhoneSyncSession* run);
+  void AddToReport(const SyncReport& report);
   void EndMemoryRun();
 
   // Stores before runs: a run holds pointers to its stores.
@@ -178,6 +181,7 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_nSyncMedia = 0;
   int32_t m_nSyncMode = 0;
   int32_t m_bPending = 0;
+  SyncReport m_syncReport;
   std::vector<CPhonebookItem*> m_index;
   int32_t m_nFilterMedia = MEDIA_SIM;
   int32_t m_nSortKind = SORT_NONE;

@@ -68,9 +68,9 @@ const ui::MenuTemplate& PageMenu() {
 
 int TitleOfListType(int32_t listType) {
   switch (listType) {
-    case MEDIA_LIST_PHONE: return kTextPhone;
-    case MEDIA_LIST_SIM: return kTextSimCard;
-    case MEDIA_LIST_CONTACTS: return kTextContacts;
+    case LIST_PHONE: return kTextPhone;
+    case LIST_SIM: return kTextSimCard;
+    case LIST_CONTACTS: return kTextContacts;
     default: return kTextAll;
   }
 }
@@ -78,6 +78,9 @@ int TitleOfListType(int32_t listType) {
 bool EndsWithNoCase(WStringView text, WStringView tail) {
   return text.size() >= tail.size() && platform::CompareNoCase(text.substr(text.size() - tail.size()), tail) == 0;
 }
+
+// The message page writes "LastSelectedListType" too: only a medium counts.
+bool IsPhonebookMedia(uint32_t value) { return value == 50 || value == 100 || value == 200 || value == 250; }
 
 int MessageBox(int textId, uint32_t type = CTextStore::kMbOk) { return theTextStore.MessageBox(textId, type); }
 
@@ -93,7 +96,7 @@ CPhonebookView::CPhonebookView() : m_policy(IMPACT_ASK, this) {
   m_barSpec.tipTextIds[1] = kTextTipSyncOutlook;
   m_barSpec.tipTextIds[2] = kTextTipWriteSms;
   m_title = LoadText(kTextPhonebook);
-  m_nListType = MEDIA_LIST_ALL;
+  m_nListType = LIST_ALL;
   m_bFindMode = 0;
   for (CPhonebookListCtrl* list : {&m_list, &m_recipientsList}) {
     list->SetOwnerPage(this);
@@ -309,7 +312,7 @@ void CPhonebookView::LoadViewSettings() {
   auto& reg = platform::Registry::Instance();
   uint32_t value = 0;
   // The message page writes this value too: only a medium is taken.
-  int32_t listType = MEDIA_LIST_ALL;
+  int32_t listType = LIST_ALL;
   if (auto key = reg.OpenKey(kMainKey))
     if (reg.GetDword(*key, u"LastSelectedListType", &value) == platform::RegResult::Ok && IsPhonebookMedia(value))
       listType = static_cast<int32_t>(value);
@@ -376,9 +379,9 @@ void CPhonebookView::ShowView(int show, bool refresh) {
 }
 
 void CPhonebookView::RefreshView() {
-  if (DataFileOpen() && ((m_nListType == MEDIA_LIST_PHONE && !Capability(CAP_PHONE_MEMORY)) ||
-                         (m_nListType == MEDIA_LIST_CONTACTS && !Capability(CAP_IRMC_SYNC))))
-    SetListType(MEDIA_LIST_ALL);
+  if (DataFileOpen() && ((m_nListType == LIST_PHONE && !Capability(CAP_PHONE_MEMORY)) ||
+                         (m_nListType == LIST_CONTACTS && !Capability(CAP_IRMC_SYNC))))
+    SetListType(LIST_ALL);
   if (!m_list.IsAlive()) return;
   m_list.SetListType(m_nListType);
   m_list.SetColumns(m_nListType);
@@ -428,11 +431,11 @@ void CPhonebookView::MapCommands() {
   };
   enable(kWriteSms, [] { return true; });
   enable(kDial, [this, rows] { return DataFileOpen() && rows() && HasSelection(); });
-  enable(kAdd, [this] { return DataFileOpen() && m_nListType != MEDIA_LIST_ALL; });
+  enable(kAdd, [this] { return DataFileOpen() && m_nListType != LIST_ALL; });
   enable(kEdit, [this] { return HasSelection(); });
   enable(kDelete, [this] { return HasSelection(); });
   enable(kCopyMove, [this] {
-    return HasSelection() && m_nListType != MEDIA_LIST_ALL &&
+    return HasSelection() && m_nListType != LIST_ALL &&
            (Capability(CAP_PHONE_MEMORY) || Capability(CAP_IRMC_SYNC));
   });
   enable(kSelectAll, rows);
@@ -452,14 +455,6 @@ std::vector<CPhonebookItem*> CPhonebookView::SelectedItems(bool live) {
     out.push_back(item);
   }
   return out;
-}
-
-int32_t CPhonebookView::MemoryOfListType(int32_t listType) const {
-  switch (listType) {
-    case MEDIA_LIST_PHONE: return MEMORY_PHONE;
-    case MEDIA_LIST_SIM: return MEMORY_SIM;
-    default: return MEMORY_CONTACT_LIST;
-  }
 }
 
 void CPhonebookView::OnWriteSms() {
@@ -518,7 +513,7 @@ bool CPhonebookView::AddNewEntry(int32_t memory, const char16_t* mobileNumber) {
   return true;
 }
 
-void CPhonebookView::OnAdd() { AddNewEntry(MemoryOfListType(m_nListType), nullptr); }
+void CPhonebookView::OnAdd() { AddNewEntry(MemoryOfMedia(m_nListType), nullptr); }
 
 void CPhonebookView::OnEdit() {
   std::vector<CPhonebookItem*> selected = SelectedItems(false);
@@ -563,8 +558,7 @@ void CPhonebookView::OnCopyMove() {
     sources.back()->shownKind = item->m_nShownKind;
     item->CopyEntryTo(&sources.back()->entry);
   }
-  const int32_t memory = medium == MEDIA_LIST_SIM ? MEMORY_SIM : medium == MEDIA_LIST_PHONE ? MEMORY_PHONE
-                                                                                           : MEMORY_CONTACT_LIST;
+  const int32_t memory = MemoryOfMedia(medium);
   for (const auto& source : sources) {
     int32_t location = m_doc.GetFreeLocation(memory);
     if (location < 0) {
@@ -597,7 +591,7 @@ void CPhonebookView::OnImportOutlook() {
   int skipped = 0;
   {
     ui::WaitCursor wait;
-    const int32_t memory = MemoryOfListType(medium == MEDIA_LIST_ALL ? MEDIA_LIST_SIM : medium);
+    const int32_t memory = MemoryOfMedia(medium == LIST_ALL ? LIST_SIM : medium);
     for (size_t i = 0; i < oids.size(); ++i)
       if (!m_doc.ImportFromOutlook(oids[i], i < saveTo.size() ? saveTo[i] : SAVE_TO_MOBILE, memory)) ++skipped;
   }
@@ -725,6 +719,10 @@ void CPhonebookView::OnSyncPhone() {
     if (hadPhone) m_bModified = 1;
     MessageBox(kTextNoConnection);
   }
+  // Entries that found no room keep their changes for a later run; the
+  // user hears of them.
+  if (int notPlaced = m_doc.LastSyncReport().notPlaced; notPlaced > 0)
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextSyncReport).c_str(), notPlaced), ui::MB_OK, kTextSyncReport);
   if (saveFailed) MessageBox(kTextSyncSaveFailed);
   if (m_list.IsAlive()) m_list.Redraw();
   m_policy.NewRun();

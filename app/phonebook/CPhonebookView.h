@@ -13,6 +13,7 @@
 #include "app/phonebook/CMediaListCtrl.h"
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/phonebook/CPhonebookListCtrl.h"
+#include "app/phonebook/PhonebookMedia.h"
 #include "app/phonebook/PhonebookModes.h"
 #include "app/shell/CLetterBar.h"
 #include "app/shell/CPageView.h"
@@ -160,7 +161,6 @@ class CPhonebookView : public CPageView, public CLetterBar::Owner {
   void SetListType(int32_t listType);
   // Selected rows' items in row order, none marked deleted when live is set.
   std::vector<CPhonebookItem*> SelectedItems(bool live);
-  int32_t MemoryOfListType(int32_t listType) const;
   // Opens a new entry of memory in the entry dialog; false when full.
   bool AddNewEntry(int32_t memory, const char16_t* mobileNumber);
   void ReadPageOptions();

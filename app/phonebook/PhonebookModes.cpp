@@ -39,5 +39,3 @@ bool PhonebookModes::Write() const {
     ok = reg.SetDword(*key, name, static_cast<uint32_t>(value)) == platform::RegResult::Ok && ok;
   return ok;
 }
-
-bool IsPhonebookMedia(uint32_t value) { return value == 50 || value == 100 || value == 200 || value == 250; }

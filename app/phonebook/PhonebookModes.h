@@ -4,18 +4,6 @@
 // as DWORDs under "SOFTWARE\Kelto\Kalumo".
 #include <cstdint>
 
-// The page's list type, the media pane's item data and the value
-// "LastSelectedListType".
-enum PhonebookMedia : int32_t {
-  MEDIA_LIST_ALL = 50,
-  MEDIA_LIST_PHONE = 100,
-  MEDIA_LIST_SIM = 200,
-  MEDIA_LIST_CONTACTS = 250,
-};
-
-// True for 50, 100, 200 and 250.
-bool IsPhonebookMedia(uint32_t value);
-
 struct PhonebookModes {
   int32_t m_nPhoneMode = 1;     // SyncMode, "PhoneMode"
   int32_t m_nImpactMode = 2;    // ImpactMode, "ImpactMode"

@@ -110,18 +110,6 @@ void AddIfMissing(uint32_t id, const gdi::Bitmap& bitmap) {
 
 }  // namespace
 
-gdi::Bitmap MediaIcons() {
-  gdi::Bitmap b = Blank(160, 10, kIconKeyColor);
-  gdi::DC dc(&b);
-  Handset(dc, 40 + 4);
-  SimCard(dc, 100 + 4);
-  // All: the three side by side.
-  Handset(dc, 120 - 2);
-  SimCard(dc, 120 + 5);
-  Person(dc, 140 + 4);
-  return b;
-}
-
 void RegisterPhonebookPageBitmaps() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -3,7 +3,6 @@
 // boxes (205, 16 x 10), header arrows (159, 14 x 10), the tool bar (174)
 // and the media pane's icons. Registered once; a resource the program
 // already has stays.
-#include "platform/gdi/Bitmap.h"
 
 constexpr unsigned kRowImagesBitmap = 131;
 constexpr unsigned kCheckImagesBitmap = 205;
@@ -11,8 +10,3 @@ constexpr unsigned kHeaderArrowsBitmap = 159;
 constexpr unsigned kPhonebookToolBarBitmap = 174;
 
 void RegisterPhonebookPageBitmaps();
-
-// The media pane's icons, 20 x 10 each, key colour kIconKeyColor; images
-// 2 (phone), 5 (SIM), 6 (all) and 7 (contacts) are the ones the pane uses.
-// The frame's bitmap 157 holds the page icons, so the pane draws its own.
-gdi::Bitmap MediaIcons();

@@ -184,7 +184,7 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
   g_pProfile->PhoneMemoryFirst = 1;
   g_pProfile->PhoneMemoryLast = 20;
   page->Document().OnProfileChanged();
-  page->m_mediaList.SetChosen(MEDIA_LIST_PHONE);
+  page->m_mediaList.SetChosen(LIST_PHONE);
   page->OnSwitchFolders();
   ASSERT_EQ(page->GetItemCount(), 3);
   uitest::PictureOf(driver, *frame, "phonebook_load0_phone");
@@ -224,7 +224,7 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
   list.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
   driver.Expect(Step::ForDialog(CCopyMoveDlg::kDialogId).Snapshot("phonebook_load0_copymove").Then([](ui::Dialog& d) {
     auto& offers = *d.GetDlgItemAs<ui::ListControl>(CCopyMoveDlg::kList);
-    EXPECT_EQ(offers.GetItemData(0), uintptr_t{MEDIA_LIST_SIM});
+    EXPECT_EQ(offers.GetItemData(0), uintptr_t{LIST_SIM});
     d.PressButton(CCopyMoveDlg::kCopyButton);
   }));
   driver.Expect(Step::ForMessage(kTextQuotaExceeded).Then([&](ui::Dialog&) { driver.Paint(list); }).Answer(ui::IDOK));

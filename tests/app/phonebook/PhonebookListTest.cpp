@@ -49,19 +49,19 @@ TEST_F(PhonebookList, RowImagesShowMemoryInAllAndStateElsewhere) {
     for (int r = 0; r < page->List().GetRowCount(); ++r) out[page->List().RowText(r, 0)] = page->List().RowImage(r);
     return out;
   };
-  ShowList(MEDIA_LIST_ALL);
+  ShowList(LIST_ALL);
   EXPECT_EQ(images(), (std::map<WString, int>{{u"Sim", 5}, {u"Phone", 6}, {u"Gone", 4}, {u"Linked", 6},
                                               {u"Changed", 6}, {u"New", 7}}));
-  ShowList(MEDIA_LIST_PHONE);
+  ShowList(LIST_PHONE);
   EXPECT_EQ(images(), (std::map<WString, int>{{u"Phone", 1}, {u"Gone", 4}, {u"Linked", 0}, {u"Changed", 3}}));
-  ShowList(MEDIA_LIST_CONTACTS);
+  ShowList(LIST_CONTACTS);
   EXPECT_EQ(images(), (std::map<WString, int>{{u"New", 2}}));
 }
 
 TEST_F(PhonebookList, SimCardListShowsLocationsAndHeaderTapsSetTheSortKinds) {
   WriteFile({{S, 3, u"Carl", u"300"}, {S, 1, u"Bert", u"100"}, {S, 2, u"Anna", u"200"}, {P, 1, u"Phil", u"9"}});
   Start();
-  ShowList(MEDIA_LIST_SIM);
+  ShowList(LIST_SIM);
   CPhonebookListCtrl& list = page->List();
   ASSERT_EQ(list.GetColumnCount(), 3);
   EXPECT_EQ(list.GetColumnText(0), u" Id");
@@ -94,7 +94,7 @@ TEST_F(PhonebookList, SimCardListShowsLocationsAndHeaderTapsSetTheSortKinds) {
   }
 
   // Other media: two columns, the name first.
-  ShowList(MEDIA_LIST_ALL);
+  ShowList(LIST_ALL);
   EXPECT_EQ(list.GetColumnCount(), 2);
   EXPECT_EQ(list.GetColumnWidth(0), 110);
   EXPECT_EQ(list.GetColumnWidth(1), 115);
@@ -107,7 +107,7 @@ TEST_F(PhonebookList, CheckFormsSortByNameAndCollectWhatIsTicked) {
   ASSERT_TRUE(list.CreateCheckList({0, 0, 230, 200}, page, CPhonebookListCtrl::kRecipientsListId, true,
                                    LIST_MODE_RECIPIENTS));
   list.SetDataFileOpen(true);
-  list.Refill(MEDIA_LIST_SIM, -1);
+  list.Refill(LIST_SIM, -1);
   EXPECT_EQ(list.GetColumnCount(), 2);
   EXPECT_EQ(list.GetColumnText(0), u"Name");
   EXPECT_EQ(list.GetColumnWidth(0), 70);
@@ -149,7 +149,7 @@ TEST_F(PhonebookList, NumberPopUpMarksTheShownNumberAndChoosesAnother) {
   item->m_entry.SetWorkNumber(u"0301");
   item->m_entry.SetMobileNumber(u"0171");
   item->m_nShownKind = NUMBER_MOBILE;
-  ShowList(MEDIA_LIST_PHONE);
+  ShowList(LIST_PHONE);
   driver.Expect(Step::ForMenu().Choose(CPhonebookListCtrl::kNumberWork));
   driver.TapListItem(page->List(), 0, 1);
   driver.Pump();
@@ -172,7 +172,7 @@ TEST_F(PhonebookList, SaveToPopUpSetsTheKindOfSimAndSingleNumberPhoneEntries) {
   ASSERT_TRUE(list.CreateCheckList({0, 0, 230, 200}, page, CPhonebookListCtrl::kRecipientsListId, true,
                                    LIST_MODE_EXPORT));
   list.SetDataFileOpen(true);
-  list.Refill(MEDIA_LIST_ALL, -1);
+  list.Refill(LIST_ALL, -1);
   ASSERT_EQ(list.GetColumnCount(), 3);
   EXPECT_EQ(list.GetColumnText(2), u"Save to");
   driver.TapHeader(list, 0);  // by name: Phone, Sim
@@ -208,7 +208,7 @@ TEST_F(PhonebookList, SaveToPopUpSetsTheKindOfSimAndSingleNumberPhoneEntries) {
 TEST_F(PhonebookList, TypeAheadChoosesTheNearestInitial) {
   WriteFile({{S, 1, u"anna", u"1"}, {S, 2, u"Nora", u"2"}, {S, 3, u"Zed", u"3"}, {S, 4, u"Norbert", u"4"}});
   Start();
-  ShowList(MEDIA_LIST_ALL);
+  ShowList(LIST_ALL);
   CPhonebookListCtrl& list = page->List();
   driver.TapHeader(list, 0);
   driver.Pump();
@@ -230,7 +230,7 @@ TEST_F(PhonebookList, TypeAheadChoosesTheNearestInitial) {
 TEST_F(PhonebookList, RowsOutliveFreedItemsAndTheOtherListsIndex) {
   WriteFile({{S, 1, u"A", u"1"}, {S, 2, u"B", u"2"}, {S, 3, u"C", u"3"}, {P, 1, u"P", u"9"}});
   Start();
-  ShowList(MEDIA_LIST_SIM);
+  ShowList(LIST_SIM);
   CPhonebookListCtrl& list = page->List();
   ASSERT_EQ(list.GetRowCount(), 3);
   // The second list builds the document's one index for the phone memory.
@@ -238,7 +238,7 @@ TEST_F(PhonebookList, RowsOutliveFreedItemsAndTheOtherListsIndex) {
   ASSERT_TRUE(other.CreateCheckList({0, 0, 100, 100}, page, CPhonebookListCtrl::kRecipientsListId, true,
                                     LIST_MODE_RECIPIENTS));
   other.SetDataFileOpen(true);
-  other.Refill(MEDIA_LIST_PHONE, -1);
+  other.Refill(LIST_PHONE, -1);
   EXPECT_EQ(page->Document().GetCount(), 1);
   EXPECT_EQ(Column(1), (std::vector<WString>{u"A", u"B", u"C"}));
 
@@ -266,7 +266,7 @@ TEST_F(PhonebookList, NoDataFileLeavesTheListEmpty) {
   WriteFile({{S, 1, u"A", u"1"}});
   Start();
   CPhonebookListCtrl& list = page->List();
-  ShowList(MEDIA_LIST_ALL);
+  ShowList(LIST_ALL);
   ASSERT_EQ(list.GetItemCount(), 1);
   list.SetDataFileOpen(false);
   for (int group : {-1, 0}) {

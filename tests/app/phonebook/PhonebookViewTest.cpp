@@ -82,9 +82,9 @@ TEST_F(PhonebookView, LastSelectedListTypeIsTakenOnlyWhenItIsAMedium) {
 TEST_F(PhonebookView, ARefreshFallsBackToAllWhenTheMediumIsNotUsable) {
   WriteFile({{S, 1, u"Sim", u"1"}});
   Start([](PhoneProfile& p) { p.NoPhoneMemory = 1; });
-  page->m_nListType = MEDIA_LIST_PHONE;
+  page->m_nListType = LIST_PHONE;
   page->RefreshView();
-  EXPECT_EQ(page->m_nListType, MEDIA_LIST_ALL);
+  EXPECT_EQ(page->m_nListType, LIST_ALL);
   WString title;
   page->GetTitleText(title);
   EXPECT_EQ(title, u"All");
@@ -98,7 +98,7 @@ TEST_F(PhonebookView, DeleteDropsAnAddedEntryAndMarksASyncedOne) {
   fresh.m_nLocation = 2;
   fresh.SetName(u"Added");
   ASSERT_TRUE(page->Document().AddEntry(fresh));
-  ShowList(MEDIA_LIST_SIM);
+  ShowList(LIST_SIM);
   ASSERT_EQ(Column(1), (std::vector<WString>{u"Synced", u"Added", u"Other"}));
   Select({0, 1});
   driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDYES));
@@ -116,13 +116,13 @@ TEST_F(PhonebookView, MoveOfThreeIntoASimWithOneFreeLocationStopsAtTheQuota) {
   WriteFile({{S, 1, u"S1", u"1"}, {S, 2, u"S2", u"2"}, {P, 1, u"One", u"11"}, {P, 2, u"Two", u"12"},
              {P, 3, u"Three", u"13"}});
   Start([](PhoneProfile& p) { p.SimMemoryLast = 3; });
-  ShowList(MEDIA_LIST_PHONE);
+  ShowList(LIST_PHONE);
   page->List().OnHeaderTap(0);
   page->List().OnHeaderTap(0);  // by name descending: Two, Three, One
   ASSERT_EQ(Column(0), (std::vector<WString>{u"Two", u"Three", u"One"}));
   Select({0, 1, 2});
   page->copyMoveDialog = [](int32_t* medium) {
-    *medium = MEDIA_LIST_SIM;
+    *medium = LIST_SIM;
     return V::kMoveTo;
   };
   // The quota message's modal loop paints the list after a source is gone.
@@ -147,10 +147,10 @@ TEST_F(PhonebookView, CopyTakesTheSourcesShownNumberAndLeavesItInPlace) {
   Start();
   Find(P, 1)->m_entry.SetHomeNumber(u"030");
   Find(P, 1)->m_nShownKind = NUMBER_HOME;
-  ShowList(MEDIA_LIST_PHONE);
+  ShowList(LIST_PHONE);
   Select({0});
   page->copyMoveDialog = [](int32_t* medium) {
-    *medium = MEDIA_LIST_SIM;
+    *medium = LIST_SIM;
     return V::kCopyTo;
   };
   Command(V::kCopyMove);
@@ -169,7 +169,7 @@ TEST_F(PhonebookView, AddAndUseNumberOpenTheEntryAtTheLowestFreeLocation) {
     p.NoPhoneMemory = 1;
     p.SimMemoryLast = 3;
   });
-  ShowList(MEDIA_LIST_SIM);
+  ShowList(LIST_SIM);
   std::vector<std::tuple<int32_t, int32_t, int32_t, WString>> opened;
   page->entryDialog = [&](CPhonebookEntryEx* e, bool) {
     const char16_t* mobile = e->GetMobileNumber();
@@ -199,7 +199,7 @@ TEST_F(PhonebookView, WriteSmsAndDialHandTheSelectionOver) {
   WriteFile({{S, 1, u"Anna", u"+491"}, {S, 2, u"Bert", u"+492"}, {S, 3, u"Gone", u"+493"}});
   Start();
   Find(S, 3)->SetFlag(ITEM_DELETED, 1);
-  ShowList(MEDIA_LIST_SIM);
+  ShowList(LIST_SIM);
   Select({0, 1, 2});
   Command(V::kWriteSms);
   ASSERT_EQ(g_messages->writes, 1);
@@ -246,7 +246,7 @@ TEST_F(PhonebookView, ANameOrderChosenInTheOptionsReachesTheDocument) {
     e.m_nPreferredKind = NUMBER_MOBILE;
     ASSERT_TRUE(page->Document().AddEntry(e));
   }
-  ShowList(MEDIA_LIST_CONTACTS);
+  ShowList(LIST_CONTACTS);
   page->List().OnHeaderTap(0);
   EXPECT_EQ(Column(0), (std::vector<WString>{u"Max Muster", u"Zoe Adler"}));
   page->optionsDialog = [](int32_t*, int32_t*, int32_t* order) {
@@ -312,10 +312,10 @@ TEST_F(PhonebookView, PicturesOfThePage) {
   WriteFile({{S, 1, u"Anna", u"+4930111"}, {S, 2, u"Bert", u"+4930222"}, {P, 1, u"Carla", u"0171333"},
              {P, 2, u"王小明", u"0172444"}});
   Start();
-  ShowList(MEDIA_LIST_ALL);
+  ShowList(LIST_ALL);
   frame->UpdateWindow();
   EXPECT_TRUE(driver.SavePng(*frame, ui::TestDriver::ArtifactPath("phonebook_all")));
-  ShowList(MEDIA_LIST_SIM);
+  ShowList(LIST_SIM);
   EXPECT_TRUE(driver.SavePng(*frame, ui::TestDriver::ArtifactPath("phonebook_sim")));
   page->m_bFindMode = 1;
   Command(cmd::kFind);
