@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/media/CRingtoneView.h"
+#include "app/phonebook/CPhonebookView.h"
+#include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/sms/CSmsView.h"
@@ -44,8 +46,11 @@ int main(int argc, char** argv) {
   // OBEX library sends) must end in a failed write, not kill the program.
   std::signal(SIGPIPE, SIG_IGN);
   // The pages built so far; the other slots show their titles.
+  CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
+  // "To..." without a page that offers recipients picks from the contacts.
+  CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
   CKalumoApp app;
   app.SetCommandLine(argc, argv);
   return app.Run();

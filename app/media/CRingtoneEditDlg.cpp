@@ -12,6 +12,7 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
+#include "app/shell/EditMenuCommands.h"
 #include "app/shell/WindowTextSink.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComboBox.h"
@@ -26,8 +27,6 @@ using platform::WStringView;
 
 namespace {
 
-constexpr uint32_t kUndo = 57643, kCut = 57635, kCopy = 57634, kPaste = 57637, kClean = 57633, kSelectAll = 57642;
-
 const ui::DialogItem kItems[] = {
     ui::DlgEdit(CRingtoneEditDlg::kNameEdit, 4, 4, 96, 12),
     ui::Hidden(ui::DlgButton(CRingtoneEditDlg::kPlayPlace, u"", 104, 3, 17, 15)),
@@ -41,18 +40,6 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CRingtoneEditDlg::kDialogId, u"Ring Tone", 160, 180, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
-
-const ui::MenuTemplate& EditMenu() {
-  static const ui::MenuTemplate menu{
-      CRingtoneEditDlg::kEditMenu,
-      {ui::MenuPopup(u"Edit", {ui::MenuItem(kUndo, u"Undo"), ui::MenuSeparator(), ui::MenuItem(kCut, u"Cut"),
-                               ui::MenuItem(kCopy, u"Copy"), ui::MenuItem(kPaste, u"Paste"),
-                               ui::MenuItem(kClean, u"Clean"), ui::MenuSeparator(),
-                               ui::MenuItem(kSelectAll, u"Select All")})}};
-  static std::once_flag once;
-  std::call_once(once, [] { ui::Resources::AddMenu(&menu); });
-  return menu;
-}
 
 // The handheld's ANSI code page for the 8-bit text: Latin-1, anything
 // beyond it a question mark.
@@ -78,7 +65,7 @@ const char16_t* const CRingtoneEditDlg::kTempos[kTempoCount] = {
 CRingtoneEditDlg::CRingtoneEditDlg(CRingtoneView* page, ui::Window* parent)
     : ui::Dialog(kTemplate, parent), m_pPage(page) {
   AddRingtoneStrings();
-  EditMenu();
+  editmenu::RegisterMenu();
   m_keyboard.ticks = DurationToTicks(1 << m_nDurationIndex, false);
   MapCommand(kSendButton, [this] { OnSend(); });
   MapCommand(kUploadButton, [this] { OnUpload(); });
@@ -369,36 +356,6 @@ ui::Edit* CRingtoneEditDlg::FocusedEdit() const {
 }
 
 void CRingtoneEditDlg::MapEditMenu() {
-  auto on = [this](uint32_t id, void (*act)(ui::Edit&)) {
-    MapCommand(id, [this, act] {
-      if (ui::Edit* e = FocusedEdit()) act(*e);
-    });
-  };
-  on(kUndo, [](ui::Edit& e) { e.Undo(); });
-  on(kCut, [](ui::Edit& e) { e.Cut(); });
-  on(kCopy, [](ui::Edit& e) { e.Copy(); });
-  on(kPaste, [](ui::Edit& e) { e.Paste(); });
-  on(kSelectAll, [](ui::Edit& e) { e.SetSel(0, -1); });
-  on(kClean, [](ui::Edit& e) {
-    e.SetSel(0, -1);
-    e.Clear();
-  });
-  auto hasSelection = [this](ui::CmdUI& ui) {
-    ui::Edit* e = FocusedEdit();
-    auto sel = e ? e->GetSel() : std::pair<int, int>{0, 0};
-    ui.Enable(e && sel.first != sel.second);
-  };
-  MapUpdateUI(kCut, hasSelection);
-  MapUpdateUI(kCopy, hasSelection);
-  MapUpdateUI(kPaste, [this](ui::CmdUI& ui) { ui.Enable(FocusedEdit() && ui::Clipboard::HasText()); });
-  auto hasText = [this](ui::CmdUI& ui) {
-    ui::Edit* e = FocusedEdit();
-    ui.Enable(e && e->GetWindowTextLength() > 0);
-  };
-  MapUpdateUI(kSelectAll, hasText);
-  MapUpdateUI(kClean, hasText);
-  MapUpdateUI(kUndo, [this](ui::CmdUI& ui) {
-    ui::Edit* e = FocusedEdit();
-    ui.Enable(e && e->CanUndo());
-  });
+  editmenu::Map([this](uint32_t id, CommandFn fn) { MapCommand(id, std::move(fn)); },
+                [this](uint32_t id, UpdateFn fn) { MapUpdateUI(id, std::move(fn)); }, [this] { return FocusedEdit(); });
 }

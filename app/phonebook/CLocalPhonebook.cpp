@@ -16,6 +16,7 @@ void CLocalPhonebook::ClearMemory() {
     }
     if (it == m_pos) ++m_pos;
     it = m_items.erase(it);
+    ++m_nRemovals;
   }
   Skip();
 }
@@ -56,6 +57,7 @@ void CLocalPhonebook::RemoveItem(CLocalItem* item) {
       Skip();
     }
     m_items.erase(it);
+    ++m_nRemovals;
     return;
   }
 }
@@ -121,13 +123,26 @@ int CLocalPhonebook::SetRanges(int32_t phoneFirst, int32_t phoneLast, int32_t si
   return 1;
 }
 
+void CLocalPhonebook::GetRange(int32_t memory, int32_t& first, int32_t& last) const {
+  switch (memory) {
+    case MEMORY_PHONE: first = m_nPhoneFirst, last = m_nPhoneLast; break;
+    case MEMORY_SIM: first = m_nSimFirst, last = m_nSimLast; break;
+    default: first = 0, last = kLastContactListLocation; break;
+  }
+}
+
+bool CLocalPhonebook::IsInRange(int32_t memory, int32_t location) const {
+  int32_t first = 0, last = 0;
+  GetRange(memory, first, last);
+  return location >= first && location <= last;
+}
+
 bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
   if (!item) return false;
   int32_t memory = item->m_entry.GetMemory();
   int32_t location = item->m_entry.m_nLocation;
-  if (memory == MEMORY_PHONE && (location < m_nPhoneFirst || location > m_nPhoneLast)) return false;
-  if (memory == MEMORY_SIM && (location < m_nSimFirst || location > m_nSimLast)) return false;
-  if (memory != MEMORY_PHONE && memory != MEMORY_SIM && (location < 0 || location > kLastContactListLocation)) {
+  if ((memory == MEMORY_PHONE || memory == MEMORY_SIM) && !IsInRange(memory, location)) return false;
+  if (!IsInRange(memory, location)) {
     // Its plain id would read as a phone or SIM location.
     int32_t free = FreeLocation(memory, 0, kLastContactListLocation);
     if (free < 0) return false;
@@ -139,5 +154,6 @@ bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
 
 void CLocalPhonebook::DeleteAll() {
   m_items.clear();
+  ++m_nRemovals;
   m_pos = m_items.end();
 }

@@ -2,6 +2,7 @@
 // The handheld side of a synchronisation: every entry of the open data
 // file, all memories, in insertion order; the engine works on the current
 // memory.
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -35,6 +36,10 @@ class CLocalPhonebook : public virtual CLocalStore {
   void RemoveItem(CLocalItem* item) override;
 
   int SetRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast);
+  // The locations a memory has: the phone's ranges for phone memory and
+  // SIM, the plain-index room for the contact list.
+  void GetRange(int32_t memory, int32_t& first, int32_t& last) const;
+  bool IsInRange(int32_t memory, int32_t location) const;
   void SetMemory(int32_t memory) { m_nMemory = memory; }
   int32_t GetMemory() const { return m_nMemory; }
   // Appends an item read from the data file unless its location lies
@@ -48,6 +53,9 @@ class CLocalPhonebook : public virtual CLocalStore {
   CPhonebookItem* NextAll(Position& pos) { return pos == m_items.end() ? nullptr : (pos++)->get(); }
   void DeleteAll();
   size_t Count() const { return m_items.size(); }
+  // Grows whenever an item is freed, so a list holding item pointers knows
+  // to build its rows again before it reads one.
+  uint64_t RemovalCount() const { return m_nRemovals.load(); }
 
  private:
   void Skip();
@@ -60,4 +68,5 @@ class CLocalPhonebook : public virtual CLocalStore {
   int32_t m_nPhoneFirst = 1, m_nPhoneLast = 1000;
   int32_t m_nSimFirst = 1, m_nSimLast = 200;
   int32_t m_nMemory = MEMORY_SIM;
+  std::atomic<uint64_t> m_nRemovals{0};
 };

@@ -238,6 +238,14 @@ int32_t CPhonebookDoc::GetFreeLocation(int32_t memory) {
   return id < 0 ? -1 : id & 0xFFFF;
 }
 
+void CPhonebookDoc::GetLocationRange(int32_t memory, int32_t& first, int32_t& last) const {
+  m_pLocal->GetRange(memory, first, last);
+}
+
+bool CPhonebookDoc::IsLocationInRange(int32_t memory, int32_t location) const {
+  return m_pLocal->IsInRange(memory, location);
+}
+
 CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
   const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
   if (CPhonebookItem* existing = FindItem(id)) {
@@ -449,6 +457,7 @@ int CPhonebookDoc::SetSyncOptions(int32_t mode, int32_t media) {
   m_nSyncMode = mode;
   m_nSyncMedia = media;
   m_bCancelled = false;
+  m_syncReport = SyncReport{};
   return 1;
 }
 
@@ -487,13 +496,21 @@ int CPhonebookDoc::SyncContactList() {
     }
   }
   PublishRun(nullptr);
+  AddToReport(m_pIrmcRun->GetReport());
   m_pIrmcRun.reset();
   m_pIrmcStore.reset();
   return ok ? 1 : 0;
 }
 
+void CPhonebookDoc::AddToReport(const SyncReport& report) {
+  m_syncReport.unlistedConflicts += report.unlistedConflicts;
+  m_syncReport.notPlaced += report.notPlaced;
+  m_syncReport.moved += report.moved;
+}
+
 void CPhonebookDoc::EndMemoryRun() {
   PublishRun(nullptr);
+  if (m_pMemoryRun) AddToReport(m_pMemoryRun->GetReport());
   m_pMemoryRun.reset();
   m_pAtStore.reset();
   m_bPending = 0;
@@ -622,6 +639,35 @@ bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, WStringView pas
   m_currentPath = target;
   return true;
 }
+
+bool CPhonebookDoc::OpenDataFile(WStringView path, WStringView password) {
+  const bool isProtected = IsPasswordProtected(path, 0);
+  if (isProtected && password.empty()) {
+    m_lastFileError = DataFileError::NeedsPassword;
+    return false;
+  }
+  if (!LoadFile(path, isProtected, isProtected ? password : WStringView())) return false;
+  m_password = isProtected ? WString(password) : WString();
+  m_bProtected = isProtected;
+  return true;
+}
+
+bool CPhonebookDoc::NewDataFile(WStringView path, WStringView password) {
+  const bool isProtected = !password.empty();
+  // The empty file first: when it cannot be written nothing of the open
+  // phonebook is lost.
+  m_lastFileError = WriteDataFile(path, {}, isProtected, password);
+  if (m_lastFileError != DataFileError::None) return false;
+  Clear();
+  m_currentPath = WString(path);
+  m_password = WString(password);
+  ProbeFile(path, isProtected, password);
+  m_bProtected = isProtected;
+  m_lastFileError = DataFileError::None;
+  return true;
+}
+
+bool CPhonebookDoc::SaveDataFile(WStringView path) { return SaveFile(path, HasPassword(), m_password); }
 
 bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringView password) {
   DataFileContents contents;

@@ -74,6 +74,10 @@ class CPhonebookDoc : public CPhoneClient {
 
   // Lowest free location of the memory as the plain index; -1 when full.
   int32_t GetFreeLocation(int32_t memory);
+  // The locations the memory has (the phone's ranges); an entry elsewhere
+  // would not survive the next load.
+  void GetLocationRange(int32_t memory, int32_t& first, int32_t& last) const;
+  bool IsLocationInRange(int32_t memory, int32_t location) const;
   CPhonebookItem* AddEntry(const CPhonebookEntry& entry);
   void DeleteEntry(const CPhonebookEntry& entry);
   CPhonebookItem* ReplaceEntry(const CPhonebookEntry& entry);
@@ -102,6 +106,8 @@ class CPhonebookDoc : public CPhoneClient {
   int SyncMemories();
   int CommitMemories();
   bool HasPendingMemories() const { return m_bPending != 0; }
+  // What the runs since SetSyncOptions could not do as asked.
+  const SyncReport& LastSyncReport() const { return m_syncReport; }
   // Who settles conflicts (the page's policy); not owned.
   void SetConflictResolver(IConflictResolver* resolver) { m_pResolver = resolver; }
   // Run once the phone took a commit by LUID (the page saves the data file).
@@ -118,6 +124,20 @@ class CPhonebookDoc : public CPhoneClient {
   bool SaveFile(platform::WStringView path, bool usePassword, platform::WStringView password);
   bool ImportDataFile(platform::WStringView path, bool usePassword, platform::WStringView password);
   bool ImportTextFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  // The open data file with its password. The password and the protected
+  // flag follow the file: a file without the container is read without
+  // password (the one given is not kept), a protected one needs a password
+  // (NeedsPassword when it is empty), and both change only when the file
+  // was read whole.
+  bool OpenDataFile(platform::WStringView path, platform::WStringView password);
+  // An empty phonebook written to path, protected exactly when the password
+  // is not empty. False, with the open phonebook and its file unchanged,
+  // when the file cannot be written.
+  bool NewDataFile(platform::WStringView path, platform::WStringView password);
+  // Saves with the open file's password; path empty: the current path.
+  bool SaveDataFile(platform::WStringView path);
+  bool HasPassword() const { return !m_password.empty(); }
+
   // Why the last file operation failed (None after a success).
   DataFileError LastFileError() const { return m_lastFileError; }
   const platform::WString& GetCurrentPath() const { return m_currentPath; }
@@ -140,6 +160,7 @@ class CPhonebookDoc : public CPhoneClient {
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 
   void PublishRun(CPhoneSyncSession* run);
+  void AddToReport(const SyncReport& report);
   void EndMemoryRun();
 
   // Stores before runs: a run holds pointers to its stores.
@@ -160,6 +181,7 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_nSyncMedia = 0;
   int32_t m_nSyncMode = 0;
   int32_t m_bPending = 0;
+  SyncReport m_syncReport;
   std::vector<CPhonebookItem*> m_index;
   int32_t m_nFilterMedia = MEDIA_SIM;
   int32_t m_nSortKind = SORT_NONE;
@@ -169,6 +191,7 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_bProtected = 0;
   int32_t m_bMarker = 0;
   platform::WString m_currentPath;
+  platform::WString m_password;  // of the open data file; empty when it is not protected
   DataFileError m_lastFileError = DataFileError::None;
   int m_nOutlookFailures = 0;
 };

@@ -183,6 +183,17 @@ const char16_t* NumberOfKind(const CPhonebookEntry& e, int32_t kind) {
   }
 }
 
+bool SetNumberOfKind(CPhonebookEntry& e, int32_t kind, const char16_t* number) {
+  switch (kind) {
+    case NUMBER_GENERAL: e.SetGeneralNumber(number); return true;
+    case NUMBER_WORK: e.SetWorkNumber(number); return true;
+    case NUMBER_HOME: e.SetHomeNumber(number); return true;
+    case NUMBER_FAX: e.SetFaxNumber(number); return true;
+    case NUMBER_MOBILE: e.SetMobileNumber(number); return true;
+    default: return false;
+  }
+}
+
 const char16_t* CPhonebookEntryEx::GetDisplayName(int32_t order) {
   if (order == NAME_ORDER_CURRENT) order = g_nNameOrder;
   const char16_t* name = GetName();

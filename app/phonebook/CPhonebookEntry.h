@@ -140,6 +140,8 @@ class CPhonebookEntry {
 
 // The number of a NumberKind; null for no or an unknown kind.
 const char16_t* NumberOfKind(const CPhonebookEntry& entry, int32_t kind);
+// Sets the number of a NumberKind; false (nothing set) for another kind.
+bool SetNumberOfKind(CPhonebookEntry& entry, int32_t kind, const char16_t* number);
 
 // The form in which entries are created: adds the display-name cache and
 // the single number of old data-file records (neither is carried by

@@ -5,4 +5,5 @@ kalumo_static_library(kalumo_shell_commandbar
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CCeCommandBar2.cpp
           ${CMAKE_CURRENT_LIST_DIR}/UiTextHooks.cpp
           ${CMAKE_CURRENT_LIST_DIR}/WindowTextSink.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/EditMenuCommands.cpp
   LIBS kalumo_shell_text kalumo_ui)

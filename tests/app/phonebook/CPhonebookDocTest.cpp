@@ -265,6 +265,25 @@ TEST_F(PhonebookDocTest, FreeLocationsFollowTheRanges) {
   EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), 2);  // a deleted entry holds no location
 }
 
+TEST_F(PhonebookDocTest, LocationsInsideTheMemorysRange) {
+  doc_.SetMemoryRanges(1, 250, 1, 10);
+  struct Case {
+    int32_t memory, location;
+    bool inside;
+  } cases[] = {
+      {MEMORY_SIM, 1, true},       {MEMORY_SIM, 10, true},         {MEMORY_SIM, 0, false},
+      {MEMORY_SIM, 11, false},     {MEMORY_SIM, 131077, false},    // 0x20005 would alias SIM 5
+      {MEMORY_SIM, -1, false},     {MEMORY_PHONE, 250, true},      {MEMORY_PHONE, 251, false},
+      {MEMORY_CONTACT_LIST, 0, true}, {MEMORY_CONTACT_LIST, 0xFFFF, true}, {MEMORY_CONTACT_LIST, 0x10000, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(doc_.IsLocationInRange(c.memory, c.location), c.inside) << c.memory << "/" << c.location;
+  int32_t first = 0, last = 0;
+  doc_.GetLocationRange(MEMORY_SIM, first, last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 10);
+}
+
 TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo");
@@ -338,6 +357,65 @@ TEST_F(PhonebookDocTest, LoadAndSave) {
   EXPECT_EQ(other.GetCurrentPath(), u"\\My Documents.klf");
   ASSERT_TRUE(other.SaveFile(u"", false, u""));  // the current path, now clear
   EXPECT_FALSE(CPhonebookDoc::IsPasswordProtected(u"\\My Documents.klf", 0));
+}
+
+TEST_F(PhonebookDocTest, ThePasswordAndTheProtectedFlagFollowTheOpenFile) {
+  Fill({{MEMORY_SIM, 1, u"secret", u"1"}});
+  ASSERT_TRUE(doc_.SaveFile(u"\\P.klf", true, u"pw"));
+  doc_.Clear();
+  Fill({{MEMORY_SIM, 2, u"open", u"2"}});
+  ASSERT_TRUE(doc_.SaveFile(u"\\U.klf", false, u""));
+
+  CPhonebookDoc doc;
+  ASSERT_TRUE(doc.OpenDataFile(u"\\P.klf", u"pw"));
+  EXPECT_TRUE(doc.IsProtected());
+  EXPECT_TRUE(doc.HasPassword());
+  // A file without the container after a protected one: read without the
+  // old password, and saved without it.
+  ASSERT_TRUE(doc.OpenDataFile(u"\\U.klf", u"pw"));
+  EXPECT_FALSE(doc.IsProtected());
+  EXPECT_FALSE(doc.HasPassword());
+  ASSERT_TRUE(doc.SaveDataFile(u""));
+  EXPECT_FALSE(CPhonebookDoc::IsPasswordProtected(u"\\U.klf", 0));
+
+  // A protected file without or with a wrong password: refused, and the
+  // open file keeps its state.
+  EXPECT_FALSE(doc.OpenDataFile(u"\\P.klf", u""));
+  EXPECT_EQ(doc.LastFileError(), DataFileError::NeedsPassword);
+  EXPECT_FALSE(doc.OpenDataFile(u"\\P.klf", u"wrong"));
+  EXPECT_EQ(doc.LastFileError(), DataFileError::WrongPassword);
+  EXPECT_FALSE(doc.IsProtected());
+  EXPECT_EQ(doc.GetCurrentPath(), u"\\U.klf");
+  EXPECT_EQ(State(doc, MEMORY_SIM, 2), "a");
+
+  // New after a protected file: protected exactly when the new password is
+  // not empty.
+  ASSERT_TRUE(doc.OpenDataFile(u"\\P.klf", u"pw"));
+  struct Case {
+    const char16_t* path;
+    const char16_t* password;
+    bool isProtected;
+  } cases[] = {{u"\\N1.klf", u"", false}, {u"\\N2.klf", u"new", true}, {u"\\N3.klf", u"", false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(doc.NewDataFile(c.path, c.password));
+    EXPECT_EQ(doc.IsProtected(), c.isProtected);
+    EXPECT_EQ(doc.HasPassword(), c.isProtected);
+    EXPECT_EQ(CPhonebookDoc::IsPasswordProtected(c.path, 0), c.isProtected);
+    EXPECT_TRUE(doc.AllItems().empty());
+    EXPECT_EQ(doc.GetCurrentPath(), c.path);
+    CPhonebookDoc reader;
+    EXPECT_TRUE(reader.OpenDataFile(c.path, c.password));
+  }
+
+  // A new file that cannot be written: false, and nothing of the open one goes.
+  ASSERT_TRUE(doc.OpenDataFile(u"\\P.klf", u"pw"));
+  EXPECT_FALSE(doc.NewDataFile(u"\\No folder\\x.klf", u""));
+  EXPECT_EQ(doc.LastFileError(), DataFileError::CannotWrite);
+  EXPECT_EQ(doc.AllItems().size(), 1u);
+  EXPECT_EQ(doc.GetCurrentPath(), u"\\P.klf");
+  EXPECT_TRUE(doc.IsProtected());
+  ASSERT_TRUE(doc.SaveDataFile(u""));
+  EXPECT_TRUE(CPhonebookDoc::IsPasswordProtected(u"\\P.klf", 0));
 }
 
 TEST_F(PhonebookDocTest, ADamagedFileIsRefusedAndNotOverwritten) {

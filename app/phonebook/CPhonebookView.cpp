@@ -1,0 +1,850 @@
+#include "app/phonebook/CPhonebookView.h"
+
+#include <memory>
+#include <mutex>
+
+#include "app/dialer/CDialerLine.h"
+#include "app/dialer/IDialerHandOver.h"
+#include "app/phonebook/CCopyMoveDlg.h"
+#include "app/phonebook/CEntryEditDlg.h"
+#include "app/phonebook/COutlookContact.h"
+#include "app/phonebook/COutlookImportDlg.h"
+#include "app/phonebook/COutlookSyncDlg.h"
+#include "app/phonebook/CPasswordDlg.h"
+#include "app/phonebook/CPhoneSyncDlg.h"
+#include "app/phonebook/CPhonebookOptionsDlg.h"
+#include "app/phonebook/CRecipientsDlg.h"
+#include "app/phonebook/PhonebookPageBitmaps.h"
+#include "app/phonebook/PhonebookPageStrings.h"
+#include "app/shell/PhoneGlobals.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/CUiHelper.h"
+#include "app/shell/PhoneCapability.h"
+#include "app/sms/CNameNumberArray.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/InputPanel.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+
+using platform::WString;
+using platform::WStringView;
+
+CPhonebookDoc* g_pPhonebookDoc = nullptr;
+PhonebookModes* g_pPhonebookModes = nullptr;
+
+namespace {
+
+// The call button of the dialer window.
+constexpr uint32_t kDialerCall = 120;
+// The pause between the steps of "Sync. with Phone".
+constexpr uint32_t kStepPauseMs = 1000;
+
+const ui::MenuTemplate& PageMenu() {
+  using V = CPhonebookView;
+  static const ui::MenuTemplate menu{
+      V::kMenuId,
+      {ui::MenuPopup(u"&File", cmd::DataFileMenuItems()),
+       ui::MenuPopup(u"&Phonebook",
+                     {ui::MenuItem(V::kWriteSms, u"Write SMS..."), ui::MenuItem(V::kDial, u"Dial"),
+                      ui::MenuSeparator(), ui::MenuItem(V::kAdd, u"Add..."), ui::MenuItem(V::kEdit, u"Edit..."),
+                      ui::MenuItem(V::kDelete, u"Delete"), ui::MenuItem(V::kCopyMove, u"Copy/Move..."),
+                      ui::MenuItem(V::kSelectAll, u"Select All"), ui::MenuSeparator(),
+                      ui::MenuItem(V::kImportOutlook, u"Import from Outlook..."),
+                      ui::MenuItem(V::kExportOutlook, u"Export to Outlook..."),
+                      ui::MenuItem(V::kImportData, u"Import Kalumo Data"), ui::MenuSeparator(),
+                      ui::MenuItem(V::kSyncPhone, u"Sync. with Phone..."),
+                      ui::MenuItem(V::kSyncOutlook, u"Sync. with Outlook..."), ui::MenuSeparator(),
+                      ui::MenuItem(V::kOptions, u"Options...")}),
+       ui::MenuPopup(u"&Help", {ui::MenuItem(cmd::kHelp, u"Help"), ui::MenuItem(cmd::kAbout, u"About...")})}};
+  static std::once_flag once;
+  std::call_once(once, [] { ui::Resources::AddMenu(&menu); });
+  return menu;
+}
+
+int TitleOfListType(int32_t listType) {
+  switch (listType) {
+    case LIST_PHONE: return kTextPhone;
+    case LIST_SIM: return kTextSimCard;
+    case LIST_CONTACTS: return kTextContacts;
+    default: return kTextAll;
+  }
+}
+
+bool EndsWithNoCase(WStringView text, WStringView tail) {
+  return text.size() >= tail.size() && platform::CompareNoCase(text.substr(text.size() - tail.size()), tail) == 0;
+}
+
+// The message page writes "LastSelectedListType" too: only a medium counts.
+bool IsPhonebookMedia(uint32_t value) { return value == 50 || value == 100 || value == 200 || value == 250; }
+
+int MessageBox(int textId, uint32_t type = CTextStore::kMbOk) { return theTextStore.MessageBox(textId, type); }
+
+}  // namespace
+
+CPhonebookView::CPhonebookView() : m_policy(IMPACT_ASK, this) {
+  AddPhonebookPageStrings();
+  PageMenu();
+  m_barSpec.firstTipSlot = 4;
+  m_barSpec.menuId = static_cast<int32_t>(kMenuId);
+  m_barSpec.bitmapId = static_cast<int32_t>(kPhonebookToolBarBitmap);
+  m_barSpec.tipTextIds[0] = kTextTipSyncPhone;
+  m_barSpec.tipTextIds[1] = kTextTipSyncOutlook;
+  m_barSpec.tipTextIds[2] = kTextTipWriteSms;
+  m_title = LoadText(kTextPhonebook);
+  m_nListType = LIST_ALL;
+  m_bFindMode = 0;
+  for (CPhonebookListCtrl* list : {&m_list, &m_recipientsList}) {
+    list->SetOwnerPage(this);
+    list->SetDocument(&m_doc);
+  }
+  m_letterBar.SetOwner(this);
+  m_letterBar.SetQueryEdit(&m_queryEdit);
+  m_doc.SetConflictResolver(&m_policy);
+  // The contact list's commit put the anchor and the LUIDs into the
+  // profile: the data file follows at once, so it never lags the phone.
+  m_doc.SetCommittedHandler([this] {
+    m_bCommitted = true;
+    if (!m_doc.SaveFile(u"", m_bProtected != 0, m_password)) m_bSaveFailed = true;
+  });
+  g_pPhonebookDoc = &m_doc;
+  g_pPhonebookModes = &m_modes;
+  MapCommands();
+}
+
+CPhonebookView::~CPhonebookView() {
+  if (IsAlive()) DestroyWindow();
+  if (g_pPhonebookDoc == &m_doc) g_pPhonebookDoc = nullptr;
+  if (g_pPhonebookModes == &m_modes) g_pPhonebookModes = nullptr;
+}
+
+CPageView* CPhonebookView::CreatePage() { return new CPhonebookView; }
+
+// ---------------------------------------------------------------------------
+// Window
+
+int CPhonebookView::OnCreate(ui::CreateStruct& cs) {
+  if (CPageView::OnCreate(cs) < 0) return -1;
+  ui::Rect client = GetClientRect();
+  m_letterBar.Create(u"", ui::WS_CHILD, {0, 0, client.right, kLetterBarHeight}, this, kLetterBarId);
+  if (!m_list.CreateCheckList(client, this, CPhonebookListCtrl::kPageListId, true, LIST_MODE_PAGE)) return -1;
+  m_list.SetColumns(m_nListType);
+  // Last, so the drop-down pane lies over the list.
+  if (!m_mediaList.CreatePane({0, 0, CMediaListCtrl::kColumnWidth + 5, 80}, this, this)) return -1;
+
+  PaneSlot media;
+  media.window = m_mediaList.GetSafeHwnd();
+  media.dropDown = 1;
+  media.place = m_mediaList.GetWindowRect();
+  media.place = {0, 0, media.place.Width(), media.place.Height()};
+  AddPane(media);
+  m_mediaList.Fill(Capability(CAP_PHONE_MEMORY) != 0, Capability(CAP_IRMC_SYNC) != 0);
+  m_mediaList.ShowWindow(ui::SW_HIDE);
+  Layout();
+  return 0;
+}
+
+void CPhonebookView::Layout() {
+  if (!m_list.IsAlive()) return;
+  ui::Rect client = GetClientRect();
+  int top = 0;
+  if (m_bFindMode) {
+    m_letterBar.MoveWindow(0, 0, client.Width(), kLetterBarHeight);
+    m_letterBar.ShowWindow(ui::SW_SHOW);
+    top = kLetterBarHeight;
+  } else if (m_letterBar.IsAlive()) {
+    m_letterBar.ShowWindow(ui::SW_HIDE);
+  }
+  m_list.MoveWindow(0, top, client.Width(), std::max(0, client.Height() - top));
+}
+
+void CPhonebookView::OnSize(uint32_t type, int cx, int cy) {
+  CPageView::OnSize(type, cx, cy);
+  Layout();
+}
+
+void CPhonebookView::MoveView(ui::Handle insertAfter, int x, int y, int width, int height, uint32_t flags) {
+  CPageView::MoveView(insertAfter, x, y, width, height, flags);
+  Layout();
+}
+
+void CPhonebookView::OnSetFocus(ui::Window*) {
+  if (m_list.IsAlive()) m_list.SetFocus();
+}
+
+bool CPhonebookView::OnNotify(ui::WPARAM wParam, ui::LPARAM lParam, ui::LRESULT* result) {
+  auto* hdr = reinterpret_cast<ui::NMHDR*>(lParam);
+  if (hdr && hdr->code == ui::GN_CONTEXTMENU && hdr->idFrom == CPhonebookListCtrl::kPageListId) {
+    ShowContextMenu(reinterpret_cast<ui::NMRGINFO*>(hdr)->ptAction);
+    if (result) *result = 1;
+    return true;
+  }
+  return CPageView::OnNotify(wParam, lParam, result);
+}
+
+void CPhonebookView::ShowContextMenu(ui::Point screen) {
+  ui::Menu menu;
+  menu.AppendMenu(ui::MF_STRING, kWriteSms, LoadText(kTextWriteSmsItem));
+  menu.AppendMenu(ui::MF_STRING, kDial, LoadText(kTextDialItem));
+  menu.AppendMenu(ui::MF_SEPARATOR);
+  menu.AppendMenu(ui::MF_STRING, kAdd, LoadText(kTextAddItem));
+  menu.AppendMenu(ui::MF_STRING, kDelete, LoadText(kTextDeleteItem));
+  menu.AppendMenu(ui::MF_SEPARATOR);
+  menu.AppendMenu(ui::MF_STRING, kCopyMove, LoadText(kTextCopyMoveItem));
+  menu.TrackPopupMenu(ui::TPM_LEFTALIGN, screen.x, screen.y, this);
+}
+
+// ---------------------------------------------------------------------------
+// Page operations
+
+int CPhonebookView::Capability(int kind) const {
+  if (m_pPhoneLink) return m_pPhoneLink->HasCapability(kind);
+  return HasProfileCapability(g_pProfile, kind);
+}
+
+void CPhonebookView::AttachFrameServices(IFrameServices* services) {
+  CPageView::AttachFrameServices(services);
+  if (m_pPhoneLink) m_pPhoneLink->AddClient(&m_doc);
+  m_modes.Read();
+  if (services) services->SetQueryEdit(&m_queryEdit);
+}
+
+void CPhonebookView::JumpToLetter(const char16_t* text) {
+  if (!text || !*text || !m_list.IsAlive()) return;
+  m_list.SetFocus();
+  m_list.SendMessage(ui::WM_CHAR, text[0], 1);
+}
+
+void CPhonebookView::JumpToLetter(WStringView letters) {
+  if (letters.empty()) return;
+  WString text(letters);
+  JumpToLetter(text.c_str());
+}
+
+void CPhonebookView::OnDataFileLoaded() {
+  m_mediaList.Fill(Capability(CAP_PHONE_MEMORY) != 0, Capability(CAP_IRMC_SYNC) != 0);
+  if (m_mediaList.IsAlive() && m_nPaneCount > 0) {
+    ui::Rect r = m_mediaList.GetWindowRect();
+    m_panes[0].place = {0, 0, r.Width(), r.Height()};
+  }
+}
+
+ui::Dialog* CPhonebookView::CreateRecipientsDialog(CNameNumberArray* list) {
+  return new CRecipientsDlg(list, &m_recipientsList, false, m_pPhoneLink, this);
+}
+
+void CPhonebookView::TakeQueryText() {
+  WString text = m_queryEdit.IsAlive() ? m_queryEdit.GetWindowText() : WString();
+  m_list.SetNameFilter(text);
+}
+
+bool CPhonebookView::SaveNow() { return m_doc.SaveFile(u"", m_bProtected != 0, m_password); }
+
+void CPhonebookView::ReadPageOptions() {
+  auto& reg = platform::Registry::Instance();
+  uint32_t value = 0;
+  if (auto key = reg.OpenKey(kMainKey)) {
+    if (reg.GetDword(*key, u"RemoveX", &value) == platform::RegResult::Ok) m_bRemoveX = value ? 1 : 0;
+    if (reg.GetDword(*key, u"NameOrder", &value) == platform::RegResult::Ok)
+      ApplyNameOrder(static_cast<int32_t>(value));
+  }
+  if (auto key = reg.OpenKey(u"SOFTWARE\\Kelto\\Dorsan"))
+    if (reg.GetDword(*key, u"UnicodePB", &value) == platform::RegResult::Ok) m_bUnicodePB = value ? 1 : 0;
+}
+
+void CPhonebookView::ApplyNameOrder(int32_t order) {
+  m_nNameOrder = order ? 1 : 0;
+  // The document's display names, its sort, name filter, initials and
+  // number lookups follow the order the list shows.
+  g_nNameOrder = m_nNameOrder ? NAME_ORDER_NAME_FIRST : NAME_ORDER_FIRST_NAME_FIRST;
+}
+
+bool CPhonebookView::OpenDataFile(WStringView path) {
+  // A password belongs to one file only.
+  m_password.clear();
+  m_bProtected = 0;
+  WString password;
+  bool usePassword = false;
+  if (CPhonebookDoc::IsPasswordProtected(path, 0)) {
+    if (RunPasswordDialog(false, &password) != ui::IDOK) return false;
+    usePassword = !password.empty();
+  }
+  if (!m_doc.LoadFile(path, usePassword, password)) return false;
+  m_password = password;
+  m_bProtected = usePassword ? 1 : 0;
+  m_bModified = 0;
+  ReadPageOptions();
+  return true;
+}
+
+bool CPhonebookView::SaveDataFile(WStringView path) {
+  if (!m_bModified) return true;
+  if (!m_doc.SaveFile(path, m_bProtected != 0, m_password)) return false;
+  m_bModified = 0;
+  return true;
+}
+
+bool CPhonebookView::NewDataFile(WStringView path) {
+  WString password;
+  if (RunPasswordDialog(true, &password) != ui::IDOK) password.clear();
+  m_password = password;
+  m_bProtected = password.empty() ? 0 : 1;
+  m_doc.Clear();
+  if (!m_doc.SaveFile(path, m_bProtected != 0, m_password)) return false;
+  m_bModified = 0;
+  return true;
+}
+
+bool CPhonebookView::QuerySaveDataFile(WStringView path) {
+  if (!m_bModified) return true;
+  if (MessageBox(kTextSaveQuestion, CTextStore::kMbYesNo) == ui::IDYES &&
+      !m_doc.SaveFile(path, m_bProtected != 0, m_password))
+    return false;
+  m_bModified = 0;
+  return true;
+}
+
+void CPhonebookView::LoadViewSettings() {
+  auto& reg = platform::Registry::Instance();
+  uint32_t value = 0;
+  // The message page writes this value too: only a medium is taken.
+  int32_t listType = LIST_ALL;
+  if (auto key = reg.OpenKey(kMainKey))
+    if (reg.GetDword(*key, u"LastSelectedListType", &value) == platform::RegResult::Ok && IsPhonebookMedia(value))
+      listType = static_cast<int32_t>(value);
+  SetListType(listType);
+}
+
+void CPhonebookView::SaveViewSettings() {
+  auto& reg = platform::Registry::Instance();
+  if (auto key = reg.CreateKey(kMainKey))
+    reg.SetDword(*key, u"LastSelectedListType", static_cast<uint32_t>(m_nListType));
+}
+
+void CPhonebookView::SetListType(int32_t listType) {
+  m_nListType = listType;
+  m_mediaList.SetChosen(listType);
+}
+
+void CPhonebookView::ShowQueryEdit(bool clearText) {
+  if (!m_queryEdit.IsAlive()) return;
+  if (m_bFindMode && IsWindowVisible()) {
+    m_queryEdit.ShowWindow(ui::SW_SHOW);
+    m_queryEdit.SetFocus();
+    return;
+  }
+  m_queryEdit.ShowWindow(ui::SW_HIDE);
+  if (clearText) m_queryEdit.SetWindowText(u"");
+}
+
+void CPhonebookView::ClearList() {
+  if (m_list.IsAlive()) m_list.SetItemCount(0);
+}
+
+int CPhonebookView::GetSelectedCount() { return m_list.IsAlive() ? m_list.GetSelectedCount() : 0; }
+int CPhonebookView::GetItemCount() { return m_list.IsAlive() ? m_list.GetItemCount() : 0; }
+
+void CPhonebookView::ApplyFindMode() {
+  if (!m_list.IsAlive()) return;
+  if (m_bFindMode)
+    m_list.ModifyStyle(0, ui::LVS_NOCOLUMNHEADER);
+  else
+    m_list.ModifyStyle(ui::LVS_NOCOLUMNHEADER, 0);
+  Layout();
+}
+
+bool CPhonebookView::TakeFolderChange() {
+  int32_t chosen = m_mediaList.GetChosen();
+  if (chosen == m_nListType) return false;
+  m_nListType = chosen;
+  return true;
+}
+
+void CPhonebookView::ShowPanes(int show) {
+  if (show == ui::SW_SHOW) OnDataFileLoaded();
+  CPageView::ShowPanes(show);
+}
+
+void CPhonebookView::ShowView(int show, bool refresh) {
+  ShowWindow(show == ui::SW_SHOW ? ui::SW_SHOW : ui::SW_HIDE);
+  if (show != ui::SW_SHOW) return;
+  UpdateCommandBar();
+  m_mediaList.SetChosen(m_nListType);
+  m_mediaList.SelectChosen();
+  if (refresh) RefreshView();
+}
+
+void CPhonebookView::RefreshView() {
+  if (DataFileOpen() && ((m_nListType == LIST_PHONE && !Capability(CAP_PHONE_MEMORY)) ||
+                         (m_nListType == LIST_CONTACTS && !Capability(CAP_IRMC_SYNC))))
+    SetListType(LIST_ALL);
+  if (!m_list.IsAlive()) return;
+  m_list.SetListType(m_nListType);
+  m_list.SetColumns(m_nListType);
+  m_list.Refresh();
+}
+
+void CPhonebookView::GetTitleText(WString& out) { out = LoadText(TitleOfListType(m_nListType)); }
+
+void CPhonebookView::DrawTitleBar(gdi::DC& dc, WString& text, const gdi::Brush& background) {
+  DrawTitle(dc);
+  DrawListTitle(dc, text, background);
+}
+
+void CPhonebookView::ShowCount() {
+  if (m_pServices) m_pServices->ShowRecordCount(GetItemCount());
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CPhonebookView::MapCommands() {
+  MapCommand(kWriteSms, [this] { OnWriteSms(); });
+  MapCommand(kDial, [this] { OnDial(); });
+  MapCommand(kAdd, [this] { OnAdd(); });
+  MapCommand(kEdit, [this] { OnEdit(); });
+  MapCommand(kDelete, [this] { OnDelete(); });
+  MapCommand(kCopyMove, [this] { OnCopyMove(); });
+  MapCommand(kSelectAll, [this] { OnSelectAll(); });
+  MapCommand(kImportOutlook, [this] { OnImportOutlook(); });
+  MapCommand(kExportOutlook, [this] { OnExportOutlook(); });
+  MapCommand(kImportData, [this] { OnImportData(); });
+  MapCommand(kSyncPhone, [this] { OnSyncPhone(); });
+  MapCommand(kSyncOutlook, [this] { OnSyncOutlook(); });
+  MapCommand(kOptions, [this] { OnOptions(); });
+  MapCommand(cmd::kUseNumber, [this] { OnUseNumber(); });
+  MapCommand(cmd::kShowQueryEdit, [this] { ShowQueryEdit(false); });
+  MapCommand(cmd::kHasDataFile, [this] { OnHasDataFile(); });
+  MapCommand(cmd::kSwitchFolders, [this] { OnSwitchFolders(); });
+  MapCommand(cmd::kRedrawPhoneList, [this] {
+    if (m_list.IsAlive()) m_list.Redraw();
+  });
+  MapCommand(cmd::kFind, [this] { ApplyFindMode(); });
+
+  auto rows = [this] { return m_list.IsAlive() && m_list.GetItemCount() > 0; };
+  auto enable = [this](uint32_t id, std::function<bool()> rule) {
+    MapUpdateUI(id, [rule](ui::CmdUI& ui) { ui.Enable(rule()); });
+  };
+  enable(kWriteSms, [] { return true; });
+  enable(kDial, [this, rows] { return DataFileOpen() && rows() && HasSelection(); });
+  enable(kAdd, [this] { return DataFileOpen() && m_nListType != LIST_ALL; });
+  enable(kEdit, [this] { return HasSelection(); });
+  enable(kDelete, [this] { return HasSelection(); });
+  enable(kCopyMove, [this] {
+    return HasSelection() && m_nListType != LIST_ALL &&
+           (Capability(CAP_PHONE_MEMORY) || Capability(CAP_IRMC_SYNC));
+  });
+  enable(kSelectAll, rows);
+  for (uint32_t id : {kImportOutlook, kExportOutlook, kSyncPhone, kSyncOutlook})
+    enable(id, [this] { return DataFileOpen(); });
+  enable(kImportData, [] { return true; });
+  enable(kOptions, [] { return true; });
+}
+
+std::vector<CPhonebookItem*> CPhonebookView::SelectedItems(bool live) {
+  std::vector<CPhonebookItem*> out;
+  if (!m_list.IsAlive()) return out;
+  int row = -1;
+  while ((row = m_list.GetNextItem(row, ui::LVNI_SELECTED)) >= 0) {
+    CPhonebookItem* item = m_list.GetRowItem(row);
+    if (!item || (live && item->GetFlag(ITEM_DELETED))) continue;
+    out.push_back(item);
+  }
+  return out;
+}
+
+void CPhonebookView::OnWriteSms() {
+  CNameNumberArray recipients;
+  for (CPhonebookItem* item : SelectedItems(true)) {
+    const char16_t* name = item->m_entry.GetDisplayName(NAME_ORDER_CURRENT);
+    const char16_t* number = item->GetShownNumber();
+    recipients.Add({name ? name : u"", number ? number : u""});
+  }
+  if (!m_pServices) return;
+  m_pServices->SetPendingRecipients(&recipients);
+  m_pServices->SendFrameMessage(ui::WM_COMMAND, cmd::kWriteSms, 0);
+  ShowCount();
+}
+
+void CPhonebookView::OnDial() {
+  std::vector<CPhonebookItem*> selected = SelectedItems(false);
+  if (selected.empty() || selected[0]->GetFlag(ITEM_DELETED) || !m_pServices) return;
+  const char16_t* number = selected[0]->GetShownNumber();
+  const char16_t* name = selected[0]->m_entry.GetDisplayName(NAME_ORDER_CURRENT);
+  WString numberText = number ? number : u"", nameText = name ? name : u"";
+  m_pServices->SendFrameMessage(ui::WM_COMMAND, cmd::kDisplayDialer, 0);
+  auto* dialer = dynamic_cast<IDialerHandOver*>(m_pServices->GetPage(2));
+  if (!dialer) return;
+  CDialerLine* line = dialer->GetDialerLine();
+  if (!line) return;
+  line->SetNumber(numberText);
+  line->SetHandedOverName(nameText);
+  line->SetState(DS_HANDED_OVER);
+  if (ui::Window* window = dialer->GetDialerWindow(); window && window->IsAlive())
+    window->PostMessage(ui::WM_COMMAND, kDialerCall, 0);
+}
+
+bool CPhonebookView::AddNewEntry(int32_t memory, const char16_t* mobileNumber) {
+  int32_t location = m_doc.GetFreeLocation(memory);
+  if (location < 0) {
+    MessageBox(kTextQuotaExceeded);
+    return false;
+  }
+  CPhonebookEntryEx entry;
+  entry.m_nLocation = location;
+  entry.SetMemory(memory);
+  entry.m_nGroup = 0;
+  entry.m_nPreferredKind = NUMBER_GENERAL;
+  if (mobileNumber) {
+    entry.SetMobileNumber(mobileNumber);
+    entry.m_nPreferredKind = NUMBER_MOBILE;
+  }
+  int answer = RunEntryDialog(&entry, true);
+  if (answer == ui::IDOK) {
+    m_bModified = 1;
+    if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  }
+  if (m_list.IsAlive()) m_list.Refresh();
+  ui::InputPanel::Hide();
+  return true;
+}
+
+void CPhonebookView::OnAdd() { AddNewEntry(MemoryOfMedia(m_nListType), nullptr); }
+
+void CPhonebookView::OnEdit() {
+  std::vector<CPhonebookItem*> selected = SelectedItems(false);
+  if (selected.empty() || selected[0]->GetFlag(ITEM_DELETED)) return;
+  CPhonebookEntryEx scratch;
+  selected[0]->CopyEntryTo(&scratch);
+  if (RunEntryDialog(&scratch, false) == ui::IDOK) {
+    m_bModified = 1;
+    if (m_list.IsAlive()) m_list.Refresh();
+    if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  }
+  ui::InputPanel::Hide();
+}
+
+void CPhonebookView::OnDelete() {
+  if (MessageBox(kTextDeleteQuestion, CTextStore::kMbYesNo) != ui::IDYES) return;
+  m_bModified = 1;
+  // Copies: a delete may free the item its entry lives in.
+  std::vector<std::unique_ptr<CPhonebookEntryEx>> entries;
+  for (CPhonebookItem* item : SelectedItems(false)) {
+    entries.push_back(std::make_unique<CPhonebookEntryEx>());
+    item->CopyEntryTo(entries.back().get());
+  }
+  for (const auto& entry : entries) m_doc.DeleteEntry(*entry);
+  RefreshView();
+  ShowCount();
+}
+
+void CPhonebookView::OnCopyMove() {
+  if (!HasSelection()) return;
+  int32_t medium = 0;
+  int answer = RunCopyMoveDialog(&medium);
+  if (answer != kCopyTo && answer != kMoveTo) return;
+  struct Source {
+    CPhonebookEntryEx entry;
+    int32_t shownKind = NUMBER_NONE;
+  };
+  // Copies: the moves below free the items they come from.
+  std::vector<std::unique_ptr<Source>> sources;
+  for (CPhonebookItem* item : SelectedItems(true)) {
+    sources.push_back(std::make_unique<Source>());
+    sources.back()->shownKind = item->m_nShownKind;
+    item->CopyEntryTo(&sources.back()->entry);
+  }
+  const int32_t memory = MemoryOfMedia(medium);
+  for (const auto& source : sources) {
+    int32_t location = m_doc.GetFreeLocation(memory);
+    if (location < 0) {
+      MessageBox(kTextQuotaExceeded);
+      break;
+    }
+    CPhonebookEntryEx copy;
+    copy.CopyFrom(source->entry);
+    copy.SetMemory(memory);
+    copy.m_nLocation = location;
+    copy.SetLuid(nullptr);
+    if (CPhonebookItem* added = m_doc.AddEntry(copy)) added->m_nShownKind = source->shownKind;
+    if (answer == kMoveTo) m_doc.DeleteEntry(source->entry);
+    m_bModified = 1;
+  }
+  m_bModified = 1;
+  if (answer == kMoveTo) RefreshView();
+  ShowCount();
+}
+
+void CPhonebookView::OnSelectAll() {
+  if (!m_list.IsAlive()) return;
+  m_list.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+}
+
+void CPhonebookView::OnImportOutlook() {
+  std::vector<int32_t> oids, saveTo;
+  int32_t medium = m_nListType;
+  if (RunOutlookImportDialog(&oids, &saveTo, &medium) != ui::IDOK) return;
+  int skipped = 0;
+  {
+    ui::WaitCursor wait;
+    const int32_t memory = MemoryOfMedia(medium == LIST_ALL ? LIST_SIM : medium);
+    for (size_t i = 0; i < oids.size(); ++i)
+      if (!m_doc.ImportFromOutlook(oids[i], i < saveTo.size() ? saveTo[i] : SAVE_TO_MOBILE, memory)) ++skipped;
+  }
+  m_bModified = 1;
+  RefreshView();
+  if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  ShowCount();
+  // A full memory is told, not passed over in silence.
+  if (skipped > 0)
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), skipped), ui::MB_OK, kTextSkippedFull);
+}
+
+void CPhonebookView::OnExportOutlook() {
+  std::vector<CPhonebookItem*> items;
+  if (RunExportDialog(&items) == ui::IDOK) {
+    ui::WaitCursor wait;
+    for (CPhonebookItem* item : items) m_doc.ExportToOutlook(item->m_entry);
+    if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  }
+  RefreshView();
+}
+
+void CPhonebookView::OnImportData() {
+  WString path;
+  if (!ChooseImportFile(&path)) return;
+  const int kind = EndsWithNoCase(path, u"pbf") ? 1 : 0;
+  WString password;
+  if (CPhonebookDoc::IsPasswordProtected(path, kind) && RunPasswordDialog(false, &password) != ui::IDOK) return;
+  bool usePassword = !password.empty();
+  bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, password)
+                      : m_doc.ImportDataFile(path, usePassword, password);
+  if (!ok) {
+    MessageBox(kTextImportFailed);
+    return;
+  }
+  RefreshView();
+  ShowCount();
+  m_bModified = 1;
+}
+
+WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
+  auto memoryName = [&](bool saving) {
+    if (s.memory == 0) return LoadText(saving ? kTextSavingPhone : kTextPhone);
+    if (s.memory == 1) return LoadText(saving ? kTextSavingSim : kTextSimCard);
+    return LoadText(kTextContacts);
+  };
+  switch (s.state) {
+    case 1: return LoadText(kTextConnecting);
+    case 2: return LoadText(kTextChecking) + memoryName(false) + u"...";
+    case 3: return LoadText(kTextReading) + platform::FormatText(u" %d/%d...", s.current, s.total);
+    case 4: return LoadText(kTextDisconnecting);
+    case 5: return LoadText(kTextPrepareRead);
+    case 6: return LoadText(kTextSynchronizing);
+    case 7: return LoadText(kTextPrepareWrite);
+    case 8: return LoadText(kTextSaving) + memoryName(true) + platform::FormatText(u" %d ...", s.current);
+    default: return {};
+  }
+}
+
+int CPhonebookView::SyncWorker(CSyncProgressDlg& dialog) {
+  dialog.SetStatusText(LoadText(kTextPreparing));
+  m_doc.SetSyncOptions(m_modes.m_nPhoneMode, m_modes.m_nMediaMode);
+  int ok = m_doc.SyncContactList();
+  if (ok && !dialog.job.cancelRequested) {
+    platform::Clock::Sleep(kStepPauseMs);
+    ok = m_doc.SyncMemories();
+  }
+  if (ok && !dialog.job.cancelRequested) {
+    platform::Clock::Sleep(kStepPauseMs);
+    ok = m_doc.CommitMemories();
+  }
+  if (dialog.job.cancelRequested) ok = 0;
+  return ok;
+}
+
+void CPhonebookView::SyncTimer(CSyncProgressDlg& dialog) {
+  ProgressStatus::Snapshot s;
+  if (!m_doc.TryGetProgress(s, 250)) return;
+  WString text = ProgressText(s);
+  if (!text.empty())
+    if (ui::Window* status = dialog.GetDlgItem(CSyncProgressDlg::kStatusId)) status->SetWindowText(text);
+  if (s.state == 3 || s.state == 8) dialog.SetProgress(s.totalKnown, s.total, s.current);
+  dialog.StepAnimation(s.memory != 0);
+  // The handheld also sent a key-down to the active window here, to keep
+  // it awake; nothing on Linux needs it, and it must not reach the
+  // conflict dialog.
+}
+
+void CPhonebookView::OnSyncPhone() {
+  m_policy.NewRun();
+  if (RunPhoneSyncDialog() != ui::IDOK) {
+    m_policy.NewRun();
+    return;
+  }
+  m_policy.SetImpactMode(m_modes.m_nImpactMode);
+  m_bCommitted = false;
+  m_bSaveFailed = false;
+  const bool hadPhone = g_pPhone != nullptr;
+  // The worker changes the entries: the lists read none meanwhile.
+  m_list.SetRedrawEnabled(false);
+  m_recipientsList.SetRedrawEnabled(false);
+  int result = 0;
+  {
+    CSyncProgressDlg dialog(this);
+    dialog.job.workerRoutine = [this](CSyncProgressDlg& d) { return SyncWorker(d); };
+    dialog.job.timerRoutine = [this](CSyncProgressDlg& d) { SyncTimer(d); };
+    dialog.job.cancelRoutine = [this](CSyncProgressDlg&) { m_doc.Cancel(); };
+    dialog.DoModal();
+    result = dialog.job.result;
+  }
+  m_list.SetRedrawEnabled(true);
+  m_recipientsList.SetRedrawEnabled(true);
+  bool saveFailed = m_bSaveFailed.load();
+  if (result) {
+    m_bModified = 1;
+    RefreshView();
+    ShowCount();
+    if (SaveNow())
+      m_bModified = 0;
+    else
+      saveFailed = true;
+    if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  } else {
+    // What the finished steps did stays, and must be saved some time.
+    if (hadPhone) m_bModified = 1;
+    MessageBox(kTextNoConnection);
+  }
+  // Entries that found no room keep their changes for a later run; the
+  // user hears of them.
+  if (int notPlaced = m_doc.LastSyncReport().notPlaced; notPlaced > 0)
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextSyncReport).c_str(), notPlaced), ui::MB_OK, kTextSyncReport);
+  if (saveFailed) MessageBox(kTextSyncSaveFailed);
+  if (m_list.IsAlive()) m_list.Redraw();
+  m_policy.NewRun();
+}
+
+void CPhonebookView::OnSyncOutlook() {
+  if (RunOutlookSyncDialog() != ui::IDOK) return;
+  m_bModified = 1;
+  m_doc.SyncOutlook(m_modes.m_nOutlookMode);
+  if (m_modes.m_nOutlookMode != 1) RefreshView();
+  if (SaveNow())
+    m_bModified = 0;
+  else
+    MessageBox(kTextSyncSaveFailed);
+  if (m_pServices) m_pServices->m_bContactsChanged = 1;
+}
+
+void CPhonebookView::OnOptions() {
+  auto& reg = platform::Registry::Instance();
+  uint32_t value = 0;
+  if (auto key = reg.OpenKey(kMainKey))
+    if (reg.GetDword(*key, u"NameOrder", &value) == platform::RegResult::Ok) m_nNameOrder = value ? 1 : 0;
+  int32_t removeX = m_bRemoveX, unicodePB = m_bUnicodePB, order = m_nNameOrder;
+  if (RunOptionsDialog(&removeX, &unicodePB, &order) != ui::IDOK) return;
+  bool changed = order != m_nNameOrder;
+  m_bRemoveX = removeX;
+  m_bUnicodePB = unicodePB;
+  ApplyNameOrder(order);
+  if (changed) RefreshView();
+}
+
+void CPhonebookView::OnUseNumber() {
+  int32_t memory = Capability(CAP_PHONE_MEMORY) ? MEMORY_PHONE
+                   : Capability(CAP_IRMC_SYNC)  ? MEMORY_CONTACT_LIST
+                                                : MEMORY_SIM;
+  const char16_t* number = m_pServices ? m_pServices->GetNumberToUse() : nullptr;
+  WString text = number ? number : u"";
+  if (AddNewEntry(memory, text.c_str())) m_bModified = 1;
+}
+
+void CPhonebookView::OnHasDataFile() {
+  bool open = DataFileOpen();
+  m_list.SetDataFileOpen(open);
+  m_recipientsList.SetDataFileOpen(open);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs; the entry and data-file dialogs join here.
+
+int CPhonebookView::RunEntryDialog(CPhonebookEntryEx* entry, bool addMode) {
+  CEntryEditDlg dialog(this);
+  dialog.SetEntry(entry);
+  dialog.SetListType(m_nListType);
+  dialog.SetDocument(&m_doc);
+  dialog.SetPhoneLink(m_pPhoneLink);
+  dialog.SetAddMode(addMode);
+  return dialog.DoModal();
+}
+
+int CPhonebookView::RunCopyMoveDialog(int32_t* medium) {
+  CCopyMoveDlg dialog(this);
+  dialog.SetListType(m_nListType);
+  dialog.SetPhoneLink(m_pPhoneLink);
+  int answer = dialog.DoModal();
+  *medium = dialog.GetMedia();
+  return answer;
+}
+
+int CPhonebookView::RunExportDialog(std::vector<CPhonebookItem*>* items) {
+  CRecipientsDlg dialog(nullptr, &m_recipientsList, true, m_pPhoneLink, this);
+  int answer = dialog.DoModal();
+  // Rows of the dialog's list: items still in the document.
+  if (answer == ui::IDOK)
+    for (void* item : dialog.PickedItems()) items->push_back(static_cast<CPhonebookItem*>(item));
+  return answer;
+}
+int CPhonebookView::RunPhoneSyncDialog() {
+  CPhoneSyncDlg dialog(m_modes, m_pPhoneLink, this);
+  return dialog.DoModal();
+}
+
+int CPhonebookView::RunOutlookSyncDialog() {
+  COutlookSyncDlg dialog(m_modes, this);
+  return dialog.DoModal();
+}
+
+int CPhonebookView::RunOutlookImportDialog(std::vector<int32_t>* oids, std::vector<int32_t>* saveTo, int32_t* medium) {
+  COutlookImportDlg dialog(m_nListType, Capability(CAP_PHONE_MEMORY) != 0, Capability(CAP_IRMC_SYNC) != 0, this);
+  int answer = dialog.DoModal();
+  if (answer != ui::IDOK) return answer;
+  for (const COutlookContact* contact : dialog.Contacts()) {
+    oids->push_back(contact->m_nOid);
+    saveTo->push_back(contact->m_nKind);
+  }
+  *medium = dialog.GetMedium();
+  return answer;
+}
+
+int CPhonebookView::RunPasswordDialog(bool newPassword, WString* password) {
+  CPasswordDlg dialog(newPassword, this);
+  int answer = dialog.DoModal();
+  if (answer == ui::IDOK) *password = dialog.GetPassword();
+  return answer;
+}
+
+int CPhonebookView::RunOptionsDialog(int32_t* removeX, int32_t* unicodePB, int32_t* nameOrder) {
+  CPhonebookOptionsDlg dialog(m_pPhoneLink, this);
+  dialog.m_bRemoveX = *removeX;
+  dialog.m_bUnicodePB = *unicodePB;
+  dialog.m_nNameOrder = *nameOrder;
+  int answer = dialog.DoModal();
+  if (answer != ui::IDOK) return answer;
+  *removeX = dialog.m_bRemoveX;
+  *unicodePB = dialog.m_bUnicodePB;
+  *nameOrder = dialog.m_nNameOrder;
+  return answer;
+}
+
+bool CPhonebookView::ChooseImportFile(WString* path) {
+  ui::FileDialog dialog(true, u"klf", u"", ui::OFN_HIDEREADONLY,
+                        u"Kalumo 2.0 File (*.klf)|*.klf|Kalumo 1.0 File (*.pbf)|*.pbf||", this);
+  if (dialog.DoModal() != ui::IDOK) return false;
+  *path = dialog.GetPathName();
+  return !path->empty();
+}

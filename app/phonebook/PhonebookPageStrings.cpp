@@ -1,0 +1,62 @@
+#include "app/phonebook/PhonebookPageStrings.h"
+
+#include <mutex>
+
+#include "app/phonebook/PhonebookPageBitmaps.h"
+#include "app/shell/BuiltinStrings.h"
+#include "app/shell/ShellStrings.h"
+
+namespace {
+
+// Some of these the shell and the dialer carry as well, with the same text.
+const BuiltinString kPhonebookPageStrings[] = {
+    {kTextPhone, u"Phone"},
+    {kTextSimCard, u"SIM Card"},
+    {kTextNameColumn, u"Name"},
+    {kTextNumberColumn, u"Number"},
+    {kTextIdColumn, u" Id"},
+    {kTextDeleteItem, u"Delete"},
+    {kTextAddItem, u"Add"},
+    {kTextDeleteQuestion, u"Do you really want to delete the selected item(s)?"},
+    {kTextWriteSmsItem, u"Write SMS"},
+    {kTextNoConnection, u"No connection"},
+    {kTextSaveQuestion, u"Do you want to save the current file?"},
+    {kTextCopyMoveItem, u"Copy/Move..."},
+    {kTextSaveToMobile, u"Mobile Phone"},
+    {kTextSaveToPager, u"Pager"},
+    {kTextSaveToBusiness, u"Business Number"},
+    {kTextSaveToHome, u"Home Number"},
+    {kTextSaveToFax, u"Fax Number"},
+    {kTextConnecting, u"Connecting..."},
+    {kTextChecking, u"Checking "},
+    {kTextReading, u"Reading"},
+    {kTextDisconnecting, u"Disconnecting..."},
+    {kTextPrepareRead, u"Prepare to Read..."},
+    {kTextPrepareWrite, u"Prepare to Write..."},
+    {kTextSynchronizing, u"Synchronizing..."},
+    {kTextSaving, u"Saving "},
+    {kTextSavingPhone, u"Phone"},
+    {kTextSavingSim, u"SIM Card"},
+    {kTextPreparing, u"Preparing..."},
+    {kTextQuotaExceeded, u"Operation failed. Item number exceeds max quota!"},
+    {kTextDialItem, u"Dial"},
+    {kTextAll, u"All"},
+    {kTextContacts, u"Contacts"},
+    {kTextSaveToColumn, u"Save to"},
+    {kTextSaveToDefault, u"Default"},
+    {kTextImportFailed, u"The file could not be imported!"},
+    {kTextSkippedFull, u"%d contact(s) not added: the memory is full."},
+    {kTextSyncSaveFailed, u"The data file could not be saved after the synchronisation!"},
+    {kTextSyncReport, u"%d entries could not be placed in the phone's memory."},
+};
+
+}  // namespace
+
+void AddPhonebookPageStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    AddShellStrings();
+    RegisterPhonebookPageBitmaps();
+    ProgramStrings().Add(kPhonebookPageStrings);
+  });
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The texts of the phonebook page and its lists.
+
+enum PhonebookPageText {
+  kTextPhonebook = 65009,
+  kTextPhone = 65011,
+  kTextSimCard = 65012,
+  kTextNameColumn = 65017,
+  kTextNumberColumn = 65018,
+  kTextIdColumn = 65019,
+  kTextDeleteItem = 65022,
+  kTextAddItem = 65039,
+  kTextDeleteQuestion = 65048,
+  kTextWriteSmsItem = 65052,
+  kTextNoConnection = 65072,
+  kTextSaveQuestion = 65077,
+  kTextTipSyncPhone = 65081,
+  kTextTipSyncOutlook = 65082,
+  kTextTipWriteSms = 65083,
+  kTextCopyMoveItem = 65086,
+  kTextSaveToMobile = 65092,
+  kTextSaveToPager = 65093,
+  kTextSaveToBusiness = 65094,
+  kTextSaveToHome = 65095,
+  kTextSaveToFax = 65096,
+  kTextConnecting = 65104,
+  kTextChecking = 65105,
+  kTextReading = 65106,
+  kTextDisconnecting = 65107,
+  kTextPrepareRead = 65108,
+  kTextPrepareWrite = 65109,
+  kTextSynchronizing = 65110,
+  kTextSaving = 65112,
+  kTextSavingPhone = 65113,
+  kTextSavingSim = 65114,
+  kTextPreparing = 65118,
+  kTextQuotaExceeded = 65155,
+  kTextDialItem = 65186,
+  kTextAll = 65204,
+  kTextContacts = 65236,
+  kTextSaveToColumn = 65249,
+  kTextSaveToDefault = 65252,
+  // Our own: failures the user must hear of.
+  kTextImportFailed = 65320,
+  kTextSkippedFull = 65321,
+  kTextSyncSaveFailed = 65322,
+  kTextSyncReport = 65323,
+};
+
+// Adds the texts and the pictures at first use.
+void AddPhonebookPageStrings();

@@ -1,0 +1,120 @@
+// The phonebook page in the main frame: the find edit, from a typed key to
+// the repainted list (name filter, index, fill and paint) with 1,000 and
+// 5,000 entries, and a sort by a header tap with 5,000 entries.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/phonebook/CPhonebookView.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/UiTextHooks.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/DeviceFolder.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TestDriver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+const char16_t* const kFirst[] = {u"Anna", u"Bert", u"Carla", u"Dora", u"Emil", u"Fritz", u"Gerd", u"Hanna",
+                                  u"Ida",  u"Jan",  u"Karl",  u"Lena", u"Max",  u"Nora",  u"Olaf", u"Paul"};
+
+bool WriteFile(const platform::WString& path, int count) {
+  CPhonebookDoc doc;
+  doc.SetMemoryRanges(1, count, 1, 250);
+  for (int i = 0; i < count; ++i) {
+    CPhonebookEntryEx e;
+    e.SetMemory(MEMORY_PHONE);
+    e.m_nLocation = i + 1;
+    platform::WString name = platform::WString(kFirst[(i * 7) % 16]) + platform::FormatText(u" %05d", (i * 7919) % count);
+    e.SetName(name.c_str());
+    e.SetGeneralNumber(platform::FormatText(u"+49170%07d", i).c_str());
+    e.m_nPreferredKind = NUMBER_GENERAL;
+    doc.AddEntry(e);
+  }
+  return doc.SaveFile(path, false, u"");
+}
+
+}  // namespace
+
+int main() {
+  char home[] = "/tmp/kalumo-bench-XXXXXX";
+  if (!mkdtemp(home)) return 1;
+  setenv("KALUMO_HOME", home, 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("KALUMO_AUDIO", "null", 1);
+  platform::SeedShippedFiles(platform::ShippedDataDir());
+  platform::CreateDeviceFolders(u"\\My Documents");
+
+  ui::Application app;
+  InstallUiTextHooks(theTextStore);
+  ui::TestDriver driver;
+  CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
+  auto& reg = platform::Registry::Instance();
+  for (int count : {1000, 5000}) {
+    platform::WString path = platform::FormatText(u"\\My Documents\\Bench%d", count);
+    PhoneProfile settings = DefaultPhoneProfile();
+    settings.PhoneMemoryFirst = 1;
+    settings.PhoneMemoryLast = count;
+    SaveSettingsFile(*platform::ResolveDevicePath(path + u".kld"), settings);
+    if (!WriteFile(path + u".klf", count)) return 1;
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", path + u".klf");
+
+    CMainFrame frame;
+    frame.SetCommandLineWord(u"Load0");
+    app.SetMainWindow(&frame);
+    if (!frame.LoadFrame(CMainFrame::kFrameResource, CMainFrame::kFrameStyle)) return 1;
+    frame.ShowWindow(ui::SW_SHOW);
+    if (!driver.RunUntil([&] { return frame.IsDataFileRead(); }, 60000)) return 1;
+    auto* page = dynamic_cast<CPhonebookView*>(frame.GetPage(CPhonebookView::kPageIndex));
+    if (!page || !frame.IsDataFileOpen()) return 1;
+    page->RefreshView();
+    page->m_bFindMode = 1;
+    frame.SendMessage(ui::WM_COMMAND, cmd::kFind, 0);
+    page->QueryEdit().ShowWindow(ui::SW_SHOW);
+    driver.Pump();
+
+    // Each key narrows the list further; the last one widens it again.
+    const char16_t* typed[] = {u"N", u"o", u"r", u"a"};
+    double total = 0;
+    int keys = 0;
+    for (int round = 0; round < 5; ++round) {
+      page->QueryEdit().SetWindowText(u"");
+      driver.Pump();
+      for (const char16_t* key : typed) {
+        auto t = Clock::now();
+        driver.Type(page->QueryEdit(), key);
+        page->List().UpdateWindow();
+        driver.Paint(page->List());
+        total += Ms(t);
+        ++keys;
+      }
+    }
+    std::printf("%5d entries: typed key to repainted list %.2f ms (mean of %d keys, rows at the end %d)\n", count,
+                total / keys, keys, page->List().GetItemCount());
+
+    page->QueryEdit().SetWindowText(u"");
+    driver.Pump();
+    if (count == 5000) {
+      double sorts[4];
+      for (int i = 0; i < 4; ++i) {
+        auto t = Clock::now();
+        driver.TapHeader(page->List(), i < 2 ? 0 : 1);
+        driver.Paint(page->List());
+        sorts[i] = Ms(t);
+      }
+      std::printf("%5d entries: header tap sort name %.1f/%.1f ms, number %.1f/%.1f ms (ascending/descending)\n",
+                  count, sorts[0], sorts[1], sorts[2], sorts[3]);
+    }
+    app.SetMainWindow(nullptr);
+    frame.DestroyWindow();
+  }
+  return 0;
+}

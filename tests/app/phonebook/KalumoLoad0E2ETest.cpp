@@ -1,0 +1,300 @@
+// "Kalumo Load0" from a fresh device root on the simulated phone: a
+// protected data file opened, synchronised with the phone memory and the
+// SIM, an entry added and one edited through the entry dialog, an added
+// and a synchronised row deleted, three entries copied into a SIM with one
+// free location, a conflict settled by each policy, a cancelled run, save,
+// quit and restart with the same entries; gammu reads what the list shows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "app/phonebook/CConflictDlg.h"
+#include "app/phonebook/CCopyMoveDlg.h"
+#include "app/phonebook/CEntryEditDlg.h"
+#include "app/phonebook/CPasswordDlg.h"
+#include "app/phonebook/CPhoneSyncDlg.h"
+#include "platform/ui/ComboBox.h"
+#include "app/phonebook/PhonebookPageStrings.h"
+#include "app/shell/CKalumoApp.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/PhoneGlobals.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Clock.h"
+#include "tests/app/phonebook/PhonebookPageFixture.h"
+#include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/PhoneSim.h"
+
+using platform::WString;
+using ui::Step;
+using V = CPhonebookView;
+
+namespace pbtest {
+namespace {
+
+constexpr const char16_t* kBase = u"\\My Documents\\Simulated";
+constexpr const char16_t* kData = u"\\My Documents\\Simulated.klf";
+
+CKalumoApp& Program() {
+  static CKalumoApp* app = [] {
+    setenv("KALUMO_BINARY_DIR", testsupport::BinaryDir().c_str(), 0);
+    return new CKalumoApp();
+  }();
+  return *app;
+}
+
+// Entries of one memory as (location, name, number).
+using Entries = std::map<int, std::pair<std::string, std::string>>;
+
+class KalumoLoad0 : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    uitest::UiTest::SetUp();
+    platform::Clock::SetScale(0.2);
+    CMainFrame::SetPageCreator(0, +[]() -> CPageView* { return g_page = new ScriptedPhonebookView(); });
+  }
+  void TearDown() override {
+    CMainFrame::SetPageCreator(0, nullptr);
+    g_page = nullptr;
+    if (sim) sim->Stop();
+    platform::Clock::SetScale(1.0);
+    uitest::UiTest::TearDown();
+  }
+  ScriptedPhonebookView* StartProgram() {
+    g_page = nullptr;
+    Program().SetCommandLine({u"Load0"});
+    // The data file is protected: its password is asked for.
+    driver.Expect(Step::ForDialog(CPasswordDlg::kDialogId).Snapshot("phonebook_load0_password").Then([&](ui::Dialog& d) {
+      driver.SetText(*d.GetDlgItem(CPasswordDlg::kMaskedPassword), u"secret");
+      d.PressButton(ui::IDOK);
+    }));
+    EXPECT_TRUE(Program().InitInstance());
+    frame = Program().Frame();
+    if (!frame) return nullptr;
+    EXPECT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+    EXPECT_TRUE(frame->IsDataFileOpen());
+    EXPECT_EQ(frame->m_nCurrentPage, 0);
+    return g_page;
+  }
+  void Quit(bool again) {
+    if (again) Program().SetMainWindow(nullptr);
+    driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
+    frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
+    EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+    Program().ExitInstance();
+    frame = nullptr;
+  }
+  void Command(uint32_t id) {
+    frame->SendMessage(ui::WM_COMMAND, id, 0);
+    driver.Pump();
+  }
+  // "Sync. with Phone" over both memories under the policy.
+  void Sync(int32_t policy, int32_t mode = SYNC_MODE_TWO_WAY) {
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([=](ui::Dialog& d) {
+      uint32_t radio = mode == SYNC_MODE_UPLOAD_CHANGES ? 1034 : mode == SYNC_MODE_DOWNLOAD ? 1035
+                       : mode == SYNC_MODE_UPLOAD_ALL   ? 1036
+                                                        : 1033;
+      d.CheckRadioButton(1033, 1036, radio);
+      d.SendMessage(ui::WM_COMMAND, radio, 0);
+      d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(policy);
+      d.CheckDlgButton(1054, 1);
+      d.CheckDlgButton(1056, 1);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    Command(V::kSyncPhone);
+  }
+  Entries Local(int32_t memory) {
+    Entries out;
+    for (CPhonebookItem* item : page->Document().AllItems()) {
+      if (item->m_entry.GetMemory() != memory || item->GetFlag(ITEM_DELETED)) continue;
+      const char16_t* name = item->m_entry.GetName();
+      const char16_t* number = item->GetShownNumber();
+      out[item->m_entry.m_nLocation] = {platform::Utf16ToUtf8(name ? name : u""),
+                                        platform::Utf16ToUtf8(number ? number : u"")};
+    }
+    return out;
+  }
+  Entries OnPhone(const char* memory) {
+    Entries out;
+    phonesim::PhoneState state = sim->State();
+    for (const auto& [index, e] : state.FindPhonebook(memory)->entries)
+      out[index] = {platform::Utf16ToUtf8(e.name), e.number};
+    return out;
+  }
+  // What gammu reads of the phone (skipped when gammu is missing).
+  Entries Gammu(const std::string& memory) {
+    std::string dir = testsupport::MakeTempDir("gammu").string();
+    std::ofstream(dir + "/gammurc") << "[gammu]\ndevice = " << sim->SlavePath() << "\nconnection = at\n";
+    std::string text;
+    testsupport::RunCommand("gammu -c '" + dir + "/gammurc' getallmemory " + memory + " 2>&1", &text);
+    Entries out;
+    std::regex block("Memory [A-Z]+, Location ([0-9]+)\\n(?:General number|Number) *: \"([^\"]*)\"\\nName *: \"([^\"]*)\"");
+    for (std::sregex_iterator it(text.begin(), text.end(), block), end; it != end; ++it)
+      out[std::stoi((*it)[1])] = {(*it)[3], (*it)[2]};
+    return out;
+  }
+
+  std::unique_ptr<phonesim::PhoneSim> sim;
+  CMainFrame* frame = nullptr;
+  ScriptedPhonebookView* page = nullptr;
+};
+
+TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  phonesim::Phonebook* simBook = state.FindPhonebook("SM");
+  phonesim::Phonebook* meBook = state.FindPhonebook("ME");
+  ASSERT_TRUE(simBook && meBook);
+  simBook->size = 3;
+  simBook->entries.clear();
+  simBook->entries[1] = {1, "+4930111", 145, u"Anna"};
+  simBook->entries[2] = {2, "+4930222", 145, u"Bert"};
+  meBook->size = 20;
+  meBook->entries.clear();
+  meBook->entries[1] = {1, "0171333", 129, u"Carla"};
+  meBook->entries[2] = {2, "0171444", 129, u"Dora"};
+  meBook->entries[3] = {3, "0171555", 129, u"Emil"};
+  sim = std::make_unique<phonesim::PhoneSim>(state);
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  {
+    CPhonebookDoc doc;  // a new protected data file
+    ASSERT_TRUE(doc.SaveFile(kData, true, u"secret"));
+  }
+  auto& reg = platform::Registry::Instance();
+  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+
+  page = StartProgram();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->calls, (std::vector<std::string>{"Password"}));
+  EXPECT_EQ(page->m_modes.m_nMediaMode, 3);
+  EXPECT_TRUE(page->IsProtected());
+
+  // First run: the phone's entries come in.
+  Sync(IMPACT_HANDHELD_WINS);
+  ASSERT_EQ(Local(MEMORY_SIM), OnPhone("SM"));
+  ASSERT_EQ(Local(MEMORY_PHONE), OnPhone("ME"));
+  EXPECT_FALSE(page->IsModified());  // saved at once
+  // The memories' ranges as the phone status read leaves them in the profile.
+  ASSERT_TRUE(g_pProfile);
+  g_pProfile->SimMemoryFirst = 1;
+  g_pProfile->SimMemoryLast = 3;
+  g_pProfile->PhoneMemoryFirst = 1;
+  g_pProfile->PhoneMemoryLast = 20;
+  page->Document().OnProfileChanged();
+  page->m_mediaList.SetChosen(LIST_PHONE);
+  page->OnSwitchFolders();
+  ASSERT_EQ(page->GetItemCount(), 3);
+  uitest::PictureOf(driver, *frame, "phonebook_load0_phone");
+
+  // Add one, edit a synchronised one, through the entry dialog.
+  driver.Expect(Step::ForDialog(CEntryEditDlg::kDialogId).Then([&](ui::Dialog& d) {
+    driver.SetText(*d.GetDlgItem(CEntryEditDlg::kNameEdit), u"Fritz");
+    driver.SetText(*d.GetDlgItem(CEntryEditDlg::kNumberEdit), u"0171666");
+    d.PressButton(ui::IDOK);
+  }));
+  Command(V::kAdd);
+  ASSERT_EQ(Local(MEMORY_PHONE).at(4), (std::pair<std::string, std::string>{"Fritz", "0171666"}));
+  EXPECT_TRUE(page->IsModified());
+  CPhonebookListCtrl& list = page->List();
+  list.OnHeaderTap(0);  // by name: Carla, Dora, Emil, Fritz
+  ASSERT_EQ(list.GetItemText(1, 0), u"Dora");
+  list.SetItemState(-1, 0, ui::LVIS_SELECTED);
+  list.SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  driver.Expect(Step::ForDialog(CEntryEditDlg::kDialogId).Then([&](ui::Dialog& d) {
+    driver.SetText(*d.GetDlgItem(CEntryEditDlg::kNameEdit), u"Doris");
+    d.PressButton(ui::IDOK);
+  }));
+  Command(V::kEdit);
+  EXPECT_EQ(Local(MEMORY_PHONE).at(2).first, "Doris");
+
+  // Delete the added row and a synchronised one (Emil).
+  ASSERT_EQ(list.GetItemText(2, 0), u"Emil");
+  ASSERT_EQ(list.GetItemText(3, 0), u"Fritz");
+  list.SetItemState(-1, 0, ui::LVIS_SELECTED);
+  for (int row : {2, 3}) list.SetItemState(row, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDYES));
+  Command(V::kDelete);
+  EXPECT_EQ(Local(MEMORY_PHONE), (Entries{{1, {"Carla", "0171333"}}, {2, {"Doris", "0171444"}}}));
+  EXPECT_EQ(page->GetItemCount(), 3);  // the synchronised one stays, marked deleted
+
+  // Copy three rows into a SIM with one free location.
+  list.SetItemState(-1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+  driver.Expect(Step::ForDialog(CCopyMoveDlg::kDialogId).Snapshot("phonebook_load0_copymove").Then([](ui::Dialog& d) {
+    auto& offers = *d.GetDlgItemAs<ui::ListControl>(CCopyMoveDlg::kList);
+    EXPECT_EQ(offers.GetItemData(0), uintptr_t{LIST_SIM});
+    d.PressButton(CCopyMoveDlg::kCopyButton);
+  }));
+  driver.Expect(Step::ForMessage(kTextQuotaExceeded).Then([&](ui::Dialog&) { driver.Paint(list); }).Answer(ui::IDOK));
+  Command(V::kCopyMove);
+  EXPECT_EQ(Local(MEMORY_SIM).size(), 3u);
+  EXPECT_EQ(Local(MEMORY_SIM).at(3), (std::pair<std::string, std::string>{"Carla", "0171333"}));
+
+  // Back to the phone: the handheld's changes win.
+  Sync(IMPACT_HANDHELD_WINS);
+  EXPECT_EQ(OnPhone("SM"), Local(MEMORY_SIM));
+  EXPECT_EQ(OnPhone("ME"), Local(MEMORY_PHONE));
+
+  // A conflict: both sides changed Carla's phone entry.
+  auto conflict = [&](const char16_t* mine, const char16_t* theirs) {
+    CPhonebookItem* item = nullptr;
+    for (CPhonebookItem* i : page->Document().AllItems())
+      if (i->m_entry.GetMemory() == MEMORY_PHONE && i->m_entry.m_nLocation == 1) item = i;
+    ASSERT_TRUE(item);
+    CPhonebookEntryEx edited;
+    item->CopyEntryTo(&edited);
+    edited.SetName(mine);
+    ASSERT_TRUE(page->Document().ReplaceEntry(edited));
+    sim->Access([&](phonesim::CommandInterpreter& phone) {
+      phone.State().FindPhonebook("ME")->entries[1].name = theirs;
+    });
+  };
+  conflict(u"Carla H", u"Carla P");
+  Sync(IMPACT_PHONE_WINS);
+  EXPECT_EQ(Local(MEMORY_PHONE).at(1).first, "Carla P");
+  EXPECT_EQ(OnPhone("ME").at(1).first, "Carla P");
+  conflict(u"Carla H2", u"Carla P2");
+  driver.Expect(Step::ForDialog(CConflictDlg::kDialogId).Snapshot("phonebook_load0_conflict").Then([](ui::Dialog& d) {
+    d.CheckRadioButton(CConflictDlg::kHandheldRadio, CConflictDlg::kPhoneRadio, CConflictDlg::kHandheldRadio);
+    d.PressButton(ui::IDOK);
+  }));
+  Sync(IMPACT_ASK);
+  EXPECT_EQ(Local(MEMORY_PHONE).at(1).first, "Carla H2");
+  EXPECT_EQ(OnPhone("ME").at(1).first, "Carla H2");
+  conflict(u"Carla H3", u"Carla P3");
+  Sync(IMPACT_HANDHELD_WINS);
+  EXPECT_EQ(OnPhone("ME").at(1).first, "Carla H3");
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+
+  // A run cancelled at once: "No connection", nothing lost.
+  Entries simBefore = Local(MEMORY_SIM), phoneBefore = Local(MEMORY_PHONE);
+  driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Press(ui::IDOK));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).Press(ui::IDCANCEL));
+  driver.Expect(Step::ForMessage(kTextNoConnection).Answer(ui::IDOK));
+  Command(V::kSyncPhone);
+  EXPECT_EQ(Local(MEMORY_SIM), simBefore);
+  EXPECT_EQ(Local(MEMORY_PHONE), phoneBefore);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+
+  // Save, quit, start again: the same entries from the protected file.
+  page->SetModified(true);
+  Command(cmd::kSaveDataFile);
+  EXPECT_FALSE(page->IsModified());
+  Quit(true);
+  page = StartProgram();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Local(MEMORY_SIM), simBefore);
+  EXPECT_EQ(Local(MEMORY_PHONE), phoneBefore);
+  Quit(false);
+  // With the program gone from the line, gammu reads what the list showed.
+  if (testsupport::HaveProgram("gammu")) {
+    EXPECT_EQ(Gammu("SM"), simBefore);
+    EXPECT_EQ(Gammu("ME"), phoneBefore);
+  }
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+}  // namespace
+}  // namespace pbtest

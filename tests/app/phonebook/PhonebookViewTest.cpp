@@ -1,0 +1,341 @@
+// The phonebook page's commands, settings and data-file hooks in the frame.
+#include <gtest/gtest.h>
+
+#include "app/phonebook/PhonebookPageStrings.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/PhoneGlobals.h"
+#include "tests/app/phonebook/PhonebookPageFixture.h"
+
+using platform::WString;
+using ui::Step;
+using V = CPhonebookView;
+
+namespace pbtest {
+namespace {
+
+constexpr int32_t P = MEMORY_PHONE, S = MEMORY_SIM, C = MEMORY_CONTACT_LIST;
+
+class PhonebookView : public PhonebookPage {};
+
+TEST_F(PhonebookView, MenuUpdateUiFollowsListTypeDataFileSelectionAndCapabilities) {
+  WriteFile({{S, 1, u"Sim", u"1"}, {P, 1, u"Phone", u"2"}});
+  // Rows: list type, data file open, a row selected, capability 6, 7; then
+  // Dial, Add, Edit, Delete, Copy/Move, Select All, the four data-file
+  // commands, Write SMS, Import Kalumo Data, Options.
+  struct Case {
+    int32_t listType;
+    bool open, selected;
+    uint8_t phoneMemory, irmc;
+    bool dial, add, edit, del, copyMove, selectAll, dataCommands;
+  } cases[] = {
+      {50, true, true, 1, 0, true, false, true, true, false, true, true},
+      {50, true, false, 1, 0, false, false, false, false, false, true, true},
+      {200, true, true, 1, 0, true, true, true, true, true, true, true},
+      {200, true, true, 0, 0, true, true, true, true, false, true, true},
+      {200, true, true, 0, 1, true, true, true, true, true, true, true},
+      {100, true, false, 1, 1, false, true, false, false, false, true, true},
+      {200, false, false, 1, 0, false, false, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Start(
+        [&](PhoneProfile& p) {
+          p.NoPhoneMemory = c.phoneMemory ? 0 : 1;
+          p.IrmcCapable = c.irmc;
+        },
+        c.open);
+    ShowList(c.listType);
+    ASSERT_EQ(page->m_nListType, c.listType);
+    Select(c.selected ? std::vector<int>{0} : std::vector<int>{});
+    std::string at = std::to_string(c.listType) + (c.open ? " open" : " closed") + (c.selected ? " sel" : "") +
+                     " caps " + std::to_string(c.phoneMemory) + std::to_string(c.irmc);
+    EXPECT_EQ(Enabled(V::kDial), c.dial) << at;
+    EXPECT_EQ(Enabled(V::kAdd), c.add) << at;
+    EXPECT_EQ(Enabled(V::kEdit), c.edit) << at;
+    EXPECT_EQ(Enabled(V::kDelete), c.del) << at;
+    EXPECT_EQ(Enabled(V::kCopyMove), c.copyMove) << at;
+    EXPECT_EQ(Enabled(V::kSelectAll), c.selectAll) << at;
+    for (uint32_t id : {V::kImportOutlook, V::kExportOutlook, V::kSyncPhone, V::kSyncOutlook})
+      EXPECT_EQ(Enabled(id), c.dataCommands) << at << " " << id;
+    for (uint32_t id : {V::kWriteSms, V::kImportData, V::kOptions}) EXPECT_TRUE(Enabled(id)) << at << " " << id;
+    frame.reset();
+  }
+}
+
+TEST_F(PhonebookView, LastSelectedListTypeIsTakenOnlyWhenItIsAMedium) {
+  WriteFile({{S, 1, u"Sim", u"1"}});
+  struct Case {
+    uint32_t stored;
+    int32_t taken;
+  } cases[] = {{100, 100}, {200, 200}, {250, 250}, {50, 50}, {3, 50}, {133, 50}};
+  for (const Case& c : cases) {
+    auto& reg = platform::Registry::Instance();
+    reg.SetDword(*reg.CreateKey(kKey), u"LastSelectedListType", c.stored);
+    page = nullptr;
+    Start([](PhoneProfile& p) { p.IrmcCapable = 1; });
+    page->LoadViewSettings();
+    EXPECT_EQ(page->m_nListType, c.taken) << c.stored;
+    EXPECT_EQ(page->MediaList().GetChosen(), c.taken) << c.stored;
+    frame.reset();
+  }
+}
+
+TEST_F(PhonebookView, ARefreshFallsBackToAllWhenTheMediumIsNotUsable) {
+  WriteFile({{S, 1, u"Sim", u"1"}});
+  Start([](PhoneProfile& p) { p.NoPhoneMemory = 1; });
+  page->m_nListType = LIST_PHONE;
+  page->RefreshView();
+  EXPECT_EQ(page->m_nListType, LIST_ALL);
+  WString title;
+  page->GetTitleText(title);
+  EXPECT_EQ(title, u"All");
+}
+
+TEST_F(PhonebookView, DeleteDropsAnAddedEntryAndMarksASyncedOne) {
+  WriteFile({{S, 1, u"Synced", u"1"}, {S, 3, u"Other", u"3"}});
+  Start();
+  CPhonebookEntryEx fresh;
+  fresh.SetMemory(S);
+  fresh.m_nLocation = 2;
+  fresh.SetName(u"Added");
+  ASSERT_TRUE(page->Document().AddEntry(fresh));
+  ShowList(LIST_SIM);
+  ASSERT_EQ(Column(1), (std::vector<WString>{u"Synced", u"Added", u"Other"}));
+  Select({0, 1});
+  driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDYES));
+  Command(V::kDelete);
+  EXPECT_EQ(Find(S, 2), nullptr);
+  ASSERT_NE(Find(S, 1), nullptr);
+  EXPECT_TRUE(Find(S, 1)->GetFlag(ITEM_DELETED));
+  EXPECT_EQ(Column(1), (std::vector<WString>{u"Synced", u"Other"}));
+  EXPECT_EQ(page->List().RowImage(0), 4);
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+TEST_F(PhonebookView, MoveOfThreeIntoASimWithOneFreeLocationStopsAtTheQuota) {
+  WriteFile({{S, 1, u"S1", u"1"}, {S, 2, u"S2", u"2"}, {P, 1, u"One", u"11"}, {P, 2, u"Two", u"12"},
+             {P, 3, u"Three", u"13"}});
+  Start([](PhoneProfile& p) { p.SimMemoryLast = 3; });
+  ShowList(LIST_PHONE);
+  page->List().OnHeaderTap(0);
+  page->List().OnHeaderTap(0);  // by name descending: Two, Three, One
+  ASSERT_EQ(Column(0), (std::vector<WString>{u"Two", u"Three", u"One"}));
+  Select({0, 1, 2});
+  page->copyMoveDialog = [](int32_t* medium) {
+    *medium = LIST_SIM;
+    return V::kMoveTo;
+  };
+  // The quota message's modal loop paints the list after a source is gone.
+  driver.Expect(Step::ForMessage(kTextQuotaExceeded).Snapshot("phonebook_quota").Then([&](ui::Dialog&) {
+    EXPECT_TRUE(driver.Paint(page->List()));
+    for (int r = 0; r < page->List().GetItemCount(); ++r) page->List().GetItemText(r, 0);
+  }).Answer(ui::IDOK));
+  Command(V::kCopyMove);
+  CPhonebookItem* copied = Find(S, 3);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(WString(copied->m_entry.GetName()), u"Two");
+  EXPECT_TRUE(copied->GetFlag(ITEM_ADDED));
+  EXPECT_TRUE(Find(P, 2)->GetFlag(ITEM_DELETED));  // a synced source stays marked
+  EXPECT_FALSE(Find(P, 3)->GetFlag(ITEM_DELETED));
+  EXPECT_FALSE(Find(P, 1)->GetFlag(ITEM_DELETED));
+  EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Message).size(), 1u);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+TEST_F(PhonebookView, CopyTakesTheSourcesShownNumberAndLeavesItInPlace) {
+  WriteFile({{P, 1, u"One", nullptr}});
+  Start();
+  Find(P, 1)->m_entry.SetHomeNumber(u"030");
+  Find(P, 1)->m_nShownKind = NUMBER_HOME;
+  ShowList(LIST_PHONE);
+  Select({0});
+  page->copyMoveDialog = [](int32_t* medium) {
+    *medium = LIST_SIM;
+    return V::kCopyTo;
+  };
+  Command(V::kCopyMove);
+  ASSERT_NE(Find(S, 1), nullptr);
+  EXPECT_EQ(Find(S, 1)->m_nShownKind, NUMBER_HOME);
+  EXPECT_FALSE(Find(P, 1)->GetFlag(ITEM_DELETED));
+  // Cancel changes nothing.
+  page->copyMoveDialog = [](int32_t*) { return ui::IDCANCEL; };
+  Command(V::kCopyMove);
+  EXPECT_EQ(Find(S, 2), nullptr);
+}
+
+TEST_F(PhonebookView, AddAndUseNumberOpenTheEntryAtTheLowestFreeLocation) {
+  WriteFile({{S, 1, u"S1", u"1"}, {S, 3, u"S3", u"3"}});
+  Start([](PhoneProfile& p) {
+    p.NoPhoneMemory = 1;
+    p.SimMemoryLast = 3;
+  });
+  ShowList(LIST_SIM);
+  std::vector<std::tuple<int32_t, int32_t, int32_t, WString>> opened;
+  page->entryDialog = [&](CPhonebookEntryEx* e, bool) {
+    const char16_t* mobile = e->GetMobileNumber();
+    opened.emplace_back(e->GetMemory(), e->m_nLocation, e->m_nPreferredKind, mobile ? mobile : u"");
+    return ui::IDCANCEL;
+  };
+  Command(V::kAdd);
+  // The message page hands over a number on a phone with a SIM only.
+  frame->SetNumberToUse(u"+49171");
+  Command(cmd::kUseNumber);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], std::make_tuple(S, 2, int32_t{NUMBER_GENERAL}, WString()));
+  EXPECT_EQ(opened[1], std::make_tuple(S, 2, int32_t{NUMBER_MOBILE}, WString(u"+49171")));
+  // Full: the quota message and no dialog.
+  CPhonebookEntryEx fill;
+  fill.SetMemory(S);
+  fill.m_nLocation = 2;
+  fill.SetName(u"S2");
+  ASSERT_TRUE(page->Document().AddEntry(fill));
+  driver.Expect(Step::ForMessage(kTextQuotaExceeded).Answer(ui::IDOK));
+  Command(V::kAdd);
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+TEST_F(PhonebookView, WriteSmsAndDialHandTheSelectionOver) {
+  WriteFile({{S, 1, u"Anna", u"+491"}, {S, 2, u"Bert", u"+492"}, {S, 3, u"Gone", u"+493"}});
+  Start();
+  Find(S, 3)->SetFlag(ITEM_DELETED, 1);
+  ShowList(LIST_SIM);
+  Select({0, 1, 2});
+  Command(V::kWriteSms);
+  ASSERT_EQ(g_messages->writes, 1);
+  ASSERT_EQ(g_messages->taken.GetSize(), 2);
+  EXPECT_EQ(g_messages->taken[0].name, u"Anna");
+  EXPECT_EQ(g_messages->taken[1].number, u"+492");
+
+  Select({1});
+  Command(V::kDial);
+  EXPECT_EQ(frame->m_nCurrentPage, 2);
+  EXPECT_EQ(g_dialer->line.GetNumber(), u"+492");
+  EXPECT_EQ(g_dialer->line.GetState(), DS_HANDED_OVER);
+  ASSERT_TRUE(driver.RunUntil([&] { return !g_dialer->panel.commands.empty(); }));
+  EXPECT_EQ(g_dialer->panel.commands, (std::vector<uint32_t>{120}));
+}
+
+TEST_F(PhonebookView, SyncWithoutAPhoneSaysNoConnectionAndKeepsTheFile) {
+  WriteFile({{S, 1, u"Anna", u"+491"}});
+  Start();
+  auto before = std::filesystem::last_write_time(*platform::ResolveDevicePath(kFile));
+  page->phoneSyncDialog = [](PhonebookModes& m) {
+    m.m_nMediaMode = 2;
+    return ui::IDOK;
+  };
+  g_pPhone = nullptr;
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun());
+  driver.Expect(Step::ForMessage(kTextNoConnection).Answer(ui::IDOK));
+  Command(V::kSyncPhone);
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_EQ(std::filesystem::last_write_time(*platform::ResolveDevicePath(kFile)), before);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+TEST_F(PhonebookView, ANameOrderChosenInTheOptionsReachesTheDocument) {
+  WriteFile({});
+  Start([](PhoneProfile& p) { p.IrmcCapable = 1; });
+  for (auto [first, name] : {std::pair{u"Max", u"Muster"}, std::pair{u"Zoe", u"Adler"}}) {
+    CPhonebookEntryEx e;
+    e.SetMemory(C);
+    e.m_nLocation = page->Document().GetFreeLocation(C);
+    e.SetFirstName(first);
+    e.SetName(name);
+    e.SetMobileNumber(first[0] == u'M' ? u"0171" : u"0172");
+    e.m_nPreferredKind = NUMBER_MOBILE;
+    ASSERT_TRUE(page->Document().AddEntry(e));
+  }
+  ShowList(LIST_CONTACTS);
+  page->List().OnHeaderTap(0);
+  EXPECT_EQ(Column(0), (std::vector<WString>{u"Max Muster", u"Zoe Adler"}));
+  page->optionsDialog = [](int32_t*, int32_t*, int32_t* order) {
+    *order = 1;
+    return ui::IDOK;
+  };
+  Command(V::kOptions);
+  EXPECT_EQ(page->m_nNameOrder, 1);
+  EXPECT_EQ(Column(0), (std::vector<WString>{u"Adler Zoe", u"Muster Max"}));
+  char16_t found[CPhoneClient::kNameUnits];
+  ASSERT_TRUE(page->Document().GetNameForNumber(found, u"0171"));
+  EXPECT_EQ(WString(found), u"Muster Max");
+  // The message page finds phonebook names through the phone link.
+  WString viaLink;
+  frame->GetPhoneLink()->GetNameForNumber(viaLink, u"0172");
+  EXPECT_EQ(viaLink, u"Adler Zoe");
+  page->ApplyNameOrder(0);
+}
+
+TEST_F(PhonebookView, AFailedImportIsReportedAndAGoodOneAddsTheEntries) {
+  WriteFile({{S, 1, u"Anna", u"+491"}});
+  WriteFile({{P, 5, u"Imported", u"+495"}}, u"\\My Documents\\Other.klf");
+  Start();
+  page->importFile = u"\\My Documents\\Missing.klf";
+  driver.Expect(Step::ForMessage(kTextImportFailed).Answer(ui::IDOK));
+  Command(V::kImportData);
+  EXPECT_FALSE(page->IsModified());
+  page->importFile = u"\\My Documents\\Other.klf";
+  Command(V::kImportData);
+  ASSERT_NE(Find(P, 1), nullptr);  // at the lowest free location
+  EXPECT_EQ(WString(Find(P, 1)->m_entry.GetName()), u"Imported");
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+TEST_F(PhonebookView, APasswordFollowsItsFile) {
+  {
+    CPhonebookDoc doc;
+    ASSERT_TRUE(doc.SaveFile(u"\\My Documents\\Secret.klf", true, u"pw"));
+  }
+  WriteFile({{S, 1, u"Anna", u"+491"}});
+  Start();
+  page->passwordDialog = [](bool, WString* p) {
+    *p = u"pw";
+    return ui::IDOK;
+  };
+  ASSERT_TRUE(page->OpenDataFile(u"\\My Documents\\Secret.klf"));
+  EXPECT_TRUE(page->IsProtected());
+  ASSERT_TRUE(page->OpenDataFile(kFile));
+  EXPECT_FALSE(page->IsProtected());
+  EXPECT_EQ(page->calls, (std::vector<std::string>{"Password"}));
+  // New with an empty password writes an unprotected file.
+  page->passwordDialog = [](bool, WString* p) {
+    p->clear();
+    return ui::IDOK;
+  };
+  ASSERT_TRUE(page->NewDataFile(u"\\My Documents\\New.klf"));
+  EXPECT_FALSE(page->IsProtected());
+  EXPECT_FALSE(CPhonebookDoc::IsPasswordProtected(u"\\My Documents\\New.klf", 0));
+}
+
+TEST_F(PhonebookView, PicturesOfThePage) {
+  WriteFile({{S, 1, u"Anna", u"+4930111"}, {S, 2, u"Bert", u"+4930222"}, {P, 1, u"Carla", u"0171333"},
+             {P, 2, u"王小明", u"0172444"}});
+  Start();
+  ShowList(LIST_ALL);
+  frame->UpdateWindow();
+  EXPECT_TRUE(driver.SavePng(*frame, ui::TestDriver::ArtifactPath("phonebook_all")));
+  ShowList(LIST_SIM);
+  EXPECT_TRUE(driver.SavePng(*frame, ui::TestDriver::ArtifactPath("phonebook_sim")));
+  page->m_bFindMode = 1;
+  Command(cmd::kFind);
+  EXPECT_TRUE(page->LetterBar().IsWindowVisible());
+  EXPECT_TRUE(driver.SavePng(*frame, ui::TestDriver::ArtifactPath("phonebook_find")));
+  page->m_bFindMode = 0;
+  Command(cmd::kFind);
+  EXPECT_FALSE(page->LetterBar().IsWindowVisible());
+  // Tap and hold on a row: the context menu.
+  driver.Expect(Step::ForMenu().Snapshot("phonebook_context_menu"));
+  ui::Rect r = page->List().GetItemRect(0);
+  driver.LongPress(page->List(), {r.left + 20, (r.top + r.bottom) / 2});
+  driver.Pump();
+  auto menus = driver.LogOf(ui::TestDriver::Event::Kind::Menu);
+  ASSERT_EQ(menus.size(), 1u);
+  std::vector<uint32_t> ids;
+  for (const auto& item : menus[0].menu) ids.push_back(item.id);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{V::kWriteSms, V::kDial, 0, V::kAdd, V::kDelete, 0, V::kCopyMove}));
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+}  // namespace
+}  // namespace pbtest
