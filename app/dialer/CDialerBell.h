@@ -7,11 +7,11 @@
 
 #include "app/dialer/CBellHolder.h"
 #include "app/dialer/CBellMidi.h"
+#include "app/dialer/SkinFiles.h"
 #include "platform/core/Text.h"
 
 constexpr const char16_t* kBellKey = u"SOFTWARE\\KELTO\\Dialer\\bell";
 constexpr const char16_t* kBellValue = u"wavefile";
-constexpr const char16_t* kFilePathKey = u"SOFTWARE\\KELTO\\Dialer\\FilePath";
 constexpr const char16_t* kFilePathValue = u"path";
 constexpr const char16_t* kDefaultBell = u"\\Windows\\kalumobell.wav";
 
