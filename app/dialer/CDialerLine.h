@@ -120,6 +120,7 @@ class CDialerLine : public CPhoneClient {
   const platform::WString& GetOperatorName() const { return m_operatorName; }
   bool IsOperatorKnown() const { return m_bOperatorKnown != 0; }
   bool IsLinkReady() const { return m_bLinkReady != 0; }
+  void SetLinkReady(bool ready) { m_bLinkReady = ready ? 1 : 0; }
   // The state that stands for idle now (11 while the contacts search shows).
   int IdleState() const;
 
