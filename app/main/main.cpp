@@ -5,6 +5,7 @@
 
 #include "app/dialer/CDialerView.h"
 #include "app/media/CRingtoneView.h"
+#include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/sms/CSmsView.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
+  // "To..." without a page that offers recipients picks from the contacts.
+  CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
   CKalumoApp app;
   app.SetCommandLine(argc, argv);
   return app.Run();
