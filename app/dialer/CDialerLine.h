@@ -90,6 +90,7 @@ class CDialerLine : public CPhoneClient {
     virtual void ShowLastUsedMenu() {}
     virtual void ShowSpeedDialMenu() {}
     virtual void CloseContactsSearch() {}
+    virtual bool IsContactsSearchOpen() { return false; }
     virtual void RequestOperatorRefresh() {}
     // The name of a number from the contacts (beyond the phone clients).
     virtual bool LookupContactName(const char16_t* /*number*/, platform::WString& /*name*/) { return false; }

@@ -14,6 +14,8 @@
 #include "app/dialer/DialerRegistry.h"
 #include "app/dialer/DialerStrings.h"
 #include "app/dialer/DisplayStrings.h"
+#include "app/phonebook/CContactPickerList.h"
+#include "app/phonebook/COutlookSession.h"
 #include "app/shell/CFunctionList.h"
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
@@ -21,6 +23,8 @@
 #include "drivers/core/dRegKey.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Notify.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaveResource.h"
@@ -47,6 +51,12 @@ CDialerPanel::CDialerPanel() {
     if (m_pLine) m_pLine->OnCallConnected();
     return 0;
   });
+  MapControl(ui::EN_CHANGE, kSearchEditId, [this] {
+    if (!m_bContactsMode || !m_contacts || !m_search) return;
+    m_contacts->SearchText(m_search->GetWindowText());
+    m_search->SetFocus();
+  });
+  MapNotify(ui::LVN_ITEMCHANGED, kContactsId, [this](ui::NMHDR*, ui::LRESULT*) { OnContactChosen(); });
   MapMessage(WM_PHONE_CALL_ENDED, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
     if (m_pLine) m_pLine->OnCallEnded();
     return 0;
@@ -54,6 +64,7 @@ CDialerPanel::CDialerPanel() {
 }
 
 CDialerPanel::~CDialerPanel() {
+  CloseContactsSearch();
   m_bell.Stop();
   if (IsAlive()) DestroyWindow();
 }
@@ -94,6 +105,7 @@ void CDialerPanel::OnPaint() {
 void CDialerPanel::OnLButtonDown(uint32_t, ui::Point p) {
   int id = 0;
   if (!m_skin.HitTest(p.x, p.y, &id)) return;
+  if (m_bContactsMode && id == DC_CONTACTS) return;
   if (!m_bButtonHeld) SetCapture();
   m_skin.SetPressed(true, id);
   m_bButtonHeld = 1;
@@ -118,6 +130,7 @@ void CDialerPanel::OnLButtonUp(uint32_t, ui::Point p) {
   int pressed = m_skin.GetPressed();
   m_skin.SetPressed(false, 0);
   UpdateWindow();
+  if (m_bContactsMode && id == DC_CONTACTS) return;
   if (pressed == DC_DIGIT_0 && id == DC_DIGIT_0 && m_bLongPressFired) {
     KillTimer(kLongPressTimer);
     return;
@@ -295,6 +308,33 @@ bool CDialerPanel::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       Repaint();
       return true;
     }
+    if (id == DC_CONTACTS) {
+      int state = m_pLine->GetState();
+      if (state == DS_IDLE || state == DS_TYPING || state == DS_HANDED_OVER || state == DS_CONTACT ||
+          state == DS_SPEED_DIAL || state == DS_LAST_USED) {
+        Beep();
+        OpenContactsSearch();
+        m_pLine->SetState(DS_SEARCH_IDLE);
+        Repaint();
+      } else if (state != DS_IDLE) {
+        PostMessage(ui::WM_COMMAND, DC_REFRESH_OPERATOR, 0);
+      }
+      return true;
+    }
+    if (id == DC_CATEGORIES) {
+      int state = m_pLine->GetState();
+      if (state == DS_SEARCH_IDLE || state == DS_SEARCH_CONTACT) {
+        Beep();
+        ShowPopup(m_pLine->CategoryNames(), DC_CATEGORY_ITEM);
+      }
+      return true;
+    }
+    if (id >= DC_CATEGORY_ITEM && id < DC_SPEED_DIAL_ITEM) {
+      const auto& names = m_pLine->CategoryNames();
+      size_t i = id - DC_CATEGORY_ITEM;
+      if (m_contacts && i < names.size()) m_contacts->Load(i == 0 ? platform::WStringView() : platform::WStringView(names[i]));
+      return true;
+    }
     if ((id >= DC_DIGIT_0 && id <= DC_CONTACTS) || (id >= DC_LAST_USED_ITEM && id < DC_SPEED_DIAL_ITEM + 100)) {
       m_pLine->OnCommand(static_cast<int>(id));
       return true;
@@ -316,6 +356,7 @@ void CDialerPanel::RunMenuDialog(uint32_t command) {
         // A skin that does not load leaves the one shown.
         if (m_skin.LoadFromFiles(after + u".skn", after + u".bmp", after + u"_Mask.bmp")) {
           if (m_infoPanel.IsAlive()) m_infoPanel.MoveWindow(m_skin.GetInfoPanelRect());
+          LayoutContactsSearch();
           Invalidate();
           if (m_infoPanel.IsAlive()) m_infoPanel.Invalidate();
         }
@@ -330,10 +371,12 @@ void CDialerPanel::RunMenuDialog(uint32_t command) {
       return;
     }
     case kOptions: {
+      int order = ReadNameOrder() != 0 ? 1 : 0;
       CDialerOptionsDlg dlg(*m_pLine, this);
       m_pOpenDialog = &dlg;
       dlg.DoModal();
       m_pOpenDialog = this;
+      if ((ReadNameOrder() != 0 ? 1 : 0) != order) ReloadContacts();
       Repaint();
       return;
     }
@@ -368,4 +411,69 @@ void CDialerPanel::RunMenuDialog(uint32_t command) {
     default:
       return;
   }
+}
+
+void CDialerPanel::OpenContactsSearch() {
+  if (m_bContactsMode) return;
+  m_bContactsMode = 1;
+  ui::Rect client = GetClientRect();
+  int top = m_skin.GetContactsTop();
+  m_header = std::make_unique<CLetterBar>();
+  m_header->SetOwner(this);
+  m_header->Create(u"FindHeader", ui::WS_CHILD | ui::WS_VISIBLE, ui::Rect{0, top, 240, top + 20}, this, kHeaderId);
+  m_contacts = std::make_unique<CContactPickerList>();
+  // Rows drawn on demand, the selected row is the pick, no header, a tap
+  // anywhere takes the row.
+  m_contacts->Create(ui::Rect{0, top + 20, client.right, client.bottom + 1}, this, kContactsId, 15);
+  m_search = std::make_unique<ui::Edit>();
+  m_search->Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::WS_BORDER | ui::ES_AUTOHSCROLL, m_skin.GetSearchBoxRect(), this,
+                   kSearchEditId);
+  m_searchFont = gdi::Font::Make(u"Arial", -16, gdi::FW_BOLD);
+  m_search->SetFont(m_searchFont);
+  m_search->SetFocus();
+}
+
+void CDialerPanel::CloseContactsSearch() {
+  m_bContactsMode = 0;
+  if (m_search && m_search->IsAlive()) m_search->DestroyWindow();
+  if (m_contacts && m_contacts->IsAlive()) m_contacts->DestroyWindow();
+  if (m_header && m_header->IsAlive()) m_header->DestroyWindow();
+  m_search.reset();
+  m_contacts.reset();
+  m_header.reset();
+}
+
+void CDialerPanel::ReloadContacts() {
+  if (m_bContactsMode && m_contacts) m_contacts->Load(u"");
+}
+
+void CDialerPanel::JumpToLetter(platform::WStringView letters) {
+  if (m_contacts && !letters.empty()) m_contacts->SendMessage(ui::WM_CHAR, letters[0], 0);
+}
+
+void CDialerPanel::OnContactChosen() {
+  if (!m_bContactsMode || !m_contacts || !m_pLine) return;
+  int state = m_pLine->GetState();
+  if (state == DS_CALLING || state == DS_RINGING || state == DS_TALKING_IN || state == DS_TALKING_OUT) return;
+  int row = m_contacts->GetNextItem(-1, ui::LVNI_SELECTED);
+  // A row the contact session no longer has is ignored.
+  const COutlookContact* contact = m_contacts->ContactAt(row);
+  if (!contact) return;
+  m_pLine->ContactNumbers().LoadFromContact(*contact);
+  m_pLine->SetState(DS_SEARCH_CONTACT);
+  Repaint();
+}
+
+void CDialerPanel::LayoutContactsSearch() {
+  if (!m_bContactsMode) return;
+  ui::Rect client = GetClientRect();
+  int top = m_skin.GetContactsTop();
+  if (m_header) m_header->MoveWindow(0, top, client.Width(), 20);
+  if (m_contacts) m_contacts->MoveWindow(0, top + 20, client.Width(), client.Height() - top - 19);
+  if (m_search) m_search->MoveWindow(m_skin.GetSearchBoxRect());
+}
+
+void CDialerPanel::OnSize(uint32_t type, int cx, int cy) {
+  ui::Window::OnSize(type, cx, cy);
+  LayoutContactsSearch();
 }

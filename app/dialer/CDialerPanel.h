@@ -5,19 +5,28 @@
 // another page or a dialog is in front. The call state is the line's; the
 // window only carries out what the line asks of it.
 #include <cstdint>
+#include <memory>
 
 #include "app/dialer/CDialerBell.h"
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/CDialerSkin.h"
 #include "app/dialer/CInfoPanel.h"
+#include "app/shell/CLetterBar.h"
 #include "platform/core/Text.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/Window.h"
+
+class CContactPickerList;
+namespace ui {
+class Edit;
+}
 
 class CDialerView;
 
-class CDialerPanel : public ui::Window, public CDialerLine::Host {
+class CDialerPanel : public ui::Window, public CDialerLine::Host, public CLetterBar::Owner {
  public:
   static constexpr uint32_t kId = 3000;
+  static constexpr uint32_t kSearchEditId = 3001, kHeaderId = 3002, kContactsId = 3003;
   static constexpr uint32_t kLongPressTimer = 2000;
   static constexpr uint32_t kRingTimer = 3004;
   static constexpr uint32_t kLongPressMs = 1000;
@@ -43,6 +52,12 @@ class CDialerPanel : public ui::Window, public CDialerLine::Host {
   int32_t m_bButtonHeld = 0;
   CDialerBell m_bell;
   CDialerSkin m_skin;
+  // The contacts search: letter bar, contacts list and search edit.
+  int32_t m_bContactsMode = 0;
+  std::unique_ptr<CLetterBar> m_header;
+  std::unique_ptr<CContactPickerList> m_contacts;
+  std::unique_ptr<ui::Edit> m_search;
+  gdi::Font m_searchFont;
 
   // CDialerLine::Host.
   bool IsDataFileOpen() override;
@@ -60,6 +75,17 @@ class CDialerPanel : public ui::Window, public CDialerLine::Host {
   void ShowSpeedDialMenu() override;
   void RequestOperatorRefresh() override;
   bool LookupContactName(const char16_t* number, platform::WString& name) override;
+  void CloseContactsSearch() override;
+  bool IsContactsSearchOpen() override { return m_bContactsMode != 0; }
+
+  // CLetterBar::Owner.
+  void JumpToLetter(platform::WStringView letters) override;
+  void TakeQueryText() override {}
+  void RefreshView() override {}
+
+  void OpenContactsSearch();
+  // Shown again with the search open: all contacts in the current name order.
+  void ReloadContacts();
 
   // The hand-over of a contact by another program; true when the key was
   // there (it is deleted whatever it held).
@@ -76,10 +102,13 @@ class CDialerPanel : public ui::Window, public CDialerLine::Host {
   void OnTimer(uint32_t id) override;
   void OnActivate(uint32_t state, ui::Window* other, bool minimized) override;
   bool OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
+  void OnSize(uint32_t type, int cx, int cy) override;
 
  private:
   void OnIncomingCall(const char* number);
   void RunMenuDialog(uint32_t command);
+  void OnContactChosen();
+  void LayoutContactsSearch();
   void ShowPopup(const std::vector<platform::WString>& items, uint32_t firstId);
   bool IsOwnPageCurrent() const;
 };

@@ -99,6 +99,7 @@ void CDialerView::ShowView(int show, bool) {
   }
   ShowWindow(show ? ui::SW_SHOW : ui::SW_HIDE);
   UpdateWindow();
+  if (show) m_panel.ReloadContacts();
   if (show && !m_bRefreshAsked) {
     m_line.SetLinkReady(true);
     m_bRefreshAsked = 1;

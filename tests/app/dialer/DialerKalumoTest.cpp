@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/Registry.h"
 #include "platform/media/CImageFile.h"
+#include "platform/pim/ContactProperties.h"
+#include "platform/pim/ContactStore.h"
+#include "app/phonebook/CContactPickerList.h"
 #include "platform/ui/ComboBox.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
@@ -51,6 +55,12 @@ class DialerKalumo : public uitest::UiTest {
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Phone"));
     auto& reg = platform::Registry::Instance();
     reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
+    {
+      pim::ContactStore store;
+      ASSERT_TRUE(store.Open());
+      annaOid = AddContact(store, u"Anna", u"+491701111", u"Work");
+      AddContact(store, u"Bert", u"+491702222", u"Home");
+    }
     CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
     app = std::make_unique<CKalumoApp>();
     app->SetCommandLine({u"Load4"});
@@ -75,6 +85,14 @@ class DialerKalumo : public uitest::UiTest {
     if (sim) sim->Stop();
     setenv("KALUMO_AUDIO", "null", 1);
     uitest::UiTest::TearDown();
+  }
+  static pim::Oid AddContact(pim::ContactStore& store, const char16_t* first, const char16_t* mobile,
+                             const char16_t* category) {
+    pim::ContactItem c;
+    c.SetById(pim::prop::FirstName, first);
+    c.SetById(pim::prop::MobileTelephoneNumber, mobile);
+    c.categories = {category};
+    return store.CreateContact(c);
   }
   ui::Point Centre(int id) {
     gdi::Rect r;
@@ -109,6 +127,7 @@ class DialerKalumo : public uitest::UiTest {
   CDialerView* page = nullptr;
   CDialerLine* line = nullptr;
   CDialerPanel* panel = nullptr;
+  pim::Oid annaOid = 0;
 };
 
 TEST(DialerPanel, TheCallersNumberIsBoundedBeforeTheLineSeesIt) {
@@ -307,12 +326,46 @@ TEST_F(DialerKalumo, TheHandOverKeyOfASecondProcessIsTakenAndDeleted) {
   frame->SendMessage(ui::WM_COMMAND, cmd::kHasDataFile, 0);
   EXPECT_FALSE(reg.KeyExists(kDialerOidKey));
   EXPECT_EQ(line->GetState(), DS_IDLE);
-  // A contact's number: the dialer shows that contact.
-  ASSERT_TRUE(handOver(u"7"));
+  // A contact's number: the dialer shows that contact, ready to call.
+  ASSERT_TRUE(handOver(platform::Utf8ToUtf16(std::to_string(annaOid)).c_str()));
   EXPECT_TRUE(page->HandleExternalRequest());
   EXPECT_FALSE(reg.KeyExists(kDialerOidKey));
   EXPECT_EQ(line->GetState(), DS_CONTACT);
+  ASSERT_NE(line->ContactNumbers().GetCurrent(), nullptr);
+  EXPECT_EQ(line->ContactNumbers().GetCurrent()->number, u"+491701111");
+  Picture("kalumo_dialer_hand_over");
   EXPECT_FALSE(page->HandleExternalRequest());
+}
+
+TEST_F(DialerKalumo, TheContactsSearchByCategoryGivesANumberToCall) {
+  TapKey(DC_CONTACTS);
+  ASSERT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  ASSERT_TRUE(panel->m_contacts && panel->m_contacts->IsAlive());
+  TapKey(DC_CONTACTS);  // the contacts button does nothing while the search shows
+  EXPECT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  const auto& names = line->CategoryNames();
+  auto work = std::find(names.begin(), names.end(), WString(u"Work"));
+  ASSERT_NE(work, names.end());
+  driver.Expect(Step::ForMenu().Choose(DC_CATEGORY_ITEM + static_cast<uint32_t>(work - names.begin())));
+  TapKey(DC_CATEGORIES);
+  ASSERT_EQ(panel->m_contacts->GetItemCount(), 1);
+  driver.TapListItem(*panel->m_contacts, 0);
+  driver.Pump();
+  ASSERT_EQ(line->GetState(), DS_SEARCH_CONTACT);
+  EXPECT_EQ(line->ContactNumbers().GetCurrent()->number, u"+491701111");
+  Picture("kalumo_dialer_contacts_search");
+  driver.Expect(Step::ForMenu().Choose(DC_CATEGORY_ITEM));  // all contacts
+  TapKey(DC_CATEGORIES);
+  EXPECT_EQ(panel->m_contacts->GetItemCount(), 2);
+  sim->ClearTranscript();
+  TapKey(DC_CALL);
+  EXPECT_TRUE(Sent("ATD+491701111;"));
+  TapKey(DC_END);  // the call ends back in the search
+  EXPECT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  EXPECT_NE(panel->m_contacts, nullptr);
+  TapKey(DC_END);  // and End closes it
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_EQ(panel->m_contacts, nullptr);
 }
 
 }  // namespace
