@@ -41,6 +41,14 @@ void CContactNumbers::LoadFromContact(const COutlookContact& contact) {
   AddNumbers(contact);
 }
 
+bool CContactNumbers::LoadFromSearchRow(int row) {
+  COutlookSession* session = COutlookSession::GetInstance();
+  const COutlookContact* contact = session && row >= 0 ? session->GetContact(row + 1) : nullptr;
+  if (!contact) return false;
+  LoadFromContact(*contact);
+  return true;
+}
+
 int CContactNumbers::AddNumbers(const COutlookContact& contact) {
   static const struct {
     int position;

@@ -20,6 +20,10 @@ class CContactNumbers {
   // or the contact cannot be had.
   void LoadByOid(int32_t oid);
   void LoadFromContact(const COutlookContact& contact);
+  // The contact of row (0-based) of the contacts search's list. False, with
+  // the numbers held before kept, when the session has no such contact any
+  // more (the store changed since the list was filled).
+  bool LoadFromSearchRow(int row);
   // The contact's non-empty numbers in the order mobile, home, business,
   // business fax, pager; the count of those added.
   int AddNumbers(const COutlookContact& contact);

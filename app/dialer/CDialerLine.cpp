@@ -60,7 +60,11 @@ bool CDialerLine::InDialSession(int32_t argument, Fn fn) {
   return true;
 }
 
-int CDialerLine::IdleState() const { return m_nState == DS_SEARCH_IDLE || m_nState == DS_SEARCH_CONTACT ? DS_SEARCH_IDLE : DS_IDLE; }
+int CDialerLine::IdleState() const {
+  // A call made or taken from the contacts search ends back in the search.
+  bool search = m_nState == DS_SEARCH_IDLE || m_nState == DS_SEARCH_CONTACT || m_pHost->IsContactsSearchOpen();
+  return search ? DS_SEARCH_IDLE : DS_IDLE;
+}
 
 void CDialerLine::SetNumber(WStringView number) {
   m_number = WString(number.substr(0, std::min(number.size(), kMaxDialChars)));

@@ -90,6 +90,7 @@ class CDialerLine : public CPhoneClient {
     virtual void ShowLastUsedMenu() {}
     virtual void ShowSpeedDialMenu() {}
     virtual void CloseContactsSearch() {}
+    virtual bool IsContactsSearchOpen() { return false; }
     virtual void RequestOperatorRefresh() {}
     // The name of a number from the contacts (beyond the phone clients).
     virtual bool LookupContactName(const char16_t* /*number*/, platform::WString& /*name*/) { return false; }
@@ -120,6 +121,7 @@ class CDialerLine : public CPhoneClient {
   const platform::WString& GetOperatorName() const { return m_operatorName; }
   bool IsOperatorKnown() const { return m_bOperatorKnown != 0; }
   bool IsLinkReady() const { return m_bLinkReady != 0; }
+  void SetLinkReady(bool ready) { m_bLinkReady = ready ? 1 : 0; }
   // The state that stands for idle now (11 while the contacts search shows).
   int IdleState() const;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialer/CDialerView.h"
 #include "app/media/CRingtoneView.h"
 #include "app/phonebook/CPhonebookView.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   // The pages built so far; the other slots show their titles.
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
+  CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
   // "To..." without a page that offers recipients picks from the contacts.
   CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);

@@ -226,6 +226,8 @@ int TestDriver::AnswerMessageBox(platform::WStringView text, platform::WStringVi
     if (!step.snapshot.empty()) {
       // Shown as the dialog it is, pictured, then answered.
       Step shown = Step::ForDialog(kMessageBoxDialogId).Snapshot(step.snapshot).Press(static_cast<uint32_t>(e.result));
+      // What the script does while the box is open (a call ending meanwhile).
+      shown.act = step.act;
       steps_.insert(steps_.begin(), shown);
       log_.push_back(e);
       return -1;

@@ -233,6 +233,23 @@ TEST_F(RecipientsTest, ChecksAreWhatIsTickedAndAReloadClearsThem) {
   }
 }
 
+TEST_F(RecipientsTest, SingleChoiceHandsTheSelectedRow) {
+  AddThree();
+  ui::Dialog host(kHostTemplate);
+  ASSERT_TRUE(host.CreateModeless(nullptr));
+  CContactPickerList list;
+  ASSERT_TRUE(list.Create({0, 0, 230, 200}, &host, 1235, CContactPickerList::kSingleChoice));
+  EXPECT_EQ(list.GetImageList(ui::LVSIL_SMALL), nullptr);
+  list.Collect();
+  EXPECT_TRUE(list.Picked().empty());
+  driver_.TapListItem(list, 1, 0);
+  EXPECT_FALSE(list.IsChecked(1));
+  list.Collect();
+  ASSERT_EQ(list.Picked().size(), 1u);
+  EXPECT_EQ(list.Picked()[0]->Get(COutlookContact::FIRST_NAME), u"Bert");
+  host.DestroyWindow();
+}
+
 TEST_F(RecipientsTest, TheNumberPopUpOffersTheContactsNumbers) {
   AddThree();
   ui::Dialog host(kHostTemplate);

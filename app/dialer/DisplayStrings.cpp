@@ -1,0 +1,19 @@
+#include "app/dialer/DisplayStrings.h"
+
+#include <mutex>
+
+#include "app/shell/BuiltinStrings.h"
+
+namespace {
+
+const BuiltinString kDisplayStrings[] = {
+    {kTextAccept, u"Accept?"},
+    {kTextNoSkinFiles, u"No Skin Files Found!"},
+};
+
+}  // namespace
+
+void AddDisplayStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { ProgramStrings().Add(kDisplayStrings); });
+}

@@ -1,0 +1,159 @@
+// The dialer window: a file skin (two 240 x 270 BMPs and its ".skn")
+// loaded to the first paint of the window; a tap to the pressed button's
+// repaint; the simulated phone's RING to the first ring-tone samples queued
+// on the WAV backend (median over 100 calls).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/dialer/CDialerPanel.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/PhoneEventCallback.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/DeviceFolder.h"
+#include "platform/core/DevicePath.h"
+#include "platform/gdi/DC.h"
+#include "platform/media/CImageFile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "tools/phonesim/PhoneSim.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <class Pred>
+bool PumpUntil(Pred done, double seconds = 10) {
+  auto end = Steady::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (Steady::now() > end) return false;
+    ui::PumpMessages();
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The frame passes the phone's call messages to the dialer window.
+class Frame : public ui::Window {
+ public:
+  Frame() {
+    for (uint32_t msg : {WM_PHONE_CALLER_ID, WM_PHONE_CALL_CONNECTED, WM_PHONE_CALL_ENDED})
+      MapMessage(msg, [this, msg](ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
+        return panel ? panel->SendMessage(msg, w, l) : 0;
+      });
+  }
+  CDialerPanel* panel = nullptr;
+};
+
+}  // namespace
+
+int main() {
+  char home[] = "/tmp/kalumo-bench-XXXXXX";
+  if (!mkdtemp(home)) return 1;
+  setenv("KALUMO_HOME", home, 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::string wav = std::string(home) + "/ring.wav";
+  setenv("KALUMO_AUDIO", ("wav:" + wav).c_str(), 1);
+
+  std::string error;
+  auto sim = phonesim::PhoneSim::FromFile(std::string(KALUMO_SOURCE_DIR) + "/tools/phonesim/examples/phone.json", &error);
+  if (!sim || !sim->Start(&error)) {
+    std::fprintf(stderr, "simulated phone: %s\n", error.c_str());
+    return 1;
+  }
+  platform::SeedShippedFiles(platform::ShippedDataDir());
+  platform::CreateDeviceFolders(u"\\My Documents");
+  PhoneProfile settings = DefaultPhoneProfile();
+  settings.ProfileID = 201;
+  settings.ConnectionType = CONNECTION_CABLE;
+  settings.BaudIndex = 6;
+  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+  SaveSettingsFile(*platform::ResolveDevicePath(u"\\My Documents\\Bench.kld"), settings);
+
+  ui::Application app;
+  ui::TestDriver driver;
+  Frame frame;
+  if (!frame.Create(u"Kalumo", ui::WS_POPUP | ui::WS_VISIBLE, {0, 0, 240, 320}, nullptr, 0)) return 1;
+  app.SetMainWindow(&frame);
+  std::vector<double> loads, taps, rings;
+  {
+    CPhoneLink link;
+    CDialerLine line;
+    CDialerPanel panel;
+    panel.m_pLine = &line;
+    line.SetHost(&panel);
+    frame.panel = &panel;
+    if (!panel.Create(u"DialerPanel", ui::WS_CHILD | ui::WS_VISIBLE, {0, 0, 240, 320}, &frame, CDialerPanel::kId))
+      return 1;
+
+    // The built-in pictures as a file skin.
+    platform::CopyDeviceFile(u"\\Windows\\Frostel.skn", u"\\My Documents\\Bench.skn", true);
+    platform::CImageFile files;
+    gdi::Bitmap normal = panel.m_skin.GetNormalPicture(), mask = panel.m_skin.GetMaskPicture();
+    files.SaveImageFile(&normal, u"\\My Documents\\Bench.bmp");
+    files.SaveImageFile(&mask, u"\\My Documents\\Bench_Mask.bmp");
+    for (int i = 0; i < 50; ++i) {
+      CDialerSkin skin;
+      gdi::Bitmap target(240, 320, 24);
+      auto t0 = Steady::now();
+      if (!skin.LoadFromFiles(u"\\My Documents\\Bench.skn", u"\\My Documents\\Bench.bmp",
+                              u"\\My Documents\\Bench_Mask.bmp"))
+        break;
+      gdi::DC dc(&target);
+      skin.Paint(dc);
+      loads.push_back(Ms(Steady::now() - t0));
+    }
+
+    gdi::Rect key;
+    panel.m_skin.GetButtonRect(DC_DIGIT_0 + 5, &key);
+    ui::Point centre{(key.left + key.right) / 2, (key.top + key.bottom) / 2};
+    for (int i = 0; i < 100; ++i) {
+      auto t0 = Steady::now();
+      driver.Press(panel, centre);  // the pressed look is painted before this returns
+      taps.push_back(Ms(Steady::now() - t0));
+      driver.Release(panel, centre);
+      ui::PumpMessages();
+      line.OnCommand(DC_END);
+    }
+
+    if (!link.LoadAccessLibrary()) return 1;
+    link.AddClient(&line);
+    if (!link.OpenProfile(u"\\My Documents\\Bench")) return 1;
+    line.RefreshOperator();  // links up
+    for (int i = 0; i < 100; ++i) {
+      auto t0 = Steady::now();
+      sim->IncomingCall("+491701234567", 0, 3000);
+      // Queued on the device: the wave window wrote its buffer.
+      if (!PumpUntil([&] { return (panel.m_bell.m_waveBell.m_wnd.m_header.flags & platform::kWaveHeaderInQueue) != 0 ||
+                                  (panel.m_bell.m_waveBell.m_wnd.m_header.flags & platform::kWaveHeaderDone) != 0; }))
+        break;
+      rings.push_back(Ms(Steady::now() - t0));
+      line.OnCommand(DC_END);  // reject
+      PumpUntil([&] { return sim->Call() == phonesim::CallState::Idle; });
+    }
+    frame.panel = nullptr;
+    line.SetHost(nullptr);
+  }
+  app.SetMainWindow(nullptr);
+  sim->Stop();
+  std::printf("File skin loaded to its first paint:         median %.2f ms over %zu loads\n", Median(loads), loads.size());
+  std::printf("Tap to the pressed button's repaint:         median %.3f ms over %zu taps\n", Median(taps), taps.size());
+  std::printf("RING to the first ring samples on the device: median %.2f ms over %zu calls\n", Median(rings),
+              rings.size());
+  std::filesystem::remove_all(home);
+  return 0;
+}

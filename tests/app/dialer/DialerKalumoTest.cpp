@@ -1,0 +1,371 @@
+// Kalumo end to end on the dialer page against the simulated phone: keys,
+// the held "0", Call and End; incoming calls on the dialer and on another
+// page (the question), callers who give up while it rings and while the
+// question is open, a missed call, the Call Log dialog open when a call
+// comes, the menu dialogs, a skin change and the hand-over key written by
+// a second process. Each test is one program run (ctest runs each alone).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/dialer/CCallLogDlg.h"
+#include "app/dialer/CDialerOptionsDlg.h"
+#include "app/dialer/CDialerView.h"
+#include "app/dialer/CNetworkDlg.h"
+#include "app/dialer/CRingToneDlg.h"
+#include "app/dialer/CSkinDlg.h"
+#include "app/dialer/CSpeedDialDlg.h"
+#include "app/dialer/DialerStrings.h"
+#include "app/shell/CKalumoApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/PhoneEventCallback.h"
+#include "app/shell/CUiHelper.h"
+#include "platform/core/DeviceFolder.h"
+#include "platform/core/Registry.h"
+#include "platform/media/CImageFile.h"
+#include "platform/pim/ContactProperties.h"
+#include "platform/pim/ContactStore.h"
+#include "app/phonebook/CContactPickerList.h"
+#include "platform/ui/ComboBox.h"
+#include "tests/support/SimulatedPhone.h"
+#include "tests/platform/ui/UiTestUtil.h"
+
+using platform::WString;
+using ui::Step;
+
+namespace {
+
+constexpr const char* kCaller = "+491701234567";
+
+class DialerKalumo : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    uitest::UiTest::SetUp();
+    platform::Clock::SetScale(0.2);
+    wav = (testsupport::MakeTempDir("ring") / "ring.wav").string();
+    setenv("KALUMO_AUDIO", ("wav:" + wav).c_str(), 1);
+    sim = testsupport::StartExamplePhone();
+    ASSERT_TRUE(sim);
+    sim->SetDialAnswer(phonesim::DialAnswer::OnConnect);
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Phone"));
+    auto& reg = platform::Registry::Instance();
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
+    {
+      pim::ContactStore store;
+      ASSERT_TRUE(store.Open());
+      annaOid = AddContact(store, u"Anna", u"+491701111", u"Work");
+      AddContact(store, u"Bert", u"+491702222", u"Home");
+    }
+    CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
+    app = std::make_unique<CKalumoApp>();
+    app->SetCommandLine({u"Load4"});
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->Frame();
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+    page = dynamic_cast<CDialerView*>(frame->GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    line = &page->m_line;
+    panel = &page->m_panel;
+    // The page's first operator refresh links up.
+    ASSERT_TRUE(driver.RunUntil([&] { return line->IsOperatorKnown(); }, 60000));
+  }
+  void TearDown() override {
+    if (frame && frame->IsAlive()) {
+      driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
+      frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
+      EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+      app->ExitInstance();
+    }
+    CMainFrame::SetPageCreator(CDialerView::kPageIndex, nullptr);
+    if (sim) sim->Stop();
+    setenv("KALUMO_AUDIO", "null", 1);
+    uitest::UiTest::TearDown();
+  }
+  static pim::Oid AddContact(pim::ContactStore& store, const char16_t* first, const char16_t* mobile,
+                             const char16_t* category) {
+    pim::ContactItem c;
+    c.SetById(pim::prop::FirstName, first);
+    c.SetById(pim::prop::MobileTelephoneNumber, mobile);
+    c.categories = {category};
+    return store.CreateContact(c);
+  }
+  ui::Point Centre(int id) {
+    gdi::Rect r;
+    EXPECT_TRUE(panel->m_skin.GetButtonRect(id, &r)) << id;
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  void TapKey(int id) {
+    driver.Tap(*panel, Centre(id));
+    driver.Pump();
+  }
+  bool Sent(const std::string& text, uint64_t ms = 20000) {
+    return sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, text, ms);
+  }
+  bool WaitState(int state) {
+    return driver.RunUntil([&] { return line->GetState() == state; }, 60000);
+  }
+  void Ring() {
+    sim->ClearTranscript();
+    sim->IncomingCall(kCaller, 0, 3000);
+  }
+  size_t Missed() { return line->CallLog().GetList(CALL_MISSED)->size(); }
+  void Picture(const std::string& name) { uitest::PictureOf(driver, *frame, name); }
+  void ShowOtherPage() {
+    frame->SendMessage(ui::WM_COMMAND, cmd::kDispPB, 0);
+    ASSERT_NE(frame->GetCurrentPage(), page);
+  }
+
+  std::string wav;
+  std::unique_ptr<phonesim::PhoneSim> sim;
+  std::unique_ptr<CKalumoApp> app;
+  CMainFrame* frame = nullptr;
+  CDialerView* page = nullptr;
+  CDialerLine* line = nullptr;
+  CDialerPanel* panel = nullptr;
+  pim::Oid annaOid = 0;
+};
+
+TEST(DialerPanel, TheCallersNumberIsBoundedBeforeTheLineSeesIt) {
+  struct Case {
+    const char* from;
+    std::string to;
+  };
+  const Case cases[] = {
+      {"+491701234567", "+491701234567"},
+      {"12\r\n\"AT+CMGD=1\x1a", "12\"AT+CMGD=1"},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CDialerPanel::BoundCallerNumber(c.from), c.to);
+  std::string longNumber(500, '7');
+  EXPECT_EQ(CDialerPanel::BoundCallerNumber(longNumber.c_str()).size(), CDialerLine::kMaxDialChars);
+}
+
+TEST_F(DialerKalumo, ARingThatStopsComingTimesOutOnTheClockAsOneMissedCall) {
+  // The phone reported a caller once and then nothing: no RING, no NO CARRIER.
+  frame->SendMessage(WM_PHONE_CALLER_ID, 0, reinterpret_cast<ui::LPARAM>("+4930123"));
+  ASSERT_EQ(line->GetState(), DS_RINGING);
+  EXPECT_TRUE(panel->m_bell.IsRinging());
+  // A renewed indication while ringing shows nothing new.
+  frame->SendMessage(WM_PHONE_CALLER_ID, 0, reinterpret_cast<ui::LPARAM>("+4930123"));
+  ASSERT_TRUE(WaitState(DS_IDLE));
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+  ASSERT_EQ(Missed(), 1u);
+  EXPECT_EQ(line->CallLog().GetList(CALL_MISSED)->front().number, u"+4930123");
+}
+
+TEST_F(DialerKalumo, KeysTheHeldZeroCallAndEnd) {
+  Picture("kalumo_dialer_idle");
+  driver.Press(*panel, Centre(DC_DIGIT_0));
+  ASSERT_TRUE(driver.RunUntil([&] { return line->GetNumber() == u"+"; }, 30000));
+  driver.Release(*panel, Centre(DC_DIGIT_0));
+  driver.Pump();
+  for (int id : {104, 109, 100, 110, 111}) TapKey(id);  // 4 9 0 * #
+  EXPECT_EQ(line->GetNumber(), u"+490*#");
+  TapKey(DC_BACKSPACE);
+  TapKey(DC_BACKSPACE);
+  TapKey(DC_DIGIT_0 + 3);
+  EXPECT_EQ(line->GetNumber(), u"+4903");
+  EXPECT_EQ(line->GetState(), DS_TYPING);
+  Picture("kalumo_dialer_typing");
+  sim->ClearTranscript();
+  TapKey(DC_CALL);
+  EXPECT_TRUE(Sent("ATD+4903;"));
+  EXPECT_EQ(line->GetState(), DS_CALLING);
+  sim->FarEndAnswers();
+  ASSERT_TRUE(WaitState(DS_TALKING_OUT));
+  Picture("kalumo_dialer_talking");
+  TapKey(DC_END);
+  EXPECT_TRUE(Sent("ATH"));
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+}
+
+TEST_F(DialerKalumo, AnIncomingCallRingsIsAnsweredAndTalks) {
+  Ring();
+  ASSERT_TRUE(WaitState(DS_RINGING));
+  EXPECT_TRUE(panel->m_bell.IsRinging());
+  EXPECT_EQ(line->GetCallerNumber(), platform::Utf8ToUtf16(kCaller));
+  Picture("kalumo_dialer_ringing");
+  // Two seconds of ring reach the device before the call is taken.
+  uint64_t rang = platform::Clock::TickCount64();
+  driver.RunUntil([&] { return platform::Clock::TickCount64() > rang + 2000; }, 60000);
+  TapKey(DC_CALL);
+  EXPECT_TRUE(Sent("ATA"));
+  EXPECT_EQ(line->GetState(), DS_TALKING_IN);
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+  // The ring reached the wave device: the WAV backend wrote it at close.
+  auto bytes = testsupport::ReadFileBytes(wav);
+  EXPECT_GT(bytes.size(), 44u);
+  ASSERT_TRUE(driver.RunUntil([&] { return line->TalkSeconds() >= 2; }, 60000));
+  ASSERT_TRUE(driver.RunUntil([&] { return !panel->m_infoPanel.GetTalkTimeText().empty(); }, 60000));
+  Picture("kalumo_dialer_answered");
+  TapKey(DC_END);
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_EQ(line->CallLog().GetList(CALL_RECEIVED)->size(), 1u);
+}
+
+TEST_F(DialerKalumo, ACallerWhoHangsUpWhileItRingsIsOneMissedCall) {
+  Ring();
+  ASSERT_TRUE(WaitState(DS_RINGING));
+  sim->FarEndHangsUp();
+  ASSERT_TRUE(WaitState(DS_IDLE));
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+  EXPECT_EQ(Missed(), 1u);
+}
+
+TEST_F(DialerKalumo, AwayFromTheDialerTheQuestionTakesTheUserThereOrRejects) {
+  ShowOtherPage();
+  driver.Expect(Step::ForMessage(kTextDialerQuestion).Snapshot("kalumo_dialer_question").Answer(ui::IDNO));
+  Ring();
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  EXPECT_TRUE(Sent("ATH"));
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+  EXPECT_NE(frame->GetCurrentPage(), page);
+  ASSERT_TRUE(driver.RunUntil([&] { return sim->Call() == phonesim::CallState::Idle; }, 30000));
+
+  driver.Expect(Step::ForMessage(kTextDialerQuestion).Answer(ui::IDYES));
+  Ring();
+  ASSERT_TRUE(driver.RunUntil([&] { return frame->GetCurrentPage() == page; }, 60000));
+  EXPECT_EQ(line->GetState(), DS_RINGING);
+  EXPECT_TRUE(panel->m_bell.IsRinging());
+  TapKey(DC_CALL);
+  EXPECT_TRUE(Sent("ATA"));
+  TapKey(DC_END);
+}
+
+TEST_F(DialerKalumo, ACallerWhoHangsUpWhileTheQuestionIsOpenDoesNotRingOn) {
+  ShowOtherPage();
+  driver.Expect(Step::ForMessage(kTextDialerQuestion)
+                    .Snapshot("kalumo_dialer_question_open")
+                    .Then([&](ui::Dialog&) {
+                      sim->FarEndHangsUp();
+                      ASSERT_TRUE(driver.RunUntil([&] { return line->GetState() != DS_RINGING; }, 60000));
+                    })
+                    .Answer(ui::IDYES));
+  Ring();
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  driver.Pump();
+  EXPECT_NE(line->GetState(), DS_RINGING);
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+  EXPECT_EQ(Missed(), 1u);
+}
+
+TEST_F(DialerKalumo, TheCallLogOpenWhenACallComesClosesOnYes) {
+  driver.Expect(Step::ForDialog(CCallLogDlg::kDialogId).Snapshot("kalumo_dialer_call_log").Then([&](ui::Dialog&) {
+    driver.Expect(Step::ForMessage(kTextDialerQuestion).Answer(ui::IDYES));
+    Ring();
+    ASSERT_TRUE(driver.RunUntil([&] { return line->GetState() == DS_RINGING; }, 60000));
+  }));
+  frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kCallLog, 0);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_EQ(panel->m_pOpenDialog, panel);
+  EXPECT_EQ(line->GetState(), DS_RINGING);
+  TapKey(DC_END);
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+}
+
+TEST_F(DialerKalumo, EachMenuDialogAndASkinChange) {
+  driver.Expect(Step::ForDialog(CSpeedDialDlg::kDialogId).Snapshot("kalumo_dialer_speed_dial").Press(ui::IDCANCEL));
+  frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kSpeedDial, 0);
+  driver.Expect(Step::ForDialog(CDialerOptionsDlg::kDialogId).Snapshot("kalumo_dialer_options").Press(ui::IDCANCEL));
+  frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kOptions, 0);
+  driver.Expect(Step::ForDialog(CRingToneDlg::kDialogId).Snapshot("kalumo_dialer_ringtone").Press(ui::IDOK));
+  frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kRingTone, 0);
+  driver.Expect(Step::ForDialog(CNetworkDlg::kDialogId).Snapshot("kalumo_dialer_network").Press(ui::IDCANCEL));
+  frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kChooseNetwork, 0);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  driver.ClearFailures();  // the network dialog may ask the phone and report what it found
+
+  // A file skin: the built-in pictures saved as files under the file folder.
+  ASSERT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Skins"));
+  ASSERT_TRUE(platform::CopyDeviceFile(u"\\Windows\\Frostel.skn", u"\\My Documents\\Skins\\Blue.skn", true));
+  gdi::Bitmap normal = panel->m_skin.GetNormalPicture(), mask = panel->m_skin.GetMaskPicture();
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < normal.Width(); ++x) normal.SetPixel(x, y, gdi::Rgb(0, 0, 255));
+  platform::CImageFile files;
+  ASSERT_TRUE(files.SaveImageFile(&normal, u"\\My Documents\\Skins\\Blue.bmp"));
+  ASSERT_TRUE(files.SaveImageFile(&mask, u"\\My Documents\\Skins\\Blue_Mask.bmp"));
+  driver.Expect(Step::ForDialog(CSkinDlg::kDialogId).Snapshot("kalumo_dialer_skins").Then([&](ui::Dialog& d) {
+    auto* combo = d.GetDlgItemAs<ui::ComboBox>(CSkinDlg::kCombo);
+    ASSERT_TRUE(combo);
+    int i = combo->FindStringExact(-1, u"Blue");
+    ASSERT_GE(i, 0);
+    driver.SelectComboItem(*combo, i);
+  }).Press(ui::IDOK));
+  frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kSkins, 0);
+  EXPECT_TRUE(panel->m_skin.IsFromFiles());
+  auto picture = uitest::PictureOf(driver, *panel, "kalumo_dialer_blue_skin");
+  ASSERT_GT(picture.Width(), 0);
+  EXPECT_EQ(picture.GetPixel(5, 5), gdi::Rgb(0, 0, 255));
+}
+
+TEST_F(DialerKalumo, TheHandOverKeyOfASecondProcessIsTakenAndDeleted) {
+  // Another program writes the key through the shared registry.
+  auto handOver = [](const char16_t* oid) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      platform::Registry::Reset();
+      auto& child = platform::Registry::Instance();
+      auto key = child.CreateKey(kDialerOidKey);
+      _exit(key && child.SetString(*key, u"StringOid", oid) == platform::RegResult::Ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  platform::Registry& reg = platform::Registry::Instance();
+  // Not a number: nothing is loaded, and the key goes all the same.
+  ASSERT_TRUE(handOver(u"12x"));
+  ASSERT_TRUE(reg.KeyExists(kDialerOidKey));
+  frame->SendMessage(ui::WM_COMMAND, cmd::kHasDataFile, 0);
+  EXPECT_FALSE(reg.KeyExists(kDialerOidKey));
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  // A contact's number: the dialer shows that contact, ready to call.
+  ASSERT_TRUE(handOver(platform::Utf8ToUtf16(std::to_string(annaOid)).c_str()));
+  EXPECT_TRUE(page->HandleExternalRequest());
+  EXPECT_FALSE(reg.KeyExists(kDialerOidKey));
+  EXPECT_EQ(line->GetState(), DS_CONTACT);
+  ASSERT_NE(line->ContactNumbers().GetCurrent(), nullptr);
+  EXPECT_EQ(line->ContactNumbers().GetCurrent()->number, u"+491701111");
+  Picture("kalumo_dialer_hand_over");
+  EXPECT_FALSE(page->HandleExternalRequest());
+}
+
+TEST_F(DialerKalumo, TheContactsSearchByCategoryGivesANumberToCall) {
+  TapKey(DC_CONTACTS);
+  ASSERT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  ASSERT_TRUE(panel->m_contacts && panel->m_contacts->IsAlive());
+  TapKey(DC_CONTACTS);  // the contacts button does nothing while the search shows
+  EXPECT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  const auto& names = line->CategoryNames();
+  auto work = std::find(names.begin(), names.end(), WString(u"Work"));
+  ASSERT_NE(work, names.end());
+  driver.Expect(Step::ForMenu().Choose(DC_CATEGORY_ITEM + static_cast<uint32_t>(work - names.begin())));
+  TapKey(DC_CATEGORIES);
+  ASSERT_EQ(panel->m_contacts->GetItemCount(), 1);
+  driver.TapListItem(*panel->m_contacts, 0);
+  driver.Pump();
+  ASSERT_EQ(line->GetState(), DS_SEARCH_CONTACT);
+  EXPECT_EQ(line->ContactNumbers().GetCurrent()->number, u"+491701111");
+  Picture("kalumo_dialer_contacts_search");
+  driver.Expect(Step::ForMenu().Choose(DC_CATEGORY_ITEM));  // all contacts
+  TapKey(DC_CATEGORIES);
+  EXPECT_EQ(panel->m_contacts->GetItemCount(), 2);
+  sim->ClearTranscript();
+  TapKey(DC_CALL);
+  EXPECT_TRUE(Sent("ATD+491701111;"));
+  TapKey(DC_END);  // the call ends back in the search
+  EXPECT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  EXPECT_NE(panel->m_contacts, nullptr);
+  TapKey(DC_END);  // and End closes it
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_EQ(panel->m_contacts, nullptr);
+}
+
+}  // namespace
