@@ -6,9 +6,10 @@
 
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/CDialerPanel.h"
+#include "app/dialer/IDialerHandOver.h"
 #include "app/shell/CPageView.h"
 
-class CDialerView : public CPageView {
+class CDialerView : public CPageView, public IDialerHandOver {
  public:
   static constexpr int kPageIndex = 2;
   static constexpr uint32_t kMenuId = 222;
@@ -27,6 +28,11 @@ class CDialerView : public CPageView {
   void RefreshView() override {}
   void DrawTitleBar(gdi::DC& dc, platform::WString& text, const gdi::Brush& background) override;
   bool GetVisiblePane() override { return false; }
+
+  // IDialerHandOver: another page hands a number to the line and posts the
+  // call button's command to the window.
+  CDialerLine* GetDialerLine() override { return &m_line; }
+  ui::Window* GetDialerWindow() override { return &m_panel; }
 
   bool TakeContactHandOver();
   bool IsCurrent() const;
