@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/media/CLogoView.h"
 #include "app/media/CRingtoneView.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // The pages built so far; the other slots show their titles.
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
+  CMainFrame::SetPageCreator(3, &CLogoView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
   CKalumoApp app;
   app.SetCommandLine(argc, argv);
