@@ -3,9 +3,11 @@
 #include <mutex>
 #include <vector>
 
+#include "app/media/CEditLogoDlg.h"
 #include "app/media/CIconConvertDlg.h"
 #include "app/media/CIconDownloadDlg.h"
 #include "app/media/CLogoPicture.h"
+#include "app/media/CSendLogoDlg.h"
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CTextStore.h"
@@ -248,9 +250,20 @@ void CLogoView::ShowContextMenu(ui::Point screen) {
 
 void CLogoView::OnPictureListActivated(CPictureList*) { OnEdit(); }
 
-int CLogoView::RunEditLogo(CLogoPicture*, bool) { return 2; }
+int CLogoView::RunEditLogo(CLogoPicture* picture, bool isNew) {
+  CEditLogoDlg editor(picture, this, isNew, GetTopLevel());
+  // The editor's Upload... converts its copy of the picture here.
+  editor.m_convertForUpload = [this, &editor](CLogoPicture& copy) {
+    CIconConvertDlg convert(&copy, this, CIconConvertDlg::kUploadMode, &editor);
+    return convert.DoModal() == ui::IDOK;
+  };
+  return static_cast<int>(editor.DoModal());
+}
 
-void CLogoView::RunSendLogo(CLogoPicture*) {}
+void CLogoView::RunSendLogo(CLogoPicture* picture) {
+  CSendLogoDlg send(this, picture, GetTopLevel());
+  send.DoModal();
+}
 
 void CLogoView::OnNew() {
   auto picture = std::make_shared<CLogoPicture>();

@@ -18,3 +18,15 @@ if(TARGET Dorsan AND TARGET kalumo_phonesim)
     endif()
   endforeach()
 endif()
+
+# Kalumo itself on the logo page (one application per process).
+if(TARGET Dorsan AND TARGET kalumo_phonesim)
+  kalumo_test(logo_kalumo_e2e_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogoKalumoTest.cpp
+    LIBS kalumo_logo_page kalumo_shell_app kalumo_sms kalumo_phone_access kalumo_phonesim)
+  foreach(t Dorsan Dorsan02 Dorsan05 kalumo_model_file kalumo_gsm_country)
+    if(TARGET ${t})
+      add_dependencies(logo_kalumo_e2e_test ${t})
+    endif()
+  endforeach()
+endif()
