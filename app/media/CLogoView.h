@@ -64,7 +64,8 @@ class CLogoView : public CPageView, public IPictureListOwner {
   void SetPictureToEdit(std::shared_ptr<CLogoPicture> picture) override { m_pictureToEdit = std::move(picture); }
   void OnPictureListActivated(CPictureList* list) override;
 
-  // The Edit Logo dialog on a picture: 1 after a save, 2 otherwise.
+  // The Edit Logo dialog on a picture: 1 after a save, 2 otherwise (tests
+  // stand in for the dialogs here).
   virtual int RunEditLogo(CLogoPicture* picture, bool isNew);
   // The Send logo dialog on a picture.
   virtual void RunSendLogo(CLogoPicture* picture);
