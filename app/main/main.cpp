@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/dialer/CDialerView.h"
+#include "app/media/CLogoView.h"
 #include "app/media/CRingtoneView.h"
 #include "app/phonebook/CPhonebookView.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
+  CMainFrame::SetPageCreator(3, &CLogoView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
   // "To..." without a page that offers recipients picks from the contacts.
   CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);

@@ -4,6 +4,7 @@
 
 #include "app/media/CMelody.h"
 #include "app/media/RingtoneStrings.h"
+#include "app/media/SendRecipients.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CTextStore.h"
@@ -62,32 +63,16 @@ void CRingtoneSendDlg::OnActivate(uint32_t state, ui::Window* other, bool minimi
 void CRingtoneSendDlg::CollectRecipients() {
   ui::ComboBox* combo = Recipients();
   if (!combo || m_bPickerSet) return;
-  WString text = combo->GetWindowText();
-  if (text.empty()) return;
-  m_recipients.RemoveAll();
-  int sel = combo->GetCurSel();
-  if (sel >= 0) {
-    int i = static_cast<int>(combo->GetItemData(sel));
-    if (i >= 0 && i < m_lastUsed.GetCount()) {
-      m_recipients.Add({m_lastUsed.GetName(i), m_lastUsed.GetNumber(i)});
-      return;
-    }
-  }
-  m_recipients.Add({WString(), text});
+  TakeTypedRecipient(*combo, m_lastUsed, m_recipients);
 }
 
 void CRingtoneSendDlg::OnTo() {
   CollectRecipients();
   if (!m_pPage || !m_pPage->m_pServices) return;
   m_pPage->m_pServices->PickRecipients(&m_recipients);
-  WString shown;
-  if (!m_recipients.IsEmpty()) {
-    shown = m_recipients[0].GetDisplayText();
-    if (m_recipients.GetSize() > 1) shown += u",...";
-  }
   if (ui::ComboBox* combo = Recipients()) {
     combo->SetCurSel(-1);
-    combo->SetWindowText(shown);
+    combo->SetWindowText(RecipientsText(m_recipients));
   }
   // After the text, whose change would clear the mark again.
   m_bPickerSet = 1;

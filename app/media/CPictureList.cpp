@@ -1,0 +1,189 @@
+#include "app/media/CPictureList.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "app/media/CLogoPicture.h"
+#include "app/media/LogoPageBitmaps.h"
+#include "app/media/LogoPageStrings.h"
+#include "app/shell/CPageView.h"
+#include "app/shell/CUiHelper.h"
+#include "platform/core/DeviceFolder.h"
+#include "platform/gdi/DC.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/SystemMetrics.h"
+
+using platform::WString;
+using platform::WStringView;
+
+namespace {
+
+constexpr gdi::Color kRowLine = gdi::Rgb(127, 127, 127);
+
+WString SizeText(const CLogoPicture& p) {
+  int w = 0, h = 0;
+  p.GetImageSize(&w, &h);
+  return platform::Utf8ToUtf16(std::to_string(w) + " x " + std::to_string(h));
+}
+
+// Year, month, day, hour and minute of the last write; seconds do not count.
+std::tuple<int, int, int, int, int> WriteMinute(WStringView path) {
+  platform::LocalTime t{};
+  WString text;
+  if (!theUiHelper || !theUiHelper->GetFileTimeText(text, path, &t)) return {};
+  return {t.year, t.month, t.day, t.hour, t.minute};
+}
+
+}  // namespace
+
+CPictureList::CPictureList() {
+  AddLogoPageStrings();
+  RegisterLogoPageBitmaps();
+  MapReflectNotify(ui::LVN_ITEMACTIVATE, [this](ui::NMHDR*, ui::LRESULT*) { OnActivate(); });
+  // Every row that goes takes its picture along, however it is removed.
+  MapReflectNotify(ui::LVN_DELETEITEM, [this](ui::NMHDR* hdr, ui::LRESULT*) {
+    m_pictures.erase(reinterpret_cast<const CLogoPicture*>(reinterpret_cast<ui::NMLISTVIEW*>(hdr)->lParam));
+  });
+}
+
+CPictureList::~CPictureList() {
+  if (IsAlive()) DestroyWindow();
+}
+
+bool CPictureList::CreateList(const ui::Rect& rect, ui::Window* parent, uint32_t id, int columnWidth) {
+  if (!Create(kListStyle, rect, parent, id)) return false;
+  if (columnWidth < 0) columnWidth = GetClientRect().Width() - ui::GetSystemMetrics(ui::SM_CXVSCROLL) - 2;
+  InsertColumn(0, u"0", ui::LVCFMT_LEFT, columnWidth);
+  return true;
+}
+
+int CPictureList::OnCreate(ui::CreateStruct& cs) {
+  if (CStylusListCtrl::OnCreate(cs) < 0) return -1;
+  // The row height comes from the images' height.
+  if (auto strip = ui::Resources::LoadBitmap(kRowImages)) {
+    gdi::ImageList images;
+    if (images.Create(*strip, kRowImageWidth, gdi::Rgb(255, 255, 255))) SetImageList(images, ui::LVSIL_SMALL);
+  }
+  return 0;
+}
+
+int CPictureList::AddPictureRow(int row, WStringView text, std::unique_ptr<CLogoPicture> picture) {
+  if (!picture) return -1;
+  int at = InsertItem(row, text);
+  if (at < 0) return -1;
+  std::shared_ptr<CLogoPicture> kept(std::move(picture));
+  SetItemData(at, reinterpret_cast<uintptr_t>(kept.get()));
+  m_pictures.emplace(kept.get(), std::move(kept));
+  return at;
+}
+
+CLogoPicture* CPictureList::PictureOfRow(int row) const {
+  if (row < 0 || row >= GetItemCount()) return nullptr;
+  return reinterpret_cast<CLogoPicture*>(GetItemData(row));
+}
+
+std::shared_ptr<CLogoPicture> CPictureList::SharePicture(int row) const {
+  auto it = m_pictures.find(PictureOfRow(row));
+  return it == m_pictures.end() ? nullptr : it->second;
+}
+
+void CPictureList::RemoveAllRows() {
+  if (IsAlive()) DeleteAllItems();
+  m_pictures.clear();
+}
+
+int CPictureList::Compare(const CLogoPicture& a, const CLogoPicture& b) const {
+  const CLogoPicture* x = &a;
+  const CLogoPicture* y = &b;
+  if (!m_bAscending) std::swap(x, y);
+  if (m_bByDate) {
+    auto tx = WriteMinute(x->GetPath()), ty = WriteMinute(y->GetPath());
+    return tx < ty ? -1 : (ty < tx ? 1 : 0);
+  }
+  return platform::CompareNoCase(x->GetPath(), y->GetPath());
+}
+
+void CPictureList::Sort() {
+  // Each file's time is read once, not at every comparison.
+  std::vector<CLogoPicture*> rows;
+  for (int i = 0; i < GetItemCount(); ++i)
+    if (CLogoPicture* p = PictureOfRow(i)) rows.push_back(p);
+  std::stable_sort(rows.begin(), rows.end(), [this](CLogoPicture* a, CLogoPicture* b) { return Compare(*a, *b) < 0; });
+  std::unordered_map<uintptr_t, int> rank;
+  for (size_t i = 0; i < rows.size(); ++i) rank[reinterpret_cast<uintptr_t>(rows[i])] = static_cast<int>(i);
+  SortItems([&rank](uintptr_t a, uintptr_t b) { return rank[a] - rank[b]; });
+}
+
+void CPictureList::DrawItem(ui::DRAWITEMSTRUCT& dis) {
+  if (!dis.dc) return;
+  gdi::DC& dc = *dis.dc;
+  auto* picture = reinterpret_cast<const CLogoPicture*>(dis.itemData);
+  const ui::Rect row = dis.rcItem;
+  const int width = GetClientRect().Width();
+  const ui::Rect thumb{kThumbLeft, row.top + 1, kThumbRight, row.bottom - 2};
+  const ui::Rect text{kThumbRight, row.top + 1, width - 2, row.bottom - 2};
+  if (dis.itemAction & ui::ODA_DRAWENTIRE) {
+    if (picture) picture->Draw(dc, thumb, true);
+    gdi::Pen old = dc.SelectPen(gdi::Pen::Solid(1, kRowLine));
+    dc.MoveTo(row.left, row.bottom - 1);
+    dc.LineTo(row.right, row.bottom - 1);
+    dc.SelectPen(old);
+  }
+  const bool selected = dis.itemState & ui::ODS_SELECTED;
+  dc.FillSolidRect(text, selected ? gdi::GetSysColor(gdi::COLOR_HIGHLIGHT) : gdi::Rgb(255, 255, 255));
+  dc.SetTextColor(selected ? gdi::GetSysColor(gdi::COLOR_HIGHLIGHTTEXT) : gdi::Rgb(0, 0, 0));
+  dc.SetBkMode(gdi::TRANSPARENT);
+  if (!picture) return;
+  const WString size = SizeText(*picture);
+  const int textHeight = dc.GetTextExtent(u"Xg").cy;
+  if (picture->GetPath().empty()) {
+    dc.TextOut(text.left + 5, text.top + (text.Height() - textHeight) / 2, size);
+    return;
+  }
+  WString name = picture->GetPath();
+  CUiHelper::StripFolder(name);
+  dc.TextOut(text.left + 5, row.top, name);
+  dc.TextOut(text.left + 5 + dc.GetTextExtent(name).cx + 10, row.top, size);
+  WString time;
+  if (theUiHelper) theUiHelper->GetFileTimeText(time, picture->GetPath(), nullptr);
+  dc.TextOut(text.left + 5, row.bottom - textHeight, time);
+}
+
+void CPictureList::OnActivate() {
+  if (!m_pOwner) return;
+  m_pOwner->SetPictureToEdit(SharePicture(GetNextItem(-1, ui::LVNI_SELECTED)));
+  m_pOwner->OnPictureListActivated(this);
+}
+
+void CLogoFileList::Fill(WStringView folder) {
+  RemoveAllRows();
+  WString base(folder);
+  if (!base.empty() && base.back() == u'\\') base.pop_back();
+  if (auto entries = platform::ListDeviceFolder(base.empty() ? WString(u"\\") : base)) {
+    for (const auto& entry : *entries) {
+      if (entry.folder) continue;
+      WString path = base + u"\\" + entry.name;
+      if (m_pPage && m_pPage->IsCutPending(path)) continue;
+      AddPicture(path, GetItemCount());
+    }
+  }
+  Sort();
+  if (GetItemCount() > 0) {
+    SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    SetSelectionMark(0);
+  }
+}
+
+bool CLogoFileList::AddPicture(WStringView path, int row) {
+  if (path.size() < 4) return false;
+  const WStringView end = path.substr(path.size() - 4);
+  bool known = false;
+  for (const char16_t* e : {u".BMP", u".JPG", u".GIF", u".PNG"}) known = known || platform::EqualsNoCase(end, e);
+  if (!known) return false;
+  auto picture = std::make_unique<CLogoPicture>();
+  if (!picture->LoadFile(path)) return false;
+  return AddPictureRow(row, path, std::move(picture)) >= 0;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the logo page's bitmaps (row images, tool bar) once.
+void RegisterLogoPageBitmaps();
