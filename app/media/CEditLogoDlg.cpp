@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/media/CIconConvertDlg.h"
 #include "app/media/CLogoPicture.h"
 #include "app/media/CSaveFileDlg.h"
 #include "app/media/CSendLogoDlg.h"
@@ -329,7 +330,10 @@ void CEditLogoDlg::OnUpload() {
     return;
   }
   m_canvas.RenderPicture(copy, kind);
-  if (!(m_convertForUpload ? m_convertForUpload(copy) : false)) return;
+  const bool convert = m_convertForUpload
+                           ? m_convertForUpload(copy)
+                           : CIconConvertDlg(&copy, m_pPage, CIconConvertDlg::kUploadMode, this).DoModal() == ui::IDOK;
+  if (!convert) return;
   ui::WaitCursor wait;
   CPhoneLink* link = m_pPage ? m_pPage->m_pPhoneLink : nullptr;
   if (!link || !link->UploadLogo(&copy)) theTextStore.MessageBox(kTextLogoUploadFailed);

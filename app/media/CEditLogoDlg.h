@@ -60,7 +60,8 @@ class CEditLogoDlg : public ui::Dialog, public ILogoEditHost {
   void OnPaste();
 
   // Upload's conversion of the copy to the phone's kind; true to upload.
-  // Unset, the Icon Conversion dialog asks the user.
+  // Unset, the Icon Conversion dialog does it with the user; tests may
+  // stand in for it.
   std::function<bool(CLogoPicture& copy)> m_convertForUpload;
 
   CLogoCanvas& Canvas() { return m_canvas; }

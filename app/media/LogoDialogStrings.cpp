@@ -1,21 +1,17 @@
 #include "app/media/LogoDialogStrings.h"
 
 #include <mutex>
-#include <vector>
 
-#include "app/media/LogoEditStrings.h"
-#include "app/media/LogoKindTable.h"
+#include "app/media/LogoPageStrings.h"
 #include "app/shell/BuiltinStrings.h"
-#include "app/shell/ShellStrings.h"
 
 namespace {
 
-// 65124 is the shell's; the ring-tone dialogs share 65079, 65127 and 65129
-// with us, so the table that comes first gives them (the same words).
+// 65124 and 65129 are the page's; the ring-tone dialogs share 65079 and
+// 65127 with us, so the table that comes first gives them (the same words).
 const BuiltinString kLogoDialogStrings[] = {
     {kTextLogoNoRecipients, u"Please fill in Recipients or Message body!"},
     {kTextLogoSendingFailed, u"Sending failed!"},
-    {kTextLogoUploadFailed, u"Upload failed!"},
     {kTextGroupFamily, u"Family"},
     {kTextGroupVip, u"VIP"},
     {kTextGroupFriends, u"Friends"},
@@ -30,11 +26,8 @@ const BuiltinString kLogoDialogStrings[] = {
 void AddLogoDialogStrings() {
   static std::once_flag once;
   std::call_once(once, [] {
-    AddShellStrings();
-    AddLogoEditStrings();
+    // The page's texts hold the shell's, the drawing kit's and the kind labels.
+    AddLogoPageStrings();
     ProgramStrings().Add(kLogoDialogStrings);
-    std::vector<BuiltinString> kinds;
-    for (const LogoKind& k : LogoKindTable) kinds.push_back({static_cast<int>(k.textId), k.label});
-    ProgramStrings().Add(kinds);
   });
 }

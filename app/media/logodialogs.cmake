@@ -7,6 +7,6 @@ kalumo_static_library(kalumo_send_recipients
 kalumo_static_library(kalumo_logo_dialogs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LogoDialogStrings.cpp ${CMAKE_CURRENT_LIST_DIR}/CSendLogoDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CEditLogoDlg.cpp
-  LIBS kalumo_logo_edit kalumo_ringtones kalumo_send_recipients kalumo_phone_transfers kalumo_shell_frame
+  LIBS kalumo_logo_edit kalumo_logo_convert kalumo_ringtones kalumo_send_recipients kalumo_phone_transfers kalumo_shell_frame
        kalumo_shell_ui kalumo_dialer kalumo_sms_recipients kalumo_shell_commandbar kalumo_ui kalumo_gdi
        kalumo_platform_core)
