@@ -1,0 +1,14 @@
+#pragma once
+// The texts of the Write SMS dialog and the phrases dialog: ids and the
+// built-in English table.
+enum SenderText : int {
+  kTextNoRecipientOrBody = 65079,
+  kTextTextSms = 65237,
+  kTextFlashSms = 65193,
+  kTextBlinkSms = 65194,
+  // The framework's message when a dialog cannot make its controls.
+  kTextCannotInitControls = 65331,
+};
+
+// Adds the table once (with the message page's texts).
+void AddSenderStrings();
