@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/media/CRingtoneView.h"
+#include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/sms/CSmsView.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   // The pages built so far; the other slots show their titles.
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
+  // "To..." without a page that offers recipients picks from the contacts.
+  CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
   CKalumoApp app;
   app.SetCommandLine(argc, argv);
   return app.Run();
