@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dialer/CLastUsedNumbers.h"
+#include "app/phonebook/COutlookSession.h"
+#include "app/phonebook/CPoomApp.h"
+#include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneGlobals.h"
@@ -18,9 +21,12 @@
 #include "app/sms/SenderStrings.h"
 #include "app/sms/SmsStrings.h"
 #include "phone/PhoneProfile.h"
+#include "platform/pim/ContactProperties.h"
+#include "platform/pim/ContactStore.h"
 #include "platform/ui/ComboBox.h"
 #include "tests/app/sms/SenderCases.h"
 #include "tests/app/sms/SmsPageFixture.h"
+#include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -34,20 +40,13 @@ namespace {
 constexpr char16_t kBase[] = u"\\My Documents\\Simulated";
 constexpr char16_t kDataFile[] = u"\\My Documents\\Simulated.klf";
 
-bool HavePeer() { return testsupport::RunCommand("/usr/bin/python3 -c 'import gammu' 2>/dev/null") == 0; }
+bool HavePeer() { return smstest::HavePythonGammu(); }
 
 json Decode(const std::vector<phonesim::SentMessage>& sent, size_t from) {
   json pdus = json::array();
   for (size_t i = from; i < sent.size(); ++i) pdus.push_back(sent[i].pdu);
-  auto path = testsupport::MakeTempDir("peer") / "request.json";
-  std::ofstream(path) << json{{"op", "decode"}, {"pdus", pdus}}.dump();
-  std::string out;
-  int rc = testsupport::RunCommand("/usr/bin/python3 '" +
-                                       (testsupport::SourceDir() / "tests/app/sms/sms_peer.py").string() + "' '" +
-                                       path.string() + "'",
-                                   &out);
-  EXPECT_EQ(rc, 0) << out;
-  return rc == 0 ? json::parse(out) : json::array();
+  json decoded = smstest::Peer({{"op", "decode"}, {"pdus", pdus}});
+  return decoded.is_null() ? json::array() : decoded;
 }
 
 class SenderE2E : public smstest::SmsPage {
@@ -274,6 +273,50 @@ TEST_F(SenderE2E, PhonebookRecipientsReplyAndForwardFromTheOutbox) {
     EXPECT_EQ(Destinations(decoded), (std::vector<std::string>{"+491705555555", "+491706666666", "+491707777777"}));
     EXPECT_EQ(decoded[2]["text"], "Answer");
   }
+}
+
+TEST_F(SenderE2E, ToPicksContactsThroughTheFramesPicker) {
+  COutlookSession::ReleaseInstance();
+  CPoomApp::ResetInstance();
+  std::filesystem::remove(pim::ContactStore::DefaultPath());
+  {
+    pim::ContactStore contacts;
+    ASSERT_TRUE(contacts.Open());
+    for (auto [first, mobile] : {std::pair{u"Anna", u"+491709000001"}, std::pair{u"Bert", u"+491709000002"}}) {
+      pim::ContactItem c;
+      c.SetById(pim::prop::FirstName, first);
+      c.SetById(pim::prop::MobileTelephoneNumber, mobile);
+      contacts.CreateContact(c);
+    }
+  }
+  CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
+  StartPhone();
+  Write([&](CSenderDlg& d) {
+    driver.SetText(*d.RecipientsCombo(), u"+491709000003");
+    driver.Expect(Step::ForDialog(CRecipientPickerDlg::kDialogId).Then([](ui::Dialog& picker) {
+      picker.PressButton(CRecipientPickerDlg::kSelectAll);
+      picker.PressButton(ui::IDOK);
+    }));
+    driver.Click(*d.GetDlgItem(CSenderDlg::kToButton));
+    EXPECT_EQ(d.RecipientsCombo()->GetWindowText(), u"+491709000003,...");
+    EXPECT_EQ(d.m_recipients.GetSize(), 3);
+    driver.SetText(d.Editor(), u"To all");
+    Press(d, CSenderDlg::kSendButton);
+  });
+  CMainFrame::SetRecipientPickerCreator(nullptr);
+  ASSERT_EQ(sim->SentMessages().size(), 3u);
+  if (HavePeer()) {
+    EXPECT_EQ(Destinations(Decode(sim->SentMessages(), 0)),
+              (std::vector<std::string>{"+491709000003", "+491709000001", "+491709000002"}));
+  }
+  CLastUsedNumbers last;
+  last.Load();
+  ASSERT_EQ(last.GetCount(), 3);
+  EXPECT_EQ(last.GetName(0), u"Bert");
+  frame->GetPhoneLink()->Disconnect();
+  frame.reset();
+  COutlookSession::ReleaseInstance();
+  CPoomApp::ResetInstance();
 }
 
 TEST_F(SenderE2E, AMessageSavedBeforeTheFirstLoadSurvivesIt) {

@@ -7,7 +7,7 @@ kalumo_test(kalumo_sms_sender_tests
 if(TARGET Dorsan AND TARGET kalumo_phonesim)
   kalumo_test(kalumo_sms_sender_e2e_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/CSenderDlgE2ETest.cpp
-    LIBS kalumo_sms_page kalumo_phonesim kalumo_phone_profile)
+    LIBS kalumo_sms_page kalumo_recipients kalumo_phonesim kalumo_phone_profile)
   foreach(dep Dorsan Dorsan02 kalumo_model_file)
     if(TARGET ${dep})
       add_dependencies(kalumo_sms_sender_e2e_tests ${dep})
