@@ -98,7 +98,7 @@ bool CPhraseDlg::OnInitDialog() {
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
   if (!m_list.SubclassDlgItem(kList, this)) {
-    theTextStore.MessageBox(kTextCannotInitControls);
+    ui::AppMessageBox(kCannotInitControls);
     return true;
   }
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);

@@ -212,7 +212,7 @@ bool CSenderDlg::OnInitDialog() {
   } else {
     ok = false;
   }
-  if (!ok) theTextStore.MessageBox(kTextCannotInitControls);
+  if (!ok) ui::AppMessageBox(kCannotInitControls);
   ShowInputPanel(this, true);
   IFrameServices* services = m_pPage ? m_pPage->m_pServices : nullptr;
   if (ui::Window* send = GetDlgItem(kSendButton)) send->EnableWindow(services && services->IsDataFileOpen());

@@ -13,7 +13,6 @@ const BuiltinString kSenderStrings[] = {
     {kTextTextSms, u"Text SMS"},
     {kTextFlashSms, u"Flash SMS"},
     {kTextBlinkSms, u"Blink SMS"},
-    {kTextCannotInitControls, u"Can't initialize controls"},
 };
 
 }  // namespace

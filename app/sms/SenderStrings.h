@@ -6,9 +6,10 @@ enum SenderText : int {
   kTextTextSms = 65237,
   kTextFlashSms = 65193,
   kTextBlinkSms = 65194,
-  // The framework's message when a dialog cannot make its controls.
-  kTextCannotInitControls = 65331,
 };
+
+// The framework's own message when a dialog cannot make its controls.
+constexpr const char16_t* kCannotInitControls = u"Can't initialize controls";
 
 // Adds the table once (with the message page's texts).
 void AddSenderStrings();
