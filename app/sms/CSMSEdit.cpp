@@ -1,8 +1,11 @@
 #include "app/sms/CSMSEdit.h"
 
+#include <algorithm>
+
 #include "app/shell/CUiHelper.h"
 #include "app/sms/SmsStrings.h"
 #include "platform/gdi/Brush.h"
+#include "platform/ui/InputPanel.h"
 #include "platform/ui/Menu.h"
 
 using platform::WString;
@@ -21,7 +24,132 @@ CSMSEdit::~CSMSEdit() = default;
 int CSMSEdit::OnCreate(ui::CreateStruct& cs) {
   int result = ui::Edit::OnCreate(cs);
   SetPaintOver([this](gdi::DC& dc) { Paint(dc); });
+  m_systemFont = GetFont();
+  if (m_bFixedPitchAllowed) m_fixedFont = gdi::Font::Make(kFixedPitchFace, m_systemFont.height, m_systemFont.weight);
   return result;
+}
+
+void CSMSEdit::UseFixedPitch(bool on) {
+  m_bFixedPitch = on && m_bFixedPitchAllowed ? 1 : 0;
+  if (IsAlive()) SetFont(m_bFixedPitch ? m_fixedFont : m_systemFont);
+}
+
+void CSMSEdit::OnSetFocus(ui::Window* old) {
+  ui::Edit::OnSetFocus(old);
+  if (!m_bViewer) {
+    if (theUiHelper)
+      theUiHelper->ShowSip(this);
+    else
+      ui::InputPanel::Show();
+  }
+}
+
+bool CSMSEdit::OnChildNotify(uint32_t msg, ui::WPARAM wParam, ui::LPARAM lParam, ui::LRESULT* result) {
+  // The fields follow the text before the parent hears of the change.
+  if (msg == ui::WM_COMMAND && ui::HiWord(wParam) == ui::EN_CHANGE) OnTextEdited();
+  return ui::Edit::OnChildNotify(msg, wParam, lParam, result);
+}
+
+void CSMSEdit::OnTextEdited() {
+  WString now = GetWindowText();
+  AdjustFields(m_fields, m_plain, now, GetSel().second);
+  m_plain = std::move(now);
+  m_nLastLength = static_cast<int>(m_plain.size());
+  BlinkWhenFields();
+  Invalidate();
+}
+
+void CSMSEdit::BlinkWhenFields() {
+  if (m_fields.empty())
+    StopBlinking();
+  else
+    StartBlinking();
+}
+
+bool CSMSEdit::ToggleField() {
+  auto [a, b] = GetSel();
+  if (a > b) std::swap(a, b);
+  if (m_plain.empty() || a == b) return false;
+  ToggleField(m_fields, a, std::min(b, static_cast<int>(m_plain.size())));
+  BlinkWhenFields();
+  Invalidate();
+  return true;
+}
+
+void CSMSEdit::ToggleField(FieldList& fields, int a, int b) {
+  if (a >= b) return;
+  FieldList kept;
+  bool stopped = false;
+  size_t i = 0;
+  for (; i < fields.size() && !stopped; ++i) {
+    auto [s, e] = fields[i];
+    if (s > b || e < a) {  // neither overlaps nor touches
+      kept.push_back(fields[i]);
+      continue;
+    }
+    if (a == s && b == e) {
+      stopped = true;
+    } else if (a == s && b < e) {
+      kept.emplace_back(b, e);
+      stopped = true;
+    } else if (a > s && b <= e) {
+      kept.emplace_back(s, a);
+      if (b < e) kept.emplace_back(b, e);
+      stopped = true;
+    } else {
+      // Contained, overlapping or touching: one field covers both.
+      a = std::min(a, s);
+      b = std::max(b, e);
+    }
+  }
+  for (; i < fields.size(); ++i) kept.push_back(fields[i]);
+  if (!stopped) kept.emplace_back(a, b);
+  std::sort(kept.begin(), kept.end());
+  fields = std::move(kept);
+}
+
+void CSMSEdit::AdjustFields(FieldList& fields, platform::WStringView before, platform::WStringView after, int caret) {
+  const int oldLen = static_cast<int>(before.size()), newLen = static_cast<int>(after.size());
+  int prefix = 0;
+  while (prefix < oldLen && prefix < newLen && before[prefix] == after[prefix]) ++prefix;
+  // The edit replaced [p, q) of the old text by n characters. The caret
+  // ends what was typed, which tells "aa" -> "aaa" at the front from one at
+  // the end; without it the longest common ends decide.
+  int p, q, n;
+  const int c = std::clamp(caret, 0, newLen);
+  const int tail = newLen - c;
+  if (tail <= oldLen && after.substr(static_cast<size_t>(c)) == before.substr(static_cast<size_t>(oldLen - tail))) {
+    q = oldLen - tail;
+    p = std::min({prefix, c, q});
+    n = c - p;
+  } else {
+    int suffix = 0;
+    while (suffix < std::min(oldLen, newLen) - prefix && before[oldLen - 1 - suffix] == after[newLen - 1 - suffix])
+      ++suffix;
+    p = prefix;
+    q = oldLen - suffix;
+    n = newLen - suffix - p;
+  }
+  const int removed = q - p;
+  if (removed == 0 && n == 0) return;
+  FieldList out;
+  for (auto [s, e] : fields) {
+    if (removed == 0) {
+      // Typing inside a field or right after it stretches it; typing at its
+      // start moves it.
+      if (s >= p) s += n;
+      if (e >= p) e += n;
+    } else {
+      // What replaces a field's start stays outside it, what replaces its
+      // end joins it.
+      s = s < p ? s : (s >= q ? s - removed + n : p + n);
+      e = e <= p ? e : (e >= q ? e - removed + n : p + n);
+    }
+    s = std::clamp(s, 0, newLen);
+    e = std::clamp(e, 0, newLen);
+    if (s < e) out.emplace_back(s, e);
+  }
+  fields = std::move(out);
 }
 
 void CSMSEdit::OnDestroy() {
@@ -63,10 +191,7 @@ void CSMSEdit::SetText(platform::WStringView text) {
   ParseFields(text, m_plain, m_fields);
   m_nLastLength = static_cast<int>(m_plain.size());
   if (IsAlive()) SetWindowText(m_plain);
-  if (m_fields.empty())
-    StopBlinking();
-  else
-    StartBlinking();
+  BlinkWhenFields();
   if (IsAlive()) Invalidate();
 }
 
@@ -74,6 +199,9 @@ WString CSMSEdit::GetText() const {
   WString out;
   size_t at = 0;
   for (const auto& [start, end] : m_fields) {
+    // Fields are kept in order inside the text; one that is not never
+    // puts a marker out of place.
+    if (start < static_cast<int>(at) || end > static_cast<int>(m_plain.size()) || start >= end) continue;
     out.append(m_plain, at, static_cast<size_t>(start) - at);
     out.push_back(kMarker);
     out.append(m_plain, static_cast<size_t>(start), static_cast<size_t>(end - start));

@@ -11,6 +11,7 @@
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CFolderDlg.h"
+#include "app/sms/CSenderDlg.h"
 #include "app/sms/NameNumber.h"
 #include "app/sms/SmsBitmaps.h"
 #include "app/sms/SmsStrings.h"
@@ -104,9 +105,18 @@ void CSmsView::MapCommands() {
   MapCommand(smscmd::kSend, [this] { RunJob(kJobSend); });
   MapCommand(smscmd::kReceive, [this] { RunJob(kJobReceive); });
   for (uint32_t id : {smscmd::kSendRecv, smscmd::kSend, smscmd::kReceive}) MapUpdateUI(id, dataFile);
+  MapCommand(smscmd::kWrite, [this] { OnWrite(); });
+  MapCommand(smscmd::kReply, [this] { OnReply(); });
+  MapUpdateUI(smscmd::kReply, [this](ui::CmdUI& ui) { ui.Enable(IsShown(SMS_FOLDER_INBOX) && FirstSelected()); });
+  MapCommand(smscmd::kForward, [this] {
+    if (IsShown(SMS_FOLDER_INBOX) || IsShown(SMS_FOLDER_SENT)) OnForward();
+  });
+  MapUpdateUI(smscmd::kForward, [this](ui::CmdUI& ui) {
+    ui.Enable((IsShown(SMS_FOLDER_INBOX) || IsShown(SMS_FOLDER_SENT)) && FirstSelected());
+  });
+  MapCommand(smscmd::kForwardRow, [this] { OnForward(); });
   // Their dialogs are not there yet.
-  for (uint32_t id : {smscmd::kWrite, smscmd::kReply, smscmd::kForward, smscmd::kForwardRow, smscmd::kSettings,
-                      smscmd::kImport, smscmd::kExport}) {
+  for (uint32_t id : {smscmd::kSettings, smscmd::kImport, smscmd::kExport}) {
     MapCommand(id, [] {});
     MapUpdateUI(id, [](ui::CmdUI& ui) { ui.Enable(false); });
   }
@@ -578,6 +588,62 @@ void CSmsView::OnCopyMove() {
   m_folders.FillTree(m_tree, true);
   m_tree.SelectCurrentFolder();
   RefreshView();
+}
+
+bool CSmsView::RunSender(CNameNumberArray recipients, WString text) {
+  intptr_t result;
+  {
+    CSenderDlg dialog(this, this);
+    dialog.m_recipients = std::move(recipients);
+    dialog.m_initialText = std::move(text);
+    result = dialog.DoModal();
+  }
+  // A store that is not loaded yet takes the first load's file into it
+  // first; saved now, that file would be lost.
+  if (m_store.IsLoaded() && m_store.IsDirty()) SaveStore();
+  return result == ui::IDOK;
+}
+
+void CSmsView::OnWrite() {
+  CNameNumberArray recipients;
+  if (m_pServices) m_pServices->TakePendingRecipients(&recipients);
+  if (!RunSender(std::move(recipients), {})) return;
+  if (IsShown(SMS_FOLDER_OUTBOX) || IsShown(SMS_FOLDER_SENT)) RefreshView();
+  if (m_pServices) m_pServices->ShowRecordCount(GetItemCount());
+}
+
+void CSmsView::OnReply() {
+  if (!IsShown(SMS_FOLDER_INBOX)) return;
+  CNameNumberArray recipients;
+  for (CSmsMessage* m : m_list.SelectedMessages()) {
+    NameNumber party;
+    party.number = NumberText(m->m_record.otherParty);
+    if (m_nameLookup)
+      m_nameLookup(party.number.c_str(), party.name);
+    else if (m_pPhoneLink)
+      m_pPhoneLink->GetNameForNumber(party.name, party.number.c_str());
+    recipients.Add(party);
+  }
+  if (recipients.IsEmpty()) return;
+  RunSender(std::move(recipients), {});
+}
+
+void CSmsView::OnForward() {
+  CSmsMessage* original = FirstSelected();
+  if (!original) return;
+  CNameNumberArray recipients;
+  const bool outbox = IsShown(SMS_FOLDER_OUTBOX);
+  if (outbox) recipients.Add(NameNumber{WString(), NumberText(original->m_record.destination)});
+  if (!RunSender(std::move(recipients), CSmsMessage::AddCR(original->GetText()))) return;
+  if (outbox) {
+    // The dialog filed the edited version.
+    m_store.DeleteMessage(original);
+    RefreshView();
+  } else if (IsShown(SMS_FOLDER_SENT)) {
+    RefreshView();
+  }
+  if (m_store.IsLoaded() && m_store.IsDirty()) SaveStore();
+  if (m_pServices) m_pServices->ShowRecordCount(GetItemCount());
 }
 
 void CSmsView::OnManageFolders() {

@@ -12,6 +12,7 @@
 #include "app/shell/CPageView.h"
 #include "app/shell/ProgressStatus.h"
 #include "app/sms/CFolderTree.h"
+#include "app/sms/CNameNumberArray.h"
 #include "app/sms/CSMSEdit.h"
 #include "app/sms/CSMSHeaderLabel.h"
 #include "app/sms/CSMSListCtrl.h"
@@ -111,6 +112,8 @@ class CSmsView : public CPageView, public ISmsListOwner {
   bool ReloadAll() const { return m_bReloadAll.load(); }
   void SetReloadAll(bool on) { m_bReloadAll = on; }
   int ReceiveMode() const { return m_nReceiveMode; }
+  const platform::WString& Signature() const { return m_signature; }
+  bool SignatureOn() const { return m_bSignature != 0; }
   bool IsFirstLoadPending() const { return m_bFirstLoad != 0; }
 
  protected:
@@ -135,6 +138,11 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void OnCopyMove();
   void OnManageFolders();
   void OnSelectAll();
+  void OnWrite();
+  void OnReply();
+  void OnForward();
+  // Runs Write SMS with these recipients and text; true unless cancelled.
+  bool RunSender(CNameNumberArray recipients, platform::WString text);
   void RunJob(int job);
   int SmsJobThread(CSyncProgressDlg& dialog, int job);
   void SmsJobProgress(CSyncProgressDlg& dialog);

@@ -245,7 +245,9 @@ RegResult Registry::DeleteValue(KeyId key, WStringView name) {
   return sqlite3_changes(impl_->db) > 0 ? RegResult::Ok : RegResult::NotFound;
 }
 
-RegResult Registry::SetString(KeyId key, WStringView name, WStringView text) {
+namespace {
+
+std::vector<uint8_t> StringData(WStringView text) {
   std::vector<uint8_t> data;
   data.reserve((text.size() + 1) * 2);
   for (char16_t c : text) {
@@ -254,7 +256,47 @@ RegResult Registry::SetString(KeyId key, WStringView name, WStringView text) {
   }
   data.push_back(0);
   data.push_back(0);
-  return SetValue(key, name, RegType::String, data);
+  return data;
+}
+
+}  // namespace
+
+bool Registry::ReplaceKeyWithStrings(WStringView path, const std::vector<std::pair<WString, WString>>& values) {
+  std::lock_guard<std::mutex> lock(impl_->m);
+  if (SplitKeyPath(path).empty() || !impl_->Ensure()) return false;
+  sqlite3* db = impl_->db;
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  auto fail = [db] {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  };
+  std::optional<KeyId> key = kRootKey;
+  for (const auto& part : SplitKeyPath(path)) {
+    key = impl_->Child(*key, part, false);
+    if (!key) break;
+  }
+  if (key) impl_->DeleteTree(*key);
+  key = kRootKey;
+  for (const auto& part : SplitKeyPath(path)) {
+    key = impl_->Child(*key, part, true);
+    if (!key) return fail();
+  }
+  for (const auto& [name, text] : values) {
+    Impl::Stmt ins(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?,?,?,?,?)");
+    if (!ins) return fail();
+    ins.Bind(1, *key);
+    ins.Bind(2, Utf16ToUtf8(name));
+    ins.Bind(3, Folded(name));
+    ins.Bind(4, static_cast<int64_t>(RegType::String));
+    ins.BindBlob(5, StringData(text));
+    if (ins.Step() != SQLITE_DONE) return fail();
+  }
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+  return true;
+}
+
+RegResult Registry::SetString(KeyId key, WStringView name, WStringView text) {
+  return SetValue(key, name, RegType::String, StringData(text));
 }
 
 RegResult Registry::GetString(KeyId key, WStringView name, WString* text) {

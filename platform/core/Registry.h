@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Text.h"
@@ -46,6 +47,11 @@ class Registry {
   RegResult GetString(KeyId key, WStringView name, WString* text);
   RegResult SetDword(KeyId key, WStringView name, uint32_t value);
   RegResult GetDword(KeyId key, WStringView name, uint32_t* value);
+
+  // Deletes the key (with its sub-keys) and creates it anew holding these
+  // string values in order, in one transaction: when any step fails the
+  // key stays as it was.
+  bool ReplaceKeyWithStrings(WStringView path, const std::vector<std::pair<WString, WString>>& values);
 
   ~Registry();
 

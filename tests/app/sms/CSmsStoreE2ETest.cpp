@@ -25,6 +25,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/GsmText.h"
@@ -56,16 +57,7 @@ WString Repeat(const WString& s, size_t units) {
   return out.substr(0, units);
 }
 
-json Peer(const json& request) {
-  auto path = testsupport::MakeTempDir("peer") / "request.json";
-  std::ofstream(path) << request.dump();
-  std::string out;
-  int rc = testsupport::RunCommand(
-      "/usr/bin/python3 '" + (testsupport::SourceDir() / "tests/app/sms/sms_peer.py").string() + "' '" + path.string() + "'",
-      &out);
-  EXPECT_EQ(rc, 0) << out;
-  return rc == 0 ? json::parse(out) : json();
-}
+using smstest::Peer;
 
 std::vector<CSmsMessage*> Listed(CSmsStore& store, int folder) {
   std::vector<CSmsMessage*> out;

@@ -11,6 +11,7 @@
 #include "app/sms/SmsStrings.h"
 #include "phone/PhoneProfile.h"
 #include "tests/app/sms/SmsPageFixture.h"
+#include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/GsmText.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -31,17 +32,7 @@ const std::string kCentre = "+491710760000";
   if (testsupport::RunCommand("/usr/bin/python3 -c 'import gammu' 2>/dev/null") != 0) \
   GTEST_SKIP() << "python3-gammu is not installed"
 
-json Peer(const json& request) {
-  auto path = testsupport::MakeTempDir("peer") / "request.json";
-  std::ofstream(path) << request.dump();
-  std::string out;
-  int rc = testsupport::RunCommand(
-      "/usr/bin/python3 '" + (testsupport::SourceDir() / "tests/app/sms/sms_peer.py").string() + "' '" +
-          path.string() + "'",
-      &out);
-  EXPECT_EQ(rc, 0) << out;
-  return rc == 0 ? json::parse(out) : json();
-}
+using smstest::Peer;
 
 std::string Deliver(const std::string& from, std::u16string_view text, phonesim::MessageTime t) {
   return phonesim::ToHex(phonesim::BuildDeliver(kCentre, from, text, t));

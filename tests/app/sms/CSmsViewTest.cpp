@@ -221,11 +221,11 @@ TEST_F(SmsView, CommandsFollowFolderAndSelection) {
   using namespace smscmd;
   struct Case {
     int folder, row;
-    bool dialer, useNumber, remove, copyMove, selectAll;
+    bool dialer, useNumber, remove, copyMove, selectAll, reply, forward;
   } cases[] = {
-      {400, 0, true, true, true, true, true},   {400, 1, false, false, true, true, true},
-      {400, -1, false, false, false, false, true}, {500, 0, false, false, true, true, true},
-      {600, 0, false, false, true, true, true},  {300, -1, false, false, false, false, false},
+      {400, 0, true, true, true, true, true, true, true},      {400, 1, false, false, true, true, true, true, true},
+      {400, -1, false, false, false, false, true, false, false}, {500, 0, false, false, true, true, true, false, true},
+      {600, 0, false, false, true, true, true, false, false},   {300, -1, false, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.folder) + "/" + std::to_string(c.row));
@@ -238,8 +238,11 @@ TEST_F(SmsView, CommandsFollowFolderAndSelection) {
     EXPECT_EQ(Enabled(kSelectAll), c.selectAll);
     EXPECT_TRUE(Enabled(kManageFolders));
     EXPECT_TRUE(Enabled(kReceive));
+    EXPECT_EQ(Enabled(kReply), c.reply);
+    EXPECT_EQ(Enabled(kForward), c.forward);
+    EXPECT_TRUE(Enabled(kWrite));
     // Their dialogs come later.
-    for (uint32_t id : {kWrite, kReply, kForward, kForwardRow, kSettings, kImport, kExport}) EXPECT_FALSE(Enabled(id));
+    for (uint32_t id : {kSettings, kImport, kExport}) EXPECT_FALSE(Enabled(id));
   }
 }
 

@@ -53,6 +53,39 @@ TEST(Registry, RecursiveDeleteInvalidatesKeys) {
   EXPECT_FALSE(r.DeleteKey(u""));  // the root stays
 }
 
+TEST(Registry, AKeyIsReplacedWithItsStringsAsOneOrNotAtAll) {
+  auto& r = Registry::Instance();
+  const WString path = u"SOFTWARE\\Kelto\\Kalumo\\FUMessage";
+  auto values = [&] {
+    std::vector<std::pair<WString, WString>> out;
+    auto k = r.OpenKey(path);
+    if (!k) return out;
+    const std::vector<WString> names = *r.ValueNames(*k);
+    for (const WString& name : names) {
+      WString text;
+      r.GetString(*k, name, &text);
+      out.emplace_back(name, text);
+    }
+    return out;
+  };
+  auto old = *r.CreateKey(path);
+  r.SetString(old, u"0", u"alt");
+  r.SetString(old, u"7", u"gone");
+  r.CreateKey(path + u"\\Sub");
+  const std::vector<std::pair<WString, WString>> list{{u"0", u"Yes"}, {u"1", u"No"}, {u"2", u"Later"}};
+  ASSERT_TRUE(r.ReplaceKeyWithStrings(path, list));
+  EXPECT_EQ(values(), list);
+  EXPECT_FALSE(r.KeyExists(path + u"\\Sub"));
+  // Two values of one name cannot both be written: nothing changes.
+  EXPECT_FALSE(r.ReplaceKeyWithStrings(path, {{u"0", u"a"}, {u"0", u"b"}}));
+  EXPECT_EQ(values(), list);
+  // A key that was not there is made.
+  r.DeleteKey(path);
+  ASSERT_TRUE(r.ReplaceKeyWithStrings(path, {}));
+  EXPECT_TRUE(r.KeyExists(path));
+  EXPECT_TRUE(values().empty());
+}
+
 TEST(Registry, ChangesAreVisibleToOtherProcesses) {
   auto& r = Registry::Instance();
   auto k = *r.CreateKey(u"Shared");

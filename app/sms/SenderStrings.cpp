@@ -1,0 +1,25 @@
+#include "app/sms/SenderStrings.h"
+
+#include <mutex>
+
+#include "app/shell/BuiltinStrings.h"
+#include "app/shell/ShellStrings.h"
+#include "app/sms/SmsStrings.h"
+
+namespace {
+
+const BuiltinString kSenderStrings[] = {
+    {kTextNoRecipientOrBody, u"Please fill in Recipients or Message body!"},
+    {kTextTextSms, u"Text SMS"},
+    {kTextFlashSms, u"Flash SMS"},
+    {kTextBlinkSms, u"Blink SMS"},
+};
+
+}  // namespace
+
+void AddSenderStrings() {
+  AddSmsStrings();
+  AddShellStrings();
+  static std::once_flag once;
+  std::call_once(once, [] { ProgramStrings().Add(kSenderStrings); });
+}
