@@ -282,7 +282,10 @@ TEST_F(DialerLineE2E, IncomingCallAwayFromTheDialer) {
   host.current = false;
   host.takeCall = false;
   sim->ClearTranscript();
-  sim->IncomingCall(kCaller, 0, 3000);
+  // One RING only: a second one sent before the phone takes the hang-up
+  // would be a new call to ask about, and a loaded machine can delay the
+  // hang-up past any short ring period.
+  sim->IncomingCall(kCaller, 0, 600000);
   ASSERT_TRUE(driver.RunUntil([&] { return !host.asked.empty(); }, 30000));
   EXPECT_EQ(host.asked, u"+491701234567");
   EXPECT_EQ(line->GetState(), DS_IDLE);
