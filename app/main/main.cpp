@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   // A link that goes away under a write (a phone's socket closing while the
   // OBEX library sends) must end in a failed write, not kill the program.
   std::signal(SIGPIPE, SIG_IGN);
-  // The pages built so far; the other slots show their titles.
+  // The five pages, one per slot of the frame.
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
