@@ -19,12 +19,17 @@ kalumo_embed_bitmaps(KALUMO_DIALER_BITMAPS_CPP OUT DialerBitmapData.cpp FUNCTION
   316=${KALUMO_DIALER_RES}/316_battery.png
   317=${KALUMO_DIALER_RES}/317_battery.png)
 
+# The ".skn" reader alone, so its fuzz target needs nothing of the window.
+kalumo_static_library(kalumo_dialer_skin_layout
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SkinLayout.cpp
+  LIBS kalumo_platform_core)
+
 kalumo_static_library(kalumo_dialer_skins
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SkinLayout.cpp ${CMAKE_CURRENT_LIST_DIR}/SkinFiles.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SkinFiles.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CDialerSkin.cpp ${CMAKE_CURRENT_LIST_DIR}/CSkinDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/DisplayStrings.cpp ${CMAKE_CURRENT_LIST_DIR}/DialerBitmaps.cpp
           ${KALUMO_DIALER_BITMAPS_CPP}
-  LIBS kalumo_dialer kalumo_logo_picture kalumo_shell_ui kalumo_shell_text kalumo_ui kalumo_gdi
+  LIBS kalumo_dialer_skin_layout kalumo_dialer kalumo_logo_picture kalumo_shell_ui kalumo_shell_text kalumo_ui kalumo_gdi
        kalumo_platform_core)
 
 # The built-in skin's text file, seeded into "\Windows" at first start.
