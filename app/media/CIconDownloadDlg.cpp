@@ -12,8 +12,6 @@
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/WindowTextSink.h"
-#include "platform/core/Clock.h"
-#include "platform/core/Thread.h"
 #include "platform/ui/MessageBox.h"
 
 using platform::WString;
@@ -41,7 +39,7 @@ bool HasSize(const CLogoPicture& p) {
 CIconDownloadDlg::CIconDownloadDlg(CPageView* page, ui::Window* parent) : ui::Dialog(kTemplate, parent), m_pPage(page) {
   AddLogoPageStrings();
   MapMessage(kStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    JoinWorker();
+    m_start.Join();
     Download();
     return 0;
   });
@@ -49,13 +47,9 @@ CIconDownloadDlg::CIconDownloadDlg(CPageView* page, ui::Window* parent) : ui::Di
   MapCommand(kSaveAll, [this] { OnSaveAll(); });
 }
 
-CIconDownloadDlg::~CIconDownloadDlg() { JoinWorker(); }
+CIconDownloadDlg::~CIconDownloadDlg() = default;
 
 CPhoneLink* CIconDownloadDlg::Link() const { return m_pPage ? m_pPage->m_pPhoneLink : nullptr; }
-
-void CIconDownloadDlg::JoinWorker() {
-  if (m_worker.joinable()) m_worker.join();
-}
 
 bool CIconDownloadDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
@@ -65,11 +59,7 @@ bool CIconDownloadDlg::OnInitDialog() {
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
   // The dialog shows before the phone is asked.
-  ui::Handle self = GetSafeHwnd();
-  m_worker = platform::StartThread("IconDownloadStart", [self] {
-    platform::Clock::Sleep(kStartDelayMs);
-    ui::Window::Post(self, kStartMessage, 0, 0);
-  });
+  m_start.Start("IconDownloadStart", GetSafeHwnd(), kStartMessage, kStartDelayMs);
   return true;
 }
 
@@ -79,7 +69,7 @@ void CIconDownloadDlg::OnActivate(uint32_t state, ui::Window* other, bool minimi
 }
 
 void CIconDownloadDlg::OnDestroy() {
-  JoinWorker();
+  m_start.Join();
   ui::Dialog::OnDestroy();
 }
 

@@ -4,8 +4,8 @@
 // dialog shows before the phone is asked; the whole download runs on the
 // dialog's thread.
 #include <cstdint>
-#include <thread>
 
+#include "app/media/CDelayedStart.h"
 #include "app/media/CPictureList.h"
 #include "platform/ui/Dialog.h"
 
@@ -46,6 +46,5 @@ class CIconDownloadDlg : public ui::Dialog {
  private:
   void SetStatus(platform::WStringView status);
   CPhoneLink* Link() const;
-  void JoinWorker();
-  std::thread m_worker;
+  CDelayedStart m_start;
 };

@@ -10,8 +10,6 @@
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/WindowTextSink.h"
-#include "platform/core/Clock.h"
-#include "platform/core/Thread.h"
 #include "platform/ui/MessageBox.h"
 
 using platform::WString;
@@ -37,7 +35,7 @@ CRingtoneDownloadDlg::CRingtoneDownloadDlg(CPageView* page, ui::Window* parent)
     : ui::Dialog(kTemplate, parent), m_pPage(page) {
   AddRingtoneStrings();
   MapMessage(kStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    JoinWorker();
+    m_start.Join();
     Download();
     return 0;
   });
@@ -45,13 +43,9 @@ CRingtoneDownloadDlg::CRingtoneDownloadDlg(CPageView* page, ui::Window* parent)
   MapCommand(kSaveAll, [this] { OnSaveAll(); });
 }
 
-CRingtoneDownloadDlg::~CRingtoneDownloadDlg() { JoinWorker(); }
+CRingtoneDownloadDlg::~CRingtoneDownloadDlg() = default;
 
 CPhoneLink* CRingtoneDownloadDlg::Link() const { return m_pPage ? m_pPage->m_pPhoneLink : nullptr; }
-
-void CRingtoneDownloadDlg::JoinWorker() {
-  if (m_worker.joinable()) m_worker.join();
-}
 
 bool CRingtoneDownloadDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
@@ -67,11 +61,7 @@ bool CRingtoneDownloadDlg::OnInitDialog() {
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
   // The dialog shows before the phone is asked.
-  ui::Handle self = GetSafeHwnd();
-  m_worker = platform::StartThread("RingtoneDownloadStart", [self] {
-    platform::Clock::Sleep(kStartDelayMs);
-    ui::Window::Post(self, kStartMessage, 0, 0);
-  });
+  m_start.Start("RingtoneDownloadStart", GetSafeHwnd(), kStartMessage, kStartDelayMs);
   return true;
 }
 
@@ -81,7 +71,7 @@ void CRingtoneDownloadDlg::OnActivate(uint32_t state, ui::Window* other, bool mi
 }
 
 void CRingtoneDownloadDlg::OnDestroy() {
-  JoinWorker();
+  m_start.Join();
   ui::Dialog::OnDestroy();
 }
 

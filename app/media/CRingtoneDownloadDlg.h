@@ -4,8 +4,8 @@
 // files.
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
+#include "app/media/CDelayedStart.h"
 #include "app/media/CRingtoneInfoWnd.h"
 #include "app/media/CRingtoneListBase.h"
 #include "platform/ui/Dialog.h"
@@ -50,6 +50,5 @@ class CRingtoneDownloadDlg : public ui::Dialog {
  private:
   void SetStatus(platform::WStringView text);
   CPhoneLink* Link() const;
-  void JoinWorker();
-  std::thread m_worker;
+  CDelayedStart m_start;
 };
