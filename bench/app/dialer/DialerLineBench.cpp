@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,9 +12,8 @@
 #include "app/dialer/CDialerLine.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneEventCallback.h"
-#include "phone/PhoneProfile.h"
+#include "bench/support/BenchSetup.h"
 #include "platform/core/Clock.h"
-#include "platform/core/DevicePath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -62,26 +59,10 @@ bool PumpUntil(Pred done, double seconds = 10) {
 }  // namespace
 
 int main() {
-  char home[] = "/tmp/kalumo-bench-XXXXXX";
-  if (!mkdtemp(home)) return 1;
-  setenv("KALUMO_HOME", home, 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("KALUMO_AUDIO", "null", 1);
-
-  std::string error;
-  auto sim = phonesim::PhoneSim::FromFile(std::string(KALUMO_SOURCE_DIR) + "/tools/phonesim/examples/phone.json", &error);
-  if (!sim || !sim->Start(&error)) {
-    std::fprintf(stderr, "simulated phone: %s\n", error.c_str());
-    return 1;
-  }
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-  SaveSettingsFile(*platform::ResolveDevicePath(u"\\My Documents\\Bench.kld"), settings);
+  bench::Home home;
+  if (!home.ok()) return 1;
+  auto sim = bench::StartExamplePhone();
+  if (!sim || !bench::WriteCableSettings(u"\\My Documents\\Bench", *sim)) return 1;
 
   ui::Application app;
   Frame frame;
@@ -137,6 +118,5 @@ int main() {
               rings.size());
   std::printf("Call command to ATD on the line:            median %.2f ms over %zu dials\n", Median(dials),
               dials.size());
-  std::filesystem::remove_all(home);
   return 0;
 }

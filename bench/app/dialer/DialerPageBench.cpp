@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,9 +13,8 @@
 #include "app/dialer/CDialerPanel.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneEventCallback.h"
-#include "phone/PhoneProfile.h"
+#include "bench/support/BenchSetup.h"
 #include "platform/core/DeviceFolder.h"
-#include "platform/core/DevicePath.h"
 #include "platform/gdi/DC.h"
 #include "platform/media/CImageFile.h"
 #include "platform/ui/Application.h"
@@ -62,27 +60,12 @@ class Frame : public ui::Window {
 }  // namespace
 
 int main() {
-  char home[] = "/tmp/kalumo-bench-XXXXXX";
-  if (!mkdtemp(home)) return 1;
-  setenv("KALUMO_HOME", home, 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  std::string wav = std::string(home) + "/ring.wav";
+  bench::Home home(nullptr);
+  if (!home.ok()) return 1;
+  std::string wav = home.Path() + "/ring.wav";
   setenv("KALUMO_AUDIO", ("wav:" + wav).c_str(), 1);
-
-  std::string error;
-  auto sim = phonesim::PhoneSim::FromFile(std::string(KALUMO_SOURCE_DIR) + "/tools/phonesim/examples/phone.json", &error);
-  if (!sim || !sim->Start(&error)) {
-    std::fprintf(stderr, "simulated phone: %s\n", error.c_str());
-    return 1;
-  }
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-  SaveSettingsFile(*platform::ResolveDevicePath(u"\\My Documents\\Bench.kld"), settings);
+  auto sim = bench::StartExamplePhone();
+  if (!sim || !bench::WriteCableSettings(u"\\My Documents\\Bench", *sim)) return 1;
 
   ui::Application app;
   ui::TestDriver driver;
@@ -154,6 +137,5 @@ int main() {
   std::printf("Tap to the pressed button's repaint:         median %.3f ms over %zu taps\n", Median(taps), taps.size());
   std::printf("RING to the first ring samples on the device: median %.2f ms over %zu calls\n", Median(rings),
               rings.size());
-  std::filesystem::remove_all(home);
   return 0;
 }

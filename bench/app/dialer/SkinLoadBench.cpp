@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "app/dialer/DialerBitmaps.h"
 #include "app/dialer/SkinLayout.h"
 #include "app/media/CDib.h"
+#include "bench/support/BenchSetup.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/media/BmpFile.h"
@@ -38,11 +37,8 @@ bool WriteDeviceFile(const char16_t* path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main() {
-  char home[] = "/tmp/kalumo-bench-XXXXXX";
-  if (!mkdtemp(home)) return 1;
-  setenv("KALUMO_HOME", home, 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::SeedShippedFiles(platform::ShippedDataDir());
+  bench::Home home(nullptr);
+  if (!home.ok()) return 1;
   platform::CreateDeviceFolders(u"\\My Documents\\Skins");
 
   // The file skin: the built-in pictures as 24-bit BMP files, its text file.
@@ -101,7 +97,5 @@ int main() {
   std::printf("  of it: parsing the .skn text in memory            : %8.1f us\n", Median(parse));
   std::printf("  of it: reading and decoding one BMP                : %8.1f us\n", Median(decode));
   std::printf("built-in skin from its embedded PNGs, load          : %8.1f us\n", Median(resources));
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
   return 0;
 }

@@ -3,17 +3,16 @@
 // 5,000 entries, and a sort by a header tap with 5,000 entries.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/phonebook/CPhonebookView.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
+#include "bench/support/BenchFrame.h"
+#include "bench/support/BenchSetup.h"
 #include "phone/PhoneProfile.h"
-#include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
-#include "platform/core/Registry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 
@@ -45,19 +44,13 @@ bool WriteFile(const platform::WString& path, int count) {
 }  // namespace
 
 int main() {
-  char home[] = "/tmp/kalumo-bench-XXXXXX";
-  if (!mkdtemp(home)) return 1;
-  setenv("KALUMO_HOME", home, 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("KALUMO_AUDIO", "null", 1);
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
+  bench::Home home;
+  if (!home.ok()) return 1;
 
   ui::Application app;
   InstallUiTextHooks(theTextStore);
   ui::TestDriver driver;
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
-  auto& reg = platform::Registry::Instance();
   for (int count : {1000, 5000}) {
     platform::WString path = platform::FormatText(u"\\My Documents\\Bench%d", count);
     PhoneProfile settings = DefaultPhoneProfile();
@@ -65,14 +58,10 @@ int main() {
     settings.PhoneMemoryLast = count;
     SaveSettingsFile(*platform::ResolveDevicePath(path + u".kld"), settings);
     if (!WriteFile(path + u".klf", count)) return 1;
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", path + u".klf");
+    bench::SetLastDataFile(path + u".klf");
 
     CMainFrame frame;
-    frame.SetCommandLineWord(u"Load0");
-    app.SetMainWindow(&frame);
-    if (!frame.LoadFrame(CMainFrame::kFrameResource, CMainFrame::kFrameStyle)) return 1;
-    frame.ShowWindow(ui::SW_SHOW);
-    if (!driver.RunUntil([&] { return frame.IsDataFileRead(); }, 60000)) return 1;
+    if (!bench::ShowFrame(app, driver, frame, u"Load0")) return 1;
     auto* page = dynamic_cast<CPhonebookView*>(frame.GetPage(CPhonebookView::kPageIndex));
     if (!page || !frame.IsDataFileOpen()) return 1;
     page->RefreshView();

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/shell/CKalumoApp.h"
-#include "phone/PhoneProfile.h"
-#include "platform/core/DevicePath.h"
-#include "platform/core/Registry.h"
+#include "bench/support/BenchFrame.h"
+#include "bench/support/BenchSetup.h"
 #include "platform/ui/Application.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -24,28 +21,11 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 }  // namespace
 
 int main() {
-  char home[] = "/tmp/kalumo-bench-XXXXXX";
-  if (!mkdtemp(home)) return 1;
-  setenv("KALUMO_HOME", home, 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("KALUMO_AUDIO", "null", 1);
-
-  std::string error;
-  auto sim = phonesim::PhoneSim::FromFile(std::string(KALUMO_SOURCE_DIR) + "/tools/phonesim/examples/phone.json", &error);
-  if (!sim || !sim->Start(&error)) {
-    std::fprintf(stderr, "simulated phone: %s\n", error.c_str());
-    return 1;
-  }
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
-  SaveSettingsFile(*platform::ResolveDevicePath(u"\\My Documents\\Bench.kld"), settings);
-  auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Bench.klf");
+  bench::Home home;
+  if (!home.ok()) return 1;
+  auto sim = bench::StartExamplePhone();
+  if (!sim || !bench::WriteCableSettings(u"\\My Documents\\Bench", *sim)) return 1;
+  bench::SetLastDataFile(u"\\My Documents\\Bench.klf");
 
   CKalumoApp app;
   auto t0 = Clock::now();
@@ -74,6 +54,5 @@ int main() {
   frame->DestroyWindow();
   app.ExitInstance();
   sim->Stop();
-  std::filesystem::remove_all(home);
   return 0;
 }

@@ -7,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -19,10 +17,8 @@
 #include "app/shell/UiTextHooks.h"
 #include "app/sms/CSenderDlg.h"
 #include "app/sms/CSmsView.h"
-#include "phone/PhoneProfile.h"
-#include "platform/core/DeviceFolder.h"
-#include "platform/core/DevicePath.h"
-#include "platform/core/Registry.h"
+#include "bench/support/BenchFrame.h"
+#include "bench/support/BenchSetup.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -74,30 +70,14 @@ WString FieldText() {
 }  // namespace
 
 int main() {
-  char home[] = "/tmp/kalumo-bench-XXXXXX";
-  if (!mkdtemp(home)) return 1;
-  setenv("KALUMO_HOME", home, 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("KALUMO_AUDIO", "null", 1);
+  bench::Home home;
+  if (!home.ok()) return 1;
 
   phonesim::PhoneSim::Options options;
   options.baud = 115200;
   phonesim::PhoneSim sim(phonesim::PhoneState::Default(), options);
-  std::string error;
-  if (!sim.Start(&error)) {
-    std::fprintf(stderr, "simulated phone: %s\n", error.c_str());
-    return 1;
-  }
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim.SlavePath()));
-  SaveSettingsFile(*platform::ResolveDevicePath(WString(kBase) + u".kld"), settings);
-  auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", WString(kBase) + u".klf");
+  if (!bench::StartPhone(sim) || !bench::WriteCableSettings(kBase, sim)) return 1;
+  bench::SetLastDataFile(WString(kBase) + u".klf");
 
   ui::Application app;
   InstallUiTextHooks(theTextStore);
@@ -105,11 +85,7 @@ int main() {
   ui::TestDriver driver;
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame frame;
-  frame.SetCommandLineWord(u"Load1");
-  app.SetMainWindow(&frame);
-  if (!frame.LoadFrame(CMainFrame::kFrameResource, CMainFrame::kFrameStyle)) return 1;
-  frame.ShowWindow(ui::SW_SHOW);
-  if (!driver.RunUntil([&] { return frame.IsDataFileRead(); }, 60000)) return 1;
+  if (!bench::ShowFrame(app, driver, frame, u"Load1")) return 1;
   auto* page = dynamic_cast<CSmsView*>(frame.GetPage(CSmsView::kPageIndex));
   if (!page) return 1;
 
@@ -188,6 +164,5 @@ int main() {
   app.SetMainWindow(nullptr);
   frame.DestroyWindow();
   sim.Stop();
-  std::filesystem::remove_all(home);
   return 0;
 }

@@ -6,8 +6,6 @@
 // through the progress dialog, against the line time.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,9 +16,9 @@
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSmsView.h"
+#include "bench/support/BenchFrame.h"
+#include "bench/support/BenchSetup.h"
 #include "phone/PhoneProfile.h"
-#include "platform/core/DeviceFolder.h"
-#include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
@@ -79,11 +77,8 @@ size_t LineBytes(const phonesim::PhoneSim& sim) {
 }  // namespace
 
 int main() {
-  char home[] = "/tmp/kalumo-bench-XXXXXX";
-  if (!mkdtemp(home)) return 1;
-  setenv("KALUMO_HOME", home, 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("KALUMO_AUDIO", "null", 1);
+  bench::Home home;
+  if (!home.ok()) return 1;
 
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.messageCapacity["SM"] = 100;
@@ -95,21 +90,9 @@ int main() {
   phonesim::PhoneSim::Options options;
   options.baud = 115200;
   phonesim::PhoneSim sim(state, options);
-  std::string error;
-  if (!sim.Start(&error)) {
-    std::fprintf(stderr, "simulated phone: %s\n", error.c_str());
-    return 1;
-  }
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim.SlavePath()));
-  SaveSettingsFile(*platform::ResolveDevicePath(platform::WString(kBase) + u".kld"), settings);
+  if (!bench::StartPhone(sim) || !bench::WriteCableSettings(kBase, sim)) return 1;
+  bench::SetLastDataFile(platform::WString(kBase) + u".klf");
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", platform::WString(kBase) + u".klf");
   auto t = Clock::now();
   AddContacts(2000);
   std::printf("2000 contacts created: %.0f ms\n", Ms(t));
@@ -119,11 +102,7 @@ int main() {
   ui::TestDriver driver;  // answers the questions the commands ask
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   CMainFrame frame;
-  frame.SetCommandLineWord(u"Load1");
-  app.SetMainWindow(&frame);
-  if (!frame.LoadFrame(CMainFrame::kFrameResource, CMainFrame::kFrameStyle)) return 1;
-  frame.ShowWindow(ui::SW_SHOW);
-  if (!driver.RunUntil([&] { return frame.IsDataFileRead(); }, 60000)) return 1;
+  if (!bench::ShowFrame(app, driver, frame, u"Load1")) return 1;
   auto* page = dynamic_cast<CSmsView*>(frame.GetPage(CSmsView::kPageIndex));
   if (!page) return 1;
   CSmsStore& store = page->Store();
@@ -225,6 +204,5 @@ int main() {
   app.SetMainWindow(nullptr);
   frame.DestroyWindow();
   sim.Stop();
-  std::filesystem::remove_all(home);
   return 0;
 }

@@ -19,7 +19,7 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CSmsStore.h"
-#include "phone/PhoneProfile.h"
+#include "bench/support/BenchSetup.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"
 #include "tools/phonesim/GsmText.h"
@@ -130,14 +130,7 @@ size_t LineBytes(const phonesim::PhoneSim& sim) {
 double LineSeconds(size_t bytes) { return static_cast<double>(bytes) / 11520.0; }
 
 bool WriteSettings(const phonesim::PhoneSim& sim) {
-  if (!platform::SeedShippedFiles(platform::ShippedDataDir())) return false;
-  PhoneProfile settings = DefaultPhoneProfile();
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(sim.SlavePath()));
-  auto path = platform::ResolveDevicePath(platform::WString(kBase) + u".kld");
-  return path && SaveSettingsFile(*path, settings);
+  return platform::SeedShippedFiles(platform::ShippedDataDir()) && bench::WriteCableSettings(kBase, sim);
 }
 
 void PhoneReading() {
