@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "app/shell/CPhoneLink.h"
@@ -407,6 +408,17 @@ TEST_F(SettingSheet, ANewDataPathNeverCostsData) {
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(WString(read[0]->GetText()), u"Bleibt");
   EXPECT_TRUE(driver.Failures().empty());
+}
+
+TEST_F(SettingSheet, GivesWayToAnExternalRequest) {
+  std::optional<CUiHelper> helper;
+  if (!theUiHelper) helper.emplace();
+  auto& reg = platform::Registry::Instance();
+  reg.CreateKey(kDialerOidKey);
+  CSMSSettingSheet sheet(nullptr);
+  driver.Expect(Step::ForCaption(u"Settings").LetRun(5000));
+  EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
+  reg.DeleteKey(kDialerOidKey);
 }
 
 TEST_F(SettingSheet, PicturesOfThePages) {
