@@ -115,8 +115,10 @@ void CSmsView::MapCommands() {
     ui.Enable((IsShown(SMS_FOLDER_INBOX) || IsShown(SMS_FOLDER_SENT)) && FirstSelected());
   });
   MapCommand(smscmd::kForwardRow, [this] { OnForward(); });
+  MapCommand(smscmd::kSettings, [this] { OnSettings(); });
+  MapUpdateUI(smscmd::kSettings, dataFile);
   // Their dialogs are not there yet.
-  for (uint32_t id : {smscmd::kSettings, smscmd::kImport, smscmd::kExport}) {
+  for (uint32_t id : {smscmd::kImport, smscmd::kExport}) {
     MapCommand(id, [] {});
     MapUpdateUI(id, [](ui::CmdUI& ui) { ui.Enable(false); });
   }
@@ -394,6 +396,8 @@ void CSmsView::LoadSettings() {
   if (reg.GetDword(*key, u"SMSNote", &v) == platform::RegResult::Ok) m_bDeliveryReport = v == 1;
   m_store.SetDeliveryReport(m_bDeliveryReport);
   if (reg.GetDword(*key, u"Validity", &v) == platform::RegResult::Ok) m_nValidity = static_cast<int32_t>(v);
+  m_settings.SetValidity(m_nValidity);
+  m_store.SetValidity(CSmsSettings::ValidityMinutes(m_nValidity));
   if (reg.GetDword(*key, u"Remove0", &v) == platform::RegResult::Ok) m_bRemove0 = v != 0;
   WString path;
   if (reg.GetString(*key, u"SMSDATA", &path) == platform::RegResult::Ok && !path.empty()) m_dataPath = path;

@@ -16,6 +16,7 @@
 #include "app/sms/CSMSEdit.h"
 #include "app/sms/CSMSHeaderLabel.h"
 #include "app/sms/CSMSListCtrl.h"
+#include "app/sms/CSmsSettings.h"
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/CSmsStore.h"
 #include "platform/gdi/ImageList.h"
@@ -103,6 +104,7 @@ class CSmsView : public CPageView, public ISmsListOwner {
   static platform::WString TimeLine(const CSmsMessage* message);
 
   CSmsStore& Store() { return m_store; }
+  CSmsSettings& Settings() { return m_settings; }
   CSmsFolderTable& Folders() { return m_folders; }
   CFolderTree& Tree() { return m_tree; }
   CSMSListCtrl& List() { return m_list; }
@@ -141,6 +143,8 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void OnWrite();
   void OnReply();
   void OnForward();
+  // The settings sheet, and what its saving applies.
+  void OnSettings();
   // Runs Write SMS with these recipients and text; true unless cancelled.
   bool RunSender(CNameNumberArray recipients, platform::WString text);
   void RunJob(int job);
@@ -156,6 +160,7 @@ class CSmsView : public CPageView, public ISmsListOwner {
   CSMSHeaderLabel m_header;
   CSmsFolderTable m_folders;
   CSmsStore m_store;
+  CSmsSettings m_settings;
   platform::WString m_signature;
   // Names looked up so far, by number without case.
   std::map<platform::WString, platform::WString> m_nameCache;
@@ -163,7 +168,8 @@ class CSmsView : public CPageView, public ISmsListOwner {
   int32_t m_nReceiveMode = 1;
   int32_t m_bDeliveryReport = 0;
   platform::WString m_dataPath = u"\\smsdata.smf";
-  int32_t m_nValidity = 0;
+  // "1 day": what every message carries until the user chooses.
+  int32_t m_nValidity = 2;
   int32_t m_bRemove0 = 0;
   int32_t m_bSignature = 0;
   int32_t m_bFindInContacts = 1;

@@ -170,8 +170,15 @@ Result Csca(CommandContext& c) {
   switch (c.Form()) {
     case CommandForm::Test: return Result::Ok();
     case CommandForm::Read: {
-      int type = !state.serviceCentre.empty() && state.serviceCentre[0] == '+' ? 145 : 129;
-      c.Line("+CSCA: " + Quoted(state.serviceCentre) + "," + std::to_string(type));
+      const std::string& csca = state.quirks.cscaAnswer;
+      std::string number = state.serviceCentre;
+      int type = !number.empty() && number[0] == '+' ? 145 : 129;
+      if (csca == "no_type") {
+        c.Line("+CSCA: " + Quoted(number));
+      } else {
+        if (csca == "national_145" && type == 145) number.erase(0, 1);
+        c.Line("+CSCA: " + Quoted(number) + "," + std::to_string(type));
+      }
       return Result::Ok();
     }
     case CommandForm::Set: {

@@ -145,7 +145,7 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
 
 Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
-                          "cmgr_length_offset", "pdu_trailer"});
+                          "cmgr_length_offset", "pdu_trailer", "csca_answer"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -168,6 +168,11 @@ Quirks ReadQuirks(const json& q) {
     if (out.pduTrailer != "" && out.pduTrailer != "\"" && out.pduTrailer != " ")
       Refuse("quirks.pdu_trailer", "must be empty, a quote or a blank");
   }
+  if (q.contains("csca_answer")) {
+    out.cscaAnswer = String(q["csca_answer"], "quirks.csca_answer");
+    if (out.cscaAnswer != "standard" && out.cscaAnswer != "no_type" && out.cscaAnswer != "national_145")
+      Refuse("quirks.csca_answer", "must be standard, no_type or national_145");
+  }
   return out;
 }
 
@@ -177,7 +182,8 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"cpbr_empty_field_before_number", q.cpbrEmptyFieldBeforeNumber},
           {"cmgr_header", q.cmgrHeader},
           {"cmgr_length_offset", q.cmgrLengthOffset},
-          {"pdu_trailer", q.pduTrailer}};
+          {"pdu_trailer", q.pduTrailer},
+          {"csca_answer", q.cscaAnswer}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {

@@ -82,6 +82,9 @@ struct Quirks {
   int cmgrLengthOffset = 0;
   // Text after the PDU hex on its line: "", "\"" or " ".
   std::string pduTrailer;
+  // The +CSCA read answer: "standard" "<number>",<type>, "no_type"
+  // "<number>" alone, "national_145" the number without its "+" and type 145.
+  std::string cscaAnswer = "standard";
 };
 
 struct PhoneState {

@@ -241,8 +241,9 @@ TEST_F(SmsView, CommandsFollowFolderAndSelection) {
     EXPECT_EQ(Enabled(kReply), c.reply);
     EXPECT_EQ(Enabled(kForward), c.forward);
     EXPECT_TRUE(Enabled(kWrite));
+    EXPECT_TRUE(Enabled(kSettings));
     // Their dialogs come later.
-    for (uint32_t id : {kSettings, kImport, kExport}) EXPECT_FALSE(Enabled(id));
+    for (uint32_t id : {kImport, kExport}) EXPECT_FALSE(Enabled(id));
   }
 }
 

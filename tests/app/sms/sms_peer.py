@@ -5,7 +5,7 @@ and encodes long messages for the phone to hold.
 Usage: sms_peer.py REQUEST.json; prints one JSON answer.
   {"op": "decode", "pdus": ["hex with service-centre part", ...]}
       -> [{"number", "text", "coding", "class", "ref", "part", "parts",
-           "validity", "report"}, ...]
+           "validity", "report", "vp_octet"}, ...]
   {"op": "deliver", "number": "..", "text": "..", "unicode": false}
       -> {"pdus": ["hex with service-centre part", ...]}
 """
@@ -24,11 +24,18 @@ def decode(req):
         raw = bytes.fromhex(hex_pdu)
         m = gammu.DecodePDU(raw, True)
         first = raw[raw[0] + 1]
+        # A submit's relative validity octet: after MR, the address, PID, DCS.
+        vp = None
+        if first & 0x03 == 0x01 and (first >> 3) & 3 == 2:
+            at = raw[0] + 3
+            at += 2 + (raw[at] + 1) // 2 + 2
+            vp = raw[at]
         text = m['Text']
         out.append({'number': m['Number'], 'coding': m['Coding'], 'class': m['Class'],
                     'text': text.split('\x00')[0] if isinstance(text, str) else text.hex(),
                     'ref': m['UDH']['ID8bit'], 'part': m['UDH']['PartNumber'], 'parts': m['UDH']['AllParts'],
-                    'validity': m['SMSC']['Validity'], 'report': bool(first & 0x20)})
+                    'validity': m['SMSC']['Validity'], 'report': bool(first & 0x20),
+                    'vp_octet': vp})
     return out
 
 

@@ -40,6 +40,7 @@ TEST(PhoneState, DumpReadsBackTheSame) {
   state->quirks.cmgrHeader = "bare";
   state->quirks.cmgrLengthOffset = -3;
   state->quirks.pduTrailer = "\"";
+  state->quirks.cscaAnswer = "no_type";
   std::string json = state->ToJson();
   std::string error;
   auto again = PhoneState::FromJson(json, &error);
@@ -102,6 +103,7 @@ TEST(PhoneState, BadFilesAreRefusedNamingTheField) {
       {"{\"quirks\": {\"ucs2_numbers\": 1}}", "quirks.ucs2_numbers: expected true or false"},
       {"{\"quirks\": {\"cmgr_header\": \"short\"}}", "quirks.cmgr_header: must be standard, no_alpha, alpha_extra_comma or bare"},
       {"{\"quirks\": {\"pdu_trailer\": \"x\"}}", "quirks.pdu_trailer: must be empty, a quote or a blank"},
+      {"{\"quirks\": {\"csca_answer\": \"bare\"}}", "quirks.csca_answer: must be standard, no_type or national_145"},
       {"{\"quirks\": {\"cmgr_length_offset\": 1000}}", "quirks.cmgr_length_offset: must be -100..100"},
       {"{\"quirks\": {\"slow\": true}}", "quirks.slow: unknown field"},
       {"{\"signal\": ", "state: not JSON"},
