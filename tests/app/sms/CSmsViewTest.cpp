@@ -242,7 +242,8 @@ TEST_F(SmsView, CommandsFollowFolderAndSelection) {
     EXPECT_EQ(Enabled(kForward), c.forward);
     EXPECT_TRUE(Enabled(kWrite));
     // Their dialogs come later.
-    for (uint32_t id : {kSettings, kImport, kExport}) EXPECT_FALSE(Enabled(id));
+    for (uint32_t id : {kSettings}) EXPECT_FALSE(Enabled(id));
+    for (uint32_t id : {kImport, kExport}) EXPECT_TRUE(Enabled(id));
   }
 }
 
