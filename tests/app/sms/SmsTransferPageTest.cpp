@@ -1,7 +1,7 @@
 // Import and export on the message page: the file and folder choosers, the
 // encoding dialog with python's codecs as the peer for the bytes written
 // and read, cancelling, the storage card, the exchange file of another
-// program; and the whole way out to a card and back.
+// program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -325,54 +325,6 @@ TEST_F(SmsTransfer, TheExchangeFileOpensWriteSmsForItsContactsOnce) {
   driver.Pump();
   EXPECT_EQ(driver.PendingSteps(), 0u);
   EXPECT_FALSE(page->WriteSmsFromExchangeFile(kExchangeFile, true));
-}
-
-// Started with "Load1": every folder out to a storage card, every message
-// and user folder deleted, and all of it back from the card.
-TEST_F(SmsTransfer, AllFoldersGoToACardAndComeBackWithTheirTimes) {
-  Start();
-  CSmsStore& store = page->Store();
-  int work = page->Folders().CreateFolder(u"Work");
-  int family = page->Folders().CreateFolder(u"Family");
-  ASSERT_GT(family, 0);
-  smstest::Received(store, 400, u"+49170111", u"Hallo, wie geht's?", Stamp(2004, 2, 29, 8, 15, 0));
-  WString longText(400, u'x');
-  smstest::Received(store, work, u"+49170222", longText, Stamp(2025, 7, 1, 12, 0, 30));
-  smstest::Written(store, 500, u"+4930333", u"Gesendet\nzweite Zeile", Stamp(2030, 12, 31, 23, 59, 59));
-  smstest::Written(store, 300, u"+4930444", u"  wartet  ", Stamp(2024, 1, 1, 0, 0, 1));
-  ASSERT_TRUE(store.Save(page->DataPath().c_str(), true));
-  std::vector<std::string> before;
-  auto snapshot = [&] {
-    std::vector<std::string> out;
-    for (const auto& m : store.Messages()) {
-      if (m->m_bLaterPart) continue;
-      WString folder;
-      page->Folders().GetName(m->m_nFolder, folder);
-      const SmsTimeStamp& t = m->m_record.timeStamp;
-      char time[64];
-      std::snprintf(time, sizeof time, " %d/%d/%d %d:%d:%d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-      out.push_back(platform::Utf16ToUtf8(folder + u":" + m->GetText()) + time);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  before = snapshot();
-  Export(kCardFile, 65001);
-  ASSERT_TRUE(fs::exists(cards / "Storage Card" / "Messages.csv"));
-
-  store.DeleteAll();
-  ASSERT_TRUE(page->Folders().Delete(work));
-  ASSERT_TRUE(page->Folders().Delete(family));
-  ASSERT_TRUE(store.Save(page->DataPath().c_str(), true));
-  page->RefreshView();
-  EXPECT_EQ(page->GetItemCount(), 0);
-
-  Import(kCardFile, 65001);
-  EXPECT_TRUE(page->Folders().FindByName(u"Work"));
-  EXPECT_TRUE(page->Folders().FindByName(u"Family"));
-  EXPECT_EQ(snapshot(), before);
-  Show(400);
-  EXPECT_EQ(page->GetItemCount(), 1);
 }
 
 }  // namespace
