@@ -241,14 +241,12 @@ bool CUnicodeTextFile::ParseField(platform::WStringView line, size_t& position, 
   return true;
 }
 
-bool CUnicodeTextFile::AddField(platform::WStringView text) {
-  if (!IsOpen() || !writing_) return false;
-  if (lineLength_ >= static_cast<size_t>(kMaxLineUnits)) return false;
-  size_t needed = lineLength_;
-  auto put = [&](char16_t u) {
-    if (lineLength_ < static_cast<size_t>(kMaxLineUnits)) line_[lineLength_++] = u;
-    ++needed;
-  };
+namespace {
+
+// Calls put for each unit of the field as stored: the text escaped, then
+// the comma.
+template <typename Put>
+void EscapeField(platform::WStringView text, Put put) {
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t u = text[i];
     // A CR is written as "\r": written raw it would split the line. A blank
@@ -260,6 +258,22 @@ bool CUnicodeTextFile::AddField(platform::WStringView text) {
     put(u == kLF ? u'n' : u == kCR ? u'r' : u);
   }
   put(u',');
+}
+
+}  // namespace
+
+void CUnicodeTextFile::AppendField(platform::WString& line, platform::WStringView text) {
+  EscapeField(text, [&](char16_t u) { line.push_back(u); });
+}
+
+bool CUnicodeTextFile::AddField(platform::WStringView text) {
+  if (!IsOpen() || !writing_) return false;
+  if (lineLength_ >= static_cast<size_t>(kMaxLineUnits)) return false;
+  size_t needed = lineLength_;
+  EscapeField(text, [&](char16_t u) {
+    if (lineLength_ < static_cast<size_t>(kMaxLineUnits)) line_[lineLength_++] = u;
+    ++needed;
+  });
   line_[lineLength_] = 0;
   return needed <= static_cast<size_t>(kMaxLineUnits - 1);
 }

@@ -70,6 +70,9 @@ class CUnicodeTextFile {
   // text store parses the lines it keeps with it.
   static bool ParseField(platform::WStringView line, size_t& position, char16_t* buffer, int size,
                          bool unquote);
+  // Appends text as AddField stores it (escaped, then the comma), without
+  // the line's length limit: for writers that build a file in memory.
+  static void AppendField(platform::WString& line, platform::WStringView text);
 
  private:
   bool FillBuffer();

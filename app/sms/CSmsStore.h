@@ -28,6 +28,7 @@
 #include "platform/core/Text.h"
 
 class ISmsFolderFile;
+class CSmsFolderTable;
 
 // Folders the store itself files into (the page passes the numbers).
 enum SmsStoreFolder : int32_t {
@@ -110,6 +111,26 @@ class CSmsStore : public CPhoneClient {
   // file waiting so is not imported twice.
   bool ImportRawFile(const char16_t* path, int folder, bool deleteAfter);
   bool ImportPredefined(const char16_t* path, int folder);
+
+  // The message text format: UTF-16 lines of comma-ended, escaped fields; a
+  // folder line "[Head:number,name]" before each folder's messages when all
+  // folders go, then one line per message: text, destination, other party,
+  // time "yyyy/mm/dd hh:mm:ss" with the year field (years since 2000).
+  // Export writes a file with a byte-order mark (created anew, replaced
+  // only when complete); false when it cannot be written.
+  bool ExportText(platform::WStringView path, int folder, const CSmsFolderTable& folders);
+  // Imports a file of that format (UTF-16 with or without its mark) into
+  // folder, or by its folder lines when folder is 0. False when it cannot be
+  // read; *filed (when given) counts the messages filed.
+  bool ImportText(platform::WStringView path, int folder, CSmsFolderTable& folders, int* filed = nullptr);
+  // folder -1: every folder of the table with its folder line.
+  void WriteTextExport(platform::WString& out, int folder, const CSmsFolderTable& folders) const;
+  // Files the messages of text (lines end in CR LF, CR or LF); the count filed.
+  int ReadTextImport(platform::WStringView text, int folder, CSmsFolderTable& folders);
+  static bool IsHeadLine(platform::WStringView line);
+  // The number of a folder line's field ("[Head:710,Work]"), -1 when it has
+  // none; the name between the comma and "]" into *name.
+  static int ParseHeadLine(platform::WStringView line, platform::WString* name = nullptr);
 
   void GetProgress(ProgressStatus::Snapshot* out) const;
   void ReleaseProgress() {}

@@ -117,11 +117,9 @@ void CSmsView::MapCommands() {
   MapCommand(smscmd::kForwardRow, [this] { OnForward(); });
   MapCommand(smscmd::kSettings, [this] { OnSettings(); });
   MapUpdateUI(smscmd::kSettings, dataFile);
-  // Their dialogs are not there yet.
-  for (uint32_t id : {smscmd::kImport, smscmd::kExport}) {
-    MapCommand(id, [] {});
-    MapUpdateUI(id, [](ui::CmdUI& ui) { ui.Enable(false); });
-  }
+  MapCommand(smscmd::kImport, [this] { OnImport(); });
+  MapCommand(smscmd::kExport, [this] { OnExport(); });
+  for (uint32_t id : {smscmd::kImport, smscmd::kExport}) MapUpdateUI(id, dataFile);
   MapCommand(smscmd::kManageFolders, [this] { OnManageFolders(); });
   MapCommand(smscmd::kDialer, [this] { OnDial(); });
   MapUpdateUI(smscmd::kDialer, [this](ui::CmdUI& ui) { ui.Enable(SelectedNumberDialable()); });
@@ -138,8 +136,11 @@ void CSmsView::MapCommands() {
     SetCurrentFolder(SMS_FOLDER_INBOX);
     RefreshAndCount();
   });
-  // The exchange file comes with the message dialogs; the data-file state stays.
-  MapCommand(cmd::kHasDataFile, [] {});
+  // Started on a named page, the frame asks here for the exchange file; the
+  // data-file state stays.
+  MapCommand(cmd::kHasDataFile, [this] {
+    if (m_pServices && m_pServices->GetCommandLinePage() != 5) WriteSmsFromExchangeFile(kExchangeFile, true);
+  });
   MapCommand(smscmd::kViewerCopy, [this] { m_viewer.Copy(); });
   MapUpdateUI(smscmd::kViewerCopy, [this](ui::CmdUI& ui) {
     auto [a, b] = m_viewer.IsAlive() ? m_viewer.GetSel() : std::pair<int, int>{0, 0};
@@ -468,8 +469,6 @@ void CSmsView::OnFrameActivated() {
   ImportRawFiles();
   if (m_store.IsDirty()) SaveStore();
 }
-
-bool CSmsView::HandleExternalRequest() { return false; }
 
 void CSmsView::AttachFrameServices(IFrameServices* services) {
   CPageView::AttachFrameServices(services);

@@ -94,6 +94,10 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void OnActivateRow() override;
 
   void SetNameLookup(NameLookup lookup) { m_nameLookup = std::move(lookup); }
+  // Another program's request to write to contacts (a count, then one
+  // contact OID a line): Write SMS opens with their numbers. False when the
+  // file cannot be read.
+  bool WriteSmsFromExchangeFile(platform::WStringView path, bool deleteAfter);
   void LoadSettings();
   int CurrentFolder() const { return m_nListType; }
   void SetCurrentFolder(int folder);
@@ -145,6 +149,10 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void OnForward();
   // The settings sheet, and what its saving applies.
   void OnSettings();
+  void OnImport();
+  void OnExport();
+  // The Folders dialog choosing the folder of an import or export (-1: all).
+  bool ChooseTransferFolder(bool import, int* folder);
   // Runs Write SMS with these recipients and text; true unless cancelled.
   bool RunSender(CNameNumberArray recipients, platform::WString text);
   void RunJob(int job);

@@ -19,6 +19,7 @@ const std::vector<CodePageInfo>& CodePageTable() {
       {1258, u"Vietnamese (Windows)", "WINDOWS-1258"},
       {874, u"Thai (Windows)", "CP874"},
       {932, u"Japanese (Shift-JIS)", "CP932"},
+      {50220, u"Japanese (JIS)", "ISO-2022-JP"},
       {936, u"Chinese Simplified (GBK)", "CP936"},
       {949, u"Korean", "CP949"},
       {950, u"Chinese Traditional (Big5)", "CP950"},
@@ -87,9 +88,10 @@ bool IsKnownCodePage(int codePage) { return IconvName(codePage) != nullptr; }
 int AnsiCodePage() { return 1252; }
 int OemCodePage() { return 437; }
 
-bool FromUnicode(int codePage, WStringView text, std::string& out) {
+bool FromUnicode(int codePage, WStringView text, std::string& out, size_t* unmapped) {
   const char* name = IconvName(codePage);
   out.clear();
+  if (unmapped) *unmapped = 0;
   if (!name) return false;
   std::string question;
   bool opened = false;
@@ -104,6 +106,7 @@ bool FromUnicode(int codePage, WStringView text, std::string& out) {
     if (pos >= text.size()) break;
     // A unit this code page cannot hold (or a lone surrogate).
     out += question;
+    if (unmapped) ++*unmapped;
     bool pair = text[pos] >= 0xD800 && text[pos] <= 0xDBFF && pos + 1 < text.size() && text[pos + 1] >= 0xDC00 && text[pos + 1] <= 0xDFFF;
     pos += pair ? 2 : 1;
   }

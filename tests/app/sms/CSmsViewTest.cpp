@@ -242,8 +242,7 @@ TEST_F(SmsView, CommandsFollowFolderAndSelection) {
     EXPECT_EQ(Enabled(kForward), c.forward);
     EXPECT_TRUE(Enabled(kWrite));
     EXPECT_TRUE(Enabled(kSettings));
-    // Their dialogs come later.
-    for (uint32_t id : {kImport, kExport}) EXPECT_FALSE(Enabled(id));
+    for (uint32_t id : {kImport, kExport}) EXPECT_TRUE(Enabled(id));
   }
 }
 

@@ -2,7 +2,8 @@
 // simulated phone: the predefined texts, a receive, reading, a new folder,
 // moving, deleting, opening another data file, quitting and starting again
 // with the same folders and messages, none twice; the Outbox file another
-// program leaves is taken at the next start.
+// program leaves is taken at the next start. Export to a storage card and
+// import back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +14,10 @@
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CNewFolderDlg.h"
+#include "app/sms/CSmsEncodingDlg.h"
 #include "app/sms/SmsStrings.h"
 #include "phone/PhoneProfile.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/sms/SmsPageFixture.h"
 #include "tests/support/SimulatedPhone.h"
@@ -191,3 +194,95 @@ TEST_F(KalumoLoad1, MessagesAndFoldersSurviveARestartNoneTwice) {
 }
 
 }  // namespace
+
+// Every folder out to a storage card in UTF-8, every message deleted through
+// the page and the user folder gone, a restart, and all of it back from the
+// card with its times; still there after the next restart.
+TEST_F(KalumoLoad1, AllFoldersGoToACardAndComeBackAfterEveryMessageWasDeleted) {
+  phonesim::PhoneSim sim(phonesim::PhoneState::Default());
+  std::string error;
+  ASSERT_TRUE(sim.Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Simulated"));
+  auto& reg = platform::Registry::Instance();
+  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+  auto cards = testsupport::MakeTempDir("cards");
+  fs::create_directories(cards / "Storage Card");
+  platform::SetStorageCardFolders(std::vector<std::string>{(cards / "Storage Card").string()});
+
+  CSmsView* page = StartProgram();
+  ASSERT_TRUE(page);
+  CSmsStore& store = page->Store();
+  store.DeleteAll();
+  int work = page->Folders().CreateFolder(u"Travel, 2030");
+  ASSERT_GT(work, 0);
+  smstest::Received(store, 400, u"+49170111", u"Ankomme um 8, bis dann", smstest::Stamp(2004, 2, 29, 8, 15, 0));
+  smstest::Received(store, work, u"+49170222", WString(300, u'z'), smstest::Stamp(2030, 7, 1, 12, 0, 30));
+  smstest::Written(store, 500, u"+4930333", u"Zeile 1\nZeile 2", smstest::Stamp(2025, 12, 31, 23, 59, 59));
+  ASSERT_TRUE(store.Save(page->DataPath().c_str(), true));
+  auto contents = [](CSmsView* p) {
+    std::vector<std::string> out;
+    for (const auto& m : p->Store().Messages()) {
+      if (m->m_bLaterPart) continue;
+      WString folder;
+      p->Folders().GetName(m->m_nFolder, folder);
+      const SmsTimeStamp& t = m->m_record.timeStamp;
+      out.push_back(platform::Utf16ToUtf8(folder + u": " + m->GetText()) + " " + std::to_string(t.year) + "/" +
+                    std::to_string(t.month) + "/" + std::to_string(t.day) + " " + std::to_string(t.hour) + ":" +
+                    std::to_string(t.minute) + ":" + std::to_string(t.second));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> before = contents(page);
+  ASSERT_EQ(before.size(), 3u);
+
+  driver.Expect(Step::ForDialog(ui::kSaveFileDialogId).ChooseFile(u"\\Storage Card\\All.csv"));
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Then([](ui::Dialog& d) {
+    d.CheckDlgButton(CFolderDlg::kExportAll, 1);
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Expect(Step::ForDialog(CSmsEncodingDlg::kDialogId).Then([this](ui::Dialog& d) {
+    auto* combo = d.GetDlgItemAs<ui::ComboBox>(CSmsEncodingDlg::kCodePageCombo);
+    for (int i = 0; i < combo->GetCount(); ++i)
+      if (combo->GetItemData(i) == 65001) driver.SelectComboItem(*combo, i);
+    d.PressButton(ui::IDOK);
+  }));
+  Command(smscmd::kExport);
+  ASSERT_TRUE(fs::exists(cards / "Storage Card" / "All.csv"));
+
+  // Every message to Deleted, then out of Deleted; the user folder deleted.
+  for (int folder : {400, work, 500, 600}) {
+    page->SetCurrentFolder(folder);
+    page->RefreshView();
+    Command(smscmd::kSelectAll);
+    driver.Expect(Step::ForMessage(kTextDeleteSelected).Answer(ui::IDYES));
+    Command(smscmd::kDelete);
+  }
+  EXPECT_EQ(store.Count(), 0u);
+  ASSERT_TRUE(page->Folders().Delete(work));
+  Quit(true);
+
+  page = StartProgram();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->Store().Count(), 0u);
+  EXPECT_FALSE(page->Folders().FindByName(u"Travel, 2030"));
+  driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(u"\\Storage Card\\All.csv"));
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Press(ui::IDOK));  // the root: by folder lines
+  driver.Expect(Step::ForDialog(CSmsEncodingDlg::kDialogId).Then([this](ui::Dialog& d) {
+    auto* combo = d.GetDlgItemAs<ui::ComboBox>(CSmsEncodingDlg::kCodePageCombo);
+    for (int i = 0; i < combo->GetCount(); ++i)
+      if (combo->GetItemData(i) == 65001) driver.SelectComboItem(*combo, i);
+    d.PressButton(ui::IDOK);
+  }));
+  Command(smscmd::kImport);
+  EXPECT_TRUE(page->Folders().FindByName(u"Travel, 2030"));
+  EXPECT_EQ(contents(page), before);
+  Quit(true);
+
+  page = StartProgram();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(contents(page), before);
+  Quit();
+  platform::SetStorageCardFolders(std::nullopt);
+  sim.Stop();
+}

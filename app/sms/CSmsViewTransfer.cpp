@@ -1,0 +1,181 @@
+// The message page's import and export of message text files and the
+// exchange file of other programs.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/phonebook/COutlookSession.h"
+#include "app/phonebook/CPhonebookEntry.h"
+#include "app/shell/CDocFileDialog.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/CUiHelper.h"
+#include "app/sms/CFolderDlg.h"
+#include "app/sms/CSmsEncodingDlg.h"
+#include "app/sms/CSmsView.h"
+#include "app/sms/NameNumber.h"
+#include "app/sms/TransferStrings.h"
+#include "platform/core/DeviceFolder.h"
+#include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/FileDialog.h"
+
+using platform::WString;
+using platform::WStringView;
+
+namespace {
+
+constexpr size_t kMaxImportBytes = size_t{64} << 20;
+constexpr size_t kMaxExchangeBytes = size_t{1} << 20;
+constexpr char16_t kCsvExtension[] = u"csv";
+
+// A decimal number of at most 9 digits after blanks; -1 otherwise.
+int ParseDecimal(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (text.empty() || text.size() > 9) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// A file that begins with a UTF-16 byte-order mark is UTF-16 and needs no
+// code page; false for any other file.
+bool DecodeMarkedUtf16(const std::vector<uint8_t>& bytes, WString& text) {
+  if (bytes.size() < 2) return false;
+  bool little = bytes[0] == 0xFF && bytes[1] == 0xFE;
+  bool big = bytes[0] == 0xFE && bytes[1] == 0xFF;
+  if (!little && !big) return false;
+  text.clear();
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+    text.push_back(static_cast<char16_t>(little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1]));
+  return true;
+}
+
+}  // namespace
+
+bool CSmsView::ChooseTransferFolder(bool import, int* folder) {
+  CFolderDlg dialog(m_folders, this);
+  dialog.m_pStore = &m_store;
+  dialog.m_dataPath = m_dataPath;
+  dialog.m_nCurrentFolder = m_nListType;
+  dialog.m_pServices = m_pServices;
+  dialog.m_bFolderChoice = 1;
+  dialog.m_bImportExport = 1;
+  dialog.m_bImport = import ? 1 : 0;
+  if (dialog.DoModal() != ui::IDOK) return false;
+  *folder = !import && dialog.m_bExportAll ? -1 : dialog.m_nChosenFolder;
+  return *folder >= 0 || !import;
+}
+
+void CSmsView::OnExport() {
+  AddTransferStrings();
+  WString path;
+  {
+    CDocFileDialog files(false, kCsvExtension, u"", ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT,
+                         LoadText(kTextCsvFilter), this);
+    if (files.DoModal() != ui::IDOK) return;
+    path = files.GetPathName();
+  }
+  int folder = -1;
+  if (!ChooseTransferFolder(false, &folder)) return;
+  // The message text goes to the dialog in memory; only the chosen file is
+  // written, and only as a whole.
+  WString text;
+  m_store.WriteTextExport(text, folder, m_folders);
+  CSmsEncodingDlg dialog(this);
+  dialog.SetExport(std::move(text), path);
+  dialog.DoModal();
+}
+
+void CSmsView::OnImport() {
+  AddTransferStrings();
+  WString path;
+  {
+    CDocFileDialog files(true, kCsvExtension, u"", ui::OFN_HIDEREADONLY | ui::OFN_FILEMUSTEXIST,
+                         LoadText(kTextCsvFilter), this);
+    if (files.DoModal() != ui::IDOK) return;
+    path = files.GetPathName();
+  }
+  int folder = 0;
+  if (!ChooseTransferFolder(true, &folder)) return;
+  auto host = platform::ResolveDevicePath(path);
+  std::vector<uint8_t> bytes;
+  if (!host || !platform::ReadWholeFile(*host, bytes, kMaxImportBytes)) {
+    theTextStore.MessageBox(kTextOperationFailed);
+    return;
+  }
+  int filed = 0;
+  if (WString text; DecodeMarkedUtf16(bytes, text)) {
+    filed = m_store.ReadTextImport(text, folder, m_folders);
+    if (filed == 0) theTextStore.MessageBox(kTextOperationFailed);
+  } else {
+    std::string source(bytes.begin(), bytes.end());
+    source.resize(std::min(source.size(), source.find('\0')));
+    CSmsEncodingDlg dialog(this);
+    dialog.SetImport(std::move(source), folder, &m_store, &m_folders);
+    if (dialog.DoModal() != ui::IDOK) return;
+    filed = dialog.Filed();
+  }
+  if (filed == 0) return;
+  SaveStore();
+  // New folders may have come in.
+  if (m_tree.IsAlive()) {
+    m_folders.FillTree(m_tree, true);
+    m_tree.SelectCurrentFolder();
+  }
+  RefreshAndCount();
+}
+
+bool CSmsView::HandleExternalRequest() { return WriteSmsFromExchangeFile(kExchangeFile, true); }
+
+bool CSmsView::WriteSmsFromExchangeFile(WStringView path, bool deleteAfter) {
+  auto host = platform::ResolveDevicePath(path);
+  std::vector<uint8_t> bytes;
+  if (!host || !platform::ReadWholeFile(*host, bytes, kMaxExchangeBytes)) return false;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  CNameNumberArray recipients;
+  COutlookSession* session = COutlookSession::GetInstance();
+  const int count = lines.size() > 1 ? ParseDecimal(lines[1]) : -1;
+  for (size_t i = 2; session && count > 0 && i < lines.size() && i < static_cast<size_t>(count) + 2; ++i) {
+    int oid = ParseDecimal(lines[i]);
+    COutlookContact* contact = oid > 0 ? session->GetContactByOid(oid) : nullptr;
+    if (!contact) continue;
+    contact->m_nKind = SAVE_TO_MOBILE;
+    contact->m_displayName = contact->Get(COutlookContact::LAST_NAME) + contact->Get(COutlookContact::FIRST_NAME);
+    WString number;
+    for (int position : {COutlookContact::MOBILE, COutlookContact::BUSINESS, COutlookContact::HOME}) {
+      if (contact->Get(position).empty()) continue;
+      number = contact->Get(position);
+      break;
+    }
+    // A contact without any of the three numbers has nobody to write to.
+    if (number.empty()) continue;
+    NameNumber recipient;
+    recipient.name = contact->m_displayName;
+    if (theUiHelper) {
+      theUiHelper->ApplyRemoveX(number, recipient.number);
+    } else {
+      CUiHelper helper;
+      helper.ApplyRemoveX(number, recipient.number);
+    }
+    if (!recipient.number.empty()) recipients.Add(recipient);
+  }
+  // Gone before Write SMS opens: while it is there every dialog cancels itself.
+  if (deleteAfter) platform::DeleteDeviceFile(path);
+  RunSender(std::move(recipients), {});
+  if (ui::Window* main = ui::Application::Current() ? ui::Application::Current()->GetMainWindow() : nullptr)
+    if (!main->IsWindowVisible()) main->ShowWindow(ui::SW_SHOW);
+  return true;
+}

@@ -1,0 +1,23 @@
+#include "app/sms/TransferStrings.h"
+
+#include <mutex>
+
+#include "app/shell/BuiltinStrings.h"
+#include "app/sms/SmsStrings.h"
+
+namespace {
+
+const BuiltinString kTransferStrings[] = {
+    {kTextOperationFailed, u"Operation failed!"},
+    {kTextCsvFilter, u"csv File (*.csv)|*.csv||"},
+    {kTextUnmappedQuestion,
+     u"Some characters cannot be written in this encoding and become \"?\". Export anyway?"},
+};
+
+}  // namespace
+
+void AddTransferStrings() {
+  AddSmsStrings();
+  static std::once_flag once;
+  std::call_once(once, [] { ProgramStrings().Add(kTransferStrings); });
+}

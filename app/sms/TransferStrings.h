@@ -1,0 +1,12 @@
+#pragma once
+// The texts of message import and export: ids and the built-in English
+// table.
+enum TransferText : int {
+  kTextOperationFailed = 65187,
+  kTextCsvFilter = 65220,
+  // Export into a code page that lacks some of the characters.
+  kTextUnmappedQuestion = 65341,
+};
+
+// Adds the table once (with the message page's texts).
+void AddTransferStrings();
