@@ -23,7 +23,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Resources.h"
-#include "tests/app/sms/SmsPageFixture.h"
+#include "tests/app/sms/SmsPhoneFixture.h"
 #include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -36,35 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char16_t kBase[] = u"\\My Documents\\Simulated";
-constexpr char16_t kDataFile[] = u"\\My Documents\\Simulated.klf";
 constexpr const char16_t* kNames[] = {u"SMSNote", u"Validity", u"ReceiveMode", u"ReadAll", u"Remove0",
                                       u"SMSDATA", u"SMSSignature", u"SignatureContent", u"FindNameInContacts",
                                       u"SMSCenter"};
 
 bool Exists(const WString& path) { return fs::exists(*platform::ResolveDevicePath(path)); }
 
-class SettingSheet : public smstest::SmsPage {
+class SettingSheet : public smstest::SmsPhonePage {
  protected:
-  void SetUp() override {
-    smstest::SmsPage::SetUp();
-    platform::Clock::SetScale(0.2);
-  }
-  void TearDown() override {
-    uitest::App().SetMainWindow(nullptr);
-    if (frame) frame->GetPhoneLink()->Disconnect();
-    smstest::SmsPage::TearDown();
-    if (sim) sim->Stop();
-    platform::Clock::SetScale(1.0);
-  }
-  void StartPhone() {
-    sim = std::make_unique<phonesim::PhoneSim>(phonesim::PhoneState::Default());
-    std::string error;
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
-    Start(kDataFile, false);
-    ASSERT_NE(g_pPhone, nullptr);
-  }
   // Runs the settings command with act on the sheet; saveAnswer answers
   // 65214 when the sheet ends with OK.
   void RunSheet(std::function<void(CSMSSettingSheet&)> act, int saveAnswer = 0) {
@@ -95,7 +74,6 @@ class SettingSheet : public smstest::SmsPage {
     }
     return out;
   }
-  std::unique_ptr<phonesim::PhoneSim> sim;
 };
 
 TEST_F(SettingSheet, NoKeepsEverythingYesSavesAndAppliesEachPage) {

@@ -25,7 +25,7 @@
 #include "platform/pim/ContactStore.h"
 #include "platform/ui/ComboBox.h"
 #include "tests/app/sms/SenderCases.h"
-#include "tests/app/sms/SmsPageFixture.h"
+#include "tests/app/sms/SmsPhoneFixture.h"
 #include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -37,8 +37,6 @@ using ui::Step;
 
 namespace {
 
-constexpr char16_t kBase[] = u"\\My Documents\\Simulated";
-constexpr char16_t kDataFile[] = u"\\My Documents\\Simulated.klf";
 
 bool HavePeer() { return smstest::HavePythonGammu(); }
 
@@ -49,27 +47,11 @@ json Decode(const std::vector<phonesim::SentMessage>& sent, size_t from) {
   return decoded.is_null() ? json::array() : decoded;
 }
 
-class SenderE2E : public smstest::SmsPage {
+class SenderE2E : public smstest::SmsPhonePage {
  protected:
   void SetUp() override {
-    smstest::SmsPage::SetUp();
+    smstest::SmsPhonePage::SetUp();
     platform::Registry::Instance().DeleteKey(CLastUsedNumbers::kDefaultKey);
-    platform::Clock::SetScale(0.2);
-  }
-  void TearDown() override {
-    uitest::App().SetMainWindow(nullptr);
-    if (frame) frame->GetPhoneLink()->Disconnect();
-    smstest::SmsPage::TearDown();
-    if (sim) sim->Stop();
-    platform::Clock::SetScale(1.0);
-  }
-  void StartPhone() {
-    sim = std::make_unique<phonesim::PhoneSim>(phonesim::PhoneState::Default());
-    std::string error;
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
-    Start(kDataFile, false);
-    ASSERT_NE(g_pPhone, nullptr);
   }
   static CSenderDlg& Of(ui::Dialog& d) { return dynamic_cast<CSenderDlg&>(d); }
   void Press(CSenderDlg& d, uint32_t id) { driver.Click(*d.GetDlgItem(id)); }
@@ -90,7 +72,6 @@ class SenderE2E : public smstest::SmsPage {
     return out;
   }
   CUiHelper helper;
-  std::unique_ptr<phonesim::PhoneSim> sim;
 };
 
 TEST_F(SenderE2E, TheCounterAndThePhoneAgreeForEveryText) {
@@ -178,7 +159,7 @@ TEST_F(SenderE2E, ARefusedRecipientIsTheOnlyOneSendReachesAgain) {
   last.Load();
   ASSERT_EQ(last.GetCount(), 3);
   EXPECT_EQ(last.GetNumber(0), u"+491702222222");
-  Start(kDataFile, false);
+  Start(kPhoneDataFile, false);
   Write([&](CSenderDlg& d) {
     ui::ComboBox* combo = d.RecipientsCombo();
     ASSERT_EQ(combo->GetCount(), 3);
