@@ -80,6 +80,15 @@ class KalumoLoad1 : public uitest::UiTest {
     frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
     EXPECT_TRUE(WaitForEnd());
   }
+  // Starts the simulated phone; its settings file is the program's last
+  // data file.
+  void StartPhone(phonesim::PhoneSim& sim) {
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Simulated"));
+    auto& reg = platform::Registry::Instance();
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+  }
   // Waits for the program to end, whatever ended it.
   bool WaitForEnd() {
     bool ended = driver.RunUntil([&] { return !frame->IsAlive(); }, 60000);
@@ -100,12 +109,8 @@ TEST_F(KalumoLoad1, MessagesAndFoldersSurviveARestartNoneTwice) {
   state.AddMessage(phonesim::StoredMessage{
       "SM", 1, 0, phonesim::ToHex(phonesim::BuildDeliver("+491710760000", "+491701111111", u"Hallo Kalumo", {2025, 5, 2, 12, 0, 0, 0}))});
   phonesim::PhoneSim sim(std::move(state));
-  std::string error;
-  ASSERT_TRUE(sim.Start(&error)) << error;
-  ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Simulated"));
+  ASSERT_NO_FATAL_FAILURE(StartPhone(sim));
   ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Other"));
-  auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
   platform::CreateDeviceFolders(u"\\Windows");
   {
     CUnicodeTextFile file;  // as the installer leaves it
@@ -208,11 +213,7 @@ TEST_F(KalumoLoad1, MessagesAndFoldersSurviveARestartNoneTwice) {
 // card with its times; still there after the next restart.
 TEST_F(KalumoLoad1, AllFoldersGoToACardAndComeBackAfterEveryMessageWasDeleted) {
   phonesim::PhoneSim sim(phonesim::PhoneState::Default());
-  std::string error;
-  ASSERT_TRUE(sim.Start(&error)) << error;
-  ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Simulated"));
-  auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+  ASSERT_NO_FATAL_FAILURE(StartPhone(sim));
   auto cards = testsupport::MakeTempDir("cards");
   fs::create_directories(cards / "Storage Card");
   platform::SetStorageCardFolders(std::vector<std::string>{(cards / "Storage Card").string()});
@@ -301,11 +302,7 @@ TEST_F(KalumoLoad1, AllFoldersGoToACardAndComeBackAfterEveryMessageWasDeleted) {
 // the user folder in the new file, and the flag in the phone settings file.
 TEST_F(KalumoLoad1, SettingsSurviveTheRestartTheSheetAsksFor) {
   phonesim::PhoneSim sim(phonesim::PhoneState::Default());
-  std::string error;
-  ASSERT_TRUE(sim.Start(&error)) << error;
-  ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Simulated"));
-  auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+  ASSERT_NO_FATAL_FAILURE(StartPhone(sim));
 
   CSmsView* page = StartProgram();
   ASSERT_TRUE(page);
@@ -350,6 +347,7 @@ TEST_F(KalumoLoad1, SettingsSurviveTheRestartTheSheetAsksFor) {
   ASSERT_TRUE(g_pProfile);
   EXPECT_EQ(g_pProfile->NewMessageIndication != 0, !autoBefore);
   uint32_t remove0 = 0;
+  auto& reg = platform::Registry::Instance();
   reg.GetDword(*reg.OpenKey(CSmsView::kRegistryKey), u"Remove0", &remove0);
   EXPECT_EQ(remove0, 1u);
   EXPECT_TRUE(driver.Failures().empty());
