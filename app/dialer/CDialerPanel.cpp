@@ -20,6 +20,7 @@
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneEventCallback.h"
+#include "app/sms/CNameNumberArray.h"
 #include "drivers/core/dRegKey.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Application.h"
@@ -394,6 +395,15 @@ void CDialerPanel::RunMenuDialog(uint32_t command) {
       frame.dial = [this] { PostMessage(ui::WM_COMMAND, DC_CALL, 0); };
       frame.useNumber = [this](const WString& number) {
         if (m_pPage && m_pPage->m_pServices) m_pPage->m_pServices->SetNumberToUse(number.c_str());
+      };
+      // Write SMS to the caller: the frame's pages take the pending
+      // recipients with the command.
+      frame.sendSms = [this](const WString& name, const WString& number) {
+        if (!m_pPage || !m_pPage->m_pServices) return;
+        CNameNumberArray recipients;
+        recipients.Add({name, number});
+        m_pPage->m_pServices->SetPendingRecipients(&recipients);
+        m_pPage->m_pServices->SendFrameMessage(ui::WM_COMMAND, cmd::kWriteSms, 0);
       };
       CCallLogDlg dlg(m_pLine->CallLog(), m_pLine, frame, this);
       m_pOpenDialog = &dlg;

@@ -32,6 +32,7 @@
 #include "platform/pim/ContactStore.h"
 #include "app/phonebook/CContactPickerList.h"
 #include "platform/ui/ComboBox.h"
+#include "tests/app/shell/FrameTestPages.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
@@ -41,6 +42,22 @@ using ui::Step;
 namespace {
 
 constexpr const char* kCaller = "+491701234567";
+
+// Stands in for the message page: takes the frame's pending recipients
+// with Write SMS, as that page does.
+class WriteSmsProbe : public frametest::TestPage {
+ public:
+  WriteSmsProbe() : frametest::TestPage(1) {
+    MapCommand(cmd::kWriteSms, [this] {
+      ++writes;
+      if (m_pServices) m_pServices->TakePendingRecipients(&taken);
+    });
+  }
+  int writes = 0;
+  CNameNumberArray taken;
+};
+
+WriteSmsProbe* g_messages = nullptr;
 
 class DialerKalumo : public uitest::UiTest {
  protected:
@@ -62,6 +79,7 @@ class DialerKalumo : public uitest::UiTest {
       AddContact(store, u"Bert", u"+491702222", u"Home");
     }
     CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
+    CMainFrame::SetPageCreator(1, +[]() -> CPageView* { return g_messages = new WriteSmsProbe(); });
     app = std::make_unique<CKalumoApp>();
     app->SetCommandLine({u"Load4"});
     ASSERT_TRUE(app->InitInstance());
@@ -82,6 +100,8 @@ class DialerKalumo : public uitest::UiTest {
       app->ExitInstance();
     }
     CMainFrame::SetPageCreator(CDialerView::kPageIndex, nullptr);
+    CMainFrame::SetPageCreator(1, nullptr);
+    g_messages = nullptr;
     if (sim) sim->Stop();
     setenv("KALUMO_AUDIO", "null", 1);
     uitest::UiTest::TearDown();
@@ -268,6 +288,31 @@ TEST_F(DialerKalumo, TheCallLogOpenWhenACallComesClosesOnYes) {
   EXPECT_EQ(line->GetState(), DS_RINGING);
   TapKey(DC_END);
   EXPECT_FALSE(panel->m_bell.IsRinging());
+}
+
+// "Send SMS" on a call-log row hands its caller to Write SMS: the pages
+// get the command with the row's name and number pending.
+TEST_F(DialerKalumo, SendSmsFromTheCallLogHandsTheCallerToWriteSms) {
+  platform::LocalTime t{};
+  t.year = 2026;
+  t.month = 12;
+  t.day = 1;
+  t.hour = 9;
+  if (!line->CallLog().IsLoaded()) line->CallLog().Load();
+  line->CallLog().DeleteAll(CALL_RECEIVED);
+  line->CallLog().Add(CALL_RECEIVED, u"Anna", u"+491701111", t, u"0:10");
+  driver.Expect(Step::ForDialog(CCallLogDlg::kDialogId).Then([&](ui::Dialog& d) {
+    ui::Window::Post(d.GetSafeHwnd(), CCallLogDlg::kTypeChosen, CALL_RECEIVED, 0);
+    driver.Pump();  // the first row is selected
+    d.SendMessage(ui::WM_COMMAND, CCallLogDlg::kSendSms, 0);
+  }).Press(ui::IDCANCEL));
+  frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kCallLog, 0);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  ASSERT_NE(g_messages, nullptr);
+  EXPECT_EQ(g_messages->writes, 1);
+  ASSERT_EQ(g_messages->taken.GetSize(), 1);
+  EXPECT_EQ(g_messages->taken[0].name, u"Anna");
+  EXPECT_EQ(g_messages->taken[0].number, u"+491701111");
 }
 
 TEST_F(DialerKalumo, EachMenuDialogAndASkinChange) {
