@@ -689,11 +689,14 @@ bool CSmsStore::Save(const char16_t* path, bool forced) {
   std::vector<uint8_t> bytes;
   Serialize(bytes);
   if (!platform::WriteFileAtomically(*host, bytes.data(), bytes.size())) return false;
-  if (m_pFolders) m_pFolders->Save(paths.folders);
+  // The messages are in the file now, whatever becomes of the folder file.
+  FinishImports();
+  // Without its folder file the next start would lose the user folders: a
+  // failed save, and the store stays dirty so that the next one tries again.
+  if (m_pFolders && !m_pFolders->Save(paths.folders)) return false;
   m_path = path ? platform::WString(path) : platform::WString();
   m_bHavePath = path != nullptr;
   m_bDirty = 0;
-  FinishImports();
   return true;
 }
 

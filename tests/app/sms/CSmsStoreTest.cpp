@@ -44,9 +44,10 @@ class FolderFileSpy : public ISmsFolderFile {
   }
   bool Save(platform::WStringView path) override {
     saves.push_back(WString(path));
-    return true;
+    return saveResult;
   }
   std::vector<WString> loads, saves;
+  bool saveResult = true;
 };
 
 class SmsStore : public ::testing::Test {
@@ -243,6 +244,22 @@ TEST_F(SmsStore, WrittenGroupsComeBackAfterAReload) {
   EXPECT_EQ(WString(listed[1]->GetText()), u"@ $ _ short");
   EXPECT_EQ(WString(listed[2]->GetText()), Repeat(u"2", 500));
   EXPECT_EQ(listed[2]->m_nPartTotal, 4);
+}
+
+// The user folders live in the folder file: a save that could not write it
+// failed, and the next save tries again.
+TEST_F(SmsStore, AFolderFileNotWrittenIsAFailedSave) {
+  CSmsStore store;
+  FolderFileSpy folders;
+  store.SetFolderFile(&folders);
+  store.AddMessage(*Written(u"kept", u"+49"), SMS_FOLDER_OUTBOX);
+  folders.saveResult = false;
+  EXPECT_FALSE(store.Save(kFile, false));
+  EXPECT_TRUE(store.IsDirty());
+  folders.saveResult = true;
+  EXPECT_TRUE(store.Save(kFile, false));
+  EXPECT_FALSE(store.IsDirty());
+  EXPECT_EQ(folders.saves.size(), 2u);
 }
 
 TEST_F(SmsStore, SavesAndLoadsAnyNumberOfMessages) {
