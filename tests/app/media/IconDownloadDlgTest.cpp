@@ -8,12 +8,8 @@
 
 #include "app/media/CIconDownloadDlg.h"
 #include "app/media/CLogoPicture.h"
-#include "app/shell/CPageView.h"
-#include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
-#include "app/shell/UiTextHooks.h"
+#include "tests/app/media/BoastingPhoneDownload.h"
 #include "tests/app/shell/FakePhone.h"
-#include "tests/platform/ui/UiTestUtil.h"
 
 namespace {
 
@@ -35,30 +31,12 @@ class BoastingPhone : public RecordingPhone {
 class DownloadBound : public uitest::UiTest {};
 
 TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
-  InstallUiTextHooks(theTextStore);
-  auto* manager = new FakeManager;
-  auto* phone = new BoastingPhone;
-  delete manager->phone;
-  manager->phone = phone;
-  CPhoneLink link;
-  link.AdoptManager(manager);
-  ASSERT_TRUE(link.OpenProfile(u"\\My Documents\\book"));
-  phone->calls.clear();
-  CPageView page;
-  page.m_pPhoneLink = &link;
-  int rows = 0;
-  driver.Expect(ui::Step::ForDialog(CIconDownloadDlg::kDialogId).Then([&](ui::Dialog& d) {
-    auto& dlg = static_cast<CIconDownloadDlg&>(d);
-    ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
-    rows = dlg.m_list.GetItemCount();
-    d.PressButton(ui::IDCANCEL);
-  }));
-  CIconDownloadDlg dialog(&page);
-  dialog.DoModal();
-  EXPECT_EQ(rows, CIconDownloadDlg::kMaxLogos);
-  EXPECT_EQ(phone->reads, CIconDownloadDlg::kMaxLogos);
-  ASSERT_FALSE(phone->calls.empty());
-  EXPECT_EQ(phone->calls.back(), "End");
+  mediatest::DownloadFromBoastingPhone<CIconDownloadDlg, BoastingPhone>(driver, [](BoastingPhone& phone, int rows) {
+    EXPECT_EQ(rows, CIconDownloadDlg::kMaxLogos);
+    EXPECT_EQ(phone.reads, CIconDownloadDlg::kMaxLogos);
+    ASSERT_FALSE(phone.calls.empty());
+    EXPECT_EQ(phone.calls.back(), "End");
+  });
 }
 
 }  // namespace

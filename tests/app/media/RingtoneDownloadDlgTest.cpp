@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/media/CRingtoneDownloadDlg.h"
-#include "app/shell/CPageView.h"
-#include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
-#include "app/shell/UiTextHooks.h"
+#include "tests/app/media/BoastingPhoneDownload.h"
 #include "tests/app/shell/FakePhone.h"
-#include "tests/platform/ui/UiTestUtil.h"
 
 namespace {
 
@@ -29,31 +25,13 @@ class BoastingPhone : public RecordingPhone {
 class DownloadBound : public uitest::UiTest {};
 
 TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
-  InstallUiTextHooks(theTextStore);
-  auto* manager = new FakeManager;
-  auto* phone = new BoastingPhone;
-  delete manager->phone;
-  manager->phone = phone;
-  CPhoneLink link;
-  link.AdoptManager(manager);
-  ASSERT_TRUE(link.OpenProfile(u"\\My Documents\\book"));
-  phone->calls.clear();
-  CPageView page;
-  page.m_pPhoneLink = &link;
-  int rows = 0;
-  driver.Expect(ui::Step::ForDialog(CRingtoneDownloadDlg::kDialogId).Then([&](ui::Dialog& d) {
-    auto& dlg = static_cast<CRingtoneDownloadDlg&>(d);
-    ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
-    rows = dlg.m_list.GetItemCount();
-    d.PressButton(ui::IDCANCEL);
-  }));
-  CRingtoneDownloadDlg dialog(&page);
-  dialog.DoModal();
-  EXPECT_EQ(rows, CRingtoneDownloadDlg::kMaxRingtones);
-  EXPECT_EQ(phone->reads, CRingtoneDownloadDlg::kMaxRingtones);
-  ASSERT_FALSE(phone->calls.empty());
-  EXPECT_EQ(phone->calls.front(), "Begin 5 0");
-  EXPECT_EQ(phone->calls.back(), "End");
+  mediatest::DownloadFromBoastingPhone<CRingtoneDownloadDlg, BoastingPhone>(driver, [](BoastingPhone& phone, int rows) {
+    EXPECT_EQ(rows, CRingtoneDownloadDlg::kMaxRingtones);
+    EXPECT_EQ(phone.reads, CRingtoneDownloadDlg::kMaxRingtones);
+    ASSERT_FALSE(phone.calls.empty());
+    EXPECT_EQ(phone.calls.front(), "Begin 5 0");
+    EXPECT_EQ(phone.calls.back(), "End");
+  });
 }
 
 }  // namespace
