@@ -11,7 +11,6 @@
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CUiHelper.h"
-#include "platform/core/DeviceFolder.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMetrics.h"
@@ -160,16 +159,7 @@ void CPictureList::OnActivate() {
 
 void CLogoFileList::Fill(WStringView folder) {
   RemoveAllRows();
-  WString base(folder);
-  if (!base.empty() && base.back() == u'\\') base.pop_back();
-  if (auto entries = platform::ListDeviceFolder(base.empty() ? WString(u"\\") : base)) {
-    for (const auto& entry : *entries) {
-      if (entry.folder) continue;
-      WString path = base + u"\\" + entry.name;
-      if (m_pPage && m_pPage->IsCutPending(path)) continue;
-      AddPicture(path, GetItemCount());
-    }
-  }
+  for (const WString& path : CPageView::ListedFiles(folder, m_pPage)) AddPicture(path, GetItemCount());
   Sort();
   if (GetItemCount() > 0) {
     SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);

@@ -7,7 +7,6 @@
 #include "app/media/CRingtoneView.h"
 #include "app/media/RingtoneStrings.h"
 #include "app/shell/CUiHelper.h"
-#include "platform/core/DeviceFolder.h"
 #include "platform/ui/Resources.h"
 
 using platform::WString;
@@ -140,16 +139,7 @@ bool CRingtoneFileList::CreateFileList(const ui::Rect& rect, ui::Window* parent,
 
 void CRingtoneFileList::Fill(WStringView folder) {
   ForgetRows();
-  WString base(folder);
-  if (!base.empty() && base.back() == u'\\') base.pop_back();
-  if (auto entries = platform::ListDeviceFolder(base.empty() ? WString(u"\\") : base)) {
-    for (const auto& entry : *entries) {
-      if (entry.folder) continue;
-      WString path = base + u"\\" + entry.name;
-      if (m_pPage && m_pPage->IsCutPending(path)) continue;
-      AddFileRow(path, GetItemCount());
-    }
-  }
+  for (const WString& path : CPageView::ListedFiles(folder, m_pPage)) AddFileRow(path, GetItemCount());
   Sort();
   if (GetItemCount() > 0) {
     SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);

@@ -393,6 +393,20 @@ bool CPageView::IsCutPending(WStringView path) const {
   return false;
 }
 
+std::vector<WString> CPageView::ListedFiles(WStringView folder, const CPageView* page) {
+  std::vector<WString> out;
+  WString base(folder);
+  if (!base.empty() && base.back() == u'\\') base.pop_back();
+  auto entries = platform::ListDeviceFolder(base.empty() ? WString(u"\\") : base);
+  if (!entries) return out;
+  for (const auto& entry : *entries) {
+    if (entry.folder) continue;
+    WString path = base + u"\\" + entry.name;
+    if (!page || !page->IsCutPending(path)) out.push_back(std::move(path));
+  }
+  return out;
+}
+
 namespace cmd {
 std::vector<ui::MenuItemTemplate> DataFileMenuItems() {
   return {ui::MenuItem(kNewDataFile, u"&New Data File...\tCtrl+N"),

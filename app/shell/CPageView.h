@@ -109,6 +109,10 @@ class CPageView : public ui::Window {
   bool IsCurrentFolder(platform::WStringView path, platform::WStringView fileName) const;
   platform::WString CopyToFreeName(platform::WStringView path);
   bool IsCutPending(platform::WStringView path) const;
+  // The plain files of a device folder that a file list shows, as full
+  // paths: those cut from it for a paste elsewhere are left out when a page
+  // is given.
+  static std::vector<platform::WString> ListedFiles(platform::WStringView folder, const CPageView* page);
   // The full path a row of the page's file list carries (the logo page's
   // rows a text object, the ring-tone page's the text itself).
   virtual platform::WString RowPath(ui::ListControl& list, int row);
