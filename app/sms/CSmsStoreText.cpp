@@ -19,6 +19,7 @@ namespace {
 
 constexpr char16_t kHeadPrefix[] = u"[Head:";
 constexpr size_t kHeadPrefixUnits = 6;
+constexpr char16_t kUnfiledFolderName[] = u"Unfiled";
 constexpr size_t kNumberFieldUnits = 255;
 // A message text file larger than this is refused rather than read whole.
 constexpr size_t kMaxImportBytes = size_t{64} << 20;
@@ -134,12 +135,18 @@ void CSmsStore::WriteTextExport(WString& out, int folder, const CSmsFolderTable&
     writeMessages(folder);
     return;
   }
-  for (const auto& e : folders.Entries()) {
-    CUnicodeTextFile::AppendField(out, WString(kHeadPrefix) + platform::Utf8ToUtf16(std::to_string(e.number)) +
-                                           u"," + e.name + u"]");
+  auto writeFolder = [&](int number, WStringView name) {
+    CUnicodeTextFile::AppendField(out, WString(kHeadPrefix) + platform::Utf8ToUtf16(std::to_string(number)) + u"," +
+                                           WString(name) + u"]");
     out += u"\r\n";
-    writeMessages(e.number);
-  }
+    writeMessages(number);
+    byFolder.erase(number);
+  };
+  for (const auto& e : folders.Entries()) writeFolder(e.number, e.name);
+  // Messages whose folder the table no longer has go under a folder line
+  // that says so, rather than missing from the file.
+  for (const auto& m : m_messages)
+    if (byFolder.count(m->m_nFolder)) writeFolder(m->m_nFolder, kUnfiledFolderName);
 }
 
 int CSmsStore::ReadTextImport(WStringView text, int folder, CSmsFolderTable& folders) {

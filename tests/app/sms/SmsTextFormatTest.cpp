@@ -127,6 +127,25 @@ TEST_F(SmsTextFormat, EveryTextNumberTimeAndFolderSurvivesTheRoundTrip) {
   EXPECT_EQ(target.Entries().size(), tableSize);
 }
 
+// A message whose folder the table lost is still exported, under a folder
+// line that says it is unfiled, and comes back into a folder of that name.
+TEST_F(SmsTextFormat, ExportAllKeepsMessagesOfFoldersTheTableLost) {
+  File(store, 730, u"lost one", u"", u"+4930", Stamp(2024, 5, 6, 7, 8, 9));
+  File(store, SMS_FOLDER_INBOX, u"filed", u"", u"+4930", Stamp(2024, 5, 6, 7, 8, 9));
+  File(store, 650, u"lost two", u"", u"+4930", Stamp(2024, 5, 6, 7, 8, 9));
+  WString text;
+  store.WriteTextExport(text, -1, folders);
+  EXPECT_NE(text.find(u"[Head:730\\,Unfiled],\r\nlost one,"), WString::npos);
+  EXPECT_NE(text.find(u"[Head:650\\,Unfiled],\r\nlost two,"), WString::npos);
+  EXPECT_EQ(back.ReadTextImport(text, 0, target), 3);
+  int unfiled = 0;
+  ASSERT_TRUE(target.FindByName(u"Unfiled", &unfiled));
+  std::vector<WString> inUnfiled;
+  for (const Sent& s : Contents(back))
+    if (s.folder == unfiled) inUnfiled.push_back(s.text);
+  EXPECT_EQ(inUnfiled, (std::vector<WString>{u"lost one", u"lost two"}));
+}
+
 TEST_F(SmsTextFormat, OneFolderHasNoFolderLinesAndAGivenFolderIgnoresThem) {
   File(store, SMS_FOLDER_SENT, u"only this", u"+4930", u"", Stamp(2024, 5, 6, 7, 8, 9));
   File(store, SMS_FOLDER_INBOX, u"not this", u"", u"+4930", Stamp(2024, 5, 6, 7, 8, 9));
