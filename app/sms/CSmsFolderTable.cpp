@@ -116,7 +116,10 @@ bool CSmsFolderTable::Save(WStringView folderFilePath) {
     ok = file.WriteLineBuffer() && ok;
   }
   // Names are bounded by the dialogs and Load, so every line fits.
-  return file.Close() && ok;
+  if (!file.Close() || !ok) return false;
+  // The message file moved: its folders are kept in the new place from now on.
+  if (path.size() < static_cast<size_t>(kMaxPath)) m_path = path;
+  return true;
 }
 
 bool CSmsFolderTable::SaveIfKept() { return m_path.empty() || Save({}); }

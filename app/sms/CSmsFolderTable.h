@@ -44,7 +44,8 @@ class CSmsFolderTable : public ISmsFolderFile {
   // already are skipped. A missing file or key gives none.
   bool Load(platform::WStringView folderFilePath, bool fromRegistry) override;
   // Writes the user folders to the folder file (empty: the kept path),
-  // which is replaced only by a complete new file. False when that failed.
+  // which is replaced only by a complete new file and is kept from then on.
+  // False when that failed.
   bool Save(platform::WStringView folderFilePath) override;
 
   bool FindByName(platform::WStringView name, int* number = nullptr) const;

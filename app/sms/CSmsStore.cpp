@@ -560,21 +560,12 @@ bool CSmsStore::SendFolder(int fromFolder, int toFolder) {
 }
 
 bool CSmsStore::SendMessagePart(CSmsMessage* message, int part, int count) {
-  CPhoneInterface* phone = g_pPhone;
-  if (!message || !phone) return false;
+  if (!message || !g_pPhone) return false;
   if (part == 1) {
     m_bCancelled = false;
     if (!OpenService()) return false;
   }
-  uint8_t bytes[kSmsRecordSize];
-  SmsRecordToBytes(message->m_record, bytes);
-  bool ok = CSmsMessage::IsSoundRecord(bytes);
-  if (ok) {
-    message->m_record.statusReport = m_bDeliveryReport ? 1 : 0;
-    PhoneRequest request{};
-    request.message = &message->m_record;
-    ok = phone->SendSms(&request) != 0;
-  }
+  bool ok = SendOne(message);
   if (part == count) CloseService();
   return ok;
 }
@@ -590,9 +581,34 @@ CSmsStore::Paths CSmsStore::PathsFor(const char16_t* path) {
   }
   paths.messages = path;
   size_t slash = paths.messages.rfind(u'\\');
-  paths.folders = (slash == platform::WString::npos ? platform::WString(u"\\") : paths.messages.substr(0, slash + 1)) +
-                  u"smsinfo.smf";
+  const platform::WString folder =
+      slash == platform::WString::npos ? platform::WString(u"\\") : paths.messages.substr(0, slash + 1);
+  const platform::WStringView name =
+      slash == platform::WString::npos ? platform::WStringView(paths.messages) : platform::WStringView(paths.messages).substr(slash + 1);
+  paths.folders = folder + u"smsinfo.smf";
+  // Every other message file keeps its folders in a file of its own, so
+  // two message files in one folder do not write over each other's.
+  if (!platform::EqualsNoCase(name, u"smsdata.smf")) {
+    paths.sharedFolders = paths.folders;
+    paths.folders = paths.messages + u".folders";
+  }
   return paths;
+}
+
+bool CSmsStore::LoadFolders(const Paths& paths, bool fromRegistry) {
+  if (!m_pFolders) return true;
+  std::error_code error;
+  auto own = HostPath(paths.folders);
+  auto shared = paths.sharedFolders.empty() ? std::nullopt : HostPath(paths.sharedFolders);
+  // Message files of earlier releases shared the folder file of their
+  // folder: such a file takes its folders from there once.
+  if (!fromRegistry && own && shared && !std::filesystem::exists(*own, error) &&
+      std::filesystem::exists(*shared, error)) {
+    m_pFolders->Load(paths.sharedFolders, false);
+    return m_pFolders->Save(paths.folders);
+  }
+  m_pFolders->Load(paths.folders, fromRegistry);
+  return true;
 }
 
 void CSmsStore::Serialize(std::vector<uint8_t>& out) const {
@@ -671,12 +687,13 @@ bool CSmsStore::Load(const char16_t* path) {
   m_refusedFile.clear();
   m_where.reserve(m_where.size() + messages.size());
   for (auto& m : messages) Insert(m.release());
-  if (m_pFolders) m_pFolders->Load(paths.folders, version < 2);
+  // False: the folders still wait for a file of their own.
+  const bool foldersKept = LoadFolders(paths, version < 2);
   m_nFileVersion = version;
   m_path = path ? platform::WString(path) : platform::WString();
   m_bHavePath = path != nullptr;
   m_bLoaded = 1;
-  m_bDirty = dirtyBefore;
+  m_bDirty = dirtyBefore || !foldersKept;
   if (version < 2 && !Save(path, true)) m_bDirty = 1;
   return true;
 }

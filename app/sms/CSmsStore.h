@@ -1,7 +1,8 @@
 #pragma once
 // The one message store: every message of every folder in one list (the
 // file order and the sending order), the message file "smsdata.smf" with
-// the user folders in "smsinfo.smf" beside it, reading from and sending to
+// the user folders in "smsinfo.smf" beside it (another message file keeps
+// them in its own "<file>.folders"), reading from and sending to
 // the phone inside a message session, and the groups of long messages.
 //
 // A long message is one group: its first part holds a slot for every part
@@ -176,8 +177,10 @@ class CSmsStore : public CPhoneClient {
   static std::string Fingerprint(const SmsRecord& record);
   struct Paths {
     platform::WString messages, folders;
+    platform::WString sharedFolders;  // the folder's "smsinfo.smf" when folders is another file
   };
   static Paths PathsFor(const char16_t* path);
+  bool LoadFolders(const Paths& paths, bool fromRegistry);
   void FinishImports();
   bool IsImportPending(const std::string& host) const;
 

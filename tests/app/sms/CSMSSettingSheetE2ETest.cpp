@@ -16,6 +16,7 @@
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CSMSSettingSheet.h"
 #include "app/sms/SettingStrings.h"
+#include "app/sms/TransferStrings.h"
 #include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/pim/ContactProperties.h"
@@ -160,6 +161,31 @@ TEST_F(SettingSheet, NoKeepsEverythingYesSavesAndAppliesEachPage) {
   EXPECT_EQ(Column(1)[0], u"+493055501");  // no name from the contacts now
   EXPECT_TRUE(frame->IsAlive());            // No to the restart
   EXPECT_TRUE(driver.Failures().empty());
+}
+
+// "Auto download SMS" lives in the phone settings file: when that cannot be
+// written the user hears so, the switch stays as it was and no restart is
+// offered for a change that did not happen.
+TEST_F(SettingSheet, AutoDownloadThatCannotBeSavedIsReportedAndKept) {
+  StartPhone();
+  CPhoneLink* link = frame->GetPhoneLink();
+  const bool autoBefore = link->GetAutoDownloadSms();
+  const std::string settings = *platform::ResolveDevicePath(u"\\My Documents\\Simulated.kld");
+  fs::rename(settings, settings + ".kept");
+  fs::create_directories(settings + "/blocked");  // a folder in its place: the save fails
+  driver.Expect(Step::ForMessage(kTextOperationFailed).Answer(ui::IDOK));
+  RunSheet(
+      [&](CSMSSettingSheet& s) {
+        ASSERT_TRUE(s.SetActivePage(1));
+        Click(s.m_receive, CReceivePage::kAutoDownload);
+        s.PressButton(ui::IDOK);
+      },
+      ui::IDYES);
+  EXPECT_EQ(link->GetAutoDownloadSms(), autoBefore);
+  EXPECT_TRUE(frame->IsAlive());
+  EXPECT_TRUE(driver.Failures().empty());
+  fs::remove_all(settings);
+  fs::rename(settings + ".kept", settings);
 }
 
 TEST_F(SettingSheet, PagesNeverShownKeepTheirs) {
@@ -374,7 +400,7 @@ TEST_F(SettingSheet, ANewDataPathNeverCostsData) {
   EXPECT_EQ(Values()[u"SMSDATA"], fresh);
   EXPECT_EQ(page->DataPath(), fresh);
   EXPECT_TRUE(Exists(fresh));
-  EXPECT_TRUE(Exists(u"\\My Documents\\Messages\\smsinfo.smf"));
+  EXPECT_TRUE(Exists(fresh + u".folders"));
 
   // The existing file, replaced once the file dialog had the user's word.
   RunSheet(browseTo(old, true), ui::IDYES);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/shell/CUnicodeTextFile.h"
+#include "app/sms/CSmsStore.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
@@ -162,6 +163,63 @@ TEST_F(FolderTable, AFailedWriteIsReportedAndChangesNothing) {
   EXPECT_EQ(name, u"Kept");
   EXPECT_FALSE(table.Delete(710));
   EXPECT_TRUE(table.Contains(710));
+}
+
+// Two message files in one folder each keep their own user folders; a file
+// of an earlier release takes the folder's shared "smsinfo.smf" once and
+// then keeps its own, leaving the shared one to "smsdata.smf".
+TEST_F(FolderTable, EachMessageFileKeepsItsOwnFolders) {
+  ASSERT_TRUE(platform::CreateDeviceFolders(u"\\Mail"));
+  auto userFolders = [](const CSmsFolderTable& t) {
+    std::vector<WString> names;
+    for (const auto& e : t.Entries())
+      if (!t.IsFixed(e.number)) names.push_back(e.name);
+    return names;
+  };
+  auto saveWith = [&](const char16_t* file, const char16_t* folder) {
+    CSmsFolderTable folders;
+    folders.AddFixedFolders();
+    CSmsStore store;
+    store.SetFolderFile(&folders);
+    ASSERT_TRUE(store.Load(file));
+    int number = folders.CreateFolder(folder);
+    CSmsMessage m;
+    m.SetText(folder);
+    store.AddMessage(m, number);
+    ASSERT_TRUE(store.Save(file, false));
+  };
+  auto loadedFolders = [&](const char16_t* file) {
+    CSmsFolderTable folders;
+    folders.AddFixedFolders();
+    CSmsStore store;
+    store.SetFolderFile(&folders);
+    EXPECT_TRUE(store.Load(file));
+    return userFolders(folders);
+  };
+  saveWith(u"\\Mail\\smsdata.smf", u"Home");
+  saveWith(u"\\Mail\\work.smf", u"Office");
+  EXPECT_EQ(loadedFolders(u"\\Mail\\smsdata.smf"), std::vector<WString>{u"Home"});
+  EXPECT_EQ(loadedFolders(u"\\Mail\\work.smf"), std::vector<WString>{u"Office"});
+
+  // An older "old.smf" whose folders are in the shared file.
+  {
+    CSmsStore store;
+    CSmsMessage m;
+    m.SetText(u"old");
+    store.AddMessage(m, 710);
+    ASSERT_TRUE(store.Save(u"\\Mail\\old.smf", true));
+  }
+  EXPECT_EQ(loadedFolders(u"\\Mail\\old.smf"), std::vector<WString>{u"Home"});
+  {
+    CSmsFolderTable folders;
+    folders.AddFixedFolders();
+    CSmsStore store;
+    store.SetFolderFile(&folders);
+    ASSERT_TRUE(store.Load(u"\\Mail\\old.smf"));
+    folders.Rename(710, u"Archive");
+  }
+  EXPECT_EQ(loadedFolders(u"\\Mail\\old.smf"), std::vector<WString>{u"Archive"});
+  EXPECT_EQ(loadedFolders(u"\\Mail\\smsdata.smf"), std::vector<WString>{u"Home"});
 }
 
 }  // namespace

@@ -59,6 +59,18 @@ WString Repeat(const WString& s, size_t units) {
 
 using smstest::Peer;
 
+// The relative validity octet of an SMS-SUBMIT, -1 when it has none.
+int RelativeValidity(const std::string& pduHex) {
+  const std::string pdu = *phonesim::FromHex(pduHex);
+  auto at = [&](size_t i) { return i < pdu.size() ? static_cast<uint8_t>(pdu[i]) : 0; };
+  size_t i = at(0) + 1u;  // service centre
+  if ((at(i) & 0x18) != 0x10) return -1;
+  i += 2;                        // first octet, message reference
+  i += 2 + (at(i) + 1u) / 2;     // destination: digits, type, semi-octets
+  i += 2;                        // protocol identifier, coding scheme
+  return i < pdu.size() ? at(i) : -1;
+}
+
 std::vector<CSmsMessage*> Listed(CSmsStore& store, int folder) {
   std::vector<CSmsMessage*> out;
   store.BeginFolder(folder);
@@ -390,6 +402,7 @@ TEST_F(SmsStoreE2E, CancelLeavesTheRestUnsent) {
 TEST_F(SmsStoreE2E, SendsSmartMessagePartsFromThePhoneLink) {
   StartPhone(phonesim::PhoneState::Default());
   store_.SetDeliveryReport(1);
+  store_.SetValidity(60);
   std::vector<std::unique_ptr<CSmsMessage>> parts;
   for (int i = 1; i <= 2; ++i) {
     auto m = std::make_unique<CSmsMessage>();
@@ -413,6 +426,7 @@ TEST_F(SmsStoreE2E, SendsSmartMessagePartsFromThePhoneLink) {
     EXPECT_EQ(info->alphabet, 1);
     EXPECT_EQ(info->address, "+491701112223");
     EXPECT_TRUE(info->firstOctet & 0x20);  // the delivery report asked for
+    EXPECT_EQ(RelativeValidity(sent[i].pdu), 11);  // the hour chosen, as for text messages
     EXPECT_EQ(static_cast<uint8_t>(info->userData[0]), 11);
     EXPECT_EQ(static_cast<uint8_t>(info->userData[12]), 1 + i);
   }
