@@ -212,10 +212,14 @@ bool CPhoneLink::SetLinkOnDemand(bool on) {
   return m_pManager->Save() != 0;
 }
 
-void CPhoneLink::SetAutoDownloadSms(bool on) {
-  if (!g_pProfile || !m_pManager) return;
+bool CPhoneLink::SetAutoDownloadSms(bool on) {
+  if (!g_pProfile || !m_pManager) return false;
+  const auto before = g_pProfile->NewMessageIndication;
   g_pProfile->NewMessageIndication = on ? 1 : 0;
-  m_pManager->Save();
+  if (m_pManager->Save() != 0) return true;
+  // Not saved: the setting stays as the settings file has it.
+  g_pProfile->NewMessageIndication = before;
+  return false;
 }
 
 bool CPhoneLink::GetAutoDownloadSms() const { return g_pProfile && g_pProfile->NewMessageIndication != 0; }

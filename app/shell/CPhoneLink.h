@@ -57,7 +57,9 @@ class CPhoneLink {
   int GetLogoKind() const;
   bool GetLinkOnDemand(int* explicitConnect);
   bool SetLinkOnDemand(bool on);
-  void SetAutoDownloadSms(bool on);
+  // Saved with the phone settings; false, with the flag as before, when the
+  // settings file could not be written.
+  bool SetAutoDownloadSms(bool on);
   bool GetAutoDownloadSms() const;
   void ShowAtCommandDialog();
   bool FillOperatorCombos(ui::ComboBox& countryCombo, ui::ComboBox& networkCombo);

@@ -7,6 +7,7 @@
 #include "app/sms/CSmsView.h"
 #include "app/sms/SettingStrings.h"
 #include "app/sms/SmsStrings.h"
+#include "app/sms/TransferStrings.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/MessageBox.h"
 
@@ -56,7 +57,8 @@ void CSmsView::OnSettings() {
     m_nReceiveMode = sheet.m_receive.m_nReceiveMode;
     m_store.SetReceiveMode(m_nReceiveMode);
     const bool autoNow = sheet.m_receive.m_bAutoDownload != 0;
-    if (link) link->SetAutoDownloadSms(autoNow);
+    if (link && autoNow != autoBefore && !link->SetAutoDownloadSms(autoNow))
+      theTextStore.MessageBox(kTextOperationFailed);
     // The frame's exit would destroy this page under its own command: it is
     // posted, and runs once the rest is applied.
     if (link && autoNow != autoBefore && link->GetAutoDownloadSms() == autoNow)

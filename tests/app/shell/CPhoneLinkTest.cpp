@@ -177,8 +177,12 @@ TEST_F(CPhoneLinkTest, LinkOnDemandByConnectionType) {
   reg.GetDword(*reg.OpenKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", &v);
   EXPECT_EQ(v, 1u);
 
-  link_.SetAutoDownloadSms(true);
+  EXPECT_TRUE(link_.SetAutoDownloadSms(true));
   EXPECT_EQ(p.NewMessageIndication, 1);
+  EXPECT_TRUE(link_.GetAutoDownloadSms());
+  // A settings file that was not written keeps the switch as the file has it.
+  manager_->saveFails = true;
+  EXPECT_FALSE(link_.SetAutoDownloadSms(false));
   EXPECT_TRUE(link_.GetAutoDownloadSms());
 }
 

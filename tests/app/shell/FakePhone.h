@@ -77,12 +77,16 @@ class FakeManager : public CConnectionManager {
   PhoneProfile profile{};
   RecordingPhone* phone = new RecordingPhone;
   int saves = 0;
+  bool saveFails = false;
   ~FakeManager() override { delete phone; }
   int Load(const char16_t*) override { return 1; }
   int New(const char16_t*) override { return 0; }
   int Edit(int) override { return 1; }
   PhoneProfile* GetProfile() override { return &profile; }
   CPhoneInterface* GetPhoneInterface() override { return phone; }
-  int Save() override { return ++saves; }
+  int Save() override {
+    ++saves;
+    return saveFails ? 0 : saves;
+  }
   int ShowAtCommandDialog() override { return 1; }
 };
