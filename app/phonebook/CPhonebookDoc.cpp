@@ -221,6 +221,8 @@ CPhonebookItem* CPhonebookDoc::FindByNumber(const char16_t* number) {
   if (!number || !*number) return nullptr;
   const WStringView tail = Tail(number);
   for (CPhonebookItem* item : AllItems()) {
+    // An entry marked deleted waits only for the next sync: it names nobody.
+    if (item->GetFlag(ITEM_DELETED)) continue;
     const CPhonebookEntryEx& e = item->m_entry;
     for (const char16_t* n :
          {e.GetMobileNumber(), e.GetGeneralNumber(), e.GetWorkNumber(), e.GetHomeNumber(), e.GetFaxNumber()})

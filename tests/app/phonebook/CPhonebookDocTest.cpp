@@ -138,10 +138,19 @@ TEST_F(PhonebookDocTest, FindByInitial) {
 }
 
 TEST_F(PhonebookDocTest, FindByNumberAndTheCallersName) {
+  // A contact deleted since the last sync shares a number with a live one.
+  auto gone = Entry({MEMORY_PHONE, 3, u"Gone", u"0171 999"});
+  doc_.AddEntry(gone)->AcceptChanges();
+  doc_.DeleteEntry(gone);
   auto work = Entry({MEMORY_PHONE, 1, u"Work"});
   work->SetWorkNumber(u"089 1234567");
   doc_.AddEntry(work);
-  Fill({{MEMORY_SIM, 1, u"Anna", u"030123456789"}, {MEMORY_SIM, 2, nullptr, u"0555"}});
+  Fill({{MEMORY_SIM, 1, u"Anna", u"030123456789"}, {MEMORY_SIM, 2, nullptr, u"0555"},
+        {MEMORY_PHONE, 4, u"Deleted Only", u"0172 888"}, {MEMORY_SIM, 3, u"Alive", u"0171 999"}});
+  CPhonebookItem* deletedOnly = doc_.FindByNumber(u"0172 888");
+  ASSERT_TRUE(deletedOnly);
+  deletedOnly->AcceptChanges();
+  doc_.DeleteEntry(Entry({MEMORY_PHONE, 4, nullptr}));
   struct Case {
     const char16_t* number;
     const char16_t* name;  // null: not found
@@ -151,6 +160,8 @@ TEST_F(PhonebookDocTest, FindByNumberAndTheCallersName) {
       {u"30123456789", u"Anna"},
       {u"089 1234567", u"Work"},
       {u"0555", nullptr},            // found, but without a name
+      {u"0171 999", u"Alive"},       // never the deleted one
+      {u"0172 888", nullptr},        // only a deleted one has it
       {u"", nullptr},
   };
   for (const Case& c : cases) {
