@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 
 #include "app/phonebook/EncFile.h"
@@ -189,11 +190,27 @@ std::vector<PbfEntry> ParsePbfText(const uint8_t* bytes, size_t length) {
   return out;
 }
 
+namespace {
+
+// Clear pbf text begins with "[Cap", after a byte-order mark when it has one.
+bool BeginsWithCapText(const uint8_t* bytes, size_t size) {
+  if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) bytes += 2, size -= 2;
+  return size >= sizeof kCapText && std::memcmp(bytes, kCapText, sizeof kCapText) == 0;
+}
+
+}  // namespace
+
 bool IsPbfProtected(platform::WStringView path) {
   // A file that cannot be read counts as clear.
-  uint8_t head[8];
+  uint8_t head[2 + sizeof kCapText];
   size_t got = ReadFileHead(path, head, sizeof head);
-  return got > 0 && (got != sizeof head || std::memcmp(head, kCapText, sizeof head) != 0);
+  if (got == 0 || BeginsWithCapText(head, got)) return false;
+  // The container without magic is whole cipher blocks: a file of another
+  // length cannot be one.
+  auto host = platform::ResolveDevicePath(path);
+  std::error_code error;
+  const auto size = host ? std::filesystem::file_size(*host, error) : 0;
+  return !error && size > 0 && size % 8 == 0;
 }
 
 DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform::WStringView password,
@@ -209,8 +226,7 @@ DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform
   if (DataFileError e = LoadStream(path, isProtected, password, false, plain); e != DataFileError::None) return e;
   // The decrypted text begins as a clear file does; a wrong password gives
   // other bytes.
-  if (plain.bytes.size() < 8 || std::memcmp(plain.bytes.data(), kCapText, 8) != 0)
-    return DataFileError::WrongPassword;
+  if (isProtected && !BeginsWithCapText(plain.bytes.data(), plain.bytes.size())) return DataFileError::WrongPassword;
   out = ParsePbfText(plain.bytes.data(), plain.bytes.size());
   return DataFileError::None;
 }

@@ -74,8 +74,9 @@ struct PbfEntry {
 // name, number. Lines whose first field is empty or begins with ";" or "["
 // are skipped; a line that ends before the number ends the list.
 std::vector<PbfEntry> ParsePbfText(const uint8_t* bytes, size_t length);
-// The pbf file forms: a protected file (one that does not begin with the
-// text "[Cap") is decrypted, without the container's magic, in memory.
+// The pbf file forms: a clear file begins with the text "[Cap" (after a
+// byte-order mark when it has one); a protected one is whole cipher blocks
+// of the container without its magic, decrypted in memory.
 bool IsPbfProtected(platform::WStringView path);
 DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform::WStringView password,
                           std::vector<PbfEntry>& out);

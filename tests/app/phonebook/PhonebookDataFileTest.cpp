@@ -421,4 +421,31 @@ TEST(PhonebookDataFile, ReadsTheOldTextFormat) {
   EXPECT_FALSE(IsPbfProtected(u"\\Missing.pbf"));
 }
 
+// Only the container makes a pbf file protected: clear text with a
+// byte-order mark is clear, and so is a file that is no whole number of
+// cipher blocks.
+TEST(PhonebookDataFile, APbfFileIsProtectedOnlyInTheContainer) {
+  std::vector<uint8_t> marked = {0xFF, 0xFE}, container;
+  for (uint8_t b : Utf16(kPbf)) marked.push_back(b);
+  ASSERT_TRUE(EncFileEncryptBytes(marked.data(), marked.size(), u"pw", false, container));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool isProtected;
+    size_t entries;  // read with the password "pw" when protected
+  } cases[] = {
+      {"clear with byte-order mark", marked, false, 3},
+      {"container of text with byte-order mark", container, true, 3},
+      {"five bytes of no text", {1, 2, 3, 4, 5}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutFile(u"\\Case.pbf", c.bytes);
+    EXPECT_EQ(IsPbfProtected(u"\\Case.pbf"), c.isProtected);
+    std::vector<PbfEntry> entries;
+    ASSERT_EQ(ReadPbfFile(u"\\Case.pbf", c.isProtected, u"pw", entries), DataFileError::None);
+    EXPECT_EQ(entries.size(), c.entries);
+  }
+}
+
 }  // namespace
