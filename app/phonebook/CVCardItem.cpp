@@ -126,8 +126,16 @@ void CVCardItem::FromEntry(const CPhonebookEntry* e) {
   VCard card;
   // vCard 2.1 requires the version; phones refuse cards without it.
   WithCharset(true, [&] { card.addProperty("VERSION", u"2.1"); });
-  WithCharset(Simple(e->GetName(), e->GetFirstName()),
-              [&] { card.addName(e->GetName(), e->GetFirstName(), nullptr, nullptr, nullptr); });
+  // The name group's length holds for the whole name, as the phone keeps
+  // it: the family name first, the given name in the room that is left.
+  const int nameRoom = settings.MaxLength(G::GROUP_NAME);
+  const platform::WString family = Cut(e->GetName(), nameRoom);
+  const platform::WString given =
+      Cut(e->GetFirstName(), nameRoom < 0 ? -1 : std::max(0, nameRoom - static_cast<int>(family.size())));
+  const char16_t* familyText = e->GetName() ? family.c_str() : nullptr;
+  const char16_t* givenText = e->GetFirstName() ? given.c_str() : nullptr;
+  WithCharset(Simple(familyText, givenText),
+              [&] { card.addName(familyText, givenText, nullptr, nullptr, nullptr); });
   WithCharset(true, [&] {
     card.addTelephone(e->GetGeneralNumber());
     card.addHomeTelephone(e->GetHomeNumber());

@@ -107,6 +107,34 @@ TEST_F(VCardItem, ExportFollowsTheFieldSettings) {
   EXPECT_EQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName[0], 0);
 }
 
+// The name group's length bounds the whole name on export: family name
+// first, the given name in what is left (model 105 keeps 24 characters).
+TEST_F(VCardItem, ExportCutsTheNameToTheModelsLength) {
+  struct Case {
+    const char* what;
+    int32_t model;
+    const char16_t *family, *given;
+    const char *familyOut, *givenOut;
+  } cases[] = {
+      {"105 both fit", 105, u"Meier", u"Anna", "Meier", "Anna"},
+      {"105 long given name", 105, u"Meier", u"Maria-Theresa Annabella", "Meier", "Maria-Theresa Annab"},
+      {"105 long family name", 105, u"Bartholomew-Featherstonehaugh", u"Anna", "Bartholomew-Featherstone", ""},
+      {"start values", 0, u"Bartholomew-Featherstonehaugh", u"Maria-Theresa Annabella", "Bartholomew-Featherstonehaugh",
+       "Maria-There"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VCardFieldSettings() = CVCardFieldSettings();
+    VCardFieldSettings().AdaptToModel(c.model);
+    CPhonebookEntryEx e, back;
+    e.SetName(c.family);
+    e.SetFirstName(c.given);
+    EntryOf(CardOf(e), back);
+    EXPECT_EQ(U8(back.GetName()), c.familyOut);
+    EXPECT_EQ(back.GetFirstName() ? U8(back.GetFirstName()) : "", c.givenOut);
+  }
+}
+
 TEST_F(VCardItem, NumbersOfACardFillTheEntry) {
   struct Case {
     const char* what;
