@@ -136,8 +136,9 @@ bool CPhoneSyncSession::Run(int32_t mode) {
   m_nSessionMode = mode;
   m_bRunDone = m_bEnded = false;
   m_nPending = 0;
-  // A cancel that came before the run still holds.
-  if (IsCancelled() || !m_pPhoneStore || !m_pLocalStore) return false;
+  // A cancel that came before the run still holds. A mode the engine does
+  // not run reads nothing, so no anchor moves past changes never taken.
+  if (IsCancelled() || !m_pPhoneStore || !m_pLocalStore || !CSyncEngine::IsRunnableMode(mode)) return false;
   IrmcInfo info;
   if (!m_pPhoneStore->GetInfo(&info)) return false;
   if (info.IEL == kLevelIndex) m_nLevel = STORE_INDEXED;
@@ -191,7 +192,7 @@ bool CPhoneSyncSession::Run(int32_t mode) {
     ok = Start(m_nLevel, mode, m_pLocalStore, m_pPhoneStore);
     if (!ok) return false;
   } else {
-    return false;  // negative modes do nothing
+    return false;
   }
 
   if (mode < 3) {

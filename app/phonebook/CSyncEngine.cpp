@@ -90,7 +90,7 @@ bool CSyncEngine::PushByLuid(CLocalItem* item) {
 }
 
 bool CSyncEngine::Start(int32_t level, int32_t mode, CLocalStore* local, CPhoneStore* phone) {
-  if (IsCancelled() || !local || !phone) return false;
+  if (IsCancelled() || !local || !phone || !IsRunnableMode(mode)) return false;
   m_nLevel = level;
   m_nMode = mode;
   m_pLocal = local;

@@ -61,7 +61,13 @@ class CSyncEngine {
   CSyncEngine(const CSyncEngine&) = delete;
   CSyncEngine& operator=(const CSyncEngine&) = delete;
 
-  // False at once when cancelled.
+  // The modes a run knows: two-way (0 to 2), download and the two uploads.
+  // Any other mode is refused, never run as if it had synchronised.
+  static bool IsRunnableMode(int32_t mode) {
+    return (mode >= 0 && mode < 3) || mode == SYNC_MODE_DOWNLOAD || mode == SYNC_MODE_UPLOAD_ALL ||
+           mode == SYNC_MODE_UPLOAD_CHANGES;
+  }
+  // False at once when cancelled or for a mode that is not runnable.
   virtual bool Start(int32_t level, int32_t mode, CLocalStore* local, CPhoneStore* phone);
   virtual void ApplyChoices();
   virtual bool SyncIndexed();

@@ -219,6 +219,31 @@ TEST_P(PhoneSyncSession, ChangesOnBothSidesMeetAndTheNextRunIsQuiet) {
   EXPECT_EQ(LocalBook(), expected);
 }
 
+// A mode that is neither two-way nor a download or upload is refused before
+// anything is read: no success, no anchor moved past the phone's changes,
+// and the next two-way run still brings both sides level.
+TEST_P(PhoneSyncSession, ModesThatNoRunKnowsAreRefusedAndLoseNothing) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  Change([](phonesim::PhoneState& s) {
+    s.phonebooks.at("ME").entries.at(2).number = "+4920";
+    phonesim::IrmcStore(s).Refresh();
+    s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(2)});
+  });
+  Modify(FindLocal("Anna"), u"+4910");
+  const int32_t counter = anchor.IrmcAnchorChangeCounter;
+  for (int32_t mode : {-1, 3, 15, 18, 33}) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(Sync(mode).run);
+    EXPECT_EQ(anchor.IrmcAnchorChangeCounter, counter);
+    EXPECT_EQ(FindLocal("Anna")->GetFlag(ITEM_MODIFIED), 1);
+  }
+  ASSERT_TRUE(Sync().run);
+  const Book expected = {"Anna Meier|+4910", "Bert Kunz|+4920", "Cora Lenz|+493", "Dirk Mohr|+494"};
+  EXPECT_EQ(LocalBook(), expected);
+  EXPECT_EQ(PhoneBook(), expected);
+}
+
 TEST_P(PhoneSyncSession, AnchorsThatNoLongerFitLeadToAFullReadWithoutDoubles) {
   struct Case {
     const char* what;
