@@ -237,7 +237,11 @@ int CMelody::LoadFile(platform::WStringView path) {
     Clear();
     return 0;
   }
-  if (format != MelodyFormat::Rtttl) SetName(path.substr(0, path.size() >= 4 ? path.size() - 4 : 0));
+  if (format != MelodyFormat::Rtttl) {
+    // The file's name without folder and extension (SetName cuts it to 19).
+    platform::WStringView name = path.substr(path.find_last_of(u"\\/") + 1);
+    SetName(name.substr(0, name.size() >= 4 ? name.size() - 4 : 0));
+  }
   return 1;
 }
 

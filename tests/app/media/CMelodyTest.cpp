@@ -170,9 +170,16 @@ TEST(CMelodyTest, FilesAreChosenByTheirExtensionAndRoundTrip) {
     std::string expected = std::u16string(ext) == u".emy" ? "C4/16 P/4 D#5/4 G4/16" : notes;
     EXPECT_EQ(NotesOf(back), expected) << platform::Utf16ToUtf8(path);
     EXPECT_EQ(back.tempo, std::u16string(ext) == u".emy" ? 160u : 140u);
-    // The name of a file of another format is its path without extension.
-    EXPECT_STREQ(back.name, std::u16string(ext) == u".rt" ? "Song" : "\\files\\Song");
+    // A file of another format is named by its file name without extension.
+    EXPECT_STREQ(back.name, "Song");
   }
+  // Without folder and cut to 19 characters.
+  CMelody m;
+  AddNotes(m, notes);
+  ASSERT_EQ(m.SaveFile(folder + u"\\A rather long melody name.imy"), 1);
+  CMelody back;
+  ASSERT_EQ(back.LoadFile(folder + u"\\A rather long melody name.imy"), 1);
+  EXPECT_STREQ(back.name, "A rather long melod");
 }
 
 TEST(CMelodyTest, LoadFailuresLeaveAnEmptyMelody) {
