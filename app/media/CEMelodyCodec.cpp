@@ -44,6 +44,7 @@ int CEMelodyCodec::ReadFile(platform::WStringView path, CNoteList& list) {
 }
 
 int CEMelodyCodec::ReadText(std::string_view text, CNoteList& list) {
+  if (!IsMelodyText(text, "BEGIN:EMELODY")) return 0;
   version = Header(text, "VERSION:");
   name = Header(text, "NAME:");
   composer = Header(text, "COMPOSER:");

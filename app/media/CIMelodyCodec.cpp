@@ -66,6 +66,9 @@ int CIMelodyCodec::ReadFile(platform::WStringView path, CNoteList& list) {
 }
 
 int CIMelodyCodec::ReadText(std::string_view text, CNoteList& list) {
+  // A text without the begin line is still read, but one without any line
+  // of the format is no melody.
+  if (!IsMelodyText(text, "BEGIN:IMELODY")) return 0;
   beat = Header(text, "BEAT:", 63);
   version = Header(text, "VERSION:", 63);
   format = Header(text, "FORMAT:", 63);

@@ -61,6 +61,10 @@ std::optional<std::string_view> FindMelodyKey(std::string_view text, std::string
   return end == std::string_view::npos ? value : value.substr(0, end);
 }
 
+bool IsMelodyText(std::string_view text, std::string_view beginLine) {
+  return FindMelodyKey(text, beginLine) || FindMelodyKey(text, "MELODY:");
+}
+
 uint32_t ParseMelodyNumber(std::string_view text, uint32_t limit, size_t* used) {
   uint64_t value = 0;
   size_t i = 0;

@@ -28,6 +28,9 @@ int WriteMelodyText(platform::WStringView devicePath, const std::string& text);
 // text after the key up to the line end. The key is looked for at the start
 // of a line, as written, then with the case of its letters swapped.
 std::optional<std::string_view> FindMelodyKey(std::string_view text, std::string_view key);
+// Text of the format whose begin line is beginLine ("BEGIN:IMELODY"): it
+// has that line or a "MELODY:" line. Either may be missing, not both.
+bool IsMelodyText(std::string_view text, std::string_view beginLine);
 
 // Leading decimal digits of text, saturating at limit; 0 when there are none.
 uint32_t ParseMelodyNumber(std::string_view text, uint32_t limit, size_t* used = nullptr);

@@ -31,6 +31,9 @@ TEST(CEMelodyCodecTest, ReadsMelodies) {
     EXPECT_EQ(NotesOf(list), c.notes) << c.text;
     EXPECT_EQ(list.tempo, 90u) << "eMelody carries no tempo";
   }
+  // Text with no line of the format is no melody.
+  CNoteList list;
+  EXPECT_EQ(CEMelodyCodec().ReadText("a shopping list: bread, eggs\r\n", list), 0);
 }
 
 TEST(CEMelodyCodecTest, WritesSharpsAsFlatsOfTheNextLetter) {

@@ -33,6 +33,9 @@ TEST(CIMelodyCodecTest, ReadsMelodies) {
       {Text("c2", "BEAT:100000\r\n"), 1, 900, "C4/16"},
       {Text("c2", ""), 1, 77, "C4/16"},  // no beat: the list keeps its tempo
       {"BEGIN:IMELODY\r\nBEAT:120\r\nEND:IMELODY\r\n", 1, 120, ""},
+      {"BEAT:120\r\nMELODY:c2\r\n", 1, 120, "C4/16"},  // without its begin line: still read
+      {"Just some notes about\r\nBEAT:120 and c2\r\n", 0, 77, ""},  // no line of the format
+      {std::string("\x89PNG\r\n\x1a\n\0\0", 10), 0, 77, ""},
   };
   for (const auto& c : cases) {
     CNoteList list;

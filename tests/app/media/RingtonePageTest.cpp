@@ -151,6 +151,20 @@ TEST_F(RingtonePage, ListsReadableRingTonesAndShowsTheSelectedOne) {
   EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
+// A melody read from iMelody, eMelody or MIDI is named by its file, never by
+// its folder; a ".imy" file that holds no iMelody gets no row.
+TEST_F(RingtonePage, MelodiesAreNamedByTheirFileAndOtherTextIsNotListed) {
+  ASSERT_TRUE(WriteMelodyText(In(kTones, u"A rather long melody name.imy"),
+                              "BEGIN:IMELODY\r\nBEAT:120\r\nMELODY:c2d2e2\r\nEND:IMELODY\r\n"));
+  ASSERT_TRUE(WriteMelodyText(In(kTones, u"garbage.imy"), "Remember to buy milk\r\n"));
+  OpenFrame();
+  EXPECT_EQ(Rows(), std::vector<WString>{u"A rather long melody name.imy"});
+  SelectOnly(0);
+  EXPECT_EQ(page->m_info.TitleText(), u"Title: A rather long melod");
+  EXPECT_EQ(page->m_info.NotesText(), u"Notes: 3");
+  EXPECT_TRUE(uitest::PictureOf(driver, *frame, "ringtone_page_file_name").Width() > 0);
+}
+
 TEST_F(RingtonePage, DateHeaderSortsByMinuteAndKeepsTheOrderWithinOne) {
   for (const char16_t* f : {u"a.rt", u"b.rt", u"c.rt"}) ASSERT_TRUE(WriteMelodyText(In(kTones, f), "T:d=4,o=5,b=125:c"));
   auto at = [](int minute, int second) {
