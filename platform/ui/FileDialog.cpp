@@ -48,6 +48,12 @@ std::vector<platform::WString> Split(platform::WStringView text, char16_t sep) {
   return out;
 }
 
+platform::WString TrimBlanks(platform::WStringView text) {
+  size_t first = text.find_first_not_of(u' ');
+  if (first == platform::WStringView::npos) return {};
+  return platform::WString(text.substr(first, text.find_last_not_of(u' ') - first + 1));
+}
+
 platform::WString Join(const platform::WString& folder, platform::WStringView name) {
   return folder + u"\\" + platform::WString(name);
 }
@@ -94,7 +100,14 @@ FileDialog::FileDialog(bool open, platform::WStringView defaultExt, platform::WS
   std::vector<platform::WString> parts = Split(filter, u'|');
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].empty() && parts[i + 1].empty()) break;
-    filters_.push_back({parts[i], Split(parts[i + 1], u';')});
+    // Filter texts may carry blanks around a pattern ("*.png  "): they are
+    // no part of it.
+    std::vector<platform::WString> patterns;
+    for (platform::WString& p : Split(parts[i + 1], u';')) {
+      p = TrimBlanks(p);
+      if (!p.empty()) patterns.push_back(std::move(p));
+    }
+    filters_.push_back({TrimBlanks(parts[i]), std::move(patterns)});
   }
   if (filters_.empty()) filters_.push_back({u"*.*", {u"*.*"}});
   title_ = Resources::String(open ? IDS_UI_OPEN : IDS_UI_SAVE_AS);

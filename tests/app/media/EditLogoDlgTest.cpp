@@ -4,6 +4,7 @@
 // zoom limits and the Edit menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -21,6 +22,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/ListControl.h"
 #include "platform/ui/Resources.h"
 #include "tests/app/media/LogoDialogFixtures.h"
 #include "tests/app/media/LogoEditTestUtil.h"
@@ -159,6 +161,44 @@ TEST_F(EditLogo, CloseSavesAsAskedAndNeverEndsAsSavedWithoutAFile) {
     EXPECT_EQ(std::string(read["rows"][0]).substr(0, 2), c.opened ? "#." : "..");
     EXPECT_EQ(std::string(read["rows"][13]), std::string(72, '.'));
   }
+}
+
+// The chooser of Save as... lists the files of each type of its filter,
+// whose patterns the filter text follows with blanks.
+TEST_F(EditLogo, SaveAsListsTheFilesOfEveryType) {
+  WriteLogoFile(In(u"old.bmp"));
+  {
+    CLogoPicture other;
+    ASSERT_TRUE(other.NewBlank(0));
+    ASSERT_TRUE(other.SaveFile(In(u"seen.png")));
+    ASSERT_TRUE(other.SaveFile(In(u"seen.gif")));
+  }
+  CLogoPicture picture;
+  ASSERT_TRUE(picture.LoadFile(In(u"old.bmp")));
+  driver.Expect(Step::ForDialog(CSaveFileDlg::kDialogId).Press(CSaveFileDlg::kSaveAs));
+  driver.Expect(Step::ForDialog(ui::kSaveFileDialogId).Then([&](ui::Dialog& d) {
+    auto* types = d.GetDlgItemAs<ui::ComboBox>(ui::kFileTypeCombo);
+    auto* list = d.GetDlgItemAs<ui::ListControl>(ui::kFileList);
+    ASSERT_TRUE(types && list);
+    ASSERT_EQ(types->GetCount(), 4);
+    const struct {
+      int type;
+      const char16_t* file;
+    } shown[] = {{0, u"old.bmp"}, {2, u"seen.gif"}, {3, u"seen.png"}};
+    for (const auto& s : shown) {
+      driver.SelectComboItem(*types, s.type);
+      std::vector<WString> rows;
+      for (int row = 0; row < list->GetItemCount(); ++row) rows.push_back(list->GetItemText(row, 0));
+      EXPECT_NE(std::find(rows.begin(), rows.end(), WString(s.file)), rows.end()) << platform::Utf16ToUtf8(s.file);
+    }
+    EXPECT_TRUE(uitest::PictureOf(driver, d, "edit_logo_save_as_png").Width() > 0);
+    d.PressButton(ui::IDCANCEL);
+  }));
+  Run(picture, false, [&](CEditLogoDlg& d) {
+    Scribble(d);
+    d.PressButton(ui::IDOK);
+  });
+  EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
 // Kinds: one bit is reached once from true colour, kind 7 has four greys,
