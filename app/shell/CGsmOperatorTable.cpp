@@ -110,13 +110,21 @@ bool CGsmOperatorTable::ParseLine(WStringView line) {
   return true;
 }
 
-int CGsmOperatorTable::ChooseCountry(WStringView callingCode) const {
+int CGsmOperatorTable::ChooseCountry(WStringView callingCode, WStringView countryName) const {
   WStringView preset(m_szPreset);
+  int first = -1;
   for (size_t i = 0; i < m_countries.size(); ++i) {
-    if (!preset.empty() ? BeginsWith(preset, m_countries[i].code) : BeginsWith(callingCode, m_countries[i].callingCode))
-      return static_cast<int>(i);
+    if (!preset.empty()) {
+      if (BeginsWith(preset, m_countries[i].code)) return static_cast<int>(i);
+      continue;
+    }
+    if (!BeginsWith(callingCode, m_countries[i].callingCode)) continue;
+    // Countries share calling codes (+1 is the United States, Canada and
+    // more): the one the device's locale names wins over the first.
+    if (!countryName.empty() && platform::EqualsNoCase(m_countries[i].name, countryName)) return static_cast<int>(i);
+    if (first < 0) first = static_cast<int>(i);
   }
-  return -1;
+  return first;
 }
 
 std::vector<int> CGsmOperatorTable::NetworksOf(int countryIndex) const {
@@ -169,13 +177,22 @@ WString DeviceCallingCode() {
   return out;
 }
 
+WString DeviceCountryName() {
+  locale_t loc = newlocale(LC_ADDRESS_MASK, "", static_cast<locale_t>(0));
+  if (!loc) return {};
+  const char* name = nl_langinfo_l(_NL_ADDRESS_COUNTRY_NAME, loc);
+  WString out = name ? platform::Utf8ToUtf16(name) : WString();
+  freelocale(loc);
+  return out;
+}
+
 int CGsmOperatorTable::FillCountryCombo(ui::ComboBox& combo) {
   combo.ResetContent();
   for (size_t i = 0; i < m_countries.size(); ++i) {
     int item = combo.AddString(m_countries[i].name);
     if (item >= 0) combo.SetItemData(item, i);
   }
-  int country = ChooseCountry(m_szPreset[0] ? WString() : DeviceCallingCode());
+  int country = m_szPreset[0] ? ChooseCountry({}) : ChooseCountry(DeviceCallingCode(), DeviceCountryName());
   if (country >= 0) {
     SelectByData(combo, static_cast<uintptr_t>(country));
     m_nSelectedCountry = country;

@@ -40,9 +40,10 @@ class CGsmOperatorTable {
   bool FindNetworkName(const char* code, platform::WString& name) const;
 
   // The choices the combos show, without a combo.
-  // The country the preset names (its code begins the preset), else the
-  // first whose calling code begins callingCode (when not empty); -1 none.
-  int ChooseCountry(platform::WStringView callingCode) const;
+  // The country the preset names (its code begins the preset), else among
+  // those whose calling code begins callingCode (when not empty) the one
+  // named countryName (without regard to case), else the first; -1 none.
+  int ChooseCountry(platform::WStringView callingCode, platform::WStringView countryName = {}) const;
   // Indexes of the networks of a country (code, then a blank), file order.
   std::vector<int> NetworksOf(int countryIndex) const;
   // Among networks, the first whose whole code is the preset (trailing
@@ -72,3 +73,6 @@ class CGsmOperatorTable {
 // The device's international calling code from the user's locale
 // (LC_TELEPHONE), "49" for example; empty when the locale has none.
 platform::WString DeviceCallingCode();
+// The name of the device's country from the user's locale (LC_ADDRESS),
+// "Canada" for example; empty when the locale has none.
+platform::WString DeviceCountryName();

@@ -268,13 +268,21 @@ TEST_F(ShippedGsmTable, NamedCountriesAndOperators) {
     EXPECT_EQ(name, n.name);
   }
   // Without a preset the device's calling code chooses: the main country
-  // of a shared code.
+  // of a shared code, unless the locale names another country that has it.
   struct Calling {
     const char16_t* callingCode;
+    const char16_t* localeCountry;
     const char16_t* country;
-  } calling[] = {{u"1", u"United States of America"}, {u"7", u"Russian Federation"}, {u"44", u"United Kingdom"}};
+  } calling[] = {{u"1", u"", u"United States of America"},
+                 {u"1", u"Canada", u"Canada"},
+                 {u"1", u"CANADA", u"Canada"},
+                 {u"1", u"Kazakhstan", u"United States of America"},  // not a country of +1
+                 {u"7", u"", u"Russian Federation"},
+                 {u"7", u"Kazakhstan", u"Kazakhstan"},
+                 {u"44", u"", u"United Kingdom"}};
   for (const auto& c : calling) {
-    int i = table_.ChooseCountry(c.callingCode);
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.localeCountry));
+    int i = table_.ChooseCountry(c.callingCode, c.localeCountry);
     ASSERT_GE(i, 0);
     EXPECT_EQ(table_.Countries()[i].name, c.country);
   }
