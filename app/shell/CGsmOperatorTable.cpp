@@ -168,23 +168,23 @@ bool CGsmOperatorTable::FindNetworkName(const char* code, WString& name) const {
   return false;
 }
 
-WString DeviceCallingCode() {
-  locale_t loc = newlocale(LC_TELEPHONE_MASK, "", static_cast<locale_t>(0));
+namespace {
+
+// One item of one category of the user's locale; empty when it has none.
+WString UserLocaleText(int categoryMask, nl_item item) {
+  locale_t loc = newlocale(categoryMask, "", static_cast<locale_t>(0));
   if (!loc) return {};
-  const char* prefix = nl_langinfo_l(_NL_TELEPHONE_INT_PREFIX, loc);
-  WString out = prefix ? platform::Utf8ToUtf16(prefix) : WString();
+  const char* text = nl_langinfo_l(item, loc);
+  WString out = text ? platform::Utf8ToUtf16(text) : WString();
   freelocale(loc);
   return out;
 }
 
-WString DeviceCountryName() {
-  locale_t loc = newlocale(LC_ADDRESS_MASK, "", static_cast<locale_t>(0));
-  if (!loc) return {};
-  const char* name = nl_langinfo_l(_NL_ADDRESS_COUNTRY_NAME, loc);
-  WString out = name ? platform::Utf8ToUtf16(name) : WString();
-  freelocale(loc);
-  return out;
-}
+}  // namespace
+
+WString DeviceCallingCode() { return UserLocaleText(LC_TELEPHONE_MASK, _NL_TELEPHONE_INT_PREFIX); }
+
+WString DeviceCountryName() { return UserLocaleText(LC_ADDRESS_MASK, _NL_ADDRESS_COUNTRY_NAME); }
 
 int CGsmOperatorTable::FillCountryCombo(ui::ComboBox& combo) {
   combo.ResetContent();
