@@ -1,6 +1,8 @@
 #include "vcard/VersitParser.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -323,6 +325,13 @@ Token Parser::lexValue() {
   return Token::String;
 }
 
+// A property name (letters, digits, "-", "." of groups) and its ":" or ";".
+bool StartsProperty(const unsigned char* p, size_t size) {
+  size_t n = 0;
+  while (n < size && (std::isalnum(p[n]) || p[n] == '-' || p[n] == '.')) ++n;
+  return n > 0 && n < size && (p[n] == ':' || p[n] == ';');
+}
+
 // UCS2 text without a transfer encoding is read as raw byte pairs: its
 // bytes may look like anything, line ends included, so only an aligned CR LF
 // pair ends it, and an aligned ";" byte ends a field of a structured
@@ -342,13 +351,14 @@ Token Parser::lexUcs2() {
   if (pos + 1 >= size || (p[pos] == 0 && p[pos + 1] == 0)) return Token::EndOfInput;
   size_t end = pos;
   while (end + 1 < size && !(p[end] == '\r' && p[end + 1] == '\n') && !(structured_ && p[end] == ';')) end += 2;
-  if (end + 1 >= size) {
-    // Out of step with its pairs: the value ends at the first line end, so
-    // the lines after it are still read.
-    end = pos;
-    while (end + 1 < size && !(p[end] == '\r' && p[end + 1] == '\n')) ++end;
-    if (end + 1 >= size) return Token::EndOfInput;  // cut off by the end of input
-  }
+  // A value out of step with its pairs ends at a line end before which the
+  // next property begins, so the lines after it are still read.
+  for (size_t at = pos + 1; at + 1 < std::min(end, size); at += 2)
+    if (p[at] == '\r' && p[at + 1] == '\n' && StartsProperty(p + at + 2, size - at - 2)) {
+      end = at;
+      break;
+    }
+  if (end + 1 >= size) return Token::EndOfInput;  // cut off by the end of input
   text_.assign(reinterpret_cast<const char*>(p + pos), end - pos);
   in_.seek(end);
   return Token::String;
