@@ -560,7 +560,8 @@ bool CardIsVersion3(const unsigned char* p, size_t size) {
   };
   for (size_t at = 0; at < size;) {
     while (at < size && IsBlank(p[at])) ++at;
-    if (startsWith(at, "END:VCARD")) return false;
+    // A card without its END stops at the next BEGIN.
+    if (startsWith(at, "END:VCARD") || startsWith(at, "BEGIN:VCARD")) return false;
     size_t name = at;
     while (name < size && p[name] != '.' && p[name] != ':' && p[name] != ';' && p[name] != '\r' && p[name] != '\n')
       ++name;
