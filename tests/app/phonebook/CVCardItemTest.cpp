@@ -378,7 +378,8 @@ TEST_F(VCardItem, CardsOfPhonesAndPeersGiveTheirEntries) {
        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Appleseed;John;;;\r\nFN:John Appleseed\r\nORG:Apple Inc.;\r\n"
        "item1.EMAIL;type=INTERNET;type=pref:john@example.com\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n"
        "TEL;type=CELL;type=VOICE;type=pref:+1 408 555 0100\r\nitem2.TEL:+1 408 555 0101\r\nitem2.X-ABLabel:iPhone\r\n"
-       "item3.ADR;type=HOME;type=pref:;;1 Infinite Loop;Cupertino;CA;95014;USA\r\nEND:VCARD\r\n",
+       "item3.ADR;type=HOME;type=pref:;;1 Infinite Loop;Cupertino;CA;95014;USA\r\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD\r\n /2wBDAAMCAgMCAgMDAwMEAwME\r\nEND:VCARD\r\n",
        "Appleseed|John|gen +1 408 555 0101|work |home |cell +1 408 555 0100|fax |john@example.com|1 Infinite Loop|Apple Inc.||"},
       {"Google: 3.0 folds inside a UTF-8 sequence",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\xC3\xB6rg Gro\xC3\x9F\r\nN:Gro\xC3\r\n \x9F;J\xC3\xB6rg;;;\r\nTEL;TYPE=CELL:+49 170 1\r\n"
@@ -388,6 +389,11 @@ TEST_F(VCardItem, CardsOfPhonesAndPeersGiveTheirEntries) {
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;LANGUAGE=de;CHARSET=Windows-1252:M\xFCller;Hans\r\nTEL;WORK;FAX:+49 30 2\r\n"
        "TEL;WORK;VOICE:+49 30 1\r\nTEL;HOME;VOICE:+49 30 3\r\nEND:VCARD\r\n",
        "Müller|Hans|gen |work +49 30 1|home +49 30 3|cell |fax +49 30 2|||||"},
+      {"gammu: a bare ; in a quoted-printable note",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nX-GAMMU-LOCATION:1\r\nX-GAMMU-MEMORY:ME\r\nTEL;CELL:+7001\r\nTEL;FAX:+7002\r\n"
+       "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gr=C3=BC=C3=9Fe, bis; bald\r\nEMAIL:a@b.c\r\n"
+       "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD=D0=BE=D0=B2;=D0=9F=D1=91=D1=82=D1=80\r\nEND:VCARD\r\n",
+       "Иванов|Пётр|gen |work |home |cell +7001|fax +7002|a@b.c||||Grüße, bis; bald"},
       {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nTEL:1\r\nEND:VCARD\r\n",
        "Doe|Jane|gen 1|work |home |cell |fax |||||"},
       {"LF-only line ends", "BEGIN:VCARD\nVERSION:2.1\nN:Doe;Jo\nTEL;HOME:2\nNOTE:one\n two\nEND:VCARD\n",
