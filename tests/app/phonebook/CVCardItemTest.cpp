@@ -486,6 +486,7 @@ TEST_F(VCardItem, EveryProfileReadsItsOwnCardsBack) {
 //   writes UTF-8 under the card's label, so ISO-8859-1 text reads as what
 //   its UTF-8 bytes are in Latin-1;
 // - it cuts 2.1 text at ",", so the entries hold none.
+// The UCS-2 profile is left out: Python knows no charset named UCS2.
 TEST_F(VCardItem, Python3VobjectRoundTrip) {
   if (testsupport::RunCommand("/usr/bin/python3 -c 'import vobject'") != 0) GTEST_SKIP() << "python3-vobject missing";
   struct Case {
