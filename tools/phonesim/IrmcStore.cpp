@@ -175,7 +175,7 @@ std::string IrmcStore::CardOf(int location) const {
   auto it = book->entries.find(location);
   if (it == book->entries.end()) return {};
   std::string name = TextToUtf8(it->second.name);
-  std::string charset = IsAscii(name) ? "" : ";CHARSET=UTF-8";
+  std::string charset = IsAscii(name) || state_.irmc.unlabelledText ? "" : ";CHARSET=UTF-8";
   std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
   size_t space = name.rfind(' ');
   if (state_.irmc.splitNames && space != std::string::npos && space > 0 && space + 1 < name.size())

@@ -284,26 +284,30 @@ TEST_F(VCardItem, TextsThatAreNotSimpleGoInTheProfilesCharset) {
 }
 
 TEST_F(VCardItem, CardsOfTheSimulatedPhone) {
-  auto state = phonesim::PhoneState::FromJson(R"({
-    "phonebook": {"ME": {"size": 20, "entries": [
-      {"index": 1, "number": "+49891234567", "name": "Mama"},
-      {"index": 2, "number": "+441632960123", "name": "Zoë Smith"},
-      {"index": 3, "number": "", "name": "Nur Name"}]}}})");
-  ASSERT_TRUE(state);
-  phonesim::IrmcStore store(*state);
-  store.Refresh();
-  struct Case {
-    int location;
-    const char *name, *general, *luid;
-  } cases[] = {{1, "Mama", "+49891234567", "000001"}, {2, "Zoë Smith", "+441632960123", "000002"},
-               {3, "Nur Name", nullptr, "000003"}};
-  for (const auto& c : cases) {
-    CPhonebookEntryEx e;
-    EntryOf(store.CardOf(c.location), e);
-    EXPECT_EQ(U8(e.GetName()), c.name) << store.CardOf(c.location);
-    EXPECT_EQ(e.GetFirstName(), nullptr);
-    EXPECT_EQ(U8(e.GetGeneralNumber()), c.general ? c.general : "<none>");
-    EXPECT_EQ(U8(e.GetLuid()), c.luid);
+  // Labelled UTF-8, and raw UTF-8 without a CHARSET as many phones send it.
+  for (const char* unlabelled : {"false", "true"}) {
+    auto state = phonesim::PhoneState::FromJson(std::string(R"({"irmc": {"unlabelled_text": )") + unlabelled + R"(},
+      "phonebook": {"ME": {"size": 20, "entries": [
+        {"index": 1, "number": "+49891234567", "name": "Mama"},
+        {"index": 2, "number": "+441632960123", "name": "Zoë Smith"},
+        {"index": 3, "number": "", "name": "Nur Name"}]}}})");
+    ASSERT_TRUE(state);
+    phonesim::IrmcStore store(*state);
+    store.Refresh();
+    EXPECT_EQ(store.CardOf(2).find("CHARSET") == std::string::npos, std::string(unlabelled) == "true");
+    struct Case {
+      int location;
+      const char *name, *general, *luid;
+    } cases[] = {{1, "Mama", "+49891234567", "000001"}, {2, "Zoë Smith", "+441632960123", "000002"},
+                 {3, "Nur Name", nullptr, "000003"}};
+    for (const auto& c : cases) {
+      CPhonebookEntryEx e;
+      EntryOf(store.CardOf(c.location), e);
+      EXPECT_EQ(U8(e.GetName()), c.name) << store.CardOf(c.location);
+      EXPECT_EQ(e.GetFirstName(), nullptr);
+      EXPECT_EQ(U8(e.GetGeneralNumber()), c.general ? c.general : "<none>");
+      EXPECT_EQ(U8(e.GetLuid()), c.luid);
+    }
   }
 }
 
