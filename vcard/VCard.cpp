@@ -29,8 +29,7 @@ VCard& VCard::operator=(const VCard& other) {
 VCard::~VCard() = default;
 
 void VCard::addStructured(const char* name, const char* const* fields, const char16_t* const* values, int count) {
-  VObject* prop = addNamedProperty(root, name);
-  for (int i = 0; i < count; ++i) addPropValueW(prop, fields[i], values[i], prop);
+  addPropValuesW(addNamedProperty(root, name), fields, values, count);
 }
 
 int VCard::getStructured(const char* name, const char* const* fields, char16_t* const* values, int count) {
@@ -80,17 +79,32 @@ void VCard::addTypedTelephone(const char16_t* number, const char* type) {
   if (VObject* tel = addPropValueW(root, "TEL", number, nullptr)) addNamedProperty(tel, type);
 }
 
+// A number that is a fax is a fax, whatever else it is (Outlook writes
+// TEL;WORK;FAX beside TEL;WORK;VOICE).
+int VCard::getTypedTelephone(char16_t* number, const char* type, const char* also) {
+  PropertyIterator it;
+  beginPropertyIteration(&it, root);
+  while (hasMoreProperties(&it)) {
+    VObject* tel = nextProperty(&it);
+    if (!NamesEqual(tel->name, "TEL") || !hasType(tel, type) || (also && !hasType(tel, also)) || hasType(tel, "FAX"))
+      continue;
+    getString(tel, number, root);
+    return 1;
+  }
+  return -1;
+}
+
 void VCard::addHomeTelephone(const char16_t* number) { addTypedTelephone(number, "HOME"); }
-int VCard::getHomeTelephone(char16_t* number) { return getSingleString(root, number, "TEL", "HOME", nullptr); }
+int VCard::getHomeTelephone(char16_t* number) { return getTypedTelephone(number, "HOME", nullptr); }
 
 void VCard::addWorkTelephone(const char16_t* number) { addTypedTelephone(number, "WORK"); }
 int VCard::getWorkTelephone(char16_t* number) {
-  if (getSingleString(root, number, "TEL", "WORK", "VOICE") == 1) return 1;
-  return getSingleString(root, number, "TEL", "WORK", nullptr);
+  if (getTypedTelephone(number, "WORK", "VOICE") == 1) return 1;
+  return getTypedTelephone(number, "WORK", nullptr);
 }
 
 void VCard::addMobilTelephone(const char16_t* number) { addTypedTelephone(number, "CELL"); }
-int VCard::getMobilTelephone(char16_t* number) { return getSingleString(root, number, "TEL", "CELL", nullptr); }
+int VCard::getMobilTelephone(char16_t* number) { return getTypedTelephone(number, "CELL", nullptr); }
 
 void VCard::addFaxTelephone(const char16_t* number) { addTypedTelephone(number, "FAX"); }
 int VCard::getFaxTelephone(char16_t* number) { return getSingleString(root, number, "TEL", "FAX", nullptr); }
@@ -113,7 +127,7 @@ int VCard::getTelephoneEx(int next, char16_t* number, int* type) {
   static const struct {
     const char* name;
     int kind;
-  } kKinds[] = {{"WORK", 1}, {"HOME", 2}, {"CELL", 3}, {"FAX", 4}};
+  } kKinds[] = {{"FAX", 4}, {"WORK", 1}, {"HOME", 2}, {"CELL", 3}};
   for (const auto& k : kKinds)
     if (!kind && hasType(tel, k.name, 3)) kind = k.kind;
   if (type) *type = kind | (hasType(tel, "PREF", 3) ? 0x10 : 0);

@@ -57,6 +57,7 @@ class VCARD_EXPORT VCard : public VObj {
 
  private:
   void addTypedTelephone(const char16_t* number, const char* type);
+  int getTypedTelephone(char16_t* number, const char* type, const char* also);
   void addStructured(const char* name, const char* const* fields, const char16_t* const* values, int count);
   int getStructured(const char* name, const char* const* fields, char16_t* const* values, int count);
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drivers/core/MLang.h"
 #include "platform/core/ByteOrder.h"
@@ -16,20 +17,81 @@
 
 namespace {
 
-constexpr int kUcs2 = 1200;
+constexpr int kUtf16le = 1200;
+constexpr int kUtf16be = 1201;
 constexpr int kUtf7 = 65000;
 constexpr int kUtf8 = 65001;
 constexpr int kWestern = 1252;
+constexpr int kLatin1 = 28591;
 
-// The code page a CHARSET parameter names. Unknown names fall back to the
-// default, so one card's charset never leaks into the next value.
+// Names other programs use for the pages of the table, beyond the table's
+// own iconv names.
+const struct {
+  const char* name;
+  int codePage;
+} kCharsetAliases[] = {
+    {"US-ASCII", 20127}, {"LATIN1", kLatin1}, {"ISO8859-1", kLatin1}, {"CP1252", kWestern},
+    {"SHIFT_JIS", 932}, {"GBK", 936}, {"GB2312", 936}, {"BIG5", 950}, {"EUC-KR", 949},
+    {"IBM437", 437}, {"IBM850", 850}, {"IBM852", 852}, {"IBM866", 866}, {"UTF8", kUtf8},
+};
+
+// The code page a CHARSET parameter names; 0 for a name nobody knows.
 int CodePageOfCharset(const char* charset) {
-  if (!charset) return kWestern;
   if (NamesEqual(charset, "UTF-8")) return kUtf8;
   if (NamesEqual(charset, "UTF-7")) return kUtf7;
   for (const auto& page : platform::CodePageTable())
-    if (page.codePage != kUcs2 && NamesEqual(charset, page.iconvName)) return page.codePage;
-  return kWestern;
+    if (page.codePage != kUtf16le && page.codePage != kUtf16be && NamesEqual(charset, page.iconvName))
+      return page.codePage;
+  for (const auto& alias : kCharsetAliases)
+    if (NamesEqual(charset, alias.name)) return alias.codePage;
+  return 0;
+}
+
+// The IANA name a page is labelled with.
+std::string CharsetOfCodePage(int codePage) {
+  for (const auto& alias : kCharsetAliases)
+    if (alias.codePage == codePage && codePage != kLatin1 && codePage != kWestern && codePage != kUtf8)
+      return alias.name;
+  for (const auto& page : platform::CodePageTable()) {
+    if (page.codePage != codePage) continue;
+    std::string name = page.iconvName;
+    if (name.rfind("WINDOWS-", 0) == 0) name.replace(0, 8, "windows-");
+    else if (name.rfind("CP", 0) == 0) name = "windows-" + name.substr(2);
+    return name;
+  }
+  return "UTF-8";
+}
+
+// The byte order of UTF-16 text: a byte-order mark decides (and is
+// dropped), else the label's default.
+bool TakeByteOrderMark(const char*& bytes, int& length, bool bigEndian) {
+  if (length >= 2) {
+    auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE)) {
+      bytes += 2;
+      length -= 2;
+      return b0 == 0xFE;
+    }
+  }
+  return bigEndian;
+}
+
+bool ValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+bool Ascii(std::string_view bytes) {
+  for (unsigned char c : bytes)
+    if (c >= 0x80) return false;
+  return true;
 }
 
 bool AllPrintableWithoutEquals(const std::string& bytes) {
@@ -40,6 +102,100 @@ bool AllPrintableWithoutEquals(const std::string& bytes) {
 
 void AddParameterOnce(VObject* target, const char* name) {
   if (!findProperty(target, name)) addNamedProperty(target, name);
+}
+
+// One coding for every value of a property: a reader takes one CHARSET and
+// one ENCODING for the whole line.
+struct Coding {
+  int codePage = kWestern;  // kUtf16be: UCS-2 pairs
+  std::string charset;      // empty: no label
+  bool quotedPrintable = false;
+};
+
+std::string EncodeText(const Coding& coding, platform::WStringView text) {
+  std::string bytes;
+  if (coding.codePage == kUtf16be) {
+    bytes.resize(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) platform::PutBE16(reinterpret_cast<uint8_t*>(&bytes[2 * i]), text[i]);
+  } else if (coding.codePage == kLatin1) {
+    for (char16_t c : text) bytes.push_back(static_cast<char>(c));
+  } else {
+    platform::FromUnicode(coding.codePage, text, bytes);
+  }
+  return bytes;
+}
+
+bool Latin1(platform::WStringView text, bool withControls) {
+  for (char16_t c : text)
+    if (c >= 0x100 || (!withControls && c >= 0x80 && c < 0xA0)) return false;
+  return true;
+}
+
+Coding ChooseCoding(int page, const platform::WStringView* values, int count) {
+  Coding coding;
+  auto any = [&](auto test) {
+    for (int i = 0; i < count; ++i)
+      if (test(values[i])) return true;
+    return false;
+  };
+  auto nonAscii = [](platform::WStringView v) {
+    for (char16_t c : v)
+      if (c >= 0x80) return true;
+    return false;
+  };
+  if (page == kUtf7) {
+    coding.codePage = kUtf7;
+    coding.charset = "UTF-7";
+    return coding;
+  }
+  if (page == kUtf16le || page == kUtf16be) {
+    // The UCS-2 profile: big-endian pairs, as phones take CHARSET=UCS2, in
+    // quoted-printable so that no pair can end the line or split a field.
+    if (any([](platform::WStringView v) { return !Latin1(v, true); })) {
+      coding.codePage = kUtf16be;
+      coding.charset = "UCS2";
+      coding.quotedPrintable = true;
+      return coding;
+    }
+    page = kLatin1;
+  }
+  if (page == kUtf8) {
+    coding.codePage = kUtf8;
+    if (any([&](platform::WStringView v) { return !AllPrintableWithoutEquals(EncodeText(coding, v)); })) {
+      coding.charset = "UTF-8";
+      coding.quotedPrintable = true;
+    }
+    return coding;
+  }
+  if (!any(nonAscii)) {
+    coding.codePage = page;
+    return coding;
+  }
+  // 8-bit text carries its label. Latin-1 text under the Western page is
+  // labelled by the narrower name that more readers know; text the page
+  // cannot carry goes as UTF-8 rather than as "?".
+  if (page == kWestern && !any([](platform::WStringView v) { return !Latin1(v, false); })) page = kLatin1;
+  bool fits = page == kLatin1 || !any([&](platform::WStringView v) {
+    std::string bytes;
+    size_t unmapped = 0;
+    return !platform::FromUnicode(page, v, bytes, &unmapped) || unmapped > 0;
+  });
+  coding.codePage = fits ? page : kUtf8;
+  coding.charset = CharsetOfCodePage(coding.codePage);
+  coding.quotedPrintable = true;
+  return coding;
+}
+
+VObject* AddCodedValue(VObject* node, const char* name, platform::WStringView value, VObject* target,
+                      const Coding& coding) {
+  std::string bytes = EncodeText(coding, value);
+  VObject* prop = addPropertyWithBytes(node, name, newBytes(bytes.data(), bytes.size()));
+  if (!prop) return nullptr;
+  VObject* paramTarget = target ? target : prop;
+  // Whole texts as names without values, as the phones' cards carry them.
+  if (!coding.charset.empty()) AddParameterOnce(paramTarget, ("CHARSET=" + coding.charset).c_str());
+  if (coding.quotedPrintable) AddParameterOnce(paramTarget, "ENCODING=QUOTED-PRINTABLE");
+  return prop;
 }
 
 }  // namespace
@@ -131,12 +287,6 @@ bool VObj::hasType(VObject* prop, const char* type, int maxChildren) {
   return false;
 }
 
-bool VObj::isVersion3() const {
-  std::string_view version;
-  VObject* v = root ? findProperty(root, "VERSION") : nullptr;
-  return v && valueText(v, &version) && !version.empty() && version[0] >= '3' && version[0] <= '9';
-}
-
 VObject* VObj::getPropObject(VObject* node, const char* name) { return findProperty(node, name); }
 
 VObject* VObj::getPropObjectByValue(VObject* node, const char* name, const char* name2, const char* name3) {
@@ -198,8 +348,6 @@ void VObj::getString(VObject* prop, char16_t* out, VObject* parent) {
   std::string name;
   if (parameterValue(prop, "CHARSET", &charset) || (parent && parameterValue(parent, "CHARSET", &charset)))
     name.assign(charset);
-  else if (isVersion3())
-    name = "UTF-8";
   BufferToWCHAR(name.empty() ? nullptr : name.c_str(), text.data(), static_cast<int>(text.size()), out);
 }
 
@@ -221,59 +369,46 @@ int VObj::BufferToWCHAR(const char* charset, const char* bytes, int length, char
   out[0] = 0;
   if (!bytes || length <= 0) return 0;
   MLang* lang = GetMLangPtr();
-  if (charset && NamesEqual(charset, "UCS2")) {
+  bool utf16le = charset && NamesEqual(charset, "UTF-16LE");
+  if (charset && (NamesEqual(charset, "UCS2") || NamesEqual(charset, "UCS-2") || NamesEqual(charset, "UTF-16") ||
+                  NamesEqual(charset, "UTF-16BE") || NamesEqual(charset, "ISO-10646-UCS-2") || utf16le)) {
+    bool bigEndian = TakeByteOrderMark(bytes, length, !utf16le);
     int count = std::min(length / 2, kTextUnits - 1);
-    for (int i = 0; i < count; ++i) out[i] = platform::GetBE16(reinterpret_cast<const uint8_t*>(bytes) + 2 * i);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes);
+    for (int i = 0; i < count; ++i) out[i] = bigEndian ? platform::GetBE16(p + 2 * i) : platform::GetLE16(p + 2 * i);
     out[count] = 0;
-    lang->SetCodePage(kUcs2);
+    lang->SetCodePage(bigEndian ? kUtf16be : kUtf16le);
     return count;
   }
-  lang->SetCodePage(CodePageOfCharset(charset));
+  std::string_view view(bytes, static_cast<size_t>(length));
+  int page = charset ? CodePageOfCharset(charset) : 0;
+  if (page == kUtf8 && view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+  // Unlabelled (or unknown) 8-bit text: phones send UTF-8 as often as their
+  // Western page, and text in that page is hardly ever valid UTF-8 too.
+  if (page == 0) page = !Ascii(view) && ValidUtf8(view) ? kUtf8 : kWestern;
+  lang->SetCodePage(page);
   // The output's last unit stays the terminator whatever the converter does.
   std::memset(out, 0, kTextUnits * sizeof(char16_t));
-  lang->ToUnicode(bytes, length, out, kTextUnits - 1);
+  lang->ToUnicode(view.data(), static_cast<int>(view.size()), out, kTextUnits - 1);
   out[kTextUnits - 1] = 0;
   return 0;
 }
 
 VObject* VObj::addPropValueW(VObject* node, const char* name, const char16_t* value, VObject* target) {
   if (!node || !value || !value[0]) return nullptr;
-  MLang* lang = GetMLangPtr();
-  size_t units = platform::TextLength(value);
-  std::string bytes;
-  const char* dueCharset = nullptr;
-  bool dueQuotedPrintable = false;
-  int page = lang->GetCodePage();
+  platform::WStringView view(value, platform::TextLength(value));
+  Coding coding = ChooseCoding(GetMLangPtr()->GetCodePage(), &view, 1);
+  return AddCodedValue(node, name, view, target, coding);
+}
 
-  if (page == kUcs2) {
-    bool latin1 = true;
-    for (size_t i = 0; i < units && latin1; ++i) latin1 = value[i] < 256;
-    if (latin1) {
-      for (size_t i = 0; i < units; ++i) bytes.push_back(static_cast<char>(value[i]));
-    } else {
-      bytes.resize(units * 2);
-      for (size_t i = 0; i < units; ++i) platform::PutBE16(reinterpret_cast<uint8_t*>(&bytes[2 * i]), value[i]);
-      dueCharset = "CHARSET=UCS2";
-    }
-  } else {
-    // UTF-7 may spend five bytes on one unit.
-    bytes.resize(units * 5 + 8);
-    int n = lang->FromUnicode(value, 0, bytes.data(), static_cast<int>(bytes.size()));
-    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    if (page == kUtf7) {
-      dueCharset = "CHARSET=UTF-7";
-    } else if (page == kUtf8 && !AllPrintableWithoutEquals(bytes)) {
-      // The tree keeps the bytes themselves; the writer encodes the line in
-      // quoted-printable because of this parameter.
-      dueCharset = "CHARSET=UTF-8";
-      dueQuotedPrintable = true;
-    }
-  }
-
-  VObject* prop = addPropertyWithBytes(node, name, newBytes(bytes.data(), bytes.size()));
+VObject* VObj::addPropValuesW(VObject* prop, const char* const* names, const char16_t* const* values, int count) {
   if (!prop) return nullptr;
-  VObject* paramTarget = target ? target : prop;
-  if (dueCharset) AddParameterOnce(paramTarget, dueCharset);
-  if (dueQuotedPrintable) AddParameterOnce(paramTarget, "ENCODING=QUOTED-PRINTABLE");
+  std::vector<platform::WStringView> views;
+  for (int i = 0; i < count; ++i)
+    views.emplace_back(values[i] ? values[i] : u"", values[i] ? platform::TextLength(values[i]) : 0);
+  Coding coding = ChooseCoding(GetMLangPtr()->GetCodePage(), views.data(), count);
+  for (int i = 0; i < count; ++i)
+    if (!views[i].empty()) AddCodedValue(prop, names[i], views[i], prop, coding);
   return prop;
 }
+

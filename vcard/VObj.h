@@ -41,13 +41,13 @@ class VCARD_EXPORT VObj {
   int getSingleString(VObject* node, char16_t* out, const char* name, const char* name2, const char* name3);
   int BufferToWCHAR(const char* charset, const char* bytes, int length, char16_t* out);
   VObject* addPropValueW(VObject* node, const char* name, const char16_t* value, VObject* target);
+  // The fields of a structured property in one coding; empty texts add no
+  // field. Returns the property.
+  VObject* addPropValuesW(VObject* prop, const char* const* names, const char16_t* const* values, int count);
   // Whether one of the property's first maxChildren children gives it the
   // type: a bare parameter (2.1: TEL;CELL) or a value of a TYPE parameter
   // (TEL;TYPE=cell,voice; the parameter may repeat). Without regard to case.
   static bool hasType(VObject* prop, const char* type, int maxChildren = 1 << 30);
-  // True for a card of VERSION 3.0 or later, whose text is UTF-8 unless a
-  // CHARSET says otherwise.
-  bool isVersion3() const;
 
   VObject* root = nullptr;
   int quotedPrintable = 1;

@@ -56,6 +56,11 @@ void VObjectSink::put(const char* text) {
 void VObjectSink::putRaw(const void* data, size_t size) {
   if (!reserve(size)) return;
   std::memcpy(buffer_ + length_, data, size);
+  for (size_t i = size; i > 0; --i)
+    if (static_cast<const char*>(data)[i - 1] == '\n') {
+      lineStart_ = length_ + i;
+      break;
+    }
   length_ += size;
 }
 
@@ -74,7 +79,7 @@ char* VObjectSink::take() {
 
 namespace {
 
-enum class TextEncoding { Plain, QuotedPrintable, Ucs2 };
+enum class TextEncoding { Plain, QuotedPrintable };
 
 bool IsKnownObject(const char* name) {
   const KnownProperty* row = findKnownProperty(name);
@@ -111,27 +116,37 @@ void PutWord(VObjectSink& sink, std::string_view text) {
     if (c != '\r' && c != '\n' && c != '\0') sink.put(c);
 }
 
+// Quoted-printable lines stay within the 76 characters that vCard 2.1 and
+// MIME allow, the "=" of the soft line break included.
+constexpr size_t kMaxQuotedPrintableLine = 76;
+
 void PutText(VObjectSink& sink, std::string_view text, TextEncoding encoding) {
-  if (encoding == TextEncoding::Ucs2) {
-    sink.putRaw(text.data(), text.size());
-    return;
-  }
   static const char kHex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
+    char piece[3];
+    size_t size = 0;
     // vCard 2.1 escapes the field separator; the escape character itself is
     // escaped so that it reads back as it was.
     if (c == ';' || c == '\\') {
-      char escaped[2] = {'\\', static_cast<char>(c)};
-      sink.putRaw(escaped, 2);
+      piece[0] = '\\';
+      piece[1] = static_cast<char>(c);
+      size = 2;
     } else if (encoding == TextEncoding::Plain) {
-      sink.putRaw(&c, 1);
+      piece[0] = static_cast<char>(c);
+      size = 1;
     } else {
-      char code[3] = {'=', kHex[c >> 4], kHex[c & 15]};
-      sink.putRaw(code, 3);
-      // A soft line break after each line feed keeps the text's lines apart.
-      if (c == '\n' && i + 1 < text.size()) sink.put("=\n");
+      piece[0] = '=';
+      piece[1] = kHex[c >> 4];
+      piece[2] = kHex[c & 15];
+      size = 3;
     }
+    // An escape or a code is never split by a soft line break.
+    if (encoding == TextEncoding::QuotedPrintable && sink.column() + size + 1 > kMaxQuotedPrintableLine)
+      sink.put("=\n");
+    sink.putRaw(piece, size);
+    // A soft line break after each line feed keeps the text's lines apart.
+    if (encoding == TextEncoding::QuotedPrintable && c == '\n' && i + 1 < text.size()) sink.put("=\n");
   }
 }
 
@@ -223,9 +238,9 @@ void PutProperty(VObjectSink& sink, VObject* prop) {
   PutWord(sink, prop->name);
 
   // The reader decodes a whole line one way, so the encoding is chosen for
-  // the line as the reader picks it (UCS2 anywhere, else the last of BASE64
-  // and QUOTED-PRINTABLE): UCS2 bytes stay raw, and a value that plain text
-  // cannot carry turns the whole line into quoted-printable.
+  // the line as the reader picks it (the last of BASE64 and
+  // QUOTED-PRINTABLE): a value that plain text cannot carry turns the whole
+  // line into quoted-printable.
   TextEncoding encoding = TextEncoding::Plain;
   bool ucs2 = false, base64 = false;
   PropertyIterator params;
@@ -245,10 +260,9 @@ void PutProperty(VObjectSink& sink, VObject* prop) {
     }
   }
   bool addQuotedPrintable = false;
-  if (ucs2) {
-    encoding = TextEncoding::Ucs2;
-  } else if (encoding == TextEncoding::Plain && !base64) {
-    addQuotedPrintable = NeedsQuotedPrintable(prop);
+  if (encoding == TextEncoding::Plain && !base64) {
+    // UCS2 pairs may hold any byte, a line end or ";" among them.
+    addQuotedPrintable = ucs2 || NeedsQuotedPrintable(prop);
     for (const char* const* f = fields; f && *f && !addQuotedPrintable; ++f)
       addQuotedPrintable = NeedsQuotedPrintable(findProperty(prop, *f));
     if (addQuotedPrintable) encoding = TextEncoding::QuotedPrintable;

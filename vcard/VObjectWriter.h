@@ -25,6 +25,8 @@ class VObjectSink {
 
   bool failed() const { return failed_; }
   size_t length() const { return length_; }
+  // Characters written since the last line end.
+  size_t column() const { return length_ - lineStart_; }
   // The NUL-terminated text; an own buffer passes to the caller (runtime
   // heap). Null when writing failed.
   char* take();
@@ -34,6 +36,7 @@ class VObjectSink {
 
   char* buffer_ = nullptr;
   size_t length_ = 0;
+  size_t lineStart_ = 0;
   size_t capacity_ = 0;
   bool owned_ = true;
   bool failed_ = false;

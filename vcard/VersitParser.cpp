@@ -1,6 +1,8 @@
 #include "vcard/VersitParser.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -152,8 +154,8 @@ class Parser {
   Token matchBeginEnd(bool isEnd);
   Token lexValue();
   Token lexUcs2();
-  void lexPlain();
-  void lexQuotedPrintable();
+  int valueChar(bool quotedPrintable, bool& literal);
+  void lexText(bool quotedPrintable);
   void lexBase64();
   bool strayLineFeed() const;
   bool nextLineIsProperty() const;
@@ -188,6 +190,7 @@ class Parser {
   bool crlfLines_ = false;  // the BEGIN line of the card being read ends with CR LF
   bool version3_ = false;   // the card being read says VERSION:3.0 or later
   bool numberValue_ = false;  // the value being read is a TEL's
+  bool structured_ = false;   // the property has fields, which ";" separates
 };
 
 // ---- lexer ----
@@ -280,7 +283,7 @@ Token Parser::matchBeginEnd(bool isEnd) {
 
 Token Parser::lexValue() {
   rawValue_ = false;
-  if (withinMode(Mode::Ucs2)) return lexUcs2();
+  if (withinMode(Mode::Ucs2) && innermostEncoding() == Mode::Value) return lexUcs2();
   // BASE64 data usually starts on the line after the colon.
   if (base64Due_ && innermostEncoding() == Mode::Base64) {
     base64Due_ = false;
@@ -289,7 +292,7 @@ Token Parser::lexValue() {
   }
   int c = in_.peek();
   if (c == kEnd) return Token::EndVCard;  // the card ends with its last value
-  if (c == ';') {
+  if (c == ';' && structured_) {
     in_.get();
     for (;;) {
       int d = in_.peek();
@@ -316,14 +319,23 @@ Token Parser::lexValue() {
   text_.clear();
   switch (innermostEncoding()) {
     case Mode::Base64: lexBase64(); break;
-    case Mode::QuotedPrintable: lexQuotedPrintable(); break;
-    default: lexPlain(); break;
+    case Mode::QuotedPrintable: lexText(true); break;
+    default: lexText(false); break;
   }
   return Token::String;
 }
 
-// UCS2 text is read as raw byte pairs: its bytes may look like anything,
-// line ends included, so only an aligned CR LF pair ends it.
+// A property name (letters, digits, "-", "." of groups) and its ":" or ";".
+bool StartsProperty(const unsigned char* p, size_t size) {
+  size_t n = 0;
+  while (n < size && (std::isalnum(p[n]) || p[n] == '-' || p[n] == '.')) ++n;
+  return n > 0 && n < size && (p[n] == ':' || p[n] == ';');
+}
+
+// UCS2 text without a transfer encoding is read as raw byte pairs: its
+// bytes may look like anything, line ends included, so only an aligned CR LF
+// pair ends it, and an aligned ";" byte ends a field of a structured
+// property (as older writers put them between the pairs).
 Token Parser::lexUcs2() {
   const unsigned char* p = in_.raw();
   size_t pos = in_.position(), size = in_.size();
@@ -332,53 +344,114 @@ Token Parser::lexUcs2() {
     ++line_;
     return Token::LineSeparator;
   }
+  if (structured_ && pos < size && p[pos] == ';') {
+    in_.seek(pos + 1);
+    return Token::Semicolon;
+  }
   if (pos + 1 >= size || (p[pos] == 0 && p[pos + 1] == 0)) return Token::EndOfInput;
   size_t end = pos;
-  while (end + 1 < size && !(p[end] == '\r' && p[end + 1] == '\n')) end += 2;
+  while (end + 1 < size && !(p[end] == '\r' && p[end + 1] == '\n') && !(structured_ && p[end] == ';')) end += 2;
+  // A value out of step with its pairs ends at a line end before which the
+  // next property begins, so the lines after it are still read.
+  for (size_t at = pos + 1; at + 1 < std::min(end, size); at += 2)
+    if (p[at] == '\r' && p[at + 1] == '\n' && StartsProperty(p + at + 2, size - at - 2)) {
+      end = at;
+      break;
+    }
   if (end + 1 >= size) return Token::EndOfInput;  // cut off by the end of input
   text_.assign(reinterpret_cast<const char*>(p + pos), end - pos);
   in_.seek(end);
   return Token::String;
 }
 
-// Takes "\;" and "\\" as the escaped characters, and in a 3.0 card also
-// "\n" (a line feed), "\," and "\:"; any other backslash stays. Returns true
-// when it consumed an escape.
-static bool TakeEscape(Input& in, std::string& text, bool version3) {
-  if (in.peek() != '\\') return false;
-  int next = in.peekSecond();
-  bool escape = next == ';' || next == '\\' || (version3 && (next == ',' || next == ':' || next == 'n' || next == 'N'));
-  if (!escape) return false;
-  in.get();
-  in.get();
-  text.push_back(next == 'n' || next == 'N' ? '\n' : static_cast<char>(next));
-  return true;
+namespace {
+
+// What a backslash escapes: ";" and itself, and in a 3.0 card also a line
+// feed ("\n"), "," and ":". 0: no escape, the backslash stays.
+int Escaped(int c, bool version3) {
+  if (c == ';' || c == '\\') return c;
+  if (!version3) return 0;
+  if (c == 'n' || c == 'N') return '\n';
+  return c == ',' || c == ':' ? c : 0;
 }
 
-void Parser::lexPlain() {
-  while (IsBlank(in_.peek())) in_.get();
+}  // namespace
+
+// The next character of a value, with folds and soft line breaks taken out,
+// or kEnd at the line end that ends the value. literal: the character stood
+// as itself (a quoted-printable code never separates fields).
+int Parser::valueChar(bool quotedPrintable, bool& literal) {
+  literal = true;
   for (;;) {
-    if (TakeEscape(in_, text_, version3_)) continue;
     int c = in_.peek();
-    if (c == kEnd || c == ';') break;
+    if (c == kEnd) return kEnd;
     if (c == '\n') {
-      if (!IsBlank(in_.peekSecond()) && strayLineFeed()) {
+      if (quotedPrintable) return kEnd;
+      if (!IsBlank(in_.peekSecond())) {
+        if (!strayLineFeed()) return kEnd;
         // Some phones put a bare LF into a value of a CR LF card; a number
         // never holds one.
         in_.get();
-        if (!numberValue_) text_.push_back('\n');
-        continue;
+        if (numberValue_) continue;
+        return '\n';
       }
-      if (!IsBlank(in_.peekSecond())) break;
       // A folded line: in 2.1 the line end and one blank read as one space,
       // in 3.0 both go.
       in_.get();
       in_.get();
       ++line_;
-      if (!version3_) text_.push_back(' ');
+      if (!version3_) return ' ';
       continue;
     }
-    text_.push_back(static_cast<char>(in_.get()));
+    in_.get();
+    if (!quotedPrintable || c != '=') return c;
+    int first = in_.peek();
+    if (first == '=' && in_.peekSecond() == '\n') in_.get();  // "==" at a line end, as some phones break
+    if (in_.peek() == '\n') {  // soft line break
+      in_.get();
+      ++line_;
+      continue;
+    }
+    int high = HexDigit(first);
+    int low = high >= 0 ? HexDigit(in_.peekSecond()) : -1;
+    if (low < 0) return '=';  // not a code: kept, and what follows is read as text
+    in_.get();
+    in_.get();
+    literal = false;
+    return high * 16 + low;
+  }
+}
+
+// A plain or quoted-printable value up to its end or, in a structured
+// property, to a ";" of its own. Escapes are read after the line is
+// unfolded, so a fold or soft break between "\" and ";" keeps the escape.
+void Parser::lexText(bool quotedPrintable) {
+  if (!quotedPrintable)
+    while (IsBlank(in_.peek())) in_.get();
+  for (;;) {
+    size_t before = in_.position();
+    int lineBefore = line_;
+    bool literal = true;
+    int c = valueChar(quotedPrintable, literal);
+    if (c == kEnd) break;
+    if (c == ';' && literal && structured_) {
+      in_.seek(before);
+      line_ = lineBefore;
+      break;
+    }
+    if (c == '\\') {
+      size_t after = in_.position();
+      int lineAfter = line_;
+      bool next = true;
+      int escaped = Escaped(valueChar(quotedPrintable, next), version3_);
+      if (escaped) {
+        text_.push_back(static_cast<char>(escaped));
+        continue;
+      }
+      in_.seek(after);
+      line_ = lineAfter;
+    }
+    text_.push_back(static_cast<char>(c));
   }
 }
 
@@ -391,36 +464,6 @@ bool Parser::strayLineFeed() const {
   for (size_t i = pos + 1; i < in_.size() && p[i] != '\r' && p[i] != '\n'; ++i)
     if (p[i] == ':') return false;
   return true;
-}
-
-void Parser::lexQuotedPrintable() {
-  for (;;) {
-    if (TakeEscape(in_, text_, version3_)) continue;
-    int c = in_.peek();
-    if (c == kEnd || c == ';' || c == '\n') break;
-    in_.get();
-    if (c != '=') {
-      text_.push_back(static_cast<char>(c));
-      continue;
-    }
-    int first = in_.peek();
-    if (first == '=' && in_.peekSecond() == '\n') in_.get();  // "==" at a line end, as some phones break
-    if (in_.peek() == '\n') {  // soft line break
-      in_.get();
-      ++line_;
-      continue;
-    }
-    int high = HexDigit(first);
-    int low = high >= 0 ? HexDigit(in_.peekSecond()) : -1;
-    if (low >= 0) {
-      in_.get();
-      in_.get();
-      text_.push_back(static_cast<char>(high * 16 + low));
-    } else {
-      // Not an escape: the "=" is kept and what follows is read as text.
-      text_.push_back('=');
-    }
-  }
 }
 
 // A BASE64 value ends at an empty line, or where the next property begins
@@ -507,6 +550,37 @@ bool Parser::base64EndsAtLineEnd() {
 
 // ---- grammar ----
 
+// Whether the card that starts here says VERSION:3.0 or later anywhere up to
+// its END:VCARD: its whole text is read by the rules of its version.
+bool CardIsVersion3(const unsigned char* p, size_t size) {
+  auto startsWith = [&](size_t at, const char* word) {
+    for (size_t i = 0; word[i]; ++i)
+      if (at + i >= size || (p[at + i] | 0x20) != (word[i] | 0x20)) return false;
+    return true;
+  };
+  for (size_t at = 0; at < size;) {
+    while (at < size && IsBlank(p[at])) ++at;
+    // A card without its END stops at the next BEGIN.
+    if (startsWith(at, "END:VCARD") || startsWith(at, "BEGIN:VCARD")) return false;
+    size_t name = at;
+    while (name < size && p[name] != '.' && p[name] != ':' && p[name] != ';' && p[name] != '\r' && p[name] != '\n')
+      ++name;
+    size_t word = name < size && p[name] == '.' ? name + 1 : at;  // after a group
+    if (startsWith(word, "VERSION")) {
+      size_t v = word + 7;
+      while (v < size && IsBlank(p[v])) ++v;
+      if (v < size && p[v] == ':') {
+        ++v;
+        while (v < size && IsBlank(p[v])) ++v;
+        if (v < size) return p[v] >= '3' && p[v] <= '9';
+      }
+    }
+    while (at < size && p[at] != '\r' && p[at] != '\n') ++at;
+    while (at < size && (p[at] == '\r' || p[at] == '\n')) ++at;
+  }
+  return false;
+}
+
 void Parser::syntaxError() {
   if (quietTokens_ == 0) Report("%s at line %d", "syntax error", line_);
   quietTokens_ = kQuietTokensAfterError;
@@ -557,6 +631,7 @@ LineResult Parser::parseProperty(VObject* object) {
   const KnownProperty* row = findKnownProperty(prop->name);
   const char* const* fields = row ? row->fields : nullptr;
   numberValue_ = NamesEqual(prop->name, "TEL");
+  structured_ = fields != nullptr;
 
   auto fail = [&](bool rewind) {
     syntaxError();
@@ -600,9 +675,6 @@ LineResult Parser::parseProperty(VObject* object) {
     t = lexValue();
     if (t == Token::String) {
       storeValue(prop, fields);
-      // The rest of the card is read by the rules of its version.
-      if (NamesEqual(prop->name, "VERSION") && !rawValue_ && !text_.empty())
-        version3_ = text_[0] >= '3' && text_[0] <= '9';
       tokenRead();
       t = lexValue();
     } else {
@@ -691,7 +763,7 @@ VObject* Parser::run() {
       return nullptr;
     }
     tokenRead();
-    version3_ = false;
+    version3_ = CardIsVersion3(in_.raw() + in_.position(), in_.size() - in_.position());
     const unsigned char* p = in_.raw();
     size_t end = in_.position();
     while (end < in_.size() && p[end] != '\r' && p[end] != '\n') ++end;
@@ -719,6 +791,11 @@ extern "C" {
 
 VObject* Parse_MIME(const char* text, unsigned long length) {
   if (!text) return nullptr;
+  // A UTF-8 byte-order mark, as some programs write one before the cards.
+  if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    text += 3;
+    length -= 3;
+  }
   Parser parser(reinterpret_cast<const unsigned char*>(text), length);
   return parser.run();
 }

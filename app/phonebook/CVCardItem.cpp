@@ -78,14 +78,13 @@ void WithCharset(bool simple, Add add) {
   lang->SetCodePage(kResting);
 }
 
-// Text the resting page can carry. Beyond simple text, letters outside
-// Latin-1 (Cyrillic, Greek, ...) would turn into "?" there, so they take the
-// card code page as well.
+// Text that needs no charset. Any other letter goes in the card code page,
+// so that a phone storing UTF-8 (or UCS-2) gets it in that form, labelled.
 bool Simple(const char16_t* text) {
   if (!text) return true;
   if (!IsSimpleText(text)) return false;
   for (const char16_t* p = text; *p; ++p)
-    if (*p >= 0x100 || (*p >= 0x80 && *p < 0xA0)) return false;
+    if (*p >= 0x80) return false;
   return true;
 }
 bool Simple(const char16_t* a, const char16_t* b) { return Simple(a) && Simple(b); }

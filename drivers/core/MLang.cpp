@@ -7,6 +7,10 @@
 #include "platform/core/Text.h"
 
 namespace {
+constexpr int kUtf16le = 1200;
+constexpr int kUtf16be = 1201;
+bool Utf16(int page) { return page == kUtf16le || page == kUtf16be; }
+
 std::mutex g_instanceMutex;
 MLang* g_instance = nullptr;
 
@@ -56,23 +60,15 @@ int MLang::FromUnicode(const char16_t* text, int count, char* out, int outSize) 
   platform::WStringView view(text, units);
 
   std::string bytes;
-  if (codePage_ == 1200) {
-    for (char16_t c : view) {
-      bytes.push_back(static_cast<char>(c >> 8));
-      bytes.push_back(static_cast<char>(c & 0xFF));
-    }
-    if (withTerminator) bytes.append(2, '\0');
-  } else {
-    if (!platform::FromUnicode(codePage_, view, bytes)) return 0;
-    if (withTerminator) bytes.push_back('\0');
-  }
+  if (!platform::FromUnicode(codePage_, view, bytes)) return 0;
+  if (withTerminator) bytes.append(Utf16(codePage_) ? 2 : 1, '\0');
   if (sizeOnly1 && sizeOnly2) return static_cast<int>(bytes.size());
   if (!out || outSize <= 0) return 0;
   size_t n = bytes.size();
   if (n > static_cast<size_t>(outSize)) {
     n = static_cast<size_t>(outSize);
     // Never leave half a character at the end.
-    if (codePage_ == 1200) n &= ~static_cast<size_t>(1);
+    if (Utf16(codePage_)) n &= ~static_cast<size_t>(1);
     else if (codePage_ == 65001)
       while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
   }
@@ -84,11 +80,18 @@ int MLang::ToUnicode(const char* text, int count, char16_t* out, int outSize) {
   if (!text || !out || outSize <= 0) return 0;
   bool withTerminator = true;
   size_t bytes = count > 0 ? static_cast<size_t>(count) : std::char_traits<char>::length(text);
-  // Code page 1200 is only ever produced, never read: its bytes are taken as
-  // Western text.
-  int page = codePage_ == 1200 ? 1252 : codePage_;
+  int page = codePage_;
+  std::string_view input(text, bytes);
+  // A byte-order mark decides over the page's own order.
+  if (Utf16(page) && input.size() >= 2) {
+    auto b0 = static_cast<unsigned char>(input[0]), b1 = static_cast<unsigned char>(input[1]);
+    if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+      page = b0 == 0xFF ? kUtf16le : kUtf16be;
+      input.remove_prefix(2);
+    }
+  }
   platform::WString units;
-  if (!platform::ToUnicode(page, std::string_view(text, bytes), units)) return 0;
+  if (!platform::ToUnicode(page, input, units)) return 0;
   size_t n = units.size();
   if (n > static_cast<size_t>(outSize)) n = static_cast<size_t>(outSize);
   units.copy(out, n);

@@ -1,7 +1,6 @@
 #pragma once
-// The module's code-page converter. Code page 1200 is UTF-16 big-endian,
-// converted here by byte swap; every other page goes through the platform's
-// converter (iconv).
+// The module's code-page converter over the platform's (iconv): 1200 is
+// UTF-16LE and 1201 UTF-16BE, as everywhere in the platform.
 #include <cstdint>
 
 class MLang {

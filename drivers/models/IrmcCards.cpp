@@ -159,14 +159,12 @@ std::string RecordToCard(const PhonebookRecord& record) {
         (card.*add)(text);
         haveNumber = true;
       }
-    } else if (item.kind == PBI_EMAIL) {
-      size_t n = Units(item.wtext, kPbItemTextBytes / 2 - 1);
-      for (size_t j = 0; j < n; ++j) text[j] = item.wtext[j] & 0xFF;
-      card.addEmail(text);
-    } else if (item.kind == PBI_TEXT9 || item.kind == PBI_TEXT10) {
+    } else if (item.kind == PBI_EMAIL || item.kind == PBI_TEXT9 || item.kind == PBI_TEXT10) {
       CopyUnits(item.wtext, kPbItemTextBytes / 2 - 1, text);
       CodePageScope scope(!FitsWestern(text));
-      if (item.kind == PBI_TEXT9)
+      if (item.kind == PBI_EMAIL)
+        card.addEmail(text);
+      else if (item.kind == PBI_TEXT9)
         card.addOrganization(text, nullptr);
       else
         card.addTitle(text);

@@ -276,7 +276,7 @@ TEST_F(VCardPeers, ParameterAndVersionForms) {
 TEST_F(VCardPeers, ReadTheCardsTheLibraryWrites) {
   struct Written {
     int page;
-    bool gammuCanRead;  // its binding takes text only; raw Latin-1 is not UTF-8
+    bool gammuCanRead;  // gammu reads no CHARSET but UTF-8, so it misses the labelled Latin-1
   } pages[] = {{65001, true}, {1252, false}};
   for (const auto& w : pages) {
     VObj::GetMLangPtr()->SetCodePage(w.page);
@@ -306,8 +306,8 @@ TEST_F(VCardPeers, ReadTheCardsTheLibraryWrites) {
 
     PeerReading peers = ReadWithPeers(text);
     ExpectSameFields(ours, peers.vobject, "vobject", {});
-    EXPECT_EQ(peers.gammu.has_value(), w.gammuCanRead) << text;
-    if (peers.gammu) ExpectSameFields(ours, *peers.gammu, "gammu", {});
+    ASSERT_TRUE(peers.gammu) << text;  // the card is 7-bit text whatever the page
+    if (w.gammuCanRead) ExpectSameFields(ours, *peers.gammu, "gammu", {});
   }
 }
 

@@ -57,8 +57,8 @@ TEST_F(VCardClasses, NamesWithUmlautsGoOutInQuotedPrintableUtf8) {
   EXPECT_EQ(DumpTree(card.tree()),
             "VCARD{N{F='M\\xC3\\xBCller' CHARSET=UTF-8 ENCODING=QUOTED-PRINTABLE G='J\\xC3\\xBCrgen'}}");
   EXPECT_EQ(TextOf(card),
-            "BEGIN:VCARD\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4D=C3=BC=6C=6C=65=72;=4A=C3=BC=72=67=65=6E\r\n"
-            "END:VCARD\r\n\r\n");
+            "BEGIN:VCARD\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=4D=C3=BC=6C=6C=65=72;=4A=C3=BC=\r\n"
+            "=72=67=65=6E\r\nEND:VCARD\r\n\r\n");
 }
 
 // What each code page stores, and that every one of them reads back.
@@ -68,14 +68,17 @@ TEST_F(VCardClasses, EachCodePageStoresAndReadsBack) {
     const char16_t* note;
     const char* line;
   } cases[] = {
-      {1252, u"caf\u00e9; 100\\", "NOTE:caf\xE9\\; 100\\\\\r\n"},
+      {1252, u"caf\u00e9; 100\\", "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=63=61=66=E9\\;=20=31=30=\r\n=30\\\\\r\n"},
+      {1252, u"5 \u20ac", "NOTE;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:=35=20=80\r\n"},
+      {1252, u"\u0416", "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=96\r\n"},
+      {1251, u"\u0416", "NOTE;CHARSET=windows-1251;ENCODING=QUOTED-PRINTABLE:=C6\r\n"},
       {1252, u"two\r\nlines", "NOTE;ENCODING=QUOTED-PRINTABLE:=74=77=6F=0D=0A=\r\n=6C=69=6E=65=73\r\n"},
       {65001, u"plain", "NOTE:plain\r\n"},
       {65001, u"a=b", "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=61=3D=62\r\n"},
       {65001, u"\u5f20\u4e09", "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0=E4=B8=89\r\n"},
       {65000, u"Gr\u00fc\u00dfe", "NOTE;CHARSET=UTF-7:Gr+APwA3w-e\r\n"},
-      {1200, u"caf\u00e9", "NOTE:caf\xE9\r\n"},
-      {1200, u"\u0416", "NOTE;CHARSET=UCS2:\x04\x16\r\n"},
+      {1200, u"caf\u00e9", "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=63=61=66=E9\r\n"},
+      {1200, u"\u0416", "NOTE;CHARSET=UCS2;ENCODING=QUOTED-PRINTABLE:=04=16\r\n"},
   };
   for (const auto& c : cases) {
     SetPage(c.page);
@@ -101,7 +104,8 @@ TEST_F(VCardClasses, ReadsTheCharsetOfEachValue) {
   } cases[] = {
       {"NOTE;CHARSET=UTF-8:\xC3\xA9", u"\u00e9", 65001},
       {"NOTE;CHARSET=ISO-8859-7:\xE1", u"\u03b1", 28597},
-      {"NOTE;CHARSET=UCS2:\0A\0B\0C"s, u"ABC", 1200},
+      {"NOTE;CHARSET=UCS2:\0A\0B\0C"s, u"ABC", 1201},
+      {"NOTE;CHARSET=UCS2:\xFF\xFE" "A\0B\0"s, u"AB", 1200},
       {"NOTE:\xE9", u"\u00e9", 1252},
       // An unknown name falls back to the default, not to the last page used.
       {"NOTE;CHARSET=X-KLINGON:\xE9", u"\u00e9", 1252},
@@ -172,7 +176,7 @@ TEST_F(VCardClasses, IteratesEveryTelephoneWithItsType) {
   struct Expected {
     const char16_t* number;
     int type;
-  } expected[] = {{u"1", 0x11}, {u"2", 3}, {u"3", 0}, {u"4", 2}};
+  } expected[] = {{u"1", 0x11}, {u"2", 3}, {u"3", 0}, {u"4", 4}};
   int index = 0;
   for (const auto& e : expected) {
     Text number;

@@ -166,7 +166,6 @@ TEST_F(VObjectWriter, RoundTripsParsedCards) {
       "ORG:Acme;Dev\r\nTITLE:Boss\\;Chief\r\nX-IRMC-LUID:000102\r\nEND:VCARD\r\n",
       "BEGIN:VCARD\r\nN:a;b;c;d;e;f\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n /9j/4AAQSkZJRgABAQEASABIAAD\r\n"
       "TEL:1\r\nNOTE;QP:=20lead\r\nX-EMPTY:\r\nEND:VCARD\r\n",
-      "BEGIN:VCARD\r\nTEL;CHARSET=UCS2:\0" "1\0\r\0\n\0" "2\r\nEND:VCARD\r\n"s,
       // A bare UCS2 parameter, BASE64 on a structured property, a NUL between names.
       "BEGIN:VCARD\r\nTEL;UCS2;QP:\0" "1\0=\r\nN;ENCODING=BASE64:QUJD\r\n\r\nX\0Y:1\r\nEND:VCARD\r\n"s,
       "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nDALARM:19960415T235000;PT5M;2;Wake up\r\n"

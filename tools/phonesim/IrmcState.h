@@ -32,6 +32,7 @@ struct IrmcState {
   bool connectionId = true;          // the CONNECT answer carries a Connection-Id
   bool luidInCards = true;           // false: cards leave out their X-IRMC-LUID line, as some phones do
   std::vector<int> brokenCards;      // locations whose card comes out corrupted (a damaged record)
+  bool unlabelledText = false;       // true: UTF-8 text without CHARSET, as many phones send it
   bool splitNames = false;           // true: N gives last and first name apart ("A B" -> "B;A"), as most phones do
 };
 

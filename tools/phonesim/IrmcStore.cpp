@@ -1,6 +1,7 @@
 #include "tools/phonesim/IrmcStore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -15,14 +16,6 @@ constexpr char kMemory[] = "ME";
 constexpr std::string_view kPbDir = "telecom/pb/";
 constexpr std::string_view kLuidDir = "telecom/pb/luid/";
 constexpr std::string_view kTelecomDir = "telecom/";
-constexpr int kCodePageUtf7 = 65000;
-
-// Older Ericsson phones take names outside code page 1252 as UTF-7.
-std::string Utf7ToUtf8(const std::string& bytes) {
-  platform::WString text;
-  if (!platform::ToUnicode(kCodePageUtf7, bytes, text)) return bytes;
-  return TextToUtf8(std::u16string(text.begin(), text.end()));
-}
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool EndsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
@@ -79,6 +72,34 @@ std::string QuotedPrintableDecoded(std::string_view v) {
     }
   }
   return out;
+}
+
+bool IsQuotedPrintableLine(const std::string& line) {
+  std::string head = line.substr(0, line.find(':'));
+  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
+  return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+// The value's text as UTF-8, read by its CHARSET parameter as vCard 2.1
+// has it; unlabelled text stays as sent.
+std::string ByCharset(const std::string& upperHead, const std::string& value) {
+  size_t at = upperHead.find("CHARSET=");
+  if (at == std::string::npos) return value;
+  std::string name = upperHead.substr(at + 8, upperHead.find(';', at) - at - 8);
+  if (name == "UTF-8") return value;
+  if (name == "UCS2") {
+    std::u16string text;
+    for (size_t i = 0; i + 1 < value.size(); i += 2)
+      text += static_cast<char16_t>((static_cast<uint8_t>(value[i]) << 8) | static_cast<uint8_t>(value[i + 1]));
+    return TextToUtf8(text);
+  }
+  for (const auto& page : platform::CodePageTable()) {
+    if (name != page.iconvName) continue;
+    platform::WString text;
+    if (!platform::ToUnicode(page.codePage, value, text)) return value;
+    return TextToUtf8(std::u16string(text.begin(), text.end()));
+  }
+  return value;
 }
 
 // Splits at separators that are not escaped, removing the escapes.
@@ -154,7 +175,7 @@ std::string IrmcStore::CardOf(int location) const {
   auto it = book->entries.find(location);
   if (it == book->entries.end()) return {};
   std::string name = TextToUtf8(it->second.name);
-  std::string charset = IsAscii(name) ? "" : ";CHARSET=UTF-8";
+  std::string charset = IsAscii(name) || state_.irmc.unlabelledText ? "" : ";CHARSET=UTF-8";
   std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
   size_t space = name.rfind(' ');
   if (state_.irmc.splitNames && space != std::string::npos && space > 0 && space + 1 < name.size())
@@ -176,7 +197,7 @@ std::string IrmcStore::CardOf(int location) const {
 }
 
 bool IrmcStore::ReadCard(const std::string& card, PhonebookEntry& entry) const {
-  // Unfolded lines.
+  // Unfolded lines; a quoted-printable soft line break joins the next line.
   std::vector<std::string> lines;
   std::string line;
   for (size_t i = 0; i < card.size(); ++i) {
@@ -184,6 +205,10 @@ bool IrmcStore::ReadCard(const std::string& card, PhonebookEntry& entry) const {
     if (c == '\r') continue;
     if (c == '\n') {
       if (i + 1 < card.size() && (card[i + 1] == ' ' || card[i + 1] == '\t')) continue;
+      if (!line.empty() && line.back() == '=' && IsQuotedPrintableLine(line)) {
+        line.pop_back();
+        continue;
+      }
       lines.push_back(line);
       line.clear();
       continue;
@@ -197,20 +222,22 @@ bool IrmcStore::ReadCard(const std::string& card, PhonebookEntry& entry) const {
     size_t colon = l.find(':');
     if (colon == std::string::npos) continue;
     std::string head = l.substr(0, colon);
-    std::string value = l.substr(colon + 1);
-    // Soft line breaks of quoted-printable values continue on the next line.
+    std::string raw = l.substr(colon + 1);
     std::string upperHead;
     for (char c : head) upperHead += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (upperHead.find("QUOTED-PRINTABLE") != std::string::npos) value = QuotedPrintableDecoded(value);
-    if (upperHead.find("CHARSET=UTF-7") != std::string::npos) value = Utf7ToUtf8(value);
+    // Fields are split before they are decoded: a ";" of the coded text is
+    // no separator.
+    bool quoted = upperHead.find("QUOTED-PRINTABLE") != std::string::npos;
+    auto decoded = [&](const std::string& text) { return ByCharset(upperHead, quoted ? QuotedPrintableDecoded(text) : text); };
+    std::string value = decoded(raw);
     std::string property = upperHead.substr(0, upperHead.find(';'));
     if (property == "BEGIN" && value == "VCARD") haveCard = true;
     if (property == "N") {
-      auto parts = Components(value);
-      family = parts[0];
-      if (parts.size() > 1) given = parts[1];
+      auto parts = Components(raw);
+      family = decoded(parts[0]);
+      if (parts.size() > 1) given = decoded(parts[1]);
     } else if (property == "FN") {
-      formatted = Components(value)[0];
+      formatted = decoded(Components(raw)[0]);
     } else if (property == "TEL" && number.empty()) {
       for (char c : value)
         if ((c >= '0' && c <= '9') || c == '+' || c == '*' || c == '#' || c == 'p' || c == 'w') number += c;

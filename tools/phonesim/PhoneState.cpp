@@ -188,7 +188,8 @@ ordered_json QuirksToJson(const Quirks& q) {
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
-                        "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3"});
+                        "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3",
+                        "unlabelled_text"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -213,6 +214,10 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   if (v.contains("tells_level_3")) {
     if (!v["tells_level_3"].is_boolean()) Refuse("irmc.tells_level_3", "expected true or false");
     irmc.tellsLevel3 = v["tells_level_3"].get<bool>();
+  }
+  if (v.contains("unlabelled_text")) {
+    if (!v["unlabelled_text"].is_boolean()) Refuse("irmc.unlabelled_text", "expected true or false");
+    irmc.unlabelledText = v["unlabelled_text"].get<bool>();
   }
   if (v.contains("split_names")) {
     if (!v["split_names"].is_boolean()) Refuse("irmc.split_names", "expected true or false");

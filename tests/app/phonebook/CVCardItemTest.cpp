@@ -35,6 +35,14 @@ class VCardItem : public ::testing::Test {
   }
 };
 
+// Runs a peer script of tests/vcard over the text (as a file); its output.
+int RunPeer(const char* script, const std::string& text, std::string* out) {
+  auto file = testsupport::MakeTempDir("peer") / "cards.vcf";
+  testsupport::WriteFileBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+  std::string path = (testsupport::SourceDir() / "tests/vcard" / script).string();
+  return testsupport::RunCommand("/usr/bin/python3 '" + path + "' '" + file.string() + "'", out);
+}
+
 std::string U8(const char16_t* t) { return t ? platform::Utf16ToUtf8(t) : std::string("<none>"); }
 
 void Fill(CPhonebookEntry& e) {
@@ -285,50 +293,49 @@ TEST_F(VCardItem, TextsThatAreNotSimpleGoInTheProfilesCharset) {
   struct Case {
     int32_t charset;
     const char* marker;
-    bool names;  // the library keeps a UCS-2 structured name in one charset only: notes alone there
-  } cases[] = {{1, "CHARSET=UTF-8", true}, {2, "CHARSET=UTF-7", true}, {3, "CHARSET=UCS2", false}};
+  } cases[] = {{1, "CHARSET=UTF-8"}, {2, "CHARSET=UTF-7"}, {3, "CHARSET=UCS2"}};
   for (const auto& c : cases) {
     VCardFieldSettings().SetCharset(c.charset);
     CPhonebookEntryEx in, out;
-    if (c.names) {
-      in.SetName(u"Иванов");
-      in.SetFirstName(u"Ζωή");
-    }
+    in.SetName(u"Иванов");
+    in.SetFirstName(u"Ζωή");
     in.SetNote(u"☎ call");
     in.SetGeneralNumber(u"123");
     std::string card = CardOf(in);
     EXPECT_NE(card.find(c.marker), std::string::npos) << card;
     EXPECT_EQ(VObj::GetMLangPtr()->GetCodePage(), 1252);
     EntryOf(card, out);
-    if (c.names) {
-      EXPECT_EQ(U8(out.GetName()), "Иванов") << card;
-      EXPECT_EQ(U8(out.GetFirstName()), "Ζωή") << card;
-    }
+    EXPECT_EQ(U8(out.GetName()), "Иванов") << card;
+    EXPECT_EQ(U8(out.GetFirstName()), "Ζωή") << card;
     EXPECT_EQ(U8(out.GetNote()), "☎ call") << card;
   }
 }
 
 TEST_F(VCardItem, CardsOfTheSimulatedPhone) {
-  auto state = phonesim::PhoneState::FromJson(R"({
-    "phonebook": {"ME": {"size": 20, "entries": [
-      {"index": 1, "number": "+49891234567", "name": "Mama"},
-      {"index": 2, "number": "+441632960123", "name": "Zoë Smith"},
-      {"index": 3, "number": "", "name": "Nur Name"}]}}})");
-  ASSERT_TRUE(state);
-  phonesim::IrmcStore store(*state);
-  store.Refresh();
-  struct Case {
-    int location;
-    const char *name, *general, *luid;
-  } cases[] = {{1, "Mama", "+49891234567", "000001"}, {2, "Zoë Smith", "+441632960123", "000002"},
-               {3, "Nur Name", nullptr, "000003"}};
-  for (const auto& c : cases) {
-    CPhonebookEntryEx e;
-    EntryOf(store.CardOf(c.location), e);
-    EXPECT_EQ(U8(e.GetName()), c.name) << store.CardOf(c.location);
-    EXPECT_EQ(e.GetFirstName(), nullptr);
-    EXPECT_EQ(U8(e.GetGeneralNumber()), c.general ? c.general : "<none>");
-    EXPECT_EQ(U8(e.GetLuid()), c.luid);
+  // Labelled UTF-8, and raw UTF-8 without a CHARSET as many phones send it.
+  for (const char* unlabelled : {"false", "true"}) {
+    auto state = phonesim::PhoneState::FromJson(std::string(R"({"irmc": {"unlabelled_text": )") + unlabelled + R"(},
+      "phonebook": {"ME": {"size": 20, "entries": [
+        {"index": 1, "number": "+49891234567", "name": "Mama"},
+        {"index": 2, "number": "+441632960123", "name": "Zoë Smith"},
+        {"index": 3, "number": "", "name": "Nur Name"}]}}})");
+    ASSERT_TRUE(state);
+    phonesim::IrmcStore store(*state);
+    store.Refresh();
+    EXPECT_EQ(store.CardOf(2).find("CHARSET") == std::string::npos, std::string(unlabelled) == "true");
+    struct Case {
+      int location;
+      const char *name, *general, *luid;
+    } cases[] = {{1, "Mama", "+49891234567", "000001"}, {2, "Zoë Smith", "+441632960123", "000002"},
+                 {3, "Nur Name", nullptr, "000003"}};
+    for (const auto& c : cases) {
+      CPhonebookEntryEx e;
+      EntryOf(store.CardOf(c.location), e);
+      EXPECT_EQ(U8(e.GetName()), c.name) << store.CardOf(c.location);
+      EXPECT_EQ(e.GetFirstName(), nullptr);
+      EXPECT_EQ(U8(e.GetGeneralNumber()), c.general ? c.general : "<none>");
+      EXPECT_EQ(U8(e.GetLuid()), c.luid);
+    }
   }
 }
 
@@ -343,11 +350,8 @@ TEST_F(VCardItem, Python3VobjectReadsTheCardsWeSend) {
   foreign.SetFirstName(u"Zoë");
   foreign.SetNote(u"Grüße; bis bald");
   std::string stream = CardOf(full) + CardOf(sparse) + CardOf(foreign);
-  auto file = testsupport::MakeTempDir("peer") / "sent.vcf";
-  testsupport::WriteFileBytes(file, std::vector<uint8_t>(stream.begin(), stream.end()));
   std::string out;
-  std::string script = (testsupport::SourceDir() / "tests/vcard/peer_read.py").string();
-  ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + script + "' '" + file.string() + "'", &out), 0) << out;
+  ASSERT_EQ(RunPeer("peer_read.py", stream, &out), 0) << out;
   nlohmann::json cards = nlohmann::json::parse(out)["vobject"];
   ASSERT_EQ(cards.size(), 3u) << stream;
   EXPECT_EQ(cards[0]["family"], "Meier");
@@ -367,6 +371,205 @@ TEST_F(VCardItem, Python3VobjectReadsTheCardsWeSend) {
   EXPECT_EQ(cards[2]["family"], "Иванов");
   EXPECT_EQ(cards[2]["given"], "Zoë");
   EXPECT_EQ(cards[2]["note"], "Grüße; bis bald");
+}
+
+// Every field of an entry on one line, for comparisons that show the whole
+// entry when they fail.
+std::string Fields(const CPhonebookEntry& e) {
+  auto t = [](const char16_t* s) { return s ? platform::Utf16ToUtf8(s) : std::string(); };
+  return t(e.GetName()) + "|" + t(e.GetFirstName()) + "|gen " + t(e.GetGeneralNumber()) + "|work " +
+         t(e.GetWorkNumber()) + "|home " + t(e.GetHomeNumber()) + "|cell " + t(e.GetMobileNumber()) + "|fax " +
+         t(e.GetFaxNumber()) + "|" + t(e.GetEmail()) + "|" + t(e.GetAddress()) + "|" + t(e.GetCompany()) + "|" +
+         t(e.GetTitle()) + "|" + t(e.GetNote());
+}
+
+// Cards as phones and other programs write them, each with the entry it
+// must give (Fields above).
+TEST_F(VCardItem, CardsOfPhonesAndPeersGiveTheirEntries) {
+  struct Case {
+    const char* what;
+    std::string card;
+    const char* entry;
+  } cases[] = {
+      {"Nokia: UTF-8 in quoted-printable with soft line breaks",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:=D0=98=D0=B2=D0=B0=D0=BD=D0=BE=D0=B2;=D0=9F=D1=91=\r\n"
+       "=D1=82=D1=80\r\nTEL;CELL:+7001\r\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Zeile 1=0D=0A=\r\nZeile 2\r\nEND:VCARD\r\n",
+       "Иванов|Пётр|gen |work |home |cell +7001|fax |||||Zeile 1\r\nZeile 2"},
+      {"a soft line break between the backslash and the semicolon it escapes",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Fam\\=\r\n;ily;Given\r\nEND:VCARD\r\n",
+       "Fam;ily|Given|gen |work |home |cell |fax |||||"},
+      {"a fold between the backslash and the semicolon it escapes",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Fam\\\r\n ;ily;Given;;\r\nEND:VCARD\r\n",
+       "Fam;ily|Given|gen |work |home |cell |fax |||||"},
+      {"Android: a BASE64 PHOTO on the property line, indented lines and an empty line",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Jo;;;\r\nPHOTO;ENCODING=BASE64;JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgMCAgMDAwMEAwME\r\n"
+       " BQgFBQQEBQoHBwYIDAoMDAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/\r\n\r\nTEL;CELL:+4917\r\n"
+       "EMAIL;HOME:jo@example.org\r\nEND:VCARD\r\n",
+       "Doe|Jo|gen |work |home |cell +4917|fax |jo@example.org||||"},
+      {"iPhone: item groups, TYPE lists, labels",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Appleseed;John;;;\r\nFN:John Appleseed\r\nORG:Apple Inc.;\r\n"
+       "item1.EMAIL;type=INTERNET;type=pref:john@example.com\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n"
+       "TEL;type=CELL;type=VOICE;type=pref:+1 408 555 0100\r\nitem2.TEL:+1 408 555 0101\r\nitem2.X-ABLabel:iPhone\r\n"
+       "item3.ADR;type=HOME;type=pref:;;1 Infinite Loop;Cupertino;CA;95014;USA\r\n"
+       "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD\r\n /2wBDAAMCAgMCAgMDAwMEAwME\r\nEND:VCARD\r\n",
+       "Appleseed|John|gen +1 408 555 0101|work |home |cell +1 408 555 0100|fax |john@example.com|1 Infinite Loop|Apple Inc.||"},
+      {"Google: 3.0 folds inside a UTF-8 sequence",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\xC3\xB6rg Gro\xC3\x9F\r\nN:Gro\xC3\r\n \x9F;J\xC3\xB6rg;;;\r\nTEL;TYPE=CELL:+49 170 1\r\n"
+       "NOTE:Gr\xC3\xBC\r\n \xC3\x9F" "e\\, bis bald\r\nEND:VCARD\r\n",
+       "Groß|Jörg|gen |work |home |cell +49 170 1|fax |||||Grüße, bis bald"},
+      {"Outlook: WORK;FAX before WORK;VOICE, a CHARSET outside quoted-printable",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;LANGUAGE=de;CHARSET=Windows-1252:M\xFCller;Hans\r\nTEL;WORK;FAX:+49 30 2\r\n"
+       "TEL;WORK;VOICE:+49 30 1\r\nTEL;HOME;VOICE:+49 30 3\r\nEND:VCARD\r\n",
+       "Müller|Hans|gen |work +49 30 1|home +49 30 3|cell |fax +49 30 2|||||"},
+      {"gammu: a bare ; in a quoted-printable note",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nX-GAMMU-LOCATION:1\r\nX-GAMMU-MEMORY:ME\r\nTEL;CELL:+7001\r\nTEL;FAX:+7002\r\n"
+       "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gr=C3=BC=C3=9Fe, bis; bald\r\nEMAIL:a@b.c\r\n"
+       "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD=D0=BE=D0=B2;=D0=9F=D1=91=D1=82=D1=80\r\nEND:VCARD\r\n",
+       "Иванов|Пётр|gen |work |home |cell +7001|fax +7002|a@b.c||||Grüße, bis; bald"},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nTEL:1\r\nEND:VCARD\r\n",
+       "Doe|Jane|gen 1|work |home |cell |fax |||||"},
+      {"LF-only line ends", "BEGIN:VCARD\nVERSION:2.1\nN:Doe;Jo\nTEL;HOME:2\nNOTE:one\n two\nEND:VCARD\n",
+       "Doe|Jo|gen |work |home 2|cell |fax |||||one two"},
+      {"CR-only line ends", "BEGIN:VCARD\rVERSION:2.1\rN:Doe;Jo\rTEL;HOME:2\rNOTE:one\r two\rEND:VCARD\r",
+       "Doe|Jo|gen |work |home 2|cell |fax |||||one two"},
+      {"CHARSET=UTF-8 outside quoted-printable",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2;Zo\xC3\xAB\r\nEND:VCARD\r\n",
+       "Петров|Zoë|gen |work |home |cell |fax |||||"},
+      {"CHARSET=ISO-8859-1", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:M\xFCller;J\xFCrgen\r\nEND:VCARD\r\n",
+       "Müller|Jürgen|gen |work |home |cell |fax |||||"},
+      {"CHARSET=windows-1251 in quoted-printable",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=windows-1251;ENCODING=QUOTED-PRINTABLE:=C8=E2=E0=ED;X\r\nEND:VCARD\r\n",
+       "Иван|X|gen |work |home |cell |fax |||||"},
+      {"CHARSET=KOI8-R", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=KOI8-R:\xE9\xD7\xC1\xCE;X\r\nEND:VCARD\r\n",
+       "Иван|X|gen |work |home |cell |fax |||||"},
+      {"unlabelled 8-bit text that is UTF-8", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller;Hans\r\nEND:VCARD\r\n",
+       "Müller|Hans|gen |work |home |cell |fax |||||"},
+      {"unlabelled 8-bit text that is not UTF-8", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xFCller;\x80\r\nEND:VCARD\r\n",
+       "Müller|€|gen |work |home |cell |fax |||||"},
+      {"a bare ; splits only structured properties",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Jo\r\nNOTE:call back; after 5pm\r\nTITLE:Head; Sales\r\nEMAIL:;a@b.c\r\n"
+       "END:VCARD\r\n",
+       "Doe|Jo|gen |work |home |cell |fax |;a@b.c|||Head; Sales|call back; after 5pm"},
+      {"VERSION:3.0 as the last line", "BEGIN:VCARD\r\nN:Doe;Jo;;;\r\nNOTE:a\\nb\\, c\r\nVERSION:3.0\r\nEND:VCARD\r\n",
+       "Doe|Jo|gen |work |home |cell |fax |||||a\nb, c"},
+      {"raw UCS2 with one-byte separators, as older writers sent it",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UCS2:\x04\x18\x04\x32\x04\x30\x04\x3D\x04\x3E\x04\x32;\x04\x1F\x04\x51\x04\x42\x04\x40\r\n"
+       "TEL:+7001\r\nEND:VCARD\r\n",
+       "Иванов|Пётр|gen +7001|work |home |cell |fax |||||"},
+      {"raw UCS2 out of step with its pairs ends at its line end",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=UCS2:\x04\x18\x04\r\nTEL:+7001\r\nEND:VCARD\r\n",
+       "||gen +7001|work |home |cell |fax |||||И"},
+      {"UCS2 in quoted-printable, with a little-endian byte-order mark",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UCS2;ENCODING=QUOTED-PRINTABLE:=04=18;=FF=FE=1F=04\r\nEND:VCARD\r\n",
+       "И|П|gen |work |home |cell |fax |||||"},
+  };
+  for (const auto& c : cases) {
+    CPhonebookEntryEx e;
+    EntryOf(c.card, e);
+    EXPECT_EQ(Fields(e), c.entry) << c.what;
+  }
+}
+
+// Entries whose texts have tripped the writer: every profile reads its own
+// card back equal, in 7-bit text whose quoted-printable lines stay within 76.
+TEST_F(VCardItem, EveryProfileReadsItsOwnCardsBack) {
+  struct Texts {
+    const char16_t *name, *first, *general, *note, *email;
+  } entries[] = {
+      {u"Иванов", u"Пётр", u"+7001", nullptr, nullptr},
+      {u"Иванов", u"Müller", u"+7002", u"Grüße; bis bald\r\nЗдравствуйте", u"иван@пример.рф"},
+      {u"M\u00fcller-L\u00fcdenscheidt-Oberm\u00fcller", u"J\u00fcrgen", u"+49", u"5 \u20ac, \u0152uvre \\ ;", u"a@b.c"},
+      {u"\u0d0a\u3b00\u0a0d", u"\u5f20\u4e09", u"1", u"line\r\nnext", nullptr},
+  };
+  for (int32_t charset : {0, 1, 2, 3}) {
+    VCardFieldSettings().SetCharset(charset);
+    for (const auto& t : entries) {
+      CPhonebookEntryEx in, out;
+      in.SetName(t.name);
+      in.SetFirstName(t.first);
+      in.SetGeneralNumber(t.general);
+      if (t.note) in.SetNote(t.note);
+      if (t.email) in.SetEmail(t.email);
+      in.m_nPreferredKind = NUMBER_GENERAL;
+      std::string card = CardOf(in);
+      EntryOf(card, out);
+      EXPECT_EQ(Fields(out), Fields(in)) << "charset " << charset << "\n" << card;
+      for (unsigned char ch : card) {
+        EXPECT_LT(ch, 0x80) << "charset " << charset << "\n" << card;
+      }
+      for (size_t at = 0; at < card.size();) {
+        size_t end = card.find("\r\n", at);
+        std::string line = card.substr(at, end - at);
+        if (line.find("QUOTED-PRINTABLE") != std::string::npos || (at > 0 && card[at - 3] == '=')) {
+          EXPECT_LE(line.size(), 76u) << line;
+        }
+        at = end == std::string::npos ? card.size() : end + 2;
+      }
+    }
+  }
+}
+
+// Our cards through python3-vobject (read and written again) and back.
+// Where vobject is wrong the test says so and expects what vCard 2.1 makes
+// of vobject's text instead:
+// - it writes every parameter of its own but drops bare 2.1 types (CELL,
+//   WORK, INTERNET), so typed numbers come back untyped;
+// - it ignores CHARSET on the lines it writes without quoted-printable: it
+//   writes UTF-8 under the card's label, so ISO-8859-1 text reads as what
+//   its UTF-8 bytes are in Latin-1;
+// - it cuts 2.1 text at ",", so the entries hold none.
+// The UCS-2 profile is left out: Python knows no charset named UCS2.
+TEST_F(VCardItem, Python3VobjectRoundTrip) {
+  if (testsupport::RunCommand("/usr/bin/python3 -c 'import vobject'") != 0) GTEST_SKIP() << "python3-vobject missing";
+  struct Case {
+    int32_t charset;
+    const char* entry;  // what comes back
+  } cases[] = {
+      {1, "Müller|Jürgen|gen +4917|work |home |cell |fax |j@example.de||Acme||Grüße; bis bald"},
+      {2, "Müller|Jürgen|gen +4917|work |home |cell |fax |j@example.de||Acme||Grüße; bis bald"},
+      {0, "MÃ¼ller|JÃ¼rgen|gen +4917|work |home |cell |fax |j@example.de||Acme||GrÃ¼Ã\u009Fe; bis bald"},
+  };
+  for (const auto& c : cases) {
+    VCardFieldSettings().SetCharset(c.charset);
+    CPhonebookEntryEx in, out;
+    in.SetName(u"Müller");
+    in.SetFirstName(u"Jürgen");
+    in.SetMobileNumber(u"+4917");
+    in.SetEmail(u"j@example.de");
+    in.SetCompany(u"Acme");
+    in.SetNote(u"Grüße; bis bald");
+    std::string card = CardOf(in);
+    std::string back;
+    ASSERT_EQ(RunPeer("peer_rewrite.py", card, &back), 0) << back;
+    EntryOf(back, out);
+    EXPECT_EQ(Fields(out), c.entry) << card << "\n" << back;
+  }
+}
+
+// The simulated phone stores text as UTF-8 and reads cards by their
+// CHARSET: what every profile sends comes back as it went.
+TEST_F(VCardItem, TheSimulatedPhoneGivesBackWhatEachProfileSent) {
+  const struct {
+    const char16_t *family, *given;
+  } names[] = {{u"Müller", u"Jürgen"}, {u"Иванов", u"Пётр"}, {u"Œuvre", u"5€"}, {u"Schmidt-Oberländer-Mühlhausen", u"Zoë"}};
+  for (int32_t charset : {0, 1, 2, 3}) {
+    VCardFieldSettings().SetCharset(charset);
+    for (const auto& n : names) {
+      auto state = phonesim::PhoneState::FromJson(R"({"irmc": {"split_names": true},
+        "phonebook": {"ME": {"size": 20, "text_length": 80, "entries": []}}})");
+      ASSERT_TRUE(state);
+      phonesim::IrmcStore store(*state);
+      CPhonebookEntryEx in, out;
+      in.SetName(n.family);
+      in.SetFirstName(n.given);
+      in.SetGeneralNumber(u"+7001");
+      std::string card = CardOf(in);
+      ASSERT_EQ(store.Put("telecom/pb/luid/.vcf", card, "").code, 0xA0) << card;
+      EntryOf(store.CardOf(1), out);
+      EXPECT_EQ(U8(out.GetName()) + " " + U8(out.GetFirstName()), U8(n.family) + " " + U8(n.given))
+          << "charset " << charset << "\n" << card << "\n" << store.CardOf(1);
+    }
+  }
 }
 
 }  // namespace

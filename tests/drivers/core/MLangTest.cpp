@@ -9,20 +9,29 @@ class MLangTest : public ::testing::Test {
   void TearDown() override { MLang::ReleaseInstance(); }
 };
 
-TEST_F(MLangTest, Utf16BigEndianByByteSwap) {
+TEST_F(MLangTest, Utf16PagesFollowThePlatformAndTheByteOrderMark) {
   MLang* m = MLang::GetInstance();
   EXPECT_EQ(m->GetCodePage(), 1252);
-  m->SetCodePage(1200);
-  char out[16];
-  ASSERT_EQ(m->FromUnicode(u"AB", 0, out, sizeof out), 4);
-  EXPECT_EQ(std::memcmp(out, "\0A\0B", 4), 0);
-  // With a count the terminator is converted too.
-  ASSERT_EQ(m->FromUnicode(u"AB", 2, out, sizeof out), 6);
-  EXPECT_EQ(std::memcmp(out, "\0A\0B\0\0", 6), 0);
-  // Reading under 1200 takes the bytes as Western text.
-  char16_t back[8];
-  ASSERT_EQ(m->ToUnicode("\xE4x", 0, back, 8), 3);
-  EXPECT_EQ(std::u16string(back), u"\u00e4x");
+  struct Case {
+    int page;
+    const char* bytes;  // "AB" in the page, the terminator converted too
+  } cases[] = {{1200, "A\0B\0\0\0"}, {1201, "\0A\0B\0\0"}};
+  for (const auto& c : cases) {
+    m->SetCodePage(c.page);
+    char out[16];
+    ASSERT_EQ(m->FromUnicode(u"AB", 0, out, sizeof out), 4) << c.page;
+    EXPECT_EQ(std::memcmp(out, c.bytes, 4), 0) << c.page;
+    ASSERT_EQ(m->FromUnicode(u"AB", 2, out, sizeof out), 6) << c.page;
+    EXPECT_EQ(std::memcmp(out, c.bytes, 6), 0) << c.page;
+    char16_t back[8];
+    ASSERT_EQ(m->ToUnicode(c.bytes, 4, back, 8), 3) << c.page;
+    EXPECT_EQ(std::u16string(back), u"AB") << c.page;
+    // A byte-order mark overrides the page's order.
+    ASSERT_EQ(m->ToUnicode("\xFF\xFE" "A\0", 4, back, 8), 2) << c.page;
+    EXPECT_EQ(std::u16string(back), u"A") << c.page;
+    ASSERT_EQ(m->ToUnicode("\xFE\xFF\0A", 4, back, 8), 2) << c.page;
+    EXPECT_EQ(std::u16string(back), u"A") << c.page;
+  }
 }
 
 TEST_F(MLangTest, OutputIsBoundedOnCharacterEdges) {

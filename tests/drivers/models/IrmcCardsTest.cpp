@@ -67,8 +67,12 @@ TEST(IrmcCards, RecordsGoOutAndComeBackWhole) {
   struct Case {
     const char* family;
     const char* given;
+    const char* email;
     const char* charset;  // what the card names, if anything
-  } cases[] = {{"Smith", "John", nullptr}, {"Weiß", "Zoë", nullptr}, {"Иванова", "Ирина", "CHARSET=UTF-7"}};
+  } cases[] = {{"Smith", "John", "js@example.org", nullptr},
+               {"Weiß", "Zoë", "zoe@example.de", "CHARSET=ISO-8859-1"},
+               {"Œuvre", "5 €", "oe@example.fr", "CHARSET=windows-1252"},
+               {"Иванова", "Ирина", "иван@пример.рф", "CHARSET=UTF-7"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.family);
     PhonebookRecord r{};
@@ -84,6 +88,9 @@ TEST(IrmcCards, RecordsGoOutAndComeBackWhole) {
       item.subtype = n.subtype;
       std::strcpy(item.text, n.number);
     }
+    PhonebookRecordItem& email = r.items[r.itemCount++];
+    email.kind = PBI_EMAIL;
+    platform::CopyText(email.wtext, kPbItemTextBytes / 2, U(c.email));
     PhonebookRecordItem& org = r.items[r.itemCount++];
     org.kind = PBI_TEXT9;
     platform::CopyText(org.wtext, kPbItemTextBytes / 2, U(c.given));
@@ -98,11 +105,12 @@ TEST(IrmcCards, RecordsGoOutAndComeBackWhole) {
     EXPECT_EQ(std::u16string(back.name), U(c.family));
     EXPECT_EQ(std::u16string(back.name + kPbGivenNameUnit), U(c.given));
     // Read back in the reader's order: fax, work, general.
-    ASSERT_EQ(back.itemCount, 4) << card;
+    ASSERT_EQ(back.itemCount, 5) << card;
     EXPECT_STREQ(back.items[0].text, "+49302");
     EXPECT_STREQ(back.items[1].text, "+49301");
     EXPECT_STREQ(back.items[2].text, "0893");
-    EXPECT_EQ(std::u16string(back.items[3].wtext), U(c.given));
+    EXPECT_EQ(std::u16string(back.items[3].wtext), U(c.email));
+    EXPECT_EQ(std::u16string(back.items[4].wtext), U(c.given));
     EXPECT_EQ(std::u16string(back.luid), u"77");
   }
 }
