@@ -1,6 +1,5 @@
 #include "phone/CCommSettingsDlg.h"
 
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 
@@ -78,10 +77,7 @@ void AddPort(ui::ComboBox& combo, WStringView name) {
 // What a failed connection test adds to text 3: the port and why.
 WString FailureDetail(int link, WStringView port) {
   if (link == CCommSettingsDlg::kInfrared) return u"\n\n" + DorsanText(5) + kInfraredMissing + u".";
-  if (auto failure = platform::LastPortOpenFailure()) {
-    return u"\n\n" + platform::Utf8ToUtf16(failure->port) + u": " +
-           platform::Utf8ToUtf16(std::strerror(failure->error)) + u".";
-  }
+  if (std::string note = platform::PortOpenFailureNote(); !note.empty()) return platform::Utf8ToUtf16(note);
   return u"\n\nNo answer from the phone on " + WString(port) + u".";
 }
 

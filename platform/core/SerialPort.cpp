@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <fcntl.h>
@@ -189,6 +190,11 @@ std::optional<PortOpenFailure> LastPortOpenFailure() {
 void ClearPortOpenFailure() {
   std::lock_guard lock(FailureMutex());
   Failure().reset();
+}
+
+std::string PortOpenFailureNote() {
+  auto failure = LastPortOpenFailure();
+  return failure ? "\n\n" + failure->port + ": " + std::strerror(failure->error) + "." : std::string();
 }
 
 namespace {

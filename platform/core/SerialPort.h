@@ -64,6 +64,9 @@ struct PortOpenFailure {
 void NotePortOpenFailure(const std::string& port, int error);
 std::optional<PortOpenFailure> LastPortOpenFailure();
 void ClearPortOpenFailure();
+// What a failure message adds for the user: a paragraph "PORT: the
+// system's reason." after the last failure, else nothing.
+std::string PortOpenFailureNote();
 
 enum class WaitResult { Input, Stopped, Timeout, Error };
 

@@ -15,6 +15,7 @@
 #include "app/phonebook/CPasswordDlg.h"
 #include "app/phonebook/CPhoneSyncDlg.h"
 #include "app/phonebook/CPhonebookView.h"
+#include "app/phonebook/PhonebookPageStrings.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/PhoneGlobals.h"
@@ -219,6 +220,19 @@ TEST_F(KalumoFirstStart, ThePhoneSettingsToolThenKalumoEndOnThePhonebookWithTheP
   ASSERT_TRUE(driver.RunUntil([&] { return Page()->GetItemCount() > 0; }, 60000));
   EXPECT_EQ(frame->m_nCurrentPage, 0);
   uitest::PictureOf(driver, *frame, "first_start_synchronised");
+
+  // The phone unplugged: its link leads nowhere, and "No connection" says so.
+  frame->SendMessage(ui::WM_COMMAND, cmd::kDisconnect, 0);
+  std::filesystem::remove(devDir / "ttyACM0");
+  driver.ClearLog();
+  driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([&](ui::Dialog& d) { TapButton(d, ui::IDOK); }));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  driver.Expect(Step::ForMessage(kTextNoConnection).Snapshot("first_start_unplugged").Answer(ui::IDOK));
+  frame->SendMessage(ui::WM_COMMAND, CPhonebookView::kSyncPhone, 0);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"No connection\n\n" + stable + u": No such file or directory.");
 }
 
 TEST_F(KalumoFirstStart, WithoutSettingsTheFirstDataFileIsPhoneKlfOnTheCable) {
