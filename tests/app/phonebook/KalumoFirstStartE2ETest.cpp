@@ -263,4 +263,10 @@ TEST_F(KalumoFirstStart, WithoutSettingsTheFirstDataFileIsPhoneKlfOnTheCable) {
   uitest::PictureOf(driver, *frame, "first_start_new_phonebook");
 }
 
+TEST(KalumoWithoutAHome, RefusesToStartWithAClearMessage) {
+  std::string out;
+  EXPECT_EQ(testsupport::RunCommand("env -i " + (testsupport::BinaryDir() / "app/Kalumo").string() + " 2>&1", &out), 1);
+  EXPECT_NE(out.find("set KALUMO_HOME, XDG_DATA_HOME or HOME"), std::string::npos) << out;
+}
+
 }  // namespace
