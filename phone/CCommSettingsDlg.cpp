@@ -10,6 +10,7 @@
 #include "phone/DorsanTexts.h"
 #include "phone/ModelProfile.h"
 #include "phone/PortDiscovery.h"
+#include "platform/core/SerialPort.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/MessageBox.h"
 
@@ -18,8 +19,6 @@ using platform::WStringView;
 
 namespace {
 
-constexpr size_t kProfilePortUnits = sizeof(PhoneProfile::PortName) / sizeof(char16_t);
-constexpr int kSerialPortCount = 8;
 constexpr char16_t kDefaultBluetoothPort[] = u"BTC1:";
 constexpr char16_t kLinkOnDemandKey[] = u"SOFTWARE\\Kelto\\Dorsan";
 constexpr const char16_t* kSpeeds[] = {u"2400", u"4800", u"9600", u"19200", u"38400", u"57600", u"115200"};
@@ -28,7 +27,8 @@ const ui::DialogItem kItems[] = {
     ui::DlgGroupBox(1000, u"Connection", 4, 0, 132, 60),
     ui::DlgCombo(CCommSettingsDlg::kConnectionId, 10, 11, 120, 60),
     ui::DlgLabel(1002, u"Port:", 10, 29, 30, 10),
-    ui::DlgCombo(CCommSettingsDlg::kPortId, 42, 27, 88, 80),
+    // Editable: any device path can be typed in.
+    ui::DlgCombo(CCommSettingsDlg::kPortId, 42, 27, 88, 80, ui::CBS_DROPDOWN | ui::CBS_AUTOHSCROLL),
     ui::DlgLabel(1004, u"Speed:", 10, 45, 30, 10),
     ui::DlgCombo(CCommSettingsDlg::kSpeedId, 42, 43, 47, 80),
     ui::DlgButton(CCommSettingsDlg::kAdvancedId, u"Advanced...", 91, 43, 39, 13),
@@ -43,9 +43,7 @@ const ui::DialogItem kItems[] = {
 const ui::DialogTemplate kTemplate{CCommSettingsDlg::kDialogId, u"Communication Settings", 140, 156, u"Tahoma", 8,
                                    ui::WS_POPUP, kItems};
 
-WStringView ProfilePort(const PhoneProfile& p) {
-  return WStringView(p.PortName, platform::TextLength(p.PortName, kProfilePortUnits));
-}
+constexpr char16_t kInfraredMissing[] = u" (not available on Linux)";
 
 bool RegistryLinkOnDemand() {
   uint32_t value = 0;
@@ -72,8 +70,15 @@ int FindItemData(const ui::ComboBox& combo, uintptr_t data) {
 // Port names the settings record cannot hold are not offered: a cut name
 // would name another port.
 void AddPort(ui::ComboBox& combo, WStringView name) {
-  if (name.empty() || name.size() >= kProfilePortUnits || combo.FindStringExact(-1, name) >= 0) return;
+  if (name.empty() || name.size() >= kPortNameUnits || combo.FindStringExact(-1, name) >= 0) return;
   combo.AddString(name);
+}
+
+// What a failed connection test adds to text 3: the port and why.
+WString FailureDetail(int link, WStringView port) {
+  if (link == CCommSettingsDlg::kInfrared) return u"\n\n" + DorsanText(5) + kInfraredMissing + u".";
+  if (std::string note = platform::PortOpenFailureNote(); !note.empty()) return platform::Utf8ToUtf16(note);
+  return u"\n\nNo answer from the phone on " + WString(port) + u".";
 }
 
 }  // namespace
@@ -102,7 +107,7 @@ bool CCommSettingsDlg::OnInitDialog() {
 
   PortDiscovery::Discover();
   connection->SetItemData(connection->AddString(DorsanText(4)), kSerial);
-  connection->SetItemData(connection->AddString(DorsanText(5)), kInfrared);
+  connection->SetItemData(connection->AddString(DorsanText(5) + kInfraredMissing), kInfrared);
   if (PortDiscovery::Results().portCount > 0) connection->SetItemData(connection->AddString(DorsanText(6)), kBluetooth);
   int link = kSerial;
   if (m_working.ConnectionType == CONNECTION_IRCOMM || m_working.ConnectionType == CONNECTION_IR_FBUS)
@@ -145,11 +150,14 @@ void CCommSettingsDlg::FillPortCombo(int link) {
   port->ResetContent();
   WStringView current = ProfilePort(m_working);
   if (link == kSerial) {
-    for (int n = 1; n <= kSerialPortCount; ++n) AddPort(*port, platform::FormatText(u"COM%d:", n));
-    // Ports beyond the eighth that the system has.
-    for (const WString& name : PortDiscovery::PublishedSerialPorts()) AddPort(*port, name);
-    int found = current.empty() ? -1 : port->FindStringExact(-1, current);
-    port->SetCurSel(found >= 0 ? found : 0);
+    // The devices Linux has, by path, and the profile's own port even when
+    // it is none of them (a pseudo-terminal); a "COMn:" of an older profile
+    // shows as the device it names now.
+    for (const WString& path : PortDiscovery::SerialDevicePaths()) AddPort(*port, path);
+    WString shown = PortDiscovery::ShownPortPath(current);
+    AddPort(*port, shown);
+    int found = shown.empty() ? -1 : port->FindStringExact(-1, shown);
+    port->SetCurSel(found >= 0 ? found : port->GetCount() > 0 ? 0 : -1);
   } else if (link == kBluetooth) {
     const DiscoveredPorts& found = PortDiscovery::Results();
     for (int i = 0; i < found.portCount; ++i) AddPort(*port, found.ports[i]);
@@ -190,15 +198,19 @@ bool CCommSettingsDlg::TakeSelections() {
   auto* model = GetDlgItemAs<ui::ComboBox>(kModelId);
   if (!speed || !port || !model) return false;
   if (speed->GetCurSel() >= 0) m_working.BaudIndex = static_cast<uint8_t>(speed->GetCurSel());
-  if (port->GetCurSel() >= 0 && !CConnectionManagerImpl::SetPortName(m_working, port->GetLBText(port->GetCurSel())))
+  // The port box's text: the chosen item or what the user typed.
+  WString chosen = port->GetWindowText();
+  if (!chosen.empty() && !SetProfilePort(m_working, chosen)) {
+    ui::MessageBox(this, u"The port name is too long: " + chosen, DorsanText(7), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return false;
+  }
   if (model->GetCurSel() >= 0) m_working.ProfileID = static_cast<int32_t>(model->GetItemData(model->GetCurSel()));
 
   if (!GetModelList()) return false;
   if (const uint8_t* block = FindModelBlock(m_working.ProfileID)) ApplyModelBlock(block, m_working);
   // A port field without its terminator (a damaged settings file) names no
   // port; cutting it could name another one.
-  if (platform::TextLength(m_working.PortName, kProfilePortUnits) >= kProfilePortUnits)
+  if (platform::TextLength(m_working.PortName, kPortNameUnits) >= kPortNameUnits)
     std::memset(m_working.PortName, 0, sizeof m_working.PortName);
   return true;
 }
@@ -232,6 +244,7 @@ void CCommSettingsDlg::OnOK() {
   TakeConnectionType();
   if (Box(1, ui::MB_OKCANCEL | ui::MB_ICONINFORMATION) != ui::IDOK) return;
   int applied = 0;
+  platform::ClearPortOpenFailure();
   {
     ui::WaitCursor wait;
     applied = m_manager.Apply(m_working);
@@ -240,7 +253,8 @@ void CCommSettingsDlg::OnOK() {
     Box(2, ui::MB_OK | ui::MB_ICONINFORMATION);
     EndDialog(ui::IDOK);
   } else {
-    Box(3, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    ui::MessageBox(this, DorsanText(3) + FailureDetail(SelectedLink(), ProfilePort(m_working)), DorsanText(7),
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION, 3u);
   }
 }
 
@@ -249,6 +263,7 @@ bool CCommSettingsDlg::OnHelpInfo() {
   for (const PublishedPortName& p : PortDiscovery::PublishedNames()) {
     if (!help.empty()) help += u"\n";
     help += p.name + u"  " + p.device;
+    if (!p.stableName.empty()) help += u"  " + p.stableName;
   }
   if (!help.empty()) ui::MessageBox(this, help, DorsanText(7), ui::MB_OK | ui::MB_ICONINFORMATION);
   return true;

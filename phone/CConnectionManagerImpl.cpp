@@ -15,7 +15,6 @@ namespace {
 
 constexpr char16_t kLinkOnDemandKey[] = u"SOFTWARE\\Kelto\\Dorsan";
 constexpr char16_t kConnectOnStartKey[] = u"SOFTWARE\\KELTO\\Dorsan";
-constexpr size_t kProfilePortUnits = sizeof(PhoneProfile::PortName) / sizeof(char16_t);
 
 struct Dialogs {
   std::mutex mutex;
@@ -81,8 +80,7 @@ int CConnectionManagerImpl::Load(const char16_t* baseName) {
   delete phone_;  // its driver still points at the record about to change
   phone_ = nullptr;
   profile_ = read;
-  platform::CopyText(portName_, kPortNameUnits,
-                     platform::WStringView(profile_.PortName, platform::TextLength(profile_.PortName, kProfilePortUnits)));
+  platform::CopyText(portName_, kPortNameUnits, ProfilePort(profile_));
 
   if (!GetModelList()) return 0;
   // A model that is no longer in the list keeps the block the file holds.
@@ -151,7 +149,7 @@ int CConnectionManagerImpl::CreatePhoneInterface(int connectNow) {
 }
 
 int CConnectionManagerImpl::Apply(const PhoneProfile& newProfile) {
-  if (platform::TextLength(newProfile.PortName, kProfilePortUnits) >= kProfilePortUnits) return 0;
+  if (platform::TextLength(newProfile.PortName, kPortNameUnits) >= kPortNameUnits) return 0;
   // The old interface goes first: its driver works on the record and the
   // port name that are about to change.
   delete phone_;
@@ -161,7 +159,7 @@ int CConnectionManagerImpl::Apply(const PhoneProfile& newProfile) {
   std::memcpy(savedPort, portName_, sizeof savedPort);
 
   profile_ = newProfile;
-  platform::CopyText(portName_, kPortNameUnits, profile_.PortName);
+  platform::CopyText(portName_, kPortNameUnits, ProfilePort(profile_));
   if (CreatePhoneInterface(1) && phone_->ReadPhoneStatus()) {
     Save();
     return 1;
@@ -172,11 +170,4 @@ int CConnectionManagerImpl::Apply(const PhoneProfile& newProfile) {
   std::memcpy(portName_, savedPort, sizeof portName_);
   CreatePhoneInterface(0);
   return 0;
-}
-
-bool CConnectionManagerImpl::SetPortName(PhoneProfile& profile, platform::WStringView portName) {
-  if (portName.size() >= kProfilePortUnits || portName.find(u'\0') != platform::WStringView::npos) return false;
-  std::memset(profile.PortName, 0, sizeof profile.PortName);
-  platform::CopyText(profile.PortName, kProfilePortUnits, portName);
-  return true;
 }

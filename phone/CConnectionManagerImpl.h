@@ -11,7 +11,6 @@
 class CConnectionManagerImpl final : public CConnectionManager {
  public:
   static constexpr int kBaseNameUnits = 260;
-  static constexpr int kPortNameUnits = 32;
 
   // The Communication Settings dialog on a working copy of the profile; it
   // runs Apply on OK and answers 1 for OK, else 0.
@@ -39,10 +38,6 @@ class CConnectionManagerImpl final : public CConnectionManager {
   // failure the previous settings and their phone interface come back.
   int Apply(const PhoneProfile& newProfile);
 
-  // Puts a port name into a working profile for the settings dialog. A name
-  // that does not fit the record's field (15 characters) is refused and the
-  // profile keeps its port: a cut name could name another port.
-  static bool SetPortName(PhoneProfile& profile, platform::WStringView portName);
 
  private:
   bool SettingsPath(std::string& hostPath) const;
@@ -52,5 +47,5 @@ class CConnectionManagerImpl final : public CConnectionManager {
   CPhoneInterface* phone_ = nullptr;
   char16_t baseName_[kBaseNameUnits] = {};
   // Handed to CPhoneInterface::Open, which keeps the pointer.
-  char16_t portName_[kPortNameUnits] = {};
+  char16_t portName_[::kPortNameUnits] = {};
 };

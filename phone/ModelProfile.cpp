@@ -183,12 +183,11 @@ int GetModelDescription(int32_t modelNumber, char16_t* buffer) {
 }
 
 void ApplyModelBlock(const uint8_t* block, PhoneProfile& profile) {
-  char16_t port[16];
-  std::memcpy(port, profile.PortName, sizeof port);
+  platform::WString port(ProfilePort(profile));
   const uint8_t line[6] = {profile.BaudIndex,     profile.DataBitsIndex,    profile.ParityIndex,
                            profile.StopBitsIndex, profile.FlowControlIndex, profile.Ucs2Active};
   ModelBlockFromBytes(block, profile);
-  std::memcpy(profile.PortName, port, sizeof port);
+  SetProfilePort(profile, port);
   profile.BaudIndex = line[0];
   profile.DataBitsIndex = line[1];
   profile.ParityIndex = line[2];

@@ -1,6 +1,8 @@
 #include "phone/PhoneProfile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
@@ -21,7 +23,7 @@ void VisitFields(PhoneProfile& p, Visit&& v) {
   v.u8(25, p.CombinedSMSStorage);
   v.u8(26, p.SetPDUMode);
   v.u8(27, p.StopAtFirstEmpty);
-  v.text16(28, p.PortName, 16);
+  v.port(p.PortName);
   v.u8(60, p.BaudIndex);
   v.u8(61, p.DataBitsIndex);
   v.u8(62, p.ParityIndex);
@@ -72,6 +74,13 @@ void VisitFields(PhoneProfile& p, Visit&& v) {
 
 struct Writer {
   uint8_t* out;
+  // A long port is written after the reserved bytes (PhoneProfileToBytes);
+  // the short field then stays empty, so that a reader of version 0 finds
+  // no port instead of a cut one.
+  void port(char16_t* p) {
+    if (SettingsVersionOf(*profile) == 0) text16(28, p, kShortPortUnits);
+  }
+  const PhoneProfile* profile;
   void i32(size_t off, int32_t& v) { platform::PutLE32(out + off, static_cast<uint32_t>(v)); }
   void u8(size_t off, uint8_t& v) { out[off] = v; }
   template <class T>
@@ -85,6 +94,22 @@ struct Writer {
 struct Reader {
   const uint8_t* in;
   size_t size;
+  uint32_t version;
+  void port(char16_t* p) {
+    std::fill(p, p + kPortNameUnits, char16_t(0));
+    text16(28, p, kShortPortUnits);
+    p[kShortPortUnits - 1] = 0;  // the short field always ends inside itself
+    if (version != kSettingsVersionLongPort || !has(kLongPortOffset, kLongPortBytes)) return;
+    const uint8_t* text = in + kLongPortOffset;
+    const void* end = std::memchr(text, 0, kLongPortBytes);
+    if (!end || end == text) return;  // not terminated or empty: the short field holds the port
+    platform::WString name = platform::Utf8ToUtf16(
+        std::string_view(reinterpret_cast<const char*>(text), static_cast<const uint8_t*>(end) - text));
+    if (name.size() < kPortNameUnits) {
+      std::fill(p, p + kPortNameUnits, char16_t(0));
+      std::copy(name.begin(), name.end(), p);
+    }
+  }
   bool has(size_t off, size_t n) const { return off + n <= size; }
   void i32(size_t off, int32_t& v) { if (has(off, 4)) v = static_cast<int32_t>(platform::GetLE32(in + off)); }
   void u8(size_t off, uint8_t& v) { if (has(off, 1)) v = in[off]; }
@@ -111,23 +136,46 @@ PhoneProfile DefaultPhoneProfile() {
   p.ParityIndex = 2;
   p.StopBitsIndex = 0;
   p.FlowControlIndex = 2;
-  p.ConnectionType = CONNECTION_IRCOMM;
+  // Linux has no infrared: a new profile starts on the cable.
+  p.ConnectionType = CONNECTION_CABLE;
   p.LinkOnDemand = 1;
   return p;
 }
 
-void PhoneProfileToBytes(const PhoneProfile& profile, uint8_t* out) {
-  std::memset(out, 0, kPhoneProfileSize);
-  Writer w{out};
-  VisitFields(const_cast<PhoneProfile&>(profile), w);
+platform::WStringView ProfilePort(const PhoneProfile& profile) {
+  return platform::WStringView(profile.PortName, platform::TextLength(profile.PortName, kPortNameUnits));
 }
 
-size_t PhoneProfileFromBytes(const uint8_t* bytes, size_t size, PhoneProfile& profile) {
+bool SetProfilePort(PhoneProfile& profile, platform::WStringView portName) {
+  if (portName.size() >= kPortNameUnits || portName.find(u'\0') != platform::WStringView::npos) return false;
+  if (portName.size() >= kShortPortUnits && platform::Utf16ToUtf8(portName).size() >= kLongPortBytes) return false;
+  std::fill(profile.PortName, profile.PortName + kPortNameUnits, char16_t(0));
+  std::copy(portName.begin(), portName.end(), profile.PortName);
+  return true;
+}
+
+uint32_t SettingsVersionOf(const PhoneProfile& profile) {
+  return ProfilePort(profile).size() < kShortPortUnits ? 0 : kSettingsVersionLongPort;
+}
+
+void PhoneProfileToBytes(const PhoneProfile& profile, uint8_t* out) {
+  std::memset(out, 0, kPhoneProfileSize);
+  Writer w{out, &profile};
+  VisitFields(const_cast<PhoneProfile&>(profile), w);
+  if (SettingsVersionOf(profile) == kSettingsVersionLongPort) {
+    std::string utf8 = platform::Utf16ToUtf8(ProfilePort(profile));
+    std::memset(out + kLongPortOffset, 0, kLongPortBytes);
+    std::memcpy(out + kLongPortOffset, utf8.data(), std::min(utf8.size(), kLongPortBytes - 1));
+  }
+}
+
+size_t PhoneProfileFromBytes(const uint8_t* bytes, size_t size, PhoneProfile& profile, uint32_t version) {
   if (size > kPhoneProfileSize) size = kPhoneProfileSize;
-  Reader r{bytes, size};
+  Reader r{bytes, size, version};
   VisitFields(profile, r);
-  // The port name is text: it always ends inside its field.
-  profile.PortName[15] = 0;
+  // The long port's bytes are not reserved bytes to carry along.
+  if (version == kSettingsVersionLongPort && size >= kLongPortOffset)
+    std::memset(profile.reserved1272, 0, std::min(kLongPortBytes, size - kLongPortOffset));
   return size;
 }
 
@@ -145,6 +193,7 @@ void ModelBlockFromBytes(const uint8_t* bytes, PhoneProfile& profile) {
 
 bool SaveSettingsFile(const std::string& hostPath, const PhoneProfile& profile) {
   std::vector<uint8_t> bytes(kSettingsFileSize, 0);
+  platform::PutLE32(bytes.data(), SettingsVersionOf(profile));
   PhoneProfileToBytes(profile, bytes.data() + kSettingsHeaderSize);
   return platform::WriteFileAtomically(hostPath, bytes.data(), bytes.size());
 }
@@ -159,6 +208,9 @@ SettingsLoad LoadSettingsFile(const std::string& hostPath, PhoneProfile& profile
   if (in.bad()) return SettingsLoad::ReadFailed;
   bytes.resize(static_cast<size_t>(in.gcount()));
   if (bytes.size() < kSettingsHeaderSize) return SettingsLoad::TooShort;
-  PhoneProfileFromBytes(bytes.data() + kSettingsHeaderSize, bytes.size() - kSettingsHeaderSize, profile);
+  // Files of version 0 wrote the header as zero and nobody read it: any
+  // other word there is read as version 0 too.
+  uint32_t version = platform::GetLE32(bytes.data()) == kSettingsVersionLongPort ? kSettingsVersionLongPort : 0;
+  PhoneProfileFromBytes(bytes.data() + kSettingsHeaderSize, bytes.size() - kSettingsHeaderSize, profile, version);
   return SettingsLoad::Loaded;
 }

@@ -3,14 +3,27 @@
 // layout is the settings file's, so it is read and written field by field by
 // PhoneProfileToBytes / PhoneProfileFromBytes; the struct itself is never
 // copied onto bytes.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/core/Text.h"
 
 constexpr size_t kPhoneProfileSize = 5504;
 constexpr size_t kSettingsHeaderSize = 16;
 constexpr size_t kSettingsFileSize = kSettingsHeaderSize + kPhoneProfileSize;
 constexpr size_t kModelBlockSize = 256;
+
+// A port name is any device path the system can open. One that fits the
+// record's 16-unit field is stored there (settings version 0, the layout
+// every file had so far); a longer one goes, in UTF-8, to the bytes from
+// offset 1272 and the first header word says settings version 1.
+constexpr size_t kPortNameUnits = PATH_MAX;
+constexpr size_t kShortPortUnits = 16;
+constexpr size_t kLongPortOffset = 1272;
+constexpr size_t kLongPortBytes = PATH_MAX;
+constexpr uint32_t kSettingsVersionLongPort = 1;
 
 enum ConnectionKind : int32_t {
   CONNECTION_CABLE = 0,
@@ -31,7 +44,7 @@ struct PhoneProfile {
   uint8_t CombinedSMSStorage = 0;     // 25
   uint8_t SetPDUMode = 0;             // 26
   uint8_t StopAtFirstEmpty = 0;       // 27
-  char16_t PortName[16] = {};         // 28
+  char16_t PortName[kPortNameUnits] = {};  // 28 (see kPortNameUnits)
   uint8_t BaudIndex = 0;              // 60
   uint8_t DataBitsIndex = 0;          // 61
   uint8_t ParityIndex = 0;            // 62
@@ -82,14 +95,25 @@ struct PhoneProfile {
 };
 
 // The record that New hands to the settings dialog: model 201, "COM1:",
-// line indexes 3, 4, 2, 0, 2, infrared (IrCOMM), link on demand.
+// line indexes 3, 4, 2, 0, 2, the serial cable, link on demand.
 PhoneProfile DefaultPhoneProfile();
 
-// Writes the whole 5504-byte record.
+// The profile's port name, up to its terminator.
+platform::WStringView ProfilePort(const PhoneProfile& profile);
+// Puts a port name into a profile. A name that the record cannot keep whole
+// (a NUL inside, PATH_MAX bytes or more) is refused and the profile keeps
+// its port: a cut name could name another port.
+bool SetProfilePort(PhoneProfile& profile, platform::WStringView portName);
+// The settings version a profile is saved with: 0, or
+// kSettingsVersionLongPort when its port does not fit the short field.
+uint32_t SettingsVersionOf(const PhoneProfile& profile);
+
+// Writes the whole 5504-byte record, in the layout of SettingsVersionOf.
 void PhoneProfileToBytes(const PhoneProfile& profile, uint8_t* out /* kPhoneProfileSize */);
-// Reads the first size bytes of a record (size may be short: the fields
-// beyond it keep what they held). Returns the number of bytes taken.
-size_t PhoneProfileFromBytes(const uint8_t* bytes, size_t size, PhoneProfile& profile);
+// Reads the first size bytes of a record of the given settings version (size
+// may be short: the fields beyond it keep what they held). Returns the
+// number of bytes taken.
+size_t PhoneProfileFromBytes(const uint8_t* bytes, size_t size, PhoneProfile& profile, uint32_t version = 0);
 
 // The model block (offsets 0..255) alone, as kept in ModelProfile.
 void ModelBlockToBytes(const PhoneProfile& profile, uint8_t* out /* kModelBlockSize */);
@@ -97,8 +121,8 @@ void ModelBlockFromBytes(const uint8_t* bytes /* kModelBlockSize */, PhoneProfil
 
 enum class SettingsLoad { Loaded, Missing, TooShort, ReadFailed };
 
-// Settings file: 16 header bytes (written as zero, not interpreted) and the
-// record. Saving is atomic. Loading a file with an incomplete header fails
+// Settings file: 16 header bytes (the first word the settings version, the
+// others zero) and the record. Saving is atomic. Loading a file with an incomplete header fails
 // (TooShort) and leaves the record alone; otherwise the record is read as far
 // as the file goes.
 bool SaveSettingsFile(const std::string& hostPath, const PhoneProfile& profile);

@@ -132,12 +132,13 @@ void ApplyRulesFile(Registry& reg, const std::vector<ActiveEntry>& active, Disco
 // Devices published besides the system's ttys (the simulated phone's link)
 // stay published, first as before, while they exist.
 std::vector<std::string> KeptDevices() {
+  const std::string devDir = platform::SerialDeviceFolder();
   std::vector<std::string> kept;
   for (const PublishedPortName& p : PortDiscovery::PublishedNames()) {
     std::string device = platform::Utf16ToUtf8(p.device);
     bool systemTty = false;
-    for (const char* family : {"/dev/ttyUSB", "/dev/ttyACM", "/dev/ttyS", "/dev/rfcomm"})
-      systemTty = systemTty || device.starts_with(family);
+    for (const char* family : {"/ttyUSB", "/ttyACM", "/ttyS", "/rfcomm"})
+      systemTty = systemTty || device.starts_with(devDir + family);
     std::error_code ec;
     if (!systemTty && device.starts_with('/') && std::filesystem::exists(device, ec) &&
         std::find(kept.begin(), kept.end(), device) == kept.end())
@@ -207,9 +208,27 @@ std::vector<PublishedPortName> PortDiscovery::PublishedNames() {
     auto device = StringValue(reg, entry.path, u"Device");
     if (!name || !device || name->empty() || device->empty()) continue;
     if (name->size() >= static_cast<size_t>(DiscoveredPorts::kPortNameUnits)) continue;
-    out.push_back({*name, *device});
+    out.push_back({*name, *device, StringValue(reg, entry.path, u"StableName").value_or(WString())});
   }
   return out;
+}
+
+std::vector<WString> PortDiscovery::SerialDevicePaths() {
+  const std::vector<PublishedPortName> names = PublishedNames();
+  std::vector<WString> out;
+  auto add = [&](const WString& path) {
+    if (!path.empty() && path[0] == u'/' && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  };
+  for (const PublishedPortName& p : names) add(p.stableName);
+  for (const PublishedPortName& p : names) add(p.device);
+  return out;
+}
+
+WString PortDiscovery::ShownPortPath(WStringView portName) {
+  if (portName.empty() || portName[0] == u'/') return WString(portName);
+  for (const PublishedPortName& p : PublishedNames())
+    if (platform::EqualsNoCase(p.name, portName)) return p.stableName.empty() ? p.device : p.stableName;
+  return WString(portName);
 }
 
 std::vector<WString> PortDiscovery::PublishedSerialPorts() {

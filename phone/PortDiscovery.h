@@ -31,10 +31,12 @@ struct DiscoveredPorts {
   int portCount = 0;
 };
 
-// A published port name and the device it stands for.
+// A published port name, the device it stands for and the device's stable
+// name (its /dev/serial/by-id link; empty when it has none).
 struct PublishedPortName {
   platform::WString name;
   platform::WString device;
+  platform::WString stableName;
 };
 
 class PortDiscovery {
@@ -54,8 +56,15 @@ class PortDiscovery {
 
   // The "COMn:" names published under "Drivers\Active", by number.
   static std::vector<platform::WString> PublishedSerialPorts();
-  // Every published name with its device, for the dialog's help.
+  // Every published name with its device, in publishing order.
   static std::vector<PublishedPortName> PublishedNames();
+  // What the port list offers for a serial link: the stable names of the
+  // published devices (they keep naming their device when others come and
+  // go), then the devices themselves.
+  static std::vector<platform::WString> SerialDevicePaths();
+  // The path the port list shows for a port name: a published name's stable
+  // name, else its device; any other name as it is.
+  static platform::WString ShownPortPath(platform::WStringView portName);
 
   // Rebuilds the results from the registry and the rules file only.
   static void ReadRegistry(DiscoveredPorts& out);

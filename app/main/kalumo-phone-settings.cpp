@@ -1,10 +1,14 @@
 // kalumo-phone-settings --port DEVICE [--data NAME]: points a data file's
-// settings at a phone (a cable link with the generic AT model) and makes it
-// the data file Kalumo opens at its next start.
+// settings at a phone on the cable link and makes it the data file Kalumo
+// opens at its next start. Without --data it is the data file Kalumo opened
+// last, else "\My Documents\Phone". Settings that exist keep everything but
+// the link; new ones get the generic AT model at 115200 baud. A data file
+// that does not exist yet is created empty, so the next start opens it.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/phonebook/PhonebookDataFile.h"
 #include "phone/PhoneProfile.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
@@ -12,45 +16,72 @@
 
 namespace {
 
+constexpr char16_t kKalumoKey[] = u"SOFTWARE\\Kelto\\Kalumo";
+constexpr char16_t kTheLastFile[] = u"TheLastFile";
+constexpr char16_t kDefaultData[] = u"\\My Documents\\Phone";  // the frame's first data file, less ".klf"
+
 int Usage() {
   std::fprintf(stderr, "usage: kalumo-phone-settings --port DEVICE [--data \"\\My Documents\\Phone\"]\n");
   return 2;
 }
 
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "kalumo-phone-settings: %s\n", what.c_str());
+  return 1;
+}
+
+// The data file Kalumo opened last, less its extension.
+platform::WString LastDataFile() {
+  auto& reg = platform::Registry::Instance();
+  platform::WString last;
+  auto key = reg.OpenKey(kKalumoKey);
+  if (!key || reg.GetString(*key, kTheLastFile, &last) != platform::RegResult::Ok || last.size() <= 4) return {};
+  return last.substr(0, last.size() - 4);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string port, data = "\\My Documents\\Phone";
+  std::string port;
+  platform::WString base;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = argv[++i];
-    else if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
+    else if (!std::strcmp(argv[i], "--data") && i + 1 < argc) base = platform::Utf8ToUtf16(argv[++i]);
     else return Usage();
   }
   if (port.empty()) return Usage();
-  PhoneProfile settings = DefaultPhoneProfile();
-  constexpr size_t kPortChars = sizeof(settings.PortName) / sizeof(settings.PortName[0]);
-  if (port.size() >= kPortChars) {
-    std::fprintf(stderr, "kalumo-phone-settings: the port name is longer than %zu characters\n", kPortChars - 1);
+  if (!platform::ChooseKalumoHome()) {
+    std::fputs(platform::kNoHomeMessage, stderr);
     return 1;
   }
-  settings.ProfileID = 201;
-  settings.ConnectionType = CONNECTION_CABLE;
-  settings.BaudIndex = 6;
-  platform::CopyText(settings.PortName, kPortChars, platform::Utf8ToUtf16(port));
-  platform::WString base = platform::Utf8ToUtf16(data);
+  if (base.empty()) base = LastDataFile();
+  if (base.empty()) base = kDefaultData;
+
   size_t cut = base.find_last_of(u'\\');
-  if (cut != platform::WString::npos && cut > 0) platform::CreateDeviceFolders(base.substr(0, cut));
-  auto path = platform::ResolveDevicePath(base + u".kld");
-  if (!path || !SaveSettingsFile(*path, settings)) {
-    std::fprintf(stderr, "kalumo-phone-settings: cannot write the settings file\n");
-    return 1;
+  if (cut != platform::WString::npos && cut > 0 && !platform::CreateDeviceFolders(base.substr(0, cut)))
+    return Fail("cannot create the folder of " + platform::Utf16ToUtf8(base));
+  auto settingsPath = platform::ResolveDevicePath(base + u".kld");
+  auto dataPath = platform::ResolveDevicePath(base + u".klf");
+  if (!settingsPath || !dataPath) return Fail("no such data file name: " + platform::Utf16ToUtf8(base));
+
+  PhoneProfile settings = DefaultPhoneProfile();
+  if (LoadSettingsFile(*settingsPath, settings) != SettingsLoad::Loaded) {
+    settings = DefaultPhoneProfile();
+    settings.BaudIndex = 6;
   }
+  if (!SetProfilePort(settings, platform::Utf8ToUtf16(port)))
+    return Fail("the port name is longer than the system allows: " + port);
+  settings.ConnectionType = CONNECTION_CABLE;
+  if (!SaveSettingsFile(*settingsPath, settings)) return Fail("cannot write " + *settingsPath);
+
+  if (!platform::DeviceFileExists(base + u".klf") &&
+      WriteDataFile(base + u".klf", {}, false, u"") != DataFileError::None)
+    return Fail("cannot write " + *dataPath);
+
   auto& reg = platform::Registry::Instance();
-  auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo");
-  if (!key || reg.SetString(*key, u"TheLastFile", base + u".klf") != platform::RegResult::Ok) {
-    std::fprintf(stderr, "kalumo-phone-settings: cannot write the registry\n");
-    return 1;
-  }
-  std::printf("Kalumo will use %s (settings in %s)\n", port.c_str(), path->c_str());
+  auto key = reg.CreateKey(kKalumoKey);
+  if (!key || reg.SetString(*key, kTheLastFile, base + u".klf") != platform::RegResult::Ok)
+    return Fail("cannot write the registry");
+  std::printf("Kalumo will use %s (data file %s)\n", port.c_str(), dataPath->c_str());
   return 0;
 }

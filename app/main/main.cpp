@@ -11,6 +11,7 @@
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/sms/CSmsView.h"
+#include "platform/core/DevicePath.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ constexpr const char* kHelp =
     "\n"
     "The phone: every data file (extension klf) has a settings file of the same\n"
     "name (extension kld) that names the phone's port. To use a real phone,\n"
-    "choose File > Settings... and enter its device path as the port:\n"
+    "choose File > Settings..., Serial, and pick its port from the list or type\n"
+    "its device path into the port box:\n"
+    "  /dev/serial/by-id/...          a USB phone or modem, by a name that stays\n"
     "  /dev/ttyACM0 or /dev/ttyUSB0   a phone or modem on USB\n"
     "  /dev/rfcomm0                   a phone bound as Bluetooth serial port\n"
     "  /dev/ttyS0                     a serial cable\n"
@@ -31,9 +34,11 @@ constexpr const char* kHelp =
     "  kalumo-phone-settings --port /dev/ttyACM0\n"
     "(scripts/run --phone /dev/ttyACM0 does this for you). Without any phone\n"
     "configured, scripts/run starts the simulated phone and points Kalumo at it.\n"
+    "A new data file is \\My Documents\\Phone.klf unless you name another.\n"
     "\n"
-    "Files: $KALUMO_HOME (default ~/.local/share/kalumo) holds the device root\n"
-    "(root/), the registry and the contact store.\n";
+    "Files: $KALUMO_HOME, else $XDG_DATA_HOME/kalumo, else ~/.local/share/kalumo\n"
+    "holds the device root (root/, with My Documents), the registry and the\n"
+    "contact store.\n";
 
 }  // namespace
 
@@ -43,6 +48,10 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
+  }
+  if (!platform::ChooseKalumoHome()) {
+    std::fputs(platform::kNoHomeMessage, stderr);
+    return 1;
   }
   // A link that goes away under a write (a phone's socket closing while the
   // OBEX library sends) must end in a failed write, not kill the program.

@@ -25,6 +25,7 @@
 #include "app/sms/CNameNumberArray.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Registry.h"
+#include "platform/core/SerialPort.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/Menu.h"
@@ -689,6 +690,7 @@ void CPhonebookView::OnSyncPhone() {
   m_policy.SetImpactMode(m_modes.m_nImpactMode);
   m_bCommitted = false;
   m_bSaveFailed = false;
+  platform::ClearPortOpenFailure();
   const bool hadPhone = g_pPhone != nullptr;
   // The worker changes the entries: the lists read none meanwhile.
   m_list.SetRedrawEnabled(false);
@@ -717,7 +719,9 @@ void CPhonebookView::OnSyncPhone() {
   } else {
     // What the finished steps did stays, and must be saved some time.
     if (hadPhone) m_bModified = 1;
-    MessageBox(kTextNoConnection);
+    // A port that would not open is named, with the system's reason.
+    ui::AppMessageBox(LoadText(kTextNoConnection) + platform::Utf8ToUtf16(platform::PortOpenFailureNote()), ui::MB_OK,
+                      kTextNoConnection);
   }
   // Entries that found no room keep their changes for a later run; the
   // user hears of them.

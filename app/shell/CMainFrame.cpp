@@ -398,7 +398,12 @@ void CMainFrame::OnOpenDataFile() {
 
 void CMainFrame::OnNewDataFile() {
   if (!IFrameServices::QuerySaveDataFile(m_dataFilePath)) return;
-  CDocFileDialog dialog(false, u"klf", u"", ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kDataFileFilter, this);
+  // The first data file is offered under the usual name, in the documents.
+  WString suggested;
+  if (m_dataFilePath.empty() && platform::CreateDeviceFolders(kDefaultDataFolder))
+    suggested = WString(kDefaultDataFolder) + u"\\" + kDefaultDataFileName;
+  CDocFileDialog dialog(false, u"klf", suggested, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT, kDataFileFilter,
+                        this);
   if (dialog.DoModal() != ui::IDOK) {
     if (CPageView* page = GetCurrentPage()) page->RefreshView();
     return;

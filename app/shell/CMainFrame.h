@@ -29,6 +29,9 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   static constexpr uint32_t kCommandBarStyle = 0x50002800;
   static constexpr uint32_t kPageStyle = 0x42010000;
   static constexpr const char16_t* kRegistryKey = u"SOFTWARE\\Kelto\\Kalumo";
+  // Where New Data File offers the first data file.
+  static constexpr const char16_t* kDefaultDataFolder = u"\\My Documents";
+  static constexpr const char16_t* kDefaultDataFileName = u"Phone.klf";
 
   // How a page's object is made; a page not given one gets a placeholder.
   using PageCreator = CPageView* (*)();

@@ -18,6 +18,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Registry.h"
+#include "platform/core/SerialPort.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
@@ -721,6 +722,7 @@ void CSmsView::RunJob(int job) {
   if (!PromptPhoneReady(kTextIrReady)) return;
   const bool reloadAllAtStart = m_bReloadAll.load();
   int result = 0;
+  platform::ClearPortOpenFailure();
   {
     CSyncProgressDlg dialog(this);
     dialog.job.operation = job;
@@ -737,7 +739,9 @@ void CSmsView::RunJob(int job) {
       if (auto key = MainKey(true)) platform::Registry::Instance().SetDword(*key, u"ReadAll", 0);
     if (job != kJobReceive) ui::MessageBeep(kJobBeep);
   } else {
-    theTextStore.MessageBox(job == kJobReceive ? kTextNoConnection : kTextSendFailed);
+    // A port that would not open is named, with the system's reason.
+    int text = job == kJobReceive ? kTextNoConnection : kTextSendFailed;
+    ui::AppMessageBox(LoadText(text) + platform::Utf8ToUtf16(platform::PortOpenFailureNote()), ui::MB_OK, text);
   }
   if (!saved) theTextStore.MessageBox(kTextSaveFailed);
   if (job == kJobReceive && result) {

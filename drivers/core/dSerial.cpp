@@ -18,19 +18,22 @@ std::atomic<dWriteLogger> g_writeLogger{nullptr};
 
 void dSetWriteLogger(dWriteLogger logger) { g_writeLogger.store(logger); }
 
-dSerial::dSerial(PhoneProfile* profile) : profile_(profile) { platform::CopyText(portName_, 16, u"COM1:"); }
+dSerial::dSerial(PhoneProfile* profile) : profile_(profile) { platform::CopyText(portName_, kPortNameUnits, u"COM1:"); }
 
 dSerial::~dSerial() { disconnect(); }
 
 void dSerial::setPortName(const char16_t* name) {
-  platform::CopyText(portName_, 16, name ? platform::WStringView(name, platform::TextLength(name, 16)) : platform::WStringView());
+  platform::CopyText(portName_, kPortNameUnits,
+                     name ? platform::WStringView(name, platform::TextLength(name, kPortNameUnits)) : platform::WStringView());
 }
 
 bool dSerial::openPort() {
   if (!beforeConnect()) return false;
-  auto device = platform::ResolvePortName(platform::WStringView(portName_, platform::TextLength(portName_, 16)));
+  auto device = platform::ResolvePortName(platform::WStringView(portName_, platform::TextLength(portName_, kPortNameUnits)));
   int error = 2;  // no such device
   if (!device || !port_.Open(*device, &error)) {
+    platform::NotePortOpenFailure(
+        platform::Utf16ToUtf8(platform::WStringView(portName_, platform::TextLength(portName_, kPortNameUnits))), error);
     dTrace(0, u" ! <<dSerial::openPort>> Error opening comm port: %d\n", error);
     return false;
   }

@@ -5,9 +5,8 @@
 #include <thread>
 
 #include "drivers/core/dTransport.h"
+#include "phone/PhoneProfile.h"
 #include "platform/core/SerialPort.h"
-
-struct PhoneProfile;
 
 // The driver log, while it is open, records every write ("Write: " and the
 // bytes); the driver object installs the logger and removes it (null) when
@@ -33,7 +32,7 @@ class dSerial : public dTransport {
   void setByteCallback(dByteCallback callback) override { callback_ = std::move(callback); }
   void setLinkLostCallback(dLinkLostCallback callback) override { linkLost_ = std::move(callback); }
 
-  // Copies at most 15 units and the terminator.
+  // Copies the name up to its terminator (at most kPortNameUnits - 1 units).
   virtual void setPortName(const char16_t* name);
   virtual bool setTimeouts();
   virtual bool configurePort();
@@ -46,7 +45,7 @@ class dSerial : public dTransport {
 
   PhoneProfile* profile_;
   platform::SerialPort port_;
-  char16_t portName_[16] = {};
+  char16_t portName_[kPortNameUnits] = {};
   std::atomic<int> readerRunning_{0};
   dByteCallback callback_;
   dLinkLostCallback linkLost_;

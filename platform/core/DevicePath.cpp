@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -17,17 +18,27 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
+std::optional<std::string> ChooseKalumoHome() {
+  if (const char* h = std::getenv("KALUMO_HOME"); h && *h) return std::string(h);
+  // XDG asks that a relative value be ignored.
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') return std::string(x) + "/kalumo";
+  if (const char* user = std::getenv("HOME"); user && user[0] == '/') return std::string(user) + "/.local/share/kalumo";
+  return std::nullopt;
+}
+
+const char* const kNoHomeMessage =
+    "Kalumo: no folder for its data: set KALUMO_HOME, XDG_DATA_HOME or HOME.\n";
+
 std::string KalumoHome() {
-  std::string home;
-  if (const char* h = std::getenv("KALUMO_HOME"); h && *h) {
-    home = h;
-  } else {
-    const char* user = std::getenv("HOME");
-    home = std::string(user && *user ? user : "/tmp") + "/.local/share/kalumo";
+  auto home = ChooseKalumoHome();
+  if (!home) {
+    // Never a shared folder such as /tmp that other users could write to.
+    std::fputs(kNoHomeMessage, stderr);
+    std::_Exit(1);
   }
   std::error_code ec;
-  fs::create_directories(home, ec);
-  return home;
+  fs::create_directories(*home, ec);
+  return *home;
 }
 
 std::string DeviceRoot() {

@@ -9,9 +9,15 @@
 
 namespace platform {
 
-// $KALUMO_HOME, default ~/.local/share/kalumo (created on first use).
+// Where the program keeps its data: $KALUMO_HOME, else $XDG_DATA_HOME/kalumo,
+// else ~/.local/share/kalumo; nullopt when none of them is set.
+std::optional<std::string> ChooseKalumoHome();
+// What a program says when ChooseKalumoHome has no folder.
+extern const char* const kNoHomeMessage;
+// ChooseKalumoHome's folder (created on first use). Without one the process
+// ends with kNoHomeMessage.
 std::string KalumoHome();
-// The device root, $KALUMO_HOME/root (created on first use).
+// The device root, KalumoHome()/root (created on first use).
 std::string DeviceRoot();
 
 // Maps a device path ("\Windows\kal2Res.txt", "Windows/x", a relative path is

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,6 +16,30 @@
 #include "platform/core/Registry.h"
 
 namespace platform {
+
+namespace {
+
+std::mutex& FolderMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& FolderOverride() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+std::string SerialDeviceFolder() {
+  std::lock_guard lock(FolderMutex());
+  return FolderOverride().empty() ? std::string("/dev") : FolderOverride();
+}
+
+void SetSerialDeviceFolderForTests(const std::string& folder) {
+  std::lock_guard lock(FolderMutex());
+  FolderOverride() = folder;
+}
 
 std::optional<std::string> ResolvePortName(WStringView portName) {
   if (portName.empty()) return std::nullopt;
@@ -74,6 +100,39 @@ std::vector<std::string> Devices(const std::string& devDir, const std::string& p
   return out;
 }
 
+// The links of devDir/serial/by-id (udev's names built from a device's
+// vendor, model and serial number), by the device they lead to.
+std::vector<std::pair<std::string, std::string>> StableNames(const std::string& devDir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(devDir + "/serial/by-id", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    auto target = std::filesystem::canonical(it->path(), e);
+    if (!e) out.emplace_back(target.string(), it->path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string StableNameOf(const std::vector<std::pair<std::string, std::string>>& names, const std::string& device) {
+  std::error_code ec;
+  auto target = std::filesystem::canonical(device, ec);
+  if (ec) return {};
+  for (const auto& [dev, link] : names)
+    if (dev == target.string() && link != device) return link;
+  return {};
+}
+
+std::mutex& FailureMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::optional<PortOpenFailure>& Failure() {
+  static std::optional<PortOpenFailure> f;
+  return f;
+}
+
 }  // namespace
 
 std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& extraDevices, const std::string& devDir) {
@@ -81,6 +140,7 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
   RemovePublished(reg, u"Drivers\\Active");
   RemovePublished(reg, u"Drivers\\BuiltIn");
   std::vector<PublishedPort> ports;
+  const auto stable = StableNames(devDir);
   int activeIndex = 0;
   auto publish = [&](const WString& name, const WString& driverKey, const std::string& device) {
     WString path = FormatText(u"Drivers\\Active\\K%02d", ++activeIndex);
@@ -90,8 +150,10 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
     reg.SetString(*key, u"Name", name);
     reg.SetString(*key, u"Key", driverKey);
     reg.SetString(*key, u"Device", Utf8ToUtf16(device));
+    std::string stableName = StableNameOf(stable, device);
+    if (!stableName.empty()) reg.SetString(*key, u"StableName", Utf8ToUtf16(stableName));
     reg.SetDword(*key, u"Published", 1);
-    ports.push_back({name, device});
+    ports.push_back({name, device, stableName});
   };
   int com = 0;
   std::vector<std::string> serial = extraDevices;
@@ -113,6 +175,26 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
     publish(FormatText(u"BTC%d:", btc), u"Drivers\\BuiltIn\\" + driver, d);
   }
   return ports;
+}
+
+void NotePortOpenFailure(const std::string& port, int error) {
+  std::lock_guard lock(FailureMutex());
+  Failure() = PortOpenFailure{port, error};
+}
+
+std::optional<PortOpenFailure> LastPortOpenFailure() {
+  std::lock_guard lock(FailureMutex());
+  return Failure();
+}
+
+void ClearPortOpenFailure() {
+  std::lock_guard lock(FailureMutex());
+  Failure().reset();
+}
+
+std::string PortOpenFailureNote() {
+  auto failure = LastPortOpenFailure();
+  return failure ? "\n\n" + failure->port + ": " + std::strerror(failure->error) + "." : std::string();
 }
 
 namespace {

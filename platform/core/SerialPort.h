@@ -24,6 +24,12 @@ struct LineSettings {
   bool parityCheck = false;   // input parity checking (INPCK)
 };
 
+// The folder whose ttys are the system's serial devices: "/dev". Tests
+// point it at a folder of their own for the whole process (empty: "/dev"
+// again), so that port discovery inside loaded libraries sees it too.
+std::string SerialDeviceFolder();
+void SetSerialDeviceFolderForTests(const std::string& folder);
+
 // Maps a port name to a device: a path beginning with "/" is taken as it
 // is; "COMn:" is looked up among the ports published under the registry's
 // "Drivers\Active" keys (value "Name" = "COMn:", value "Device" = path);
@@ -32,17 +38,35 @@ std::optional<std::string> ResolvePortName(WStringView portName);
 
 // Publishes the serial devices Linux has where port discovery looks for
 // them: under "Drivers\Active" one key per port with "Name" ("COMn:" for
-// serial and USB devices, "BTCn:" for Bluetooth serial), "Key" and
-// "Device"; Bluetooth ports also get their driver key under
+// serial and USB devices, "BTCn:" for Bluetooth serial), "Key", "Device"
+// and, where a link under devDir/serial/by-id names the device, "StableName"
+// (that link: unlike "COMn:" it keeps naming the device when others come
+// and go). Bluetooth ports also get their driver key under
 // "Drivers\BuiltIn" with "Dll" = "BtCeIf.dll". extraDevices (for example
 // the simulated phone's link) come first. Earlier published keys are
-// replaced. devDir is "/dev" except in tests. Returns the ports published.
+// replaced. devDir is SerialDeviceFolder() unless given. Returns the ports
+// published.
 struct PublishedPort {
   WString name;
   std::string device;
+  std::string stableName;  // empty when there is none
 };
 std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& extraDevices = {},
-                                              const std::string& devDir = "/dev");
+                                              const std::string& devDir = SerialDeviceFolder());
+
+// The last port that could not be opened in this process (its name as the
+// settings gave it, and the errno), so that the settings dialog can say
+// which and why. Cleared by ClearPortOpenFailure.
+struct PortOpenFailure {
+  std::string port;
+  int error = 0;
+};
+void NotePortOpenFailure(const std::string& port, int error);
+std::optional<PortOpenFailure> LastPortOpenFailure();
+void ClearPortOpenFailure();
+// What a failure message adds for the user: a paragraph "PORT: the
+// system's reason." after the last failure, else nothing.
+std::string PortOpenFailureNote();
 
 enum class WaitResult { Input, Stopped, Timeout, Error };
 

@@ -2,6 +2,7 @@
 
 #include <gammu.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -87,7 +88,7 @@ bool GammuFbusPhone::ConfigFor(const char* connection, const char16_t* port, Con
     out->device = phone + 6;  // a folder of its own; the port stays the AT link's
   } else {
     auto device = platform::ResolvePortName(
-        port ? platform::WStringView(port, platform::TextLength(port, 16)) : platform::WStringView());
+        port ? platform::WStringView(port, platform::TextLength(port, PATH_MAX)) : platform::WStringView());
     if (!device) return false;
     out->device = *device;
   }

@@ -33,11 +33,7 @@ PhoneProfile Profile(int32_t type, const char16_t* port, int32_t model = 201) {
   return p;
 }
 
-Names SerialPorts(int count) {
-  Names out;
-  for (int n = 1; n <= count; ++n) out.push_back(platform::FormatText(u"COM%d:", n));
-  return out;
-}
+constexpr char16_t kInfrared[] = u"Infrared (not available on Linux)";
 
 class CommSettings : public DorsanDialogFixture {
  protected:
@@ -53,6 +49,8 @@ class CommSettings : public DorsanDialogFixture {
     EXPECT_EQ(CCommSettingsDlg::Run(manager, working, modelMayChange), 0);
   }
 
+  WString Dev(const char* name) const { return platform::Utf8ToUtf16((devDir / name).string()); }
+
   CConnectionManagerImpl manager;
 };
 
@@ -65,12 +63,13 @@ TEST_F(CommSettings, EachLinkOffersAndEnablesItsControls) {
     bool portEnabled;
     Names ports;
   } cases[] = {
-      {CONNECTION_CABLE, false, {u"Serial", u"Infrared"}, u"Serial", true, SerialPorts(8)},
-      {CONNECTION_IRCOMM, false, {u"Serial", u"Infrared"}, u"Infrared", false, {}},
-      {CONNECTION_IR_FBUS, true, {u"Serial", u"Infrared", u"Bluetooth"}, u"Infrared", false, {}},
-      {CONNECTION_BLUETOOTH, true, {u"Serial", u"Infrared", u"Bluetooth"}, u"Bluetooth", true, {u"BTC1:"}},
+      // A port name that names no device is still the profile's own port.
+      {CONNECTION_CABLE, false, {u"Serial", kInfrared}, u"Serial", true, {u"COM2:"}},
+      {CONNECTION_IRCOMM, false, {u"Serial", kInfrared}, kInfrared, false, {}},
+      {CONNECTION_IR_FBUS, true, {u"Serial", kInfrared, u"Bluetooth"}, kInfrared, false, {}},
+      {CONNECTION_BLUETOOTH, true, {u"Serial", kInfrared, u"Bluetooth"}, u"Bluetooth", true, {u"BTC1:"}},
       // No Bluetooth on this machine: the profile's link is not offered.
-      {CONNECTION_BLUETOOTH, false, {u"Serial", u"Infrared"}, u"", true, {}},
+      {CONNECTION_BLUETOOTH, false, {u"Serial", kInfrared}, u"", true, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + (c.bluetooth ? " with Bluetooth" : ""));
@@ -86,12 +85,13 @@ TEST_F(CommSettings, EachLinkOffersAndEnablesItsControls) {
       EXPECT_FALSE(d.GetDlgItem(CCommSettingsDlg::kUnicodeId)->IsWindowVisible());
 
       // Infrared disables the serial line's controls; Serial brings them back with its ports.
-      Choose(d, CCommSettingsDlg::kConnectionId, u"Infrared");
+      Choose(d, CCommSettingsDlg::kConnectionId, kInfrared);
       EXPECT_FALSE(Enabled(d, CCommSettingsDlg::kPortId));
       EXPECT_FALSE(Enabled(d, CCommSettingsDlg::kAdvancedId));
       Choose(d, CCommSettingsDlg::kConnectionId, u"Serial");
       EXPECT_TRUE(Enabled(d, CCommSettingsDlg::kSpeedId));
-      EXPECT_EQ(Items(d, CCommSettingsDlg::kPortId), SerialPorts(8));
+      Names serial = c.bluetooth ? Names{Dev("rfcomm0"), u"COM2:"} : Names{u"COM2:"};
+      EXPECT_EQ(Items(d, CCommSettingsDlg::kPortId), serial);
       EXPECT_EQ(Selected(d, CCommSettingsDlg::kPortId), u"COM2:");
     });
   }
@@ -109,17 +109,21 @@ TEST_F(CommSettings, PortComboFills) {
     WString speed;  // the profile's is 19200
     std::string snapshot = {};
   } cases[] = {
-      {"serial: the eight ports, then the ones the system has beyond",
-       {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyUSB4", "ttyUSB5", "ttyUSB6", "ttyUSB7", "ttyUSB8", "ttyACM0"},
-       u"", CONNECTION_CABLE, u"COM10:", SerialPorts(10), u"COM10:", u"19200"},
-      {"serial: a port that is gone selects the first", {}, u"", CONNECTION_CABLE, u"COM12:", SerialPorts(8), u"COM1:",
-       u"19200"},
+      {"serial: the devices the system has, by path; a COMn: shows as the device it names",
+       {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3", "ttyUSB4", "ttyUSB5", "ttyUSB6", "ttyUSB7", "ttyUSB8", "ttyACM0",
+        "rfcomm0"},
+       u"", CONNECTION_CABLE, u"COM10:",
+       {Dev("ttyUSB0"), Dev("ttyUSB1"), Dev("ttyUSB2"), Dev("ttyUSB3"), Dev("ttyUSB4"), Dev("ttyUSB5"),
+        Dev("ttyUSB6"), Dev("ttyUSB7"), Dev("ttyUSB8"), Dev("ttyACM0"), Dev("rfcomm0")},
+       Dev("ttyACM0"), u"19200"},
+      {"serial: the profile's own path, a pseudo-terminal", {"ttyACM0"}, u"", CONNECTION_CABLE, u"/dev/pts/7",
+       {Dev("ttyACM0"), u"/dev/pts/7"}, u"/dev/pts/7", u"19200", "comm_settings_own_port"},
       {"Bluetooth: the profile's port", {"rfcomm0", "rfcomm1"}, u"", CONNECTION_BLUETOOTH, u"BTC2:",
        {u"BTC1:", u"BTC2:"}, u"BTC2:", u"19200"},
       {"Bluetooth: a port that is gone selects BTC1: at 115200", {"rfcomm0", "rfcomm1"}, u"", CONNECTION_BLUETOOTH,
        u"BTC7:", {u"BTC1:", u"BTC2:"}, u"BTC1:", u"115200", "comm_settings_bluetooth"},
-      {"Bluetooth from a rule line; a name the record cannot hold is not offered", {}, u"Dll,BtSerial\r\n",
-       CONNECTION_BLUETOOTH, u"COM1:", {u"BTS4:"}, u"BTS4:", u"115200"},
+      {"Bluetooth from a rule line; a long name is offered whole", {}, u"Dll,BtSerial\r\n",
+       CONNECTION_BLUETOOTH, u"COM1:", {u"BTS4:", u"BluetoothSerialPort5:"}, u"BTS4:", u"115200"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,11 +278,12 @@ TEST_F(CommSettings, OkTestsTheSettingsOnThePhone) {
   dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"LinkOnDemand", 1);
   CConnectionManagerImpl::SetSettingsDialog(&CCommSettingsDlg::Run);
 
-  // New: the default profile (infrared) becomes a cable link to COM1:;
-  // the first OK is taken back at the warning.
+  // New: the default profile starts on the cable, at the first port (COM1:
+  // shown as its device); the first OK is taken back at the warning.
+  const WString link = platform::Utf8ToUtf16(sim->SlavePath());
   driver.Expect(Step::ForDialog(kDlg).Then([&](ui::Dialog& d) {
-    Choose(d, CCommSettingsDlg::kConnectionId, u"Serial");
-    Choose(d, CCommSettingsDlg::kPortId, u"COM1:");
+    EXPECT_EQ(Selected(d, CCommSettingsDlg::kConnectionId), u"Serial");
+    EXPECT_EQ(Selected(d, CCommSettingsDlg::kPortId), link);
     Choose(d, CCommSettingsDlg::kSpeedId, u"115200");
     Choose(d, CCommSettingsDlg::kModelId, u"Generic GSM phone (AT)");
     d.PressButton(ui::IDOK);
@@ -295,7 +300,7 @@ TEST_F(CommSettings, OkTestsTheSettingsOnThePhone) {
   EXPECT_EQ(boxes[0].type, ui::MB_OKCANCEL | ui::MB_ICONINFORMATION);
   EXPECT_EQ(boxes[2].text, u"Connection is OK!");
   const PhoneProfile applied = *manager.GetProfile();
-  EXPECT_EQ(WString(applied.PortName), u"COM1:");
+  EXPECT_EQ(WString(applied.PortName), link);
   EXPECT_EQ(applied.ConnectionType, CONNECTION_CABLE);
   EXPECT_EQ(applied.BaudIndex, 6);
   EXPECT_EQ(applied.LinkOnDemand, 1);
@@ -323,8 +328,26 @@ TEST_F(CommSettings, OkTestsTheSettingsOnThePhone) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].type, ui::MB_OK | ui::MB_ICONEXCLAMATION);
   EXPECT_EQ(boxes[1].text.substr(0, 18), u"Connection failed!");
+  EXPECT_NE(boxes[1].text.find(u"No answer from the phone on " + link), WString::npos) << platform::Utf16ToUtf8(boxes[1].text);
   EXPECT_EQ(std::memcmp(manager.GetProfile(), &applied, sizeof applied), 0);
   EXPECT_NE(manager.GetPhoneInterface(), nullptr);
+
+  // A path that cannot be opened: the message names it and says why.
+  driver.ClearLog();
+  const WString missing = Dev("serial-gone");
+  driver.Expect(Step::ForDialog(kDlg).Then([&](ui::Dialog& d) {
+    driver.SetText(*d.GetDlgItem(CCommSettingsDlg::kPortId), missing);
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Expect(Step::ForMessage(1).Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(3).Snapshot("comm_settings_cannot_open").Answer(ui::IDOK));
+  driver.Expect(Step::ForDialog(kDlg).Press(ui::IDCANCEL));
+  EXPECT_EQ(manager.Edit(1), 0);
+  boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].text.find(missing + u": No such file or directory."), WString::npos)
+      << platform::Utf16ToUtf8(boxes[1].text);
+  EXPECT_EQ(std::memcmp(manager.GetProfile(), &applied, sizeof applied), 0);
 }
 
 TEST_F(CommSettings, HelpSaysWhichDeviceEachPortNameIs) {
@@ -335,8 +358,7 @@ TEST_F(CommSettings, HelpSaysWhichDeviceEachPortNameIs) {
   Look(working, [&](ui::Dialog& d) { d.SendMessage(ui::WM_HELP); });
   auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"COM1:  " + platform::Utf8ToUtf16((devDir / "ttyUSB0").string()) + u"\nBTC1:  " +
-                               platform::Utf8ToUtf16((devDir / "rfcomm0").string()));
+  EXPECT_EQ(boxes[0].text, u"COM1:  " + Dev("ttyUSB0") + u"\nBTC1:  " + Dev("rfcomm0"));
 }
 
 TEST_F(CommSettings, LibraryTextsFromItsLanguageFile) {
@@ -355,7 +377,7 @@ TEST_F(CommSettings, LibraryTextsFromItsLanguageFile) {
     EXPECT_EQ(d.GetDlgItemText(1002), u"Schnittstelle:");
     EXPECT_EQ(d.GetDlgItemText(1004), u"Speed:");  // not in the block
     EXPECT_EQ(d.GetDlgItemText(CCommSettingsDlg::kAdvancedId), u"Erweitert...");
-    EXPECT_EQ(Items(d, CCommSettingsDlg::kConnectionId), (Names{u"Seriell", u"Infrarot"}));
+    EXPECT_EQ(Items(d, CCommSettingsDlg::kConnectionId), (Names{u"Seriell", u"Infrarot (not available on Linux)"}));
     d.PressButton(CCommSettingsDlg::kAdvancedId);
     d.PressButton(ui::IDCANCEL);
   }));

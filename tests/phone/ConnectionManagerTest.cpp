@@ -94,7 +94,7 @@ TEST_F(ConnectionManager, NewProfileAppliedAndSavedAsTheGoldenBytes) {
     // What the dialog's OK does: model, port, link.
     working.ProfileID = 201;
     ApplyModelBlock(FindModelBlock(201), working);
-    EXPECT_TRUE(CConnectionManagerImpl::SetPortName(working, u"/dev/ttyUSB3"));
+    EXPECT_TRUE(SetProfilePort(working, u"/dev/ttyUSB3"));
     working.BaudIndex = 6;
     working.ConnectionType = CONNECTION_CABLE;
     working.LinkOnDemand = 0;
@@ -300,14 +300,16 @@ TEST_F(ConnectionManager, AFailedConnectionTestBringsTheOldSettingsBack) {
   }
 }
 
-TEST_F(ConnectionManager, PortNamesThatDoNotFitAreRefused) {
+TEST_F(ConnectionManager, PortNamesUpToPathMaxAreKeptWholeOthersRefused) {
   PhoneProfile p = DefaultPhoneProfile();
-  EXPECT_TRUE(CConnectionManagerImpl::SetPortName(p, u"/dev/ttyUSB1234"));  // 15 characters
-  EXPECT_EQ(WString(p.PortName), u"/dev/ttyUSB1234");
-  EXPECT_FALSE(CConnectionManagerImpl::SetPortName(p, u"/dev/ttyUSB12345"));
-  EXPECT_FALSE(CConnectionManagerImpl::SetPortName(p, platform::WStringView(u"COM1:\0x", 7)));
-  EXPECT_EQ(WString(p.PortName), u"/dev/ttyUSB1234");
-  EXPECT_TRUE(CConnectionManagerImpl::SetPortName(p, u"COM1:"));
+  const WString longest(PATH_MAX - 1, u'a');
+  EXPECT_TRUE(SetProfilePort(p, longest));
+  EXPECT_EQ(WString(ProfilePort(p)), longest);
+  EXPECT_FALSE(SetProfilePort(p, WString(PATH_MAX, u'a')));
+  EXPECT_FALSE(SetProfilePort(p, WString(PATH_MAX / 2, u'\u00e9')));  // PATH_MAX bytes in UTF-8
+  EXPECT_FALSE(SetProfilePort(p, platform::WStringView(u"COM1:\0x", 7)));
+  EXPECT_EQ(WString(ProfilePort(p)), longest);
+  EXPECT_TRUE(SetProfilePort(p, u"COM1:"));
   EXPECT_EQ(std::vector<char16_t>(p.PortName, p.PortName + 16),
             (std::vector<char16_t>{u'C', u'O', u'M', u'1', u':', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 

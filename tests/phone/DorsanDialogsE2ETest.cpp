@@ -31,7 +31,7 @@ TEST(DorsanDialogsE2E, EditAndTheAtCommandDialogThroughTheLoadedLibrary) {
   ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
   std::filesystem::remove(*platform::ResolveDevicePath(u"\\Windows\\Dorsan.rcx"));  // the built-in texts
   // The phone's link is COM1:, and stays so when the dialog publishes the
-  // system's ports again.
+  // system's ports again; the dialog shows the device it names.
   platform::PublishSerialPorts({sim->SlavePath()}, testsupport::MakeTempDir("nodev").string());
   PhoneProfile settings = DefaultPhoneProfile();
   settings.ConnectionType = CONNECTION_CABLE;
@@ -46,7 +46,7 @@ TEST(DorsanDialogsE2E, EditAndTheAtCommandDialogThroughTheLoadedLibrary) {
   ui::TestDriver driver;
   driver.Expect(Step::ForDialog(102).Then([&](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), u"Communication Settings");
-    EXPECT_EQ(d.GetDlgItemText(1003), u"COM1:");
+    EXPECT_EQ(d.GetDlgItemText(1003), platform::Utf8ToUtf16(sim->SlavePath()));  // the device COM1: names
     d.PressButton(ui::IDOK);
   }));
   driver.Expect(Step::ForMessage(1).Answer(ui::IDOK));

@@ -292,7 +292,7 @@ TEST(ModelBlockTest, ApplyingABlockKeepsTheUsersLinkSettings) {
   p.ProfileID = 201;
   p.SetPDUMode = 1;
   p.StopAtFirstEmpty = 1;
-  platform::CopyText(p.PortName, 16, u"/dev/rfcomm0");
+  SetProfilePort(p, u"/dev/serial/by-id/usb-Kalumo_Phone_0123456789-if00");
   p.BaudIndex = 6;
   p.DataBitsIndex = 3;
   p.ParityIndex = 1;
@@ -307,7 +307,7 @@ TEST(ModelBlockTest, ApplyingABlockKeepsTheUsersLinkSettings) {
   EXPECT_EQ(p.SetPDUMode, 0);
   EXPECT_EQ(p.StopAtFirstEmpty, 0);
   EXPECT_EQ(p.PreferCnmi31, 0);
-  EXPECT_EQ(WString(p.PortName), u"/dev/rfcomm0");
+  EXPECT_EQ(WString(p.PortName), u"/dev/serial/by-id/usb-Kalumo_Phone_0123456789-if00");  // whole, beyond the short field
   EXPECT_EQ(p.BaudIndex, 6);
   EXPECT_EQ(p.DataBitsIndex, 3);
   EXPECT_EQ(p.ParityIndex, 1);
@@ -315,7 +315,7 @@ TEST(ModelBlockTest, ApplyingABlockKeepsTheUsersLinkSettings) {
   EXPECT_EQ(p.FlowControlIndex, 1);
   EXPECT_EQ(p.Ucs2Active, 1);
   EXPECT_EQ(p.OperatorCode[0], '2');  // beyond the block
-  EXPECT_EQ(p.ConnectionType, CONNECTION_IRCOMM);
+  EXPECT_EQ(p.ConnectionType, CONNECTION_CABLE);
 }
 
 // The driver libraries and the models they accept.

@@ -18,7 +18,7 @@ std::vector<uint8_t> DefaultFileBytes() {
   const char port[] = {'C', 0, 'O', 0, 'M', 0, '1', 0, ':', 0};
   std::memcpy(r + 28, port, sizeof port);     // PortName
   r[60] = 3; r[61] = 4; r[62] = 2; r[63] = 0; r[64] = 2;  // line indexes
-  r[256] = 1;                                 // ConnectionType IrCOMM
+  r[256] = 0;                                 // ConnectionType: the cable
   r[264] = 1;                                 // LinkOnDemand
   return b;
 }
@@ -193,6 +193,57 @@ TEST(PhoneProfile, LoadingShortFilesAndNonZeroHeaders) {
 
   EXPECT_EQ(LoadSettingsFile((dir / "missing.kld").string(), q), SettingsLoad::Missing);
   EXPECT_FALSE(SaveSettingsFile((dir / "no-such-dir" / "x.kld").string(), q));
+}
+
+TEST(PhoneProfile, LongPortsAreSavedWholeAsVersionOneAndOldFilesStillLoad) {
+  auto dir = testsupport::MakeTempDir();
+  const std::u16string byId = u"/dev/serial/by-id/usb-Kalumo_Simulated_Phone_0123456789-if00";
+  for (const std::u16string& port : {byId, std::u16string(PATH_MAX - 1, u'x')}) {
+    SCOPED_TRACE(port.size());
+    PhoneProfile p = DefaultPhoneProfile();
+    ASSERT_TRUE(SetProfilePort(p, port));
+    p.reserved1272[0] = 0x55;  // reserved bytes under the long port are not carried
+    const auto path = (dir / "long.kld").string();
+    ASSERT_TRUE(SaveSettingsFile(path, p));
+    auto bytes = testsupport::ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 5520u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16),
+              (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16 + 28, bytes.begin() + 16 + 60), std::vector<uint8_t>(32, 0))
+        << "a reader of version 0 finds no port rather than a cut one";
+    std::string utf8(port.begin(), port.end());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 16 + 1272), utf8);
+    PhoneProfile read{};
+    ASSERT_EQ(LoadSettingsFile(path, read), SettingsLoad::Loaded);
+    EXPECT_EQ(std::u16string(ProfilePort(read)), port);
+    EXPECT_EQ(read.reserved1272[0], 0);
+    EXPECT_EQ(read.BaudIndex, 3);
+  }
+
+  // A file as every version so far wrote it: the port from its field; the
+  // bytes from 1272 are reserved there, whatever they hold.
+  auto old = DefaultFileBytes();
+  old[16 + 256] = 1;  // infrared, the old default
+  const char junk[] = "/dev/ttyUSB9";
+  std::memcpy(old.data() + 16 + 1272, junk, sizeof junk);
+  testsupport::WriteFileBytes(dir / "old.kld", old);
+  PhoneProfile o{};
+  ASSERT_EQ(LoadSettingsFile((dir / "old.kld").string(), o), SettingsLoad::Loaded);
+  EXPECT_EQ(std::u16string(ProfilePort(o)), u"COM1:");
+  EXPECT_EQ(o.ConnectionType, 1);
+  EXPECT_EQ(o.reserved1272[0], '/');
+  std::vector<uint8_t> again(kPhoneProfileSize);
+  PhoneProfileToBytes(o, again.data());
+  EXPECT_EQ(testsupport::HexDump(again), testsupport::HexDump(std::vector<uint8_t>(old.begin() + 16, old.end())));
+
+  // Version 1 whose long port is not terminated: the short field holds.
+  auto cut = DefaultFileBytes();
+  cut[0] = 1;
+  std::fill(cut.begin() + 16 + 1272, cut.begin() + 16 + 1272 + PATH_MAX, 'y');
+  testsupport::WriteFileBytes(dir / "cut.kld", cut);
+  PhoneProfile c{};
+  ASSERT_EQ(LoadSettingsFile((dir / "cut.kld").string(), c), SettingsLoad::Loaded);
+  EXPECT_EQ(std::u16string(ProfilePort(c)), u"COM1:");
 }
 
 TEST(PhoneProfile, PortNameFromAFileIsAlwaysTerminated) {

@@ -128,9 +128,12 @@ TEST(dSerial, OpenFailuresLeaveItClosed) {
   second.setPortName(p2.PortName);
   ASSERT_TRUE(first.openPort());
   EXPECT_FALSE(second.openPort());  // busy
-  // A long name is cut to the field, never past it.
-  first.setPortName(u"/dev/a-very-long-port-name-indeed");
-  EXPECT_EQ(platform::TextLength(first.portName(), 16), 15u);
+  // A long name is kept whole, up to the longest path there is.
+  first.setPortName(u"/dev/serial/by-id/usb-a-very-long-port-name-indeed");
+  EXPECT_EQ(platform::WStringView(first.portName()), u"/dev/serial/by-id/usb-a-very-long-port-name-indeed");
+  const platform::WString tooLong(kPortNameUnits + 5, u'x');
+  first.setPortName(tooLong.c_str());
+  EXPECT_EQ(platform::TextLength(first.portName(), kPortNameUnits), kPortNameUnits - 1);
 }
 
 TEST(dSerial, IrCommPortComesFromTheRegistry) {

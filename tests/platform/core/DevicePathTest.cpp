@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "platform/core/DevicePath.h"
 #include "tests/support/TestSupport.h"
@@ -15,6 +17,40 @@ using namespace platform;
 TEST(DevicePath, RootIsBelowKalumoHome) {
   EXPECT_EQ(DeviceRoot(), (testsupport::Home() / "root").string());
   EXPECT_EQ(*ResolveDevicePath(u"\\"), DeviceRoot());
+}
+
+TEST(DevicePath, TheDataFolderFollowsKalumoHomeThenXdgThenHome) {
+  struct Env {
+    const char* name;
+    std::optional<std::string> saved;
+  } env[] = {{"KALUMO_HOME", {}}, {"XDG_DATA_HOME", {}}, {"HOME", {}}};
+  for (auto& e : env)
+    if (const char* v = std::getenv(e.name)) e.saved = v;
+  const struct {
+    const char* kalumo;
+    const char* xdg;
+    const char* home;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"/k", "/x", "/h", "/k"},
+      {nullptr, "/x", "/h", "/x/kalumo"},
+      {"", "relative", "/h", "/h/.local/share/kalumo"},  // a relative XDG_DATA_HOME is ignored
+      {nullptr, nullptr, nullptr, std::nullopt},           // never a shared folder such as /tmp
+      {nullptr, nullptr, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const char* values[] = {c.kalumo, c.xdg, c.home};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) setenv(env[i].name, values[i], 1);
+      else unsetenv(env[i].name);
+    }
+    EXPECT_EQ(ChooseKalumoHome(), c.expected) << (c.kalumo ? c.kalumo : "-") << " " << (c.xdg ? c.xdg : "-");
+  }
+  for (auto& e : env) {
+    if (e.saved) setenv(e.name, e.saved->c_str(), 1);
+    else unsetenv(e.name);
+  }
+  EXPECT_EQ(KalumoHome(), testsupport::Home().string());
 }
 
 TEST(DevicePath, ComponentsMatchWithoutCase) {
