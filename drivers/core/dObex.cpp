@@ -275,7 +275,9 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
     }
     if (!exchange(packet, &response)) {
       dTrace(kTraceLevel, u"\nWait 1 sec before quit!\n");
-      platform::Clock::Sleep(1000);
+      // A request called off (by the user or a link that went) has nobody
+      // to wait for.
+      if (!cancel_) platform::Clock::Sleep(1000);
       return 0;
     }
     if (response.code != obex::kContinue && response.code != obex::kSuccess) return 0;

@@ -667,6 +667,32 @@ TEST_F(Dorsan02, LinkDropIsNoticedAtTheNextSession) {
   unlink(link);
 }
 
+// The line hangs up in the middle of an answer: the request ends as not
+// connected (not at its time-out), the loss is told, and the next session
+// finds the phone again.
+TEST_F(Dorsan02, HangUpMidAnswerEndsTheRequestAsNotConnected) {
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  PhonebookRecord rec;
+  ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+  Fault drop = MakeFault(FaultKind::LinkDrop, "+CPBR", 1);
+  drop.keepBytes = 12;
+  drop.delayMs = 100;
+  sim->AddFault(drop);
+  EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), RES_NOT_CONNECTED);
+  EXPECT_EQ(CountEvents(EV_LINK_CLOSED, EVF_UNSOLICITED), 1);
+  EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), RES_NOT_CONNECTED);  // nothing goes out on the dead line
+  driver->endSession();
+  sim->ClearFaults();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return sim->LinkUp(); }));
+  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+  driver.reset();
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), RES_OK);
+}
+
 TEST_F(Dorsan02, RawCommandsAndTheLog) {
   StartPhone();
   OpenDriver();
