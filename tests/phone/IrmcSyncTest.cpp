@@ -147,6 +147,22 @@ TEST_P(IrmcSync, ReadAllAndReadByLuidAndIndex) {
   EXPECT_EQ(length, 0);
 }
 
+// A phone that takes a GET naming its object for a new request: the
+// phonebook in small packets still arrives once and whole.
+TEST_P(IrmcSync, StrictPhoneGivesTheWholePhonebookInSmallPackets) {
+  std::string json = PhoneJson("Kalumo", "KP-200", ", \"get_name_restarts\": true");
+  json.replace(json.find("512"), 3, "255");
+  Start(json);
+  ASSERT_EQ(sync->ReadAll(IRMC_PHONEBOOK, &CollectCard), 1);
+  phonesim::PhoneState state = State();
+  phonesim::IrmcStore store(state);
+  ASSERT_EQ(g_cards.size(), 3u);
+  EXPECT_EQ(g_cards[0], store.CardOf(1));
+  EXPECT_EQ(g_cards[2], store.CardOf(4));
+  IrmcInfo info;
+  EXPECT_EQ(sync->GetInfo(IRMC_PHONEBOOK, &info), 1);
+}
+
 TEST_P(IrmcSync, PutNewChangedAndDeletedCardsChangeThePhonebook) {
   Start();
   std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Neu;Nora\r\nTEL;CELL:+4917099\r\nEND:VCARD\r\n";

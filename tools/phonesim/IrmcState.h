@@ -33,6 +33,7 @@ struct IrmcState {
   bool luidInCards = true;           // false: cards leave out their X-IRMC-LUID line, as some phones do
   std::vector<int> brokenCards;      // locations whose card comes out corrupted (a damaged record)
   bool splitNames = false;           // true: N gives last and first name apart ("A B" -> "B;A"), as most phones do
+  bool getNameRestarts = false;      // a GET that repeats its Name is a new request: the object starts over
 };
 
 }  // namespace phonesim
