@@ -32,6 +32,13 @@ constexpr const char* kHelp =
     "(scripts/run --phone /dev/ttyACM0 does this for you). Without any phone\n"
     "configured, scripts/run starts the simulated phone and points Kalumo at it.\n"
     "\n"
+    "IrMC contact sync of phones whose model is not served through the AT\n"
+    "driver's own OBEX session goes over OBEX on the same port: a serial device,\n"
+    "a Unix socket path, or for Bluetooth an rfcomm device bound to the phone's\n"
+    "address and its IrMC sync channel (rfcomm bind 1 ADDRESS CHANNEL). The\n"
+    "registry key SOFTWARE\\Kelto\\Dorsan\\IrMC overrides it (Transport\n"
+    "bluetooth with Address and Channel, device with Device, or descriptor).\n"
+    "\n"
     "Files: $KALUMO_HOME (default ~/.local/share/kalumo) holds the device root\n"
     "(root/), the registry and the contact store.\n";
 

@@ -613,6 +613,9 @@ TEST_F(Dorsan02, AbortFromAnotherThread) {
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);
   cancel.join();
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);  // until the next session
+  // The silenced command is taken before the fault goes, or the phone
+  // would answer it late.
+  sim->Access([](phonesim::CommandInterpreter&) {});
   sim->ClearFaults();
   driver->endSession();
   // The cancelled command leaves a working link: the next session tests it
