@@ -78,20 +78,27 @@ bool Open(Driver& d, const char* module, int model, const char* charset, const s
          d.phone->beginSession(SESSION_PHONEBOOK, 0);
 }
 
-Run Read(phonesim::PhoneSim& sim, dPhone& phone) {
-  sim.ClearTranscript();
+// The whole phone memory in one range read; the records are counted and freed.
+DriverResult ReadMemory(dPhone& phone, int* entries) {
   PhonebookList list{};
   list.memory = MEM_ME;
   list.first = 1;
   list.last = kEntries;
   PhoneRequest r{};
   r.phonebookList = &list;
+  DriverResult result = phone.execute(CMD_PB_READ_RANGE, &r);
+  *entries = 0;
+  for (PhonebookRecord* rec = list.head; rec; rec = rec->next) ++*entries;
+  FreePhonebookList(list);
+  return result;
+}
+
+Run Read(phonesim::PhoneSim& sim, dPhone& phone) {
+  sim.ClearTranscript();
   Run run;
   auto t0 = Clock::now();
-  run.ok = phone.execute(CMD_PB_READ_RANGE, &r) == RES_OK;
+  run.ok = ReadMemory(phone, &run.entries) == RES_OK;
   run.seconds = Seconds(t0, Clock::now());
-  for (PhonebookRecord* rec = list.head; rec; rec = rec->next) ++run.entries;
-  FreePhonebookList(list);
   run.toPhone = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone).size();
   run.fromPhone = sim.GetTranscript().Bytes(phonesim::Direction::FromPhone).size();
   run.ok = run.ok && run.entries == kEntries;
@@ -138,17 +145,11 @@ void MeasureHangUp(const char* what, const char* module, int model, const char* 
     while (reading && sim.LinkUp()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     droppedAt = Clock::now();
   });
-  PhonebookList list{};
-  list.memory = MEM_ME;
-  list.first = 1;
-  list.last = kEntries;
-  PhoneRequest r{};
-  r.phonebookList = &list;
-  DriverResult result = d.phone->execute(CMD_PB_READ_RANGE, &r);
+  int entries = 0;
+  DriverResult result = ReadMemory(*d.phone, &entries);
   Clock::time_point returnedAt = Clock::now();
   reading = false;
   watch.join();
-  FreePhonebookList(list);
   double cpu0 = CpuSeconds();
   Clock::time_point t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(3));
