@@ -201,6 +201,9 @@ void IrmcObexClient::OnEvent(obex_t* handle, obex_object_t* object, int, int eve
       self->done_ = true;
       self->success_ = false;
       break;
+    case OBEX_EV_PROGRESS:
+      ++self->packets_;
+      break;
     default: break;
   }
 }
@@ -266,6 +269,14 @@ int IrmcObexClient::Wait() {
     }
     result = OBEX_Work(obex_);
     if (done_) break;
+    if (packets_ > kMaxRequestPackets) {
+      // No object of a phone takes that long: the peer's say-so is not
+      // enough to go on.
+      OBEX_CancelRequest(obex_, 1);
+      success_ = false;
+      result = -1;
+      break;
+    }
     if (result == 0) {
       // Nothing within the limit: the request is given up.
       OBEX_CancelRequest(obex_, 0);
@@ -283,6 +294,7 @@ int IrmcObexClient::Wait() {
 }
 
 int IrmcObexClient::Run(obex_object_t* object) {
+  packets_ = 0;
   if (OBEX_Request(obex_, object) < 0) {
     OBEX_ObjectDelete(obex_, object);
     return -1;

@@ -53,6 +53,8 @@ class IrmcObexClient {
   // Each request waits this long (clock ms) for the peer before it is
   // cancelled.
   static constexpr uint64_t kRequestTimeoutMs = 10000;
+  // A request the peer keeps going beyond these packets is called off.
+  static constexpr int kMaxRequestPackets = 1 << 14;
 
  private:
   static void OnEvent(obex* handle, obex_object* object, int mode, int event, int command, int response);
@@ -73,6 +75,7 @@ class IrmcObexClient {
   int64_t connectionId_ = -1;
   std::string who_;
   bool done_ = false;
+  int packets_ = 0;  // packets of the running request
   bool success_ = false;
   uint8_t lastResponse_ = 0;
   std::vector<uint8_t> body_;
