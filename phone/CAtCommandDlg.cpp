@@ -57,15 +57,17 @@ WString CAtCommandDlg::AnswerText(const char* line, int32_t length) {
   return text + u"\r\n";
 }
 
-bool CAtCommandDlg::CommandBytes(WStringView typed, std::string& command) {
+CAtCommandDlg::CommandCheck CAtCommandDlg::CommandBytes(WStringView typed, std::string& command) {
   command.clear();
   for (char16_t c : typed.substr(0, kMaxCommandUnits)) {
-    char b = static_cast<char>(c & 0xFF);
+    // A character beyond one byte would go out as another one.
+    if (c > 0xFF) return CommandCheck::kNotCarried;
+    char b = static_cast<char>(c);
     // No byte may end the command line or start another one.
-    if (b == 0 || b == '\r' || b == '\n' || b == 0x1A || b == 0x1B) return false;
+    if (b == 0 || b == '\r' || b == '\n' || b == 0x1A || b == 0x1B) return CommandCheck::kEndsLine;
     command.push_back(b);
   }
-  return true;
+  return CommandCheck::kSendable;
 }
 
 int32_t CAtCommandDlg::OnAnswerLine(const char* line, int32_t length) {
@@ -99,10 +101,14 @@ void CAtCommandDlg::OnSend() {
   WString typed = combo->GetWindowText();
   std::string command;
   if (typed.empty()) return;
-  if (!CommandBytes(typed, command)) {
-    ui::MessageBeep(ui::MB_ICONEXCLAMATION);
-  } else {
-    m_phone->SendAtCommand(command.c_str(), nullptr, 0, &CAtCommandDlg::OnAnswerLine);
+  switch (CommandBytes(typed, command)) {
+    case CommandCheck::kSendable:
+      m_phone->SendAtCommand(command.c_str(), nullptr, 0, &CAtCommandDlg::OnAnswerLine);
+      break;
+    case CommandCheck::kEndsLine: ui::MessageBeep(ui::MB_ICONEXCLAMATION); break;
+    case CommandCheck::kNotCarried:
+      ui::MessageBox(this, kNotCarriedText, u"Send AT", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+      break;
   }
   combo->SetFocus();
 }

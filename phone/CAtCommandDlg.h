@@ -31,9 +31,12 @@ class CAtCommandDlg : public ui::Dialog {
 
   // The text an answer line of length bytes becomes in the log box.
   static platform::WString AnswerText(const char* line, int32_t length);
-  // The 8-bit command for a typed text: the low byte of each character; 
-  // false when it would hold a byte that ends or escapes a command line.
-  static bool CommandBytes(platform::WStringView typed, std::string& command);
+  // The 8-bit command for a typed text: each character as its byte (the
+  // line carries ISO 8859-1). Refused when a character has no byte, or its
+  // byte would end or escape a command line.
+  enum class CommandCheck { kSendable, kEndsLine, kNotCarried };
+  static CommandCheck CommandBytes(platform::WStringView typed, std::string& command);
+  static constexpr const char16_t* kNotCarriedText = u"The phone cannot take a character of this command.";
 
  protected:
   bool OnInitDialog() override;

@@ -39,6 +39,10 @@ int CIrdaIrmcSync::Init(CPhoneInterface*) {
   return client_->Create() > 0 ? 1 : 0;
 }
 
+void CIrdaIrmcSync::SetPort(const std::string& device) {
+  if (client_) client_->SetPort(device);
+}
+
 bool CIrdaIrmcSync::Ready() {
   if (!client_ || aborted_) return false;
   client_->SetStreaming(nullptr);
@@ -162,9 +166,12 @@ int CIrdaIrmcSync::Connect(void*, int32_t) {
       IrmcDeviceInfo info;
       if (GetDeviceInfo(&info)) ApplyQuirks(info);
       quirksProbed_ = 1;
+    } else {
+      client_->Disconnect(connectionMode_);
     }
-    client_->Disconnect(connectionMode_);
   }
+  // The probe's link serves the synchronisation too (and its connection,
+  // in one-session mode): a peer may take one connection at a time.
   return client_->Connect(connectionMode_, oneSession_) == 0 ? 1 : 0;
 }
 

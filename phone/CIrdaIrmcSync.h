@@ -4,6 +4,7 @@
 // an empty card instead of an empty PUT for a deletion.
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "phone/CIrmcSyncBase.h"
 
@@ -15,6 +16,9 @@ class CIrdaIrmcSync final : public CIrmcSyncBase {
   ~CIrdaIrmcSync() override;
 
   int Init(CPhoneInterface* phone) override;
+  // The connection's port (a device path), which the client reaches the
+  // phone through unless the registry names another transport.
+  void SetPort(const std::string& device);
   int GetInfo(int32_t kind, IrmcInfo* info) override;
   int ReadAll(int32_t kind, IrmcCardCallback callback) override;
   int PutByIndex(int32_t kind, int32_t index, const char* data, int32_t length) override;

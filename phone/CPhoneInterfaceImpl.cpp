@@ -11,6 +11,7 @@
 #include "phone/CDriverIrmcSync.h"
 #include "phone/CIrdaIrmcSync.h"
 #include "phone/PhoneProfile.h"
+#include "platform/core/SerialPort.h"
 
 namespace {
 constexpr int kFirstDriverLibrary = 1;
@@ -198,8 +199,15 @@ CIrmcSync* CPhoneInterfaceImpl::CreateIrmcSync(int32_t) {
     sync = new (std::nothrow) CDriverIrmcSync();
     if (sync) sync->Init(this);
   } else {
-    sync = new (std::nothrow) CIrdaIrmcSync();
-    if (sync) sync->Init(nullptr);
+    auto* irda = new (std::nothrow) CIrdaIrmcSync();
+    if (irda) {
+      irda->Init(nullptr);
+      // The connection the user set up: its port, or for Bluetooth the
+      // rfcomm device bound to the phone's address and channel.
+      platform::WStringView port(profile_->PortName, platform::TextLength(profile_->PortName, 16));
+      if (auto device = platform::ResolvePortName(port)) irda->SetPort(*device);
+    }
+    sync = irda;
   }
   return sync;
 }

@@ -119,19 +119,22 @@ int IrmcObexClient::Create() {
 
 bool IrmcObexClient::OpenTransport() {
   if (!obex_) return false;
-  if (transportOpen_) return true;
+  if (transportOpen_ && !linkLost_) return true;
+  CloseTransport();
+  linkLost_ = false;
   dRegKey key(kSettingsKey);
   std::string transport = Setting(key, u"Transport");
+  if (transport.empty() && !port_.empty()) transport = "port";
   int result = -1;
-  if (transport == "descriptor" || transport == "device") {
+  if (transport == "descriptor" || transport == "device" || transport == "port") {
     int fd = -1;
     if (transport == "descriptor") {
       uint32_t descriptor = UINT32_MAX;
       key.getDword(u"Descriptor", &descriptor);
-      // A copy: the transport closes what it is given.
+      // A copy of our own, closed with the transport.
       if (descriptor < 0x10000) fd = ::fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 3);
     } else {
-      fd = OpenDevice(Setting(key, u"Device"));
+      fd = OpenDevice(transport == "port" ? port_ : Setting(key, u"Device"));
     }
     if (fd < 0) return false;
     OBEX_Cleanup(obex_);
@@ -142,7 +145,9 @@ bool IrmcObexClient::OpenTransport() {
     }
     OBEX_SetUserData(obex_, this);
     result = FdOBEX_TransportSetup(obex_, fd, fd, 0);
+    // OpenOBEX never closes a descriptor it was given.
     if (result < 0) ::close(fd);
+    else fd_ = fd;
   } else {
     bdaddr_t any{};
     bdaddr_t peer{};
@@ -162,6 +167,9 @@ bool IrmcObexClient::OpenTransport() {
 void IrmcObexClient::CloseTransport() {
   if (obex_ && transportOpen_) OBEX_TransportDisconnect(obex_);
   transportOpen_ = false;
+  obexConnected_ = false;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 void IrmcObexClient::SetStreaming(IrmcCardCallback callback) { streaming_ = callback; }
@@ -186,11 +194,15 @@ void IrmcObexClient::OnEvent(obex_t* handle, obex_object_t* object, int, int eve
     case OBEX_EV_PARSEERR:
       self->done_ = true;
       self->success_ = false;
-      self->transportOpen_ = false;
+      self->obexConnected_ = false;
+      self->linkLost_ = true;  // closed at the next connect
       break;
     case OBEX_EV_ABORT:
       self->done_ = true;
       self->success_ = false;
+      break;
+    case OBEX_EV_PROGRESS:
+      ++self->packets_;
       break;
     default: break;
   }
@@ -257,6 +269,14 @@ int IrmcObexClient::Wait() {
     }
     result = OBEX_Work(obex_);
     if (done_) break;
+    if (packets_ > kMaxRequestPackets) {
+      // No object of a phone takes that long: the peer's say-so is not
+      // enough to go on.
+      OBEX_CancelRequest(obex_, 1);
+      success_ = false;
+      result = -1;
+      break;
+    }
     if (result == 0) {
       // Nothing within the limit: the request is given up.
       OBEX_CancelRequest(obex_, 0);
@@ -274,6 +294,7 @@ int IrmcObexClient::Wait() {
 }
 
 int IrmcObexClient::Run(obex_object_t* object) {
+  packets_ = 0;
   if (OBEX_Request(obex_, object) < 0) {
     OBEX_ObjectDelete(obex_, object);
     return -1;
@@ -291,10 +312,12 @@ int IrmcObexClient::ConnectObex() {
     return -1;
   }
   int result = Run(object);
-  return result > 0 && success_ ? 0 : -1;
+  obexConnected_ = result > 0 && success_;
+  return obexConnected_ ? 0 : -1;
 }
 
 int IrmcObexClient::DisconnectObex() {
+  obexConnected_ = false;
   obex_object_t* object = OBEX_ObjectNew(obex_, OBEX_CMD_DISCONNECT);
   if (!object) return -1;
   int result = Run(object);
@@ -304,20 +327,25 @@ int IrmcObexClient::DisconnectObex() {
 int IrmcObexClient::Connect(int32_t& modeWord, int oneSession) {
   modeWord = oneSession;
   lastResponse_ = 0;
+  // An open link is used on: a peer may serve one connection at a time.
   if (!OpenTransport()) return -1;
-  if (!oneSession) return 0;
+  if (!oneSession) {
+    if (obexConnected_) DisconnectObex();
+    return 0;
+  }
+  if (obexConnected_) return 0;
   return ConnectObex();
 }
 
 int IrmcObexClient::Disconnect(int32_t modeWord) {
-  if (modeWord && transportOpen_) DisconnectObex();
+  if (modeWord && obexConnected_ && !linkLost_) DisconnectObex();
   CloseTransport();
   return 0;
 }
 
 int IrmcObexClient::Get(int32_t modeWord, const char16_t* name, const uint8_t** out, int32_t* length) {
   lastResponse_ = 0;
-  if (!obex_ || !transportOpen_) return -1;
+  if (!obex_ || !transportOpen_ || linkLost_) return -1;
   if (!modeWord && ConnectObex() < 0) return -1;
   body_.clear();
   splitter_.Reset();
@@ -354,7 +382,7 @@ int IrmcObexClient::Put(int32_t modeWord, const uint8_t* data, int32_t length, c
                         int32_t expectedCounter) {
   lastResponse_ = 0;
   reply_.clear();
-  if (!obex_ || !transportOpen_ || length < 0) return -1;
+  if (!obex_ || !transportOpen_ || linkLost_ || length < 0) return -1;
   if (!modeWord && ConnectObex() < 0) return -1;
   int result = -1;
   obex_object_t* object = OBEX_ObjectNew(obex_, OBEX_CMD_PUT);

@@ -1,11 +1,12 @@
 #pragma once
 // The library's own IrMC OBEX client on OpenOBEX. Linux has no IrDA, so it
-// reaches the phone's IrMC service over Bluetooth RFCOMM (address and
-// channel from the settings) or over a file descriptor (a socket or tty):
-// the registry key "SOFTWARE\Kelto\Dorsan\IrMC" holds "Transport"
-// ("bluetooth", "device" or "descriptor"), "Address" and DWORD "Channel",
-// "Device" (a tty or Unix socket path) or DWORD "Descriptor" (an open
-// descriptor the process holds).
+// reaches the phone's IrMC service over the connection's port (a tty, such
+// as a Bluetooth rfcomm device bound to the phone's address and IrMC
+// channel, or a Unix socket path). The registry key
+// "SOFTWARE\Kelto\Dorsan\IrMC" overrides it: "Transport" ("bluetooth",
+// "device" or "descriptor"), "Address" and DWORD "Channel", "Device" (a tty
+// or Unix socket path) or DWORD "Descriptor" (an open descriptor the
+// process holds, of which the client takes a copy).
 //
 // Results as OpenOBEX gives them: Connect 0 / -1; Get and Put the result of
 // the wait, positive when the request completed, -1 when it failed.
@@ -29,8 +30,12 @@ class IrmcObexClient {
 
   // A fresh OBEX instance; 1, or -1 when OpenOBEX gave none.
   int Create();
-  // Stores oneSession in the mode word; opens the transport; in one-session
-  // mode also the OBEX connection with the IrMC target.
+  // The connection's port (a device path), used when the registry names no
+  // transport.
+  void SetPort(std::string device) { port_ = std::move(device); }
+  // Stores oneSession in the mode word; opens the transport unless it is
+  // open; in one-session mode also the OBEX connection with the IrMC target
+  // (kept when it is up), otherwise an OBEX connection that is up is closed.
   int Connect(int32_t& modeWord, int oneSession);
   int Disconnect(int32_t modeWord);
   // Buffer mode: *out receives the body (this object's, NUL after it) and
@@ -48,6 +53,8 @@ class IrmcObexClient {
   // Each request waits this long (clock ms) for the peer before it is
   // cancelled.
   static constexpr uint64_t kRequestTimeoutMs = 10000;
+  // A request the peer keeps going beyond these packets is called off.
+  static constexpr int kMaxRequestPackets = 1 << 14;
 
  private:
   static void OnEvent(obex* handle, obex_object* object, int mode, int event, int command, int response);
@@ -61,9 +68,14 @@ class IrmcObexClient {
 
   obex* obex_ = nullptr;
   bool transportOpen_ = false;
+  bool obexConnected_ = false;
+  bool linkLost_ = false;  // the transport failed; closed at the next connect
+  int fd_ = -1;  // the descriptor of a descriptor transport, ours to close
+  std::string port_;
   int64_t connectionId_ = -1;
   std::string who_;
   bool done_ = false;
+  int packets_ = 0;  // packets of the running request
   bool success_ = false;
   uint8_t lastResponse_ = 0;
   std::vector<uint8_t> body_;

@@ -118,9 +118,10 @@ void ApplyRulesFile(Registry& reg, const std::vector<ActiveEntry>& active, Disco
     RuleField first = ReadRuleField(file, name);
     if (first == RuleField::TooLong) continue;  // a cut value name would be another value
     if (first == RuleField::Missing || name[0] == 0 || name[0] == u';') continue;
+    // A rule without a prefix (or an empty one, which would match every
+    // driver) is skipped; the rules after it still hold.
     RuleField second = ReadRuleField(file, prefix);
-    if (second == RuleField::Missing) break;
-    if (second == RuleField::TooLong) continue;  // a cut prefix would match more drivers
+    if (second != RuleField::Read || prefix[0] == 0) continue;
     for (const ActiveEntry& entry : active) {
       auto value = StringValue(reg, entry.path, name);
       if (value && StartsWith(*value, prefix)) AddPort(reg, entry, out);

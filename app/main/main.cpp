@@ -36,6 +36,13 @@ constexpr const char* kHelp =
     "configured, scripts/run starts the simulated phone and points Kalumo at it.\n"
     "A new data file is \\My Documents\\Phone.klf unless you name another.\n"
     "\n"
+    "IrMC contact sync of phones whose model is not served through the AT\n"
+    "driver's own OBEX session goes over OBEX on the same port: a serial device,\n"
+    "a Unix socket path, or for Bluetooth an rfcomm device bound to the phone's\n"
+    "address and its IrMC sync channel (rfcomm bind 1 ADDRESS CHANNEL). The\n"
+    "registry key SOFTWARE\\Kelto\\Dorsan\\IrMC overrides it (Transport\n"
+    "bluetooth with Address and Channel, device with Device, or descriptor).\n"
+    "\n"
     "Files: $KALUMO_HOME, else $XDG_DATA_HOME/kalumo, else ~/.local/share/kalumo\n"
     "holds the device root (root/, with My Documents), the registry and the\n"
     "contact store.\n";

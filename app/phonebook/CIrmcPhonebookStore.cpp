@@ -19,13 +19,18 @@ constexpr const char* kEmptyTemplates[] = {
 constexpr std::string_view kCardEnd = "END:VCARD\r\n";
 constexpr uint64_t kIndexWritePauseMs = 500;
 
-// Siemens phones before the 55 series take one OBEX connection per request
-// and miss the next connect when it follows an index PUT too closely.
-bool NeedsPauseAfterIndexWrite(const IrmcDeviceInfo& info) {
-  return std::strcmp(info.MANU, "SIEMENS") == 0 && !(info.MOD[0] && info.MOD[1] == '5');
-}
-
 }  // namespace
+
+bool CIrmcPhonebookStore::NeedsPauseAfterIndexWrite(const IrmcDeviceInfo& info) {
+  if (std::strcmp(info.MANU, "SIEMENS") != 0) return false;
+  size_t end = strnlen(info.MOD, sizeof info.MOD);
+  size_t at = 0;
+  while (at < end && (info.MOD[at] < '0' || info.MOD[at] > '9')) ++at;
+  size_t digits = 0;
+  while (at + digits < end && info.MOD[at + digits] >= '0' && info.MOD[at + digits] <= '9') ++digits;
+  if (digits != 2) return true;
+  return (info.MOD[at] - '0') * 10 + (info.MOD[at + 1] - '0') < 55;
+}
 
 CIrmcPhonebookStore::CIrmcPhonebookStore() { g_activeStore.store(this); }
 

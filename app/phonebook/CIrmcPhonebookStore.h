@@ -56,6 +56,10 @@ class CIrmcPhonebookStore : public CPhoneStore {
   // new object's LUID and the phone's change counter. False when the header
   // is not one or an item runs past its end.
   static bool ParsePutReply(const uint8_t* reply, int32_t length, platform::WString* luid, int32_t* changeCounter);
+  // Siemens phones before the 55 series miss a connect that follows an
+  // index PUT too closely. The series is the model's two-digit number
+  // (S45, ME45, SL55, CX65); a model without one is taken as an old one.
+  static bool NeedsPauseAfterIndexWrite(const IrmcDeviceInfo& info);
 
  private:
   static int CardCallback(const char* text);

@@ -66,13 +66,30 @@ int dATCmd::attachTransport(dTransport* transport) {
   transport_ = transport;
   // The driver object stops the transport's reader before it deletes this engine.
   transport_->setByteCallback([this](uint8_t b) { putByte(b); });
-  // A lost link ends the wait at once: the caller tells it from a slow phone.
-  transport_->setLinkLostCallback([this] {
-    connected_ = 0;
-    std::lock_guard<std::mutex> lock(mutex_);
-    cv_.notify_all();
-  });
+  transport_->setLinkLostCallback([this] { onLinkLost(); });
   return 1;
+}
+
+void dATCmd::onLinkLost() {
+  // Nothing more goes out on the line, and the waiting command ends at once
+  // as not connected: the caller tells a dead link from a slow phone. The
+  // loss is told before the wait ends.
+  connected_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (callState_ != 0) {
+      callState_ = 0;
+      callCommand_ = -1;
+      callEvent(0);
+    }
+  }
+  raiseQueuedEvents();
+  DriverEvent e{};
+  e.code = EV_LINK_CLOSED;
+  e.flags = EVF_UNSOLICITED;
+  onNotify(e);
+  std::lock_guard<std::mutex> lock(mutex_);
+  cv_.notify_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -279,7 +296,7 @@ void dATCmd::parseResponse(int tableIndex) {
 // Sending and waiting
 
 bool dATCmd::writeBytes(const char* bytes, size_t length) {
-  return transport_ && transport_->write(reinterpret_cast<const uint8_t*>(bytes), length);
+  return transport_ && connected_.load() && transport_->write(reinterpret_cast<const uint8_t*>(bytes), length);
 }
 
 bool dATCmd::send(const char* bytes, size_t length) {

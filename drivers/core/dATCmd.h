@@ -50,6 +50,8 @@ class dATCmd : public dCmdEngine {
   virtual int matchResponse(const char* name, size_t length);
   // Reader thread: one received byte.
   virtual void putByte(uint8_t byte);
+  // Reader thread: the transport's link hung up or failed.
+  virtual void onLinkLost();
   // Every event of the engine goes to the driver's callback through here.
   virtual void onNotify(const DriverEvent& event) { raiseEvent(event); }
   virtual DriverResult runCommand(DriverCommand command, PhoneRequest* request);

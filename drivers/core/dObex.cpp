@@ -19,6 +19,10 @@ constexpr char kIrmcTarget[] = "IRMC-SYNC";
 constexpr size_t kIrmcTargetLength = 9;
 constexpr char kImageType[] = "image/jpeg";
 constexpr size_t kImageTypeLength = 10;
+// A GET ends within these rounds: an object of announced length within its
+// data and a few rounds that bring none; any other within a count.
+constexpr int kMaxEmptyRounds = 16;
+constexpr int kMaxGetRounds = 1 << 16;
 
 std::atomic<dObex*> g_current{nullptr};
 std::atomic<int32_t> g_maxPacket{kDefaultMaxPacket};
@@ -178,6 +182,15 @@ bool dObex::bodyOf(const Response& response, std::vector<uint8_t>& out) const {
                        });
 }
 
+int64_t dObex::lengthOf(const Response& response) const {
+  int64_t length = -1;
+  ForEachHeader(receive_ + 3, static_cast<size_t>(response.length) - 3, [&](uint8_t id, const uint8_t* value, size_t size) {
+    if (id == obex::kHdrLength && size == 4)
+      length = (static_cast<int64_t>(value[0]) << 24) | (value[1] << 16) | (value[2] << 8) | value[3];
+  });
+  return length;
+}
+
 void dObex::freeReply() {
   std::free(reply_);
   reply_ = nullptr;
@@ -260,12 +273,22 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
   PutU16(packet, 1, packet.size());
   if (packet.size() > static_cast<size_t>(maxPacketLength())) return 0;  // the name does not fit a packet
 
+  // The headers go once; the rounds that fetch the rest carry only the
+  // connection id, as IrOBEX asks (a phone may take a repeated Name for a
+  // new request and start the object over).
+  std::vector<uint8_t> followUp = {obex::kGetFinal, 0, 0};
+  if (g_haveConnectionId) AppendConnectionId(followUp);
+  PutU16(followUp, 1, followUp.size());
+
   splitter_.Reset();
   splitter_.SetSink([this](const std::string& card) {
     if (vcardCallback_) vcardCallback_(card.c_str());
   });
   std::vector<uint8_t> body;
-  for (;;) {
+  int64_t announced = -1;  // the Length header, when the phone gives one
+  int64_t received = 0;
+  int emptyRounds = 0;
+  for (int round = 0;; ++round) {
     Response response;
     if (cancel_) {
       dTrace(kTraceLevel, u"\nCancel...\n");
@@ -273,14 +296,27 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
       lastResponse_ = 0;
       return 0;
     }
-    if (!exchange(packet, &response)) {
+    if (!exchange(round == 0 ? packet : followUp, &response)) {
       dTrace(kTraceLevel, u"\nWait 1 sec before quit!\n");
-      platform::Clock::Sleep(1000);
+      // A request called off (by the user or a link that went) has nobody
+      // to wait for.
+      if (!cancel_) platform::Clock::Sleep(1000);
       return 0;
     }
     if (response.code != obex::kContinue && response.code != obex::kSuccess) return 0;
     std::vector<uint8_t> data;
     if (!bodyOf(response, data)) return 0;
+    if (announced < 0) announced = lengthOf(response);
+    received += static_cast<int64_t>(data.size());
+    if (data.empty()) ++emptyRounds;
+    if (response.code == obex::kContinue &&
+        ((announced >= 0 && received > announced) || emptyRounds > kMaxEmptyRounds || round + 1 >= kMaxGetRounds)) {
+      // The phone goes on beyond what the object can take: the request is
+      // called off rather than run on the phone's say-so.
+      dTrace(0, u"\nOBEX GET: the phone sends more rounds than the object needs\n");
+      exchange({obex::kAbort, 0x00, 0x03}, &response);
+      return 0;
+    }
     if (mode_ == OBEX_MODE_STREAM) {
       if (!deliverCards(data)) return 0;
     } else {

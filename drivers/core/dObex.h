@@ -110,6 +110,8 @@ class dObex {
   // The data of the Body and End-of-Body headers of the response; false
   // when its headers do not fit it.
   bool bodyOf(const Response& response, std::vector<uint8_t>& out) const;
+  // The value of the response's Length header; -1 when it has none.
+  int64_t lengthOf(const Response& response) const;
   void freeReply();
   void setReply(const std::vector<uint8_t>& bytes, uint8_t** reply, int32_t* length);
   // The headers a request names its object with, before the Name header.

@@ -38,6 +38,7 @@ bool dSerial::openPort() {
     return false;
   }
   state_ = 1;
+  lostLink_ = false;
   if (!afterConnect()) {
     disconnect();
     return false;
@@ -109,7 +110,7 @@ bool dSerial::configurePort() {
 bool dSerial::setTimeouts() { return port_.IsOpen(); }
 
 bool dSerial::write(const uint8_t* bytes, size_t length) {
-  if (!port_.IsOpen()) return false;
+  if (!port_.IsOpen() || lostLink_.load()) return false;
   if (dWriteLogger log = g_writeLogger.load()) log(bytes, length);
   return port_.Write(bytes, length);
 }
@@ -129,30 +130,34 @@ void dSerial::commWatchProc() {
   state_ = 2;
   uint8_t buf[256];
   bool lost = false;
-  auto linkLost = [&] {
-    if (lost || readerRunning_.load() != 1) return;
-    lost = true;  // once: the port stays open until the engine closes it
+  while (readerRunning_.load() == 1 && !lost) {
+    platform::WaitResult w = port_.WaitForInput(-1);
+    if (w == platform::WaitResult::Stopped) break;
+    if (w == platform::WaitResult::Input) {
+      for (;;) {
+        size_t n = sizeof buf;
+        if (!read(buf, &n)) {
+          lost = true;
+          break;
+        }
+        if (n == 0) break;
+        for (size_t i = 0; i < n; ++i)
+          if (callback_) callback_(buf[i]);
+      }
+    } else if (w == platform::WaitResult::Error) {
+      lost = true;
+    } else {
+      platform::Clock::Sleep(5);
+    }
+  }
+  if (lost && readerRunning_.load() == 1) {
+    // The line is gone for good: nothing more is read or written, and the
+    // reader ends rather than wake on the hang-up again and again. The port
+    // stays open until the engine closes it.
+    lostLink_ = true;
+    state_ = 1;
     dTrace(0, u"CommWatchProc: link lost.\n");
     if (linkLost_) linkLost_();
-  };
-  while (readerRunning_.load() == 1) {
-    platform::WaitResult w = port_.WaitForInput(-1);
-    if (w != platform::WaitResult::Input) {
-      if (readerRunning_.load() != 1) break;
-      if (w == platform::WaitResult::Error) linkLost();
-      platform::Clock::Sleep(5);
-      continue;
-    }
-    for (;;) {
-      size_t n = sizeof buf;
-      if (!read(buf, &n)) {
-        linkLost();
-        break;
-      }
-      if (n == 0) break;
-      for (size_t i = 0; i < n; ++i)
-        if (callback_) callback_(buf[i]);
-    }
   }
   dTrace(0, u"CommWatchProc: Function ended normally.\n");
 }

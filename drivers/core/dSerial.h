@@ -38,6 +38,7 @@ class dSerial : public dTransport {
   virtual bool configurePort();
 
   int state() const { return state_.load(); }  // 0 closed, 1 open, 2 reader running
+  bool linkLost() const { return lostLink_.load(); }  // hung up since it was opened
   const char16_t* portName() const { return portName_; }
 
  protected:
@@ -51,6 +52,7 @@ class dSerial : public dTransport {
   dLinkLostCallback linkLost_;
   std::thread thread_;
   std::atomic<int> state_{0};
+  std::atomic<bool> lostLink_{false};
 };
 
 class dSerialIrCOMM : public dSerial {

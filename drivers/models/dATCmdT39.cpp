@@ -220,7 +220,24 @@ bool dATCmdT39::closeIrmcSession() {
 // ---------------------------------------------------------------------------
 // Commands
 
+void dATCmdT39::onLinkLost() {
+  dATCmd::onLinkLost();
+  // A transfer in progress stops at its next round instead of going on
+  // with a dead line.
+  obex_.cancel();
+}
+
 DriverResult dATCmdT39::execute(DriverCommand command, PhoneRequest* request) {
+  DriverResult result = executeCommand(command, request);
+  if (result != RES_OK && !connected_.load()) {
+    // A transfer cut by the link's end is a lost connection, not a refusal.
+    dropObexSession();
+    return RES_NOT_CONNECTED;
+  }
+  return result;
+}
+
+DriverResult dATCmdT39::executeCommand(DriverCommand command, PhoneRequest* request) {
   abort_ = 0;
   platform::Clock::Sleep(200);
   {

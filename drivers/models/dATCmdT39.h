@@ -26,6 +26,7 @@ class dATCmdT39 : public dATCmd, public dObexOwner {
   bool unicodePhonebook() const override { return true; }
   void abort() override;
   void putByte(uint8_t byte) override;
+  void onLinkLost() override;
   DriverResult execute(DriverCommand command, PhoneRequest* request) override;
   void setObexTarget(PhonebookList* list) override;
 
@@ -47,6 +48,7 @@ class dATCmdT39 : public dATCmd, public dObexOwner {
   // The letters of "CONNECT" seen so far while switching (under the lock).
   bool matchConnect(uint8_t byte);
 
+  DriverResult executeCommand(DriverCommand command, PhoneRequest* request);
   DriverResult writeEntry(PhonebookRecord* record);
   DriverResult writeEntryByLuid(PhonebookRecord* record);
   DriverResult readRange(PhoneRequest* request);

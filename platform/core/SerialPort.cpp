@@ -249,6 +249,7 @@ bool SerialPort::Open(const std::string& device, int* error) {
     return false;
   }
   fd_ = fd;
+  hungUp_ = false;
   Resume();
   return true;
 }
@@ -349,7 +350,10 @@ long SerialPort::Read(void* data, size_t size) {
   if (fd_ < 0) return -1;
   for (;;) {
     ssize_t n = ::read(fd_, data, size);
-    if (n >= 0) return n;
+    if (n > 0) return n;
+    // A raw tty reads 0 when nothing is there; after a hang-up that is the
+    // end of the line.
+    if (n == 0) return size > 0 && hungUp_ ? -1 : 0;
     if (errno == EINTR) continue;
     if (errno == EAGAIN) return 0;
     return -1;
@@ -367,8 +371,11 @@ WaitResult SerialPort::WaitForInput(int timeoutMs) {
     }
     if (r == 0) return WaitResult::Timeout;
     if (pfd[0].revents & POLLIN) return WaitResult::Stopped;
+    // After a hang-up poll reports the device at once, again and again:
+    // what is left is still read, then the line counts as gone.
+    if (pfd[1].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
     if (pfd[1].revents & POLLIN) return WaitResult::Input;
-    return WaitResult::Error;  // hang-up or error on the device
+    return WaitResult::Error;
   }
 }
 

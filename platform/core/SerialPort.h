@@ -1,6 +1,7 @@
 #pragma once
 // A serial device on termios. Reads wait with poll on the device and on an
 // eventfd, so a waiting reader can be released at once from another thread.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -90,12 +91,16 @@ class SerialPort {
   bool SetRts(bool on);
   bool Purge();                       // both directions
   bool Write(const void* data, size_t size);  // all bytes (waits while full)
-  // Reads what is there, up to size; -1 on error.
+  // Reads what is there, up to size; -1 on error and once the device has
+  // hung up and nothing is left to read.
   long Read(void* data, size_t size);
 
   // Blocks until input is there, Stop() is called, or timeoutMs passes
-  // (-1: no limit).
+  // (-1: no limit). Error: the device hung up or failed and has nothing
+  // more to read.
   WaitResult WaitForInput(int timeoutMs = -1);
+  // A hang-up or error was seen on the device since it was opened.
+  bool HungUp() const { return hungUp_.load(); }
   // Releases a WaitForInput in progress and every later one until Resume().
   void Stop();
   void Resume();
@@ -103,6 +108,7 @@ class SerialPort {
  private:
   int fd_ = -1;
   int stopFd_ = -1;
+  std::atomic<bool> hungUp_{false};
 };
 
 }  // namespace platform

@@ -123,8 +123,7 @@ TEST_F(AtCommand, ErrorsAndASilentPhone) {
 }
 
 TEST_F(AtCommand, CommandsThatWouldEndTheLineAreRefused) {
-  const WString refused[] = {u"AT\rATD110;", u"AT\nATH", WString(u"AT+CMGS=1") + u'\x1A', WString(u"AT") + u'\x1B',
-                             u"AT\u010D"};  // its low byte is a CR
+  const WString refused[] = {u"AT\rATD110;", u"AT\nATH", WString(u"AT+CMGS=1") + u'\x1A', WString(u"AT") + u'\x1B'};
   Show([&](ui::Dialog& d) {
     ASSERT_TRUE(WaitForLog(d, u"OK\r\n"));
     for (const WString& command : refused) {
@@ -134,12 +133,25 @@ TEST_F(AtCommand, CommandsThatWouldEndTheLineAreRefused) {
       ASSERT_EQ(beeps.size(), 1u) << platform::Utf16ToUtf8(command);
       EXPECT_EQ(beeps[0].id, ui::MB_ICONEXCLAMATION);
     }
+    // A character the line has no byte for is refused with a message, also
+    // when another byte would slip through in its place (U+010D and CR).
+    for (const WString& command : {WString(u"AT\u010DATD110;"), WString(u"AT+CPBF=\"\u0141\u00F3d\u017A\"")}) {
+      driver.ClearLog();
+      driver.Expect(Step::ForMessage(0).Answer(ui::IDOK));
+      Send(d, command);
+      auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+      ASSERT_EQ(boxes.size(), 1u) << platform::Utf16ToUtf8(command);
+      EXPECT_EQ(boxes[0].text, CAtCommandDlg::kNotCarriedText);
+    }
     Send(d, u"");  // nothing to send
+    Send(d, u"AT+CPBF=\"J\u00F6rg\"");  // one byte each
     Send(d, u"AT+CGMI");
     ASSERT_TRUE(WaitForLog(d, u"Kalumo\r\n"));
   });
   std::string sent = sim->GetTranscript().Bytes(Direction::ToPhone);
-  for (const char* part : {"ATD110", "ATH", "CMGS", "\x1B"}) EXPECT_EQ(sent.find(part), std::string::npos) << part;
+  for (const char* part : {"ATD110", "ATH", "CMGS", "\x1B", "CPBF=\"\x41", "d\x7A"})
+    EXPECT_EQ(sent.find(part), std::string::npos) << part;
+  EXPECT_NE(sent.find("AT+CPBF=\"J\xF6rg\"\r"), std::string::npos);
 }
 
 TEST_F(AtCommand, LongAnswersAreShownCut) {

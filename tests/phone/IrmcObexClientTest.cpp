@@ -190,4 +190,14 @@ TEST_F(ObexClientWire, RefusalsAndSilenceFail) {
   EXPECT_LT(client.Get(mode, name.c_str(), &data, &length), 0);
 }
 
+TEST_F(ObexClientWire, APeerThatContinuesWithoutEndIsCalledOff) {
+  Bytes part = Packet(0x90, Cat({{0x48, 0x00, 0x04}, Text("x")}));
+  for (int i = 0; i < IrmcObexClient::kMaxRequestPackets + 8; ++i) peer->Answer(part);
+  const uint8_t* data = nullptr;
+  int32_t length = 0;
+  std::u16string name = u"telecom/pb.vcf";
+  EXPECT_LT(client.Get(mode, name.c_str(), &data, &length), 0);
+  EXPECT_LE(peer->Requests().size(), static_cast<size_t>(IrmcObexClient::kMaxRequestPackets + 4));
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "phone/CIrmcSync.h"
 #include "tests/drivers/core/ObexSerialLink.h"
 #include "tests/phone/PhoneInterfaceFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tools/phonesim/IrmcStore.h"
 #include "tools/phonesim/ObexSocketServer.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -147,6 +148,22 @@ TEST_P(IrmcSync, ReadAllAndReadByLuidAndIndex) {
   EXPECT_EQ(length, 0);
 }
 
+// A phone that takes a GET naming its object for a new request: the
+// phonebook in small packets still arrives once and whole.
+TEST_P(IrmcSync, StrictPhoneGivesTheWholePhonebookInSmallPackets) {
+  std::string json = PhoneJson("Kalumo", "KP-200", ", \"get_name_restarts\": true");
+  json.replace(json.find("512"), 3, "255");
+  Start(json);
+  ASSERT_EQ(sync->ReadAll(IRMC_PHONEBOOK, &CollectCard), 1);
+  phonesim::PhoneState state = State();
+  phonesim::IrmcStore store(state);
+  ASSERT_EQ(g_cards.size(), 3u);
+  EXPECT_EQ(g_cards[0], store.CardOf(1));
+  EXPECT_EQ(g_cards[2], store.CardOf(4));
+  IrmcInfo info;
+  EXPECT_EQ(sync->GetInfo(IRMC_PHONEBOOK, &info), 1);
+}
+
 TEST_P(IrmcSync, PutNewChangedAndDeletedCardsChangeThePhonebook) {
   Start();
   std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Neu;Nora\r\nTEL;CELL:+4917099\r\nEND:VCARD\r\n";
@@ -273,6 +290,44 @@ TEST_P(IrmcQuirks, PhonesOfTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Library, IrmcQuirks, ::testing::Values(Variant::Library),
                          [](const auto&) { return std::string("Library"); });
+
+// The library's client reaches the phone through the profile's port, here
+// a socket whose server takes one client at a time: the device probe and
+// the synchronisation share one link, and the link is closed at the end.
+TEST_P(IrmcQuirks, OneClientAtATimeThroughTheProfilesPort) {
+  char dir[] = "/tmp/kiXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/s";
+  dRegKey::deleteKey(u"SOFTWARE\\Kelto\\Dorsan\\IrMC", 0);
+  for (const char* model : {"KP-200", "ME45"}) {
+    SCOPED_TRACE(model);
+    sync.reset();
+    socketServer.reset();
+    sim.reset();
+    std::string error;
+    sim = phonesim::PhoneSim::FromJson(PhoneJson(std::string(model) == "ME45" ? "SIEMENS" : "Kalumo", model), &error);
+    ASSERT_TRUE(sim) << error;
+    socketServer = std::make_unique<phonesim::ObexSocketServer>(*sim);
+    ASSERT_TRUE(socketServer->Listen(path));
+    profile.IrmcCapable = 1;
+    profile.IrmcViaDriver = 0;
+    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(path));
+    OpenWith(11);
+    for (int run = 1; run <= 2; ++run) {
+      sync.reset(phone->CreateIrmcSync(0));
+      ASSERT_TRUE(sync);
+      ASSERT_EQ(sync->Connect(nullptr, 0), 1);
+      g_cards.clear();
+      ASSERT_EQ(sync->ReadAll(IRMC_PHONEBOOK, &CollectCard), 1);
+      EXPECT_EQ(g_cards.size(), 3u);
+      EXPECT_EQ(socketServer->Accepted(), run);
+      EXPECT_EQ(sync->Disconnect(), 1);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return socketServer->ClientsClosed() == run; }));
+    }
+  }
+  socketServer.reset();
+  rmdir(dir);
+}
 
 TEST_F(PhoneInterfaceFixture, CreateIrmcSyncFollowsTheModelFlags) {
   OpenWith(11);

@@ -103,7 +103,7 @@ TEST_F(Discovery, EachStackIsFoundWhereItLeavesItsPorts) {
        Active(u"01", u"\\default\\DEFAULT\\toshiba_bluetooth\\Port3", u"COM9:"),
        u"",
        {u"COM9:"}},
-      {"rules: value Dll with the prefix BtSerial; comments; the rule without a prefix ends the file",
+      {"rules: value Dll with the prefix BtSerial; comments; rules without a prefix are skipped",
        [] {
          std::vector<Value> v = Active(u"01", u"Drivers\\BuiltIn\\X", u"BTS1:");
          v.push_back({u"Drivers\\Active\\01", u"Dll", u"BtSerial.dll"});
@@ -115,8 +115,8 @@ TEST_F(Discovery, EachStackIsFoundWhereItLeavesItsPorts) {
          v.push_back({u"Drivers\\Active\\04", u"Late", u"yes"});
          return v;
        }(),
-       u"; value name, prefix\r\nDll,BtSerial\r\n,Other\r\n;Dll,Other\r\nPrefix,Widcomm\r\nLate\r\nLate,yes\r\n",
-       {u"BTS1:", u"WID3:"}},
+       u"; value name, prefix\r\nDll,BtSerial\r\n,Other\r\n;Dll,Other\r\nPrefix,Widcomm\r\nLate\r\nDll,\r\nLate,yes\r\n",
+       {u"BTS1:", u"WID3:", u"LATE:"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -34,6 +34,7 @@ struct IrmcState {
   std::vector<int> brokenCards;      // locations whose card comes out corrupted (a damaged record)
   bool unlabelledText = false;       // true: UTF-8 text without CHARSET, as many phones send it
   bool splitNames = false;           // true: N gives last and first name apart ("A B" -> "B;A"), as most phones do
+  bool getNameRestarts = false;      // a GET that repeats its Name is a new request: the object starts over
 };
 
 }  // namespace phonesim

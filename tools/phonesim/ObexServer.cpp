@@ -46,6 +46,26 @@ std::string NameText(const uint8_t* bytes, uint32_t size) {
   return name;
 }
 
+// Whether a request packet carries a Name header.
+bool HasName(std::string_view packet) {
+  size_t at = 3;
+  while (at < packet.size()) {
+    auto id = static_cast<uint8_t>(packet[at]);
+    if (id == kHeaderName) return true;
+    size_t size;
+    switch (id & 0xC0) {
+      case 0x80: size = 2; break;
+      case 0xC0: size = 5; break;
+      default:
+        if (at + 3 > packet.size()) return false;
+        size = (static_cast<uint8_t>(packet[at + 1]) << 8) | static_cast<uint8_t>(packet[at + 2]);
+        if (size < 3) return false;
+    }
+    at += size;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct ObexServer::Handle {
@@ -140,6 +160,12 @@ ObexServer::Step ObexServer::Feed(std::string_view input, std::string& output) {
     std::string packet = std::move(pending_);
     pending_.clear();
 
+    bool get = (static_cast<uint8_t>(packet[0]) & 0x7F) == 0x03;
+    if (get && getContinues_ && state_.irmc.getNameRestarts && HasName(packet)) {
+      // This phone takes a GET that names its object for a new request.
+      Restart();
+      disconnected_ = false;
+    }
     Fault fault;
     bool hit = faults_ && faults_->Match(CommandName(static_cast<uint8_t>(packet[0])), &fault);
     if (hit && fault.kind == FaultKind::Silence) continue;
@@ -165,6 +191,7 @@ ObexServer::Step ObexServer::Feed(std::string_view input, std::string& output) {
         default: break;
       }
     }
+    getContinues_ = get && !answer.empty() && static_cast<uint8_t>(answer[0]) == 0x90;
     output += answer;
     if (disconnected_) {
       disconnected_ = false;

@@ -52,6 +52,7 @@ class ObexServer {
   std::string pending_;  // a request packet not yet whole
   bool disconnected_ = false;
   bool atStart_ = true;  // nothing but line ends since the switch
+  bool getContinues_ = false;  // the last answer continued a GET
 };
 
 }  // namespace phonesim

@@ -361,8 +361,10 @@ void PhoneSim::Serve() {
       ssize_t n = ::read(link_->MasterFd(), buf, sizeof buf);
       if (n > 0) {
         std::string_view bytes(buf, static_cast<size_t>(n));
-        transcript_.Append(Direction::ToPhone, bytes);
+        // Under the phone's lock: once a client sees its bytes in the
+        // transcript, the phone's lock is had only after they were taken.
         std::lock_guard<std::mutex> lock(mutex_);
+        transcript_.Append(Direction::ToPhone, bytes);
         phone_.Feed(bytes);
       }
     }

@@ -189,7 +189,7 @@ ordered_json QuirksToJson(const Quirks& q) {
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
                         "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3",
-                        "unlabelled_text"});
+                        "unlabelled_text", "get_name_restarts"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -210,6 +210,10 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   if (v.contains("luid_in_cards")) {
     if (!v["luid_in_cards"].is_boolean()) Refuse("irmc.luid_in_cards", "expected true or false");
     irmc.luidInCards = v["luid_in_cards"].get<bool>();
+  }
+  if (v.contains("get_name_restarts")) {
+    if (!v["get_name_restarts"].is_boolean()) Refuse("irmc.get_name_restarts", "expected true or false");
+    irmc.getNameRestarts = v["get_name_restarts"].get<bool>();
   }
   if (v.contains("tells_level_3")) {
     if (!v["tells_level_3"].is_boolean()) Refuse("irmc.tells_level_3", "expected true or false");
@@ -463,7 +467,8 @@ std::string PhoneState::ToJson() const {
                   {"log_start", irmc.logStart},     {"packet_size", irmc.packetSize},
                   {"connection_id", irmc.connectionId}, {"luid_in_cards", irmc.luidInCards},
                   {"broken_cards", irmc.brokenCards}, {"split_names", irmc.splitNames},
-                  {"tells_level_3", irmc.tellsLevel3}};
+                  {"tells_level_3", irmc.tellsLevel3}, {"get_name_restarts", irmc.getNameRestarts},
+                  {"unlabelled_text", irmc.unlabelledText}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

@@ -6,12 +6,24 @@
 // (10 bits a byte), the direction the simulator paces; the bytes of both
 // directions are printed too.
 //
+// Then, on each path, the link hangs up 1500 bytes into the answer: the time
+// from the hang-up until the read returns, what it returned, and the CPU the
+// whole process (driver and simulated phone) uses in the seconds after,
+// while the link stays down and the driver stays open. The hang-up is the
+// moment the phone marks its link down; it then waits up to half a second
+// for its last bytes to be read before it closes the line, and that wait is
+// in the figure.
+//
 //   driver_irmc_phonebook_read_bench [rounds]
+#include <sys/resource.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "drivers/core/DriverTypes.h"
 #include "drivers/core/dPhone.h"
@@ -66,20 +78,27 @@ bool Open(Driver& d, const char* module, int model, const char* charset, const s
          d.phone->beginSession(SESSION_PHONEBOOK, 0);
 }
 
-Run Read(phonesim::PhoneSim& sim, dPhone& phone) {
-  sim.ClearTranscript();
+// The whole phone memory in one range read; the records are counted and freed.
+DriverResult ReadMemory(dPhone& phone, int* entries) {
   PhonebookList list{};
   list.memory = MEM_ME;
   list.first = 1;
   list.last = kEntries;
   PhoneRequest r{};
   r.phonebookList = &list;
+  DriverResult result = phone.execute(CMD_PB_READ_RANGE, &r);
+  *entries = 0;
+  for (PhonebookRecord* rec = list.head; rec; rec = rec->next) ++*entries;
+  FreePhonebookList(list);
+  return result;
+}
+
+Run Read(phonesim::PhoneSim& sim, dPhone& phone) {
+  sim.ClearTranscript();
   Run run;
   auto t0 = Clock::now();
-  run.ok = phone.execute(CMD_PB_READ_RANGE, &r) == RES_OK;
+  run.ok = ReadMemory(phone, &run.entries) == RES_OK;
   run.seconds = Seconds(t0, Clock::now());
-  for (PhonebookRecord* rec = list.head; rec; rec = rec->next) ++run.entries;
-  FreePhonebookList(list);
   run.toPhone = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone).size();
   run.fromPhone = sim.GetTranscript().Bytes(phonesim::Direction::FromPhone).size();
   run.ok = run.ok && run.entries == kEntries;
@@ -92,6 +111,52 @@ void Print(const char* what, int round, const Run& run) {
               "line time %.3f s; elapsed / line time %.2f\n",
               what, round, run.ok ? "ok" : "FAILED", run.entries, run.seconds, run.toPhone, run.fromPhone, line,
               run.seconds / line);
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A read whose link hangs up in the middle of the answer.
+void MeasureHangUp(const char* what, const char* module, int model, const char* faultCommand, int after,
+                   const phonesim::PhoneState& state) {
+  phonesim::PhoneSim::Options options;
+  options.baud = 115200;
+  phonesim::PhoneSim sim(state, options);
+  std::string error;
+  Driver d;
+  if (!sim.Start(&error) || !Open(d, module, model, "=\"UTF-8\"", sim.SlavePath())) {
+    std::fprintf(stderr, "%s: no link to the simulated phone %s\n", module, error.c_str());
+    return;
+  }
+  phonesim::Fault drop;
+  drop.kind = phonesim::FaultKind::LinkDrop;
+  drop.command = faultCommand;
+  drop.after = after;
+  drop.keepBytes = 1500;
+  drop.delayMs = 600000;
+  sim.AddFault(drop);
+  std::atomic<bool> reading{true};
+  Clock::time_point droppedAt{};
+  std::thread watch([&] {
+    while (reading && sim.LinkUp()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    droppedAt = Clock::now();
+  });
+  int entries = 0;
+  DriverResult result = ReadMemory(*d.phone, &entries);
+  Clock::time_point returnedAt = Clock::now();
+  reading = false;
+  watch.join();
+  double cpu0 = CpuSeconds();
+  Clock::time_point t0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  double cpu = CpuSeconds() - cpu0;
+  double wall = Seconds(t0, Clock::now());
+  std::printf("%-22s hang-up: result %d, hang-up to return %.3f s; while down %.3f s CPU in %.2f s (%.1f %%)\n", what,
+              static_cast<int>(result), Seconds(droppedAt, returnedAt), cpu, wall, 100.0 * cpu / wall);
 }
 
 }  // namespace
@@ -153,5 +218,7 @@ int main(int argc, char** argv) {
   }
   std::printf("all rounds: Dorsan03 %.3f s, Dorsan02 %.3f s, ratio %.2f\n", irmcTotal, cpbrTotal, irmcTotal / cpbrTotal);
   sim.Stop();
+  MeasureHangUp("Dorsan03 IrMC", "Dorsan03", 500, "OBEX:GET", 1, state);
+  MeasureHangUp("Dorsan02 +CPBR range", "Dorsan02", 201, "+CPBR", 0, state);
   return 0;
 }

@@ -3,6 +3,7 @@
 // the phone's odd answers do to them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,29 @@ TEST(IrmcStoreCards, TheReplyOfAPutByLuid) {
     if (!ok) continue;
     EXPECT_EQ(platform::Utf16ToUtf8(luid), c.luid) << c.what;
     EXPECT_EQ(counter, c.counter) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IrmcPhonebookStoreRules, SiemensPauseBeforeThe55Series) {
+  const struct {
+    const char* manufacturer;
+    const char* model;
+    bool pause;
+  } cases[] = {
+      {"SIEMENS", "S45", true},   {"SIEMENS", "ME45", true},  {"SIEMENS", "SL45i", true}, {"SIEMENS", "C35i", true},
+      {"SIEMENS", "M50", true},   {"SIEMENS", "", true},      {"SIEMENS", "6618", true},  {"SIEMENS", "S55", false},
+      {"SIEMENS", "SL55", false}, {"SIEMENS", "S65", false},  {"SIEMENS", "CX65", false}, {"SIEMENS", "S75", false},
+      {"SIEMENS", "C55", false},  {"Nokia", "6230", false},
+  };
+  for (const auto& c : cases) {
+    IrmcDeviceInfo info;
+    std::snprintf(info.MANU, sizeof info.MANU, "%s", c.manufacturer);
+    std::snprintf(info.MOD, sizeof info.MOD, "%s", c.model);
+    EXPECT_EQ(CIrmcPhonebookStore::NeedsPauseAfterIndexWrite(info), c.pause) << c.manufacturer << " " << c.model;
   }
 }
 

@@ -613,6 +613,9 @@ TEST_F(Dorsan02, AbortFromAnotherThread) {
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);
   cancel.join();
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_ABORTED);  // until the next session
+  // The silenced command is taken before the fault goes, or the phone
+  // would answer it late.
+  sim->Access([](phonesim::CommandInterpreter&) {});
   sim->ClearFaults();
   driver->endSession();
   // The cancelled command leaves a working link: the next session tests it
@@ -665,6 +668,32 @@ TEST_F(Dorsan02, LinkDropIsNoticedAtTheNextSession) {
   EXPECT_EQ(std::u16string(rec.name), u"Alice");
   driver.reset();
   unlink(link);
+}
+
+// The line hangs up in the middle of an answer: the request ends as not
+// connected (not at its time-out), the loss is told, and the next session
+// finds the phone again.
+TEST_F(Dorsan02, HangUpMidAnswerEndsTheRequestAsNotConnected) {
+  StartPhone();
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  PhonebookRecord rec;
+  ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+  Fault drop = MakeFault(FaultKind::LinkDrop, "+CPBR", 1);
+  drop.keepBytes = 12;
+  drop.delayMs = 100;
+  sim->AddFault(drop);
+  EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), RES_NOT_CONNECTED);
+  EXPECT_EQ(CountEvents(EV_LINK_CLOSED, EVF_UNSOLICITED), 1);
+  EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), RES_NOT_CONNECTED);  // nothing goes out on the dead line
+  driver->endSession();
+  sim->ClearFaults();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return sim->LinkUp(); }));
+  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+  driver.reset();
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  EXPECT_EQ(ReadEntry(MEM_SM, 2, rec), RES_OK);
 }
 
 TEST_F(Dorsan02, RawCommandsAndTheLog) {

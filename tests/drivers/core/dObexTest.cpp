@@ -116,8 +116,54 @@ TEST_F(ObexClient, GetJoinsContinuedPacketsAndSkipsOtherHeaders) {
   int32_t length = 0;
   ASSERT_EQ(client.getNarrow("x", &reply, &length), 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(reply), length), "abcdefghijkl");
+  // The headers go once; the rounds after carry nothing else.
   ASSERT_EQ(link.sent.size(), 4u);
-  for (const auto& packet : link.sent) EXPECT_EQ(packet, link.sent[0]);
+  EXPECT_EQ(link.sent[0], Concat({Bytes({0x83, 0x00, 0x16}), kIrmcWho, NameHeader("x")}));
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(link.sent[i], Bytes({0x83, 0x00, 0x03}));
+
+  // With a connection id, the id alone.
+  Connect(1024, Bytes({0xCB, 0, 0, 0, 7}));
+  link.Answer(Response(0x90, BodyHeader(0x48, "ab")));
+  link.Answer(Response(0xA0, BodyHeader(0x49, "cd")));
+  ASSERT_EQ(client.getNarrow("x", &reply, &length), 1);
+  ASSERT_EQ(link.sent.size(), 2u);
+  EXPECT_EQ(link.sent[1], Bytes({0x83, 0x00, 0x08, 0xCB, 0, 0, 0, 7}));
+}
+
+// A phone that goes on beyond what the object can take is stopped: the GET
+// is aborted and fails, whatever the phone says next.
+TEST_F(ObexClient, GetRoundsAreBounded) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> answers;
+  } cases[] = {
+      {"more than the announced length",
+       {Response(0x90, Concat({Bytes({0xC3, 0, 0, 0, 4}), BodyHeader(0x48, "abc")})), Response(0x90, BodyHeader(0x48, "def"))}},
+      {"rounds without data", std::vector<std::vector<uint8_t>>(40, Response(0x90))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect();
+    for (const auto& a : c.answers) link.Answer(a);
+    link.Answer(Response(0xA0));  // the abort's answer
+    uint8_t* reply = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(client.getNarrow("telecom/pb.vcf", &reply, &length), 0);
+    EXPECT_EQ(reply, nullptr);
+    EXPECT_EQ(link.sent.back(), Bytes({0xFF, 0x00, 0x03}));
+    EXPECT_LT(link.sent.size(), 20u);
+    link.answers.clear();
+  }
+  // Rounds that each bring data, with no length announced, end at a count.
+  Connect(1024);
+  for (int i = 0; i < (1 << 16) + 4; ++i) link.Answer(Response(0x90, BodyHeader(0x48, "x")));
+  client.setMode(OBEX_MODE_STREAM, nullptr);
+  uint8_t* reply = nullptr;
+  int32_t length = 0;
+  EXPECT_EQ(client.getNarrow("telecom/pb.vcf", &reply, &length), 0);
+  EXPECT_EQ(link.sent.back(), Bytes({0xFF, 0x00, 0x03}));
+  EXPECT_EQ(link.sent.size(), static_cast<size_t>((1 << 16) + 1));
+  client.setMode(OBEX_MODE_GET, nullptr);
 }
 
 TEST_F(ObexClient, GetFailuresReportFailureWithoutReply) {
@@ -317,7 +363,7 @@ TEST_F(ObexStream, LongCardsAndPacketsNotStartingWithBody) {
   Connect(8192);
   for (size_t size : {4095u, 4096u, 5000u, 20000u}) {
     std::string big = CardOfSize(size);
-    ASSERT_EQ(Stream(kCardA + big + kCardB, 1000, Bytes({0xC3, 0, 0, 0x10, 0})), 1) << size;
+    ASSERT_EQ(Stream(kCardA + big + kCardB, 1000, Bytes({0xCB, 0, 0, 0, 1})), 1) << size;
     ASSERT_EQ(link.cards.size(), 3u) << size;
     EXPECT_EQ(link.cards[1], big) << size;
   }

@@ -14,6 +14,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SystemSound.h"
 #include "platform/core/Text.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ struct Pty {
     close(slave);
     path = platform::Utf8ToUtf16(name);
   }
-  ~Pty() { close(master); }
+  ~Pty() {
+    if (master >= 0) close(master);
+  }
 };
 
 // Collects bytes from the reader thread.
@@ -80,6 +83,42 @@ TEST(dSerial, ReaderDeliversEveryByteInOrderAndStopsAtOnce) {
   EXPECT_EQ(serial.state(), 0);
   EXPECT_FALSE(serial.write(reinterpret_cast<const uint8_t*>("x"), 1));
   serial.disconnect();  // safe when closed
+}
+
+// The phone's end hangs up in the middle of an answer: what came before is
+// delivered, the loss is told once, the reader ends instead of waking on the
+// hang-up again and again, and nothing more is written.
+TEST(dSerial, HangUpEndsTheLinkOnce) {
+  Pty pty;
+  PhoneProfile profile = CableProfile(pty.path);
+  dSerial serial(&profile);
+  serial.setPortName(profile.PortName);
+  Sink sink;
+  serial.setByteCallback(sink.callback());
+  std::mutex m;
+  std::condition_variable cv;
+  int lost = 0;
+  serial.setLinkLostCallback([&] {
+    std::lock_guard<std::mutex> l(m);
+    ++lost;
+    cv.notify_all();
+  });
+  ASSERT_TRUE(serial.openPort());
+  ASSERT_EQ(write(pty.master, "+CPBR: 1,\"", 10), 10);
+  ASSERT_TRUE(sink.waitFor(10));
+  close(pty.master);
+  pty.master = -1;
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return lost > 0; }));
+  }
+  EXPECT_EQ(sink.bytes, "+CPBR: 1,\"");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return serial.state() == 1; }));  // port open, reader ended
+  EXPECT_TRUE(serial.linkLost());
+  EXPECT_FALSE(serial.write(reinterpret_cast<const uint8_t*>("AT\r"), 3));
+  serial.disconnect();
+  EXPECT_EQ(serial.state(), 0);
+  EXPECT_EQ(lost, 1);
 }
 
 TEST(dSerial, LineSettingsFromTheProfile) {

@@ -457,6 +457,40 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
   EXPECT_EQ(Write(nullptr), RES_OK);
 }
 
+// The line hangs up in the middle of the phonebook download: the read ends
+// as not connected with nothing handed over, on the driver's commands and
+// on the IrMC object alike.
+TEST_F(Dorsan03, HangUpMidTransferEndsItAsNotConnected) {
+  StartPhone();
+  OpenDriver(500);
+  // The info, then the first part of the phonebook; the second is cut.
+  Fault drop{FaultKind::LinkDrop, "OBEX:GET", 2, 1, 600000, {}, 40};
+  sim->AddFault(drop);
+  PhonebookList me;
+  EXPECT_EQ(ReadRange(MEM_ME, me), RES_NOT_CONNECTED);
+  EXPECT_EQ(me.head, nullptr);
+  EXPECT_EQ(Events(EV_LINK_CLOSED, EVF_UNSOLICITED), 1);
+  EXPECT_EQ(ReadRange(MEM_ME, me), RES_NOT_CONNECTED);
+  driver->endSession();
+  driver.reset();
+  sim->Stop();
+
+  StartPhone();
+  Profile(500);
+  phone = std::make_unique<CPhoneInterfaceImpl>(&profile);
+  ASSERT_EQ(phone->Open(CONNECTION_CABLE, profile.PortName, 1), 1);
+  std::unique_ptr<CIrmcSync> sync(phone->CreateIrmcSync(0));
+  ASSERT_TRUE(sync);
+  ASSERT_EQ(sync->Connect(nullptr, 0), 1);
+  sim->AddFault({FaultKind::LinkDrop, "OBEX:GET", 1, 1, 600000, {}, 40});
+  IrmcInfo info;
+  ASSERT_EQ(sync->GetInfo(IRMC_PHONEBOOK, &info), 1);
+  EXPECT_EQ(sync->ReadAll(IRMC_PHONEBOOK, [](const char*) { return 1; }), 0);
+  EXPECT_EQ(sync->Disconnect(), 1);
+  sync.reset();
+  phone.reset();
+}
+
 TEST_F(Dorsan03, CallsWithTheVendorCommands) {
   StartPhone();
   OpenDriver(500);
