@@ -70,6 +70,8 @@ void ToolBar::OnDestroy() {
   bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
   for (TBBUTTON& b : buttons_)
     if (b.control) b.control->DestroyWindow();
+  // A bar made again starts without pictures, as a new one does.
+  images_ = gdi::ImageList();
   ControlBar::OnDestroy();
 }
 

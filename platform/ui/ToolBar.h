@@ -48,6 +48,7 @@ class ToolBar : public ControlBar {
   bool AddButtons(const std::vector<TBBUTTON>& buttons);
   bool DeleteButton(int index);
   int GetButtonCount() const { return static_cast<int>(buttons_.size()); }
+  int GetImageCount() const { return images_.Count(); }
   bool GetButton(int index, TBBUTTON* out) const;
   int CommandToIndex(uint32_t id) const;
   bool EnableButton(uint32_t id, bool enable);

@@ -172,17 +172,18 @@ TEST_F(ScreenTap, EveryPageIsReachedByTapsAndHasItsBarButtons) {
     int index;
     const char* name;
     std::vector<std::pair<uint32_t, const char16_t*>> buttons;  // command, tip
+    int pictures;  // in the page's bitmap
   };
   const std::vector<PageCase> pages = {
-      {1, "sms", {{smscmd::kReceive, u"Receive SMS"}, {smscmd::kSend, u"Send SMS"}, {smscmd::kWrite, u"Write SMS"}}},
+      {1, "sms", {{smscmd::kReceive, u"Receive SMS"}, {smscmd::kSend, u"Send SMS"}, {smscmd::kWrite, u"Write SMS"}}, 3},
       {2, "dialer",
-       {{cmd::kDispPB, u"Phonebook"}, {cmd::kDispSMS, u"SMS"}, {cmd::kDispLOGO, u"Logo"}, {cmd::kDispRT, u"Ringtone"}}},
-      {3, "logo", {{CFolderPageView::kSendTo, u"Send..."}}},
-      {4, "ringtone", {{CFolderPageView::kSendTo, u"Send..."}}},
+       {{cmd::kDispPB, u"Phonebook"}, {cmd::kDispSMS, u"SMS"}, {cmd::kDispLOGO, u"Logo"}, {cmd::kDispRT, u"Ringtone"}}, 4},
+      {3, "logo", {{CFolderPageView::kSendTo, u"Send..."}}, 5},
+      {4, "ringtone", {{CFolderPageView::kSendTo, u"Send..."}}, 5},
       {0, "phonebook",
        {{CPhonebookView::kSyncPhone, u"Sync. with Phone"},
         {CPhonebookView::kSyncOutlook, u"Sync. with Outlook"},
-        {CPhonebookView::kWriteSms, u"Write SMS"}}},
+        {CPhonebookView::kWriteSms, u"Write SMS"}}, 3},
   };
   for (const PageCase& c : pages) {
     SCOPED_TRACE(c.name);
@@ -211,6 +212,8 @@ TEST_F(ScreenTap, EveryPageIsReachedByTapsAndHasItsBarButtons) {
     driver.Pump();
     Snapshot(*frame, std::string("screen_page_") + c.name);
     CCeCommandBar2& bar = frame->CommandBar();
+    // The pictures are the page's own, none left behind by the page before.
+    EXPECT_EQ(bar.GetImageCount(), c.pictures);
     // Each menu opens whole on the screen, above the bar.
     for (int i = 0; i < bar.GetButtonCount(); ++i) {
       ui::TBBUTTON b;
