@@ -21,6 +21,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CCallLogDlg::kDialogId, u"Call Log", 120, 150, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 constexpr int kBarHeight = 20;
 const int kTitles[] = {kTextDialled, kTextReceived, kTextMissed};

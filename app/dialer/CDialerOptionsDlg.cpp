@@ -24,6 +24,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CDialerOptionsDlg::kDialogId, u"Options", 120, 124, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 void SetChecked(ui::Dialog& d, uint32_t id, bool on) {
   if (auto* b = d.GetDlgItemAs<ui::Button>(id)) b->SetCheck(on ? 1 : 0);

@@ -24,6 +24,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CNetworkDlg::kDialogId, u"Choose Network", 120, 128, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 }  // namespace
 

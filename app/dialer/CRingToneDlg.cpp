@@ -31,6 +31,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CRingToneDlg::kDialogId, u"RingTone", 120, 72, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 bool EndsWith(WStringView text, WStringView end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;

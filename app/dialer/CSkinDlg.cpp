@@ -13,15 +13,16 @@ namespace {
 
 const ui::DialogItem kItems[] = {
     ui::DlgCombo(CSkinDlg::kCombo, 4, 4, 112, 60, ui::CBS_DROPDOWNLIST | ui::CBS_SORT),
-    ui::DlgLabel(CSkinDlg::kNotice, u"", 4, 112, 112, 18),
-    ui::DlgLabel(CSkinDlg::kVersion, u"", 4, 132, 112, 9),
-    ui::DlgLabel(CSkinDlg::kDesigner, u"", 4, 142, 112, 9),
-    ui::DlgDefButton(ui::IDOK, u"OK", 22, 154, 36, 14),
-    ui::DlgButton(ui::IDCANCEL, u"Cancel", 62, 154, 36, 14),
+    ui::DlgLabel(CSkinDlg::kNotice, u"", 4, 110, 112, 18),
+    ui::DlgLabel(CSkinDlg::kVersion, u"", 4, 129, 112, 9),
+    ui::DlgLabel(CSkinDlg::kDesigner, u"", 4, 139, 112, 9),
+    ui::DlgDefButton(ui::IDOK, u"OK", 22, 150, 36, 14),
+    ui::DlgButton(ui::IDCANCEL, u"Cancel", 62, 150, 36, 14),
     ui::DlgSipPref(),
 };
-const ui::DialogTemplate kTemplate{CSkinDlg::kDialogId, u"Skins", 120, 172, u"Tahoma", 8,
+const ui::DialogTemplate kTemplate{CSkinDlg::kDialogId, u"Skins", 120, 165, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 }  // namespace
 

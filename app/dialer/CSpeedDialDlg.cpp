@@ -28,6 +28,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CSpeedDialDlg::kDialogId, u"SpeedDial", 120, 142, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 bool IsSpeedDialChar(char16_t c) {
   return (c >= u'0' && c <= u'9') || c == u'#' || c == u'*' || c == u'+' || c == u'p' || c == u'w';

@@ -1,7 +1,8 @@
 # The dialer's skins: the ".skn" reader, the skin with its pictures, the
 # search for skin files and the Skins dialog; the built-in skin's pictures
 # and the dialer's icons come from resources/dialer, drawn with the skin's
-# text file by make_dialer_bitmaps.py.
+# text file by make_dialer_bitmaps.py; the page's tool bar by
+# make_dialer_tool_bar.py.
 set(KALUMO_DIALER_RES ${PROJECT_SOURCE_DIR}/resources/dialer)
 kalumo_embed_bitmaps(KALUMO_DIALER_BITMAPS_CPP OUT DialerBitmapData.cpp FUNCTION RegisterDialerBitmapData
   COMMENT "Embedding the dialer's pictures"
@@ -17,7 +18,8 @@ kalumo_embed_bitmaps(KALUMO_DIALER_BITMAPS_CPP OUT DialerBitmapData.cpp FUNCTION
   314=${KALUMO_DIALER_RES}/314_battery.png
   315=${KALUMO_DIALER_RES}/315_battery.png
   316=${KALUMO_DIALER_RES}/316_battery.png
-  317=${KALUMO_DIALER_RES}/317_battery.png)
+  317=${KALUMO_DIALER_RES}/317_battery.png
+  276=${KALUMO_DIALER_RES}/276_tool_bar.png)
 
 # The ".skn" reader alone, so its fuzz target needs nothing of the window.
 kalumo_static_library(kalumo_dialer_skin_layout

@@ -24,6 +24,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CDefineColorDlg::kDialogId, u"Define Color", 150, 150, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 // Pixel places below the spectrum: label, box, and the swatch beside them.
 constexpr int kTop = CColorSpectrum::kHeight + 14;

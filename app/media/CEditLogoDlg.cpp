@@ -43,6 +43,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CEditLogoDlg::kDialogId, u"Edit Logo", 160, 166, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 void AddEditMenu() {
   static const ui::MenuTemplate menu{

@@ -56,6 +56,8 @@ void CFolderPageView::SetCommandBar(uint32_t menuId, uint32_t bitmapId, int firs
   m_barSpec.menuId = static_cast<int32_t>(menuId);
   m_barSpec.bitmapId = static_cast<int32_t>(bitmapId);
   m_barSpec.tipTextIds[0] = firstTipText;
+  m_barSpec.buttonCommands[0] = kSendTo;
+  m_barSpec.buttonImages[0] = kSendImage;
 }
 
 void CFolderPageView::CreateFolderTree(const ui::Rect& client) {

@@ -31,6 +31,9 @@ class CFolderPageView : public CPageView {
   static constexpr uint32_t kCut = 32944;
   static constexpr uint32_t kPaste = 32945;
   static constexpr uint32_t kRename = 32946;
+  // The send picture of the pages' tool-bar strips (new, edit, delete,
+  // upload, send).
+  static constexpr int kSendImage = 4;
 
   // listId: the file list's control id, whose context menu the page shows.
   CFolderPageView(uint32_t treeId, uint32_t listId);

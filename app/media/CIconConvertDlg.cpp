@@ -25,6 +25,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CIconConvertDlg::kDialogId, u"Icon Conversion", 160, 166, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 bool IsKind(int kind) { return kind >= 0 && kind < kLogoKindCount; }
 const LogoKind& KindOf(int kind) { return LogoKindTable[static_cast<size_t>(IsKind(kind) ? kind : 0)]; }

@@ -27,6 +27,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CIconDownloadDlg::kDialogId, u"Icon Download", 160, 166, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 bool HasSize(const CLogoPicture& p) {
   int w = 0, h = 0;

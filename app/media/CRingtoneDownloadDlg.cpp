@@ -17,15 +17,16 @@ using platform::WString;
 namespace {
 
 const ui::DialogItem kItems[] = {
-    ui::Disabled(ui::DlgDefButton(CRingtoneDownloadDlg::kSaveAll, u"Save All", 4, 4, 50, 14)),
-    ui::DlgButton(ui::IDCANCEL, u"Close", 58, 4, 50, 14),
-    ui::Disabled(ui::DlgButton(CRingtoneDownloadDlg::kSave, u"Save", 112, 4, 50, 14)),
+    ui::Disabled(ui::DlgDefButton(CRingtoneDownloadDlg::kSaveAll, u"Save All", 4, 4, 48, 14)),
+    ui::DlgButton(ui::IDCANCEL, u"Close", 56, 4, 48, 14),
+    ui::Disabled(ui::DlgButton(CRingtoneDownloadDlg::kSave, u"Save", 108, 4, 48, 14)),
     ui::Hidden(ui::DlgLabel(CRingtoneDownloadDlg::kStripPlace, u"", 0, 22, 160, 20)),
     ui::DlgLabel(CRingtoneDownloadDlg::kStatus, u"Ringtones:", 4, 45, 152, 10),
     ui::Hidden(ui::DlgList(CRingtoneDownloadDlg::kListPlace, 0, 57, 160, 120)),
 };
 const ui::DialogTemplate kTemplate{CRingtoneDownloadDlg::kDialogId, u"Download", 160, 180, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 WString Number(int n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 

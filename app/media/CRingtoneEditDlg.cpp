@@ -40,6 +40,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CRingtoneEditDlg::kDialogId, u"Ring Tone", 160, 180, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 // The handheld's ANSI code page for the 8-bit text: Latin-1, anything
 // beyond it a question mark.

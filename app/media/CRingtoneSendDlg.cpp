@@ -28,6 +28,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CRingtoneSendDlg::kDialogId, u"Send Ringtone", 160, 70, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 }  // namespace
 

@@ -30,6 +30,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CSendLogoDlg::kDialogId, u"Send logo", 160, 122, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 constexpr int kGroupTexts[] = {kTextGroupFamily, kTextGroupVip, kTextGroupFriends, kTextGroupColleagues,
                                kTextGroupOther};

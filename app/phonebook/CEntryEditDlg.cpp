@@ -44,6 +44,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{D::kDialogId, u"Edit", 158, 112, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 bool IsNumberKind(int32_t kind) { return kind >= NUMBER_GENERAL && kind <= NUMBER_MOBILE; }
 

@@ -50,6 +50,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{D::kDialogId, u"More", 160, 114, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 }  // namespace
 

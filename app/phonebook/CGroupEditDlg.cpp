@@ -27,6 +27,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{D::kDialogId, u"Group", 158, 106, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 // (id, name) of every group, by id.
 std::vector<std::pair<uint32_t, WString>> ReadGroups() {

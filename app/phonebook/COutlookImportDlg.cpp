@@ -26,6 +26,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{D::kDialogId, u"Import from Outlook", 160, 166, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 }  // namespace
 

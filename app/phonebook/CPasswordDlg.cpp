@@ -27,6 +27,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{D::kDialogId, u"Enter Password", 160, 70, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 void Show(ui::Dialog& d, uint32_t id, bool shown) {
   if (ui::Window* w = d.GetDlgItem(id)) w->ShowWindow(shown ? ui::SW_SHOW : ui::SW_HIDE);

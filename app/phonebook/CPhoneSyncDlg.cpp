@@ -33,6 +33,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{D::kDialogId, u"Synchronize with Phone", 160, 160, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 constexpr uint32_t kRadios[] = {D::kSyncRadio, D::kUploadRadio, D::kDownloadRadio, D::kUploadAllRadio};
 
 }  // namespace

@@ -23,6 +23,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{D::kDialogId, u"Options", 160, 86, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 void WriteDword(const char16_t* keyPath, const char16_t* name, uint32_t value) {
   auto& reg = platform::Registry::Instance();

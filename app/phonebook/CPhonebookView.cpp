@@ -96,6 +96,9 @@ CPhonebookView::CPhonebookView() : m_policy(IMPACT_ASK, this) {
   m_barSpec.tipTextIds[0] = kTextTipSyncPhone;
   m_barSpec.tipTextIds[1] = kTextTipSyncOutlook;
   m_barSpec.tipTextIds[2] = kTextTipWriteSms;
+  m_barSpec.buttonCommands[0] = kSyncPhone;
+  m_barSpec.buttonCommands[1] = kSyncOutlook;
+  m_barSpec.buttonCommands[2] = kWriteSms;
   m_title = LoadText(kTextPhonebook);
   m_nListType = LIST_ALL;
   m_bFindMode = 0;

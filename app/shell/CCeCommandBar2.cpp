@@ -103,11 +103,24 @@ ui::Menu* CCeCommandBar2::InsertLocalizedMenuBar(uint32_t menuId, uint32_t posit
   return result;
 }
 
-bool CCeCommandBar2::LoadButtonBitmap(uint32_t bitmapId) {
+bool CCeCommandBar2::LoadButtonBitmap(uint32_t bitmapId, gdi::Color transparent) {
   auto bitmap = ui::Resources::LoadBitmap(bitmapId);
   if (!bitmap || bitmap->Height() <= 0) return false;
   // Square pictures, as wide as the strip is high.
-  return AddBitmap(*bitmap, std::max(1, bitmap->Width() / bitmap->Height())) >= 0;
+  return AddBitmap(*bitmap, std::max(1, bitmap->Width() / bitmap->Height()), transparent) >= 0;
+}
+
+bool CCeCommandBar2::AddPageButtons(const std::vector<uint32_t>& commands, const std::vector<int>& images) {
+  if (commands.empty()) return true;
+  std::vector<ui::TBBUTTON> buttons(1);
+  buttons[0].fsStyle = ui::TBSTYLE_SEP;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    ui::TBBUTTON b;
+    b.idCommand = commands[i];
+    b.iBitmap = i < images.size() ? images[i] : static_cast<int>(i);
+    buttons.push_back(b);
+  }
+  return AddButtons(buttons);
 }
 
 void CCeCommandBar2::StripMenuText(ui::Menu* menu) {

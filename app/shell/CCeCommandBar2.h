@@ -26,7 +26,11 @@ class CCeCommandBar2 : public ui::ToolBar {
   // button count appends); the texts come from store (the program's
   // theTextStore when none is given). Null when there is no such menu.
   ui::Menu* InsertLocalizedMenuBar(uint32_t menuId, uint32_t position = kAppend, const CTextStore* store = nullptr);
-  bool LoadButtonBitmap(uint32_t bitmapId);
+  // The strip's square pictures; pixels of the transparent colour show the bar.
+  bool LoadButtonBitmap(uint32_t bitmapId, gdi::Color transparent = kButtonFace);
+  // Appends a separator and one picture button per command (image i of the
+  // loaded bitmap for images[i]), after the popups.
+  bool AddPageButtons(const std::vector<uint32_t>& commands, const std::vector<int>& images);
   // Back to an empty bar for the same owner, style and id.
   void Reset();
   // Every "&" goes and each text is cut at its first TAB.

@@ -22,7 +22,8 @@ CFunctionList::CFunctionList() {
 
 bool CFunctionList::Create(int y, ui::Window* parent, uint32_t id) {
   m_nTop = y;
-  return ui::ListControl::Create(kStyle, ui::Rect{0, y, 120, y + 100}, parent, id);
+  // Sized to its five rows, it never scrolls.
+  return ui::ListControl::Create(kStyle | ui::LVS_NOSCROLL, ui::Rect{0, y, 120, y + 100}, parent, id);
 }
 
 int CFunctionList::OnCreate(ui::CreateStruct& cs) {

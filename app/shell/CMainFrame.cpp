@@ -605,9 +605,18 @@ bool CMainFrame::SetPageCommandBar(const PageBarSpec* spec, char16_t (*tips)[kTi
   m_commandBar.Reset();
   if (spec->menuId && !m_commandBar.InsertLocalizedMenuBar(static_cast<uint32_t>(spec->menuId) & 0xFFFF))
     return false;
-  if (spec->bitmapId && !m_commandBar.LoadButtonBitmap(static_cast<uint32_t>(spec->bitmapId))) return false;
-  std::vector<WString> tipTexts;
-  for (int i = 0; i < first + count; ++i) tipTexts.push_back(m_tipTable[i] ? WString(m_tipTable[i]) : WString());
+  if (spec->bitmapId && !m_commandBar.LoadButtonBitmap(static_cast<uint32_t>(spec->bitmapId), kIconKeyColor))
+    return false;
+  std::vector<uint32_t> commands;
+  std::vector<int> images;
+  for (int i = 0; i < count && spec->buttonCommands[i]; ++i) {
+    commands.push_back(spec->buttonCommands[i]);
+    images.push_back(spec->buttonImages[i]);
+  }
+  // The tips go with the buttons, which follow the popups and a separator.
+  std::vector<WString> tipTexts(static_cast<size_t>(m_commandBar.GetButtonCount()) + (commands.empty() ? 0 : 1));
+  if (!m_commandBar.AddPageButtons(commands, images)) return false;
+  for (size_t i = 0; i < commands.size(); ++i) tipTexts.push_back(m_tipTable[first + i]);
   m_commandBar.SetToolTips(tipTexts);
   m_commandBar.ModifyStyle(0, 0x00400040);
   return true;

@@ -27,6 +27,10 @@ struct PageBarSpec {
   int32_t menuId = 0;
   int32_t bitmapId = 0;
   int32_t tipTextIds[4] = {0, 0, 0, 0};
+  // The buttons after the popups, one per tip: the command each sends and
+  // its picture in the bitmap.
+  uint32_t buttonCommands[4] = {0, 0, 0, 0};
+  int32_t buttonImages[4] = {0, 1, 2, 3};
 };
 
 // One pane of a page.

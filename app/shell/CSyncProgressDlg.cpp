@@ -29,6 +29,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CSyncProgressDlg::kDialogId, u"Synchronizing", 135, 133, u"Tahoma", 10,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 // The animation's place, kept for the whole run: -1 until the first step.
 std::atomic<int> g_animStep{-1};

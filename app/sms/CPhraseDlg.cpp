@@ -29,6 +29,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CPhraseDlg::kDialogId, u"Message", 160, 132, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 // The number a value is named by; -1 for a name that is not one.
 int PhraseNumber(const WString& name) {

@@ -36,6 +36,7 @@ const ui::DialogItem kGeneralItems[] = {
 };
 const ui::DialogTemplate kGeneralTemplate{CSMSSettingPage::kDialogId, u"SMS Settings", 160, 130, u"Tahoma", 8,
                                           kPageStyle, kGeneralItems};
+const ui::DialogRegistration kGeneralTemplateRegistration(kGeneralTemplate);
 
 const ui::DialogItem kReceiveItems[] = {
     ui::DlgGroupBox(CReceivePage::kGroup, u"", 4, 2, 152, 70),
@@ -47,12 +48,14 @@ const ui::DialogItem kReceiveItems[] = {
 };
 const ui::DialogTemplate kReceiveTemplate{CReceivePage::kDialogId, u"Receiving Mode", 160, 130, u"Tahoma", 8,
                                           kPageStyle, kReceiveItems};
+const ui::DialogRegistration kReceiveTemplateRegistration(kReceiveTemplate);
 
 const ui::DialogItem kSendItems[] = {
     ui::DlgCheckBox(CSendModePage::kRemove0, u"Remove first 0 when sending sms", 4, 6, 152, 10),
 };
 const ui::DialogTemplate kSendTemplate{CSendModePage::kDialogId, u"Send Mode", 160, 130, u"Tahoma", 8, kPageStyle,
                                        kSendItems};
+const ui::DialogRegistration kSendTemplateRegistration(kSendTemplate);
 
 const ui::DialogItem kDataItems[] = {
     ui::DlgLabel(CDataSettingPage::kPathLabel, u"Data File", 4, 4, 100, 10),
@@ -64,6 +67,7 @@ const ui::DialogItem kDataItems[] = {
 };
 const ui::DialogTemplate kDataTemplate{CDataSettingPage::kDialogId, u"Data Settings", 160, 130, u"Tahoma", 8,
                                        kPageStyle, kDataItems};
+const ui::DialogRegistration kDataTemplateRegistration(kDataTemplate);
 
 void ApplyTexts(ui::Dialog& page, uint32_t dialogId) {
   WindowTextSink sink(page);

@@ -40,6 +40,7 @@ const ui::DialogItem kItems[] = {
 };
 const ui::DialogTemplate kTemplate{CSenderDlg::kDialogId, u"Write SMS", 160, 138, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
+const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 void RegisterSenderMenu() {
   static const ui::MenuTemplate menu{
@@ -213,6 +214,9 @@ bool CSenderDlg::OnInitDialog() {
     ok = false;
   }
   if (!ok) ui::AppMessageBox(kCannotInitControls);
+  // Enter and the title bar's "ok" would both mean OK, which this dialog
+  // ignores: Send, Save and Cancel are its ways out.
+  SetDoneButton(false);
   ShowInputPanel(this, true);
   IFrameServices* services = m_pPage ? m_pPage->m_pServices : nullptr;
   if (ui::Window* send = GetDlgItem(kSendButton)) send->EnableWindow(services && services->IsDataFileOpen());

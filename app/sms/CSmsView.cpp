@@ -81,6 +81,9 @@ CSmsView::CSmsView() {
   m_barSpec.tipTextIds[0] = 65084;
   m_barSpec.tipTextIds[1] = 65085;
   m_barSpec.tipTextIds[2] = 65083;
+  m_barSpec.buttonCommands[0] = smscmd::kReceive;
+  m_barSpec.buttonCommands[1] = smscmd::kSend;
+  m_barSpec.buttonCommands[2] = smscmd::kWrite;
   m_folders.AddFixedFolders();
   m_store.SetFolderFile(&m_folders);
   // A number that messages still carry is never given to a new folder.

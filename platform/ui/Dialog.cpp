@@ -55,22 +55,38 @@ Dialog::~Dialog() {
 
 int Dialog::ControlKind() const { return detail::kDialogKind; }
 
-Rect Dialog::MapDialogRect(const Rect& r) const {
-  return {MulDiv(r.left, base_.cx, 4), MulDiv(r.top, base_.cy, 8), MulDiv(r.right, base_.cx, 4),
-          MulDiv(r.bottom, base_.cy, 8)};
+namespace {
+
+gdi::Font FontOf(const DialogTemplate& tmpl) {
+  return gdi::Font::Make(tmpl.fontFace ? tmpl.fontFace : u"Tahoma",
+                         gdi::Font::HeightFromPoints(tmpl.fontPoints > 0 ? tmpl.fontPoints : 8));
+}
+
+Size BaseUnitsOf(const gdi::Font& font) {
+  gdi::DC dc;
+  dc.SelectFont(font);
+  // The dialog base unit: the average width of the 52 letters, rounded.
+  int letters = dc.GetTextExtent(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx;
+  return {std::max(1, (letters + 26) / 52), std::max(1, dc.GetTextMetrics().height)};
+}
+
+Rect MapWithBase(const Rect& r, Size base) {
+  return {MulDiv(r.left, base.cx, 4), MulDiv(r.top, base.cy, 8), MulDiv(r.right, base.cx, 4),
+          MulDiv(r.bottom, base.cy, 8)};
+}
+
+}  // namespace
+
+Rect Dialog::MapDialogRect(const Rect& r) const { return MapWithBase(r, base_); }
+
+Rect Dialog::MapTemplateRect(const DialogTemplate& tmpl, const Rect& r) {
+  return MapWithBase(r, BaseUnitsOf(FontOf(tmpl)));
 }
 
 bool Dialog::CreateFromTemplate(Window* parent, bool child, uint32_t extraStyle) {
   if (!tmpl_) return false;
-  gdi::Font font = gdi::Font::Make(tmpl_->fontFace ? tmpl_->fontFace : u"Tahoma",
-                                   gdi::Font::HeightFromPoints(tmpl_->fontPoints > 0 ? tmpl_->fontPoints : 8));
-  {
-    gdi::DC dc;
-    dc.SelectFont(font);
-    // The dialog base unit: the average width of the 52 letters, rounded.
-    int letters = dc.GetTextExtent(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx;
-    base_ = {std::max(1, (letters + 26) / 52), std::max(1, dc.GetTextMetrics().height)};
-  }
+  gdi::Font font = FontOf(*tmpl_);
+  base_ = BaseUnitsOf(font);
   uint32_t style = tmpl_->style | extraStyle;
   Rect rect;
   if (child) {

@@ -40,6 +40,8 @@ class Dialog : public Window {
 
   // Dialog units of the template's font to pixels.
   Rect MapDialogRect(const Rect& dialogUnits) const;
+  // The pixels of a template's rectangle, as a dialog made from it has them.
+  static Rect MapTemplateRect(const DialogTemplate& tmpl, const Rect& dialogUnits);
   Size BaseUnits() const { return base_; }
 
   bool UpdateData(bool saveAndValidate = true);

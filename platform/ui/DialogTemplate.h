@@ -43,6 +43,12 @@ struct DialogTemplate {
   std::span<const DialogItem> items;
 };
 
+// Keeps a program's template among the resources from the start, so it is
+// found by id and every template can be checked (Resources::Dialogs).
+struct DialogRegistration {
+  explicit DialogRegistration(const DialogTemplate& tmpl);
+};
+
 constexpr uint32_t kChildVisible = WS_CHILD | WS_VISIBLE;
 
 constexpr DialogItem DlgLabel(uint32_t id, const char16_t* text, int16_t x, int16_t y, int16_t cx, int16_t cy,

@@ -10,19 +10,6 @@ void Apply(bool shown) {
   detail::Core& core = detail::Core::Get();
   if (!core.CheckThread("InputPanel") || core.sipShown == shown) return;
   core.sipShown = shown;
-  int fullBottom = detail::kScreenHeight - detail::kMenuBarHeight;
-  int sipBottom = fullBottom - detail::kSipHeight;
-  for (detail::WindowImpl* impl : core.AllWindows()) {
-    if (!impl->alive || !impl->screen) continue;
-    impl->screen->LayoutStrips();
-    QWidget* w = impl->Widget();
-    if (!w) continue;
-    // Windows down to the bottom of the work area follow it.
-    QRect g = w->geometry();
-    int bottom = g.top() + g.height();
-    if (shown && bottom > sipBottom) w->setGeometry(g.left(), g.top(), g.width(), std::max(0, sipBottom - g.top()));
-    else if (!shown && bottom == sipBottom) w->setGeometry(g.left(), g.top(), g.width(), fullBottom - g.top());
-  }
   for (detail::WindowImpl* impl : core.AllWindows())
     if (impl->alive && impl->screen) core.Dispatch(impl, WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
 }
@@ -40,8 +27,8 @@ bool InputPanel::IsShown() {
 bool InputPanel::GetInfo(SipInfo& info) {
   info.shown = IsShown();
   info.visibleDesktop = detail::WorkArea();
-  int bottom = detail::kScreenHeight - detail::kMenuBarHeight;
-  info.panel = {0, bottom - detail::kSipHeight, detail::kScreenWidth, bottom};
+  int bottom = info.visibleDesktop.bottom;
+  info.panel = {0, bottom, detail::kScreenWidth, bottom};
   return true;
 }
 

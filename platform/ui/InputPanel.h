@@ -1,8 +1,9 @@
 #pragma once
-// The input panel (the handheld's soft keyboard): a strip of the screen
-// above the menu strip. Showing or hiding it resizes the top-level windows
-// to the work area that is left and sends them WM_SETTINGCHANGE with
-// SPI_SETSIPINFO.
+// The input panel (the handheld's soft keyboard). A Linux desktop types on
+// its own keyboard, so the panel takes no room on the screen: raising and
+// lowering it only changes its state and tells the top-level windows with
+// WM_SETTINGCHANGE and SPI_SETSIPINFO, and every window keeps the whole
+// work area either way.
 #include "platform/ui/Messages.h"
 
 namespace ui {
@@ -10,7 +11,7 @@ namespace ui {
 struct SipInfo {
   bool shown = false;
   Rect visibleDesktop;  // the work area left above the panel (screen coordinates)
-  Rect panel;           // where the panel is
+  Rect panel;           // where the panel is (empty: it covers nothing)
 };
 
 class InputPanel {

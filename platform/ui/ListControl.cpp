@@ -415,6 +415,10 @@ void ListControl::BuildWidget(detail::WidgetBuilder& b) {
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setMinimumSectionSize(0);
   view->setHeaderHidden(style & LVS_NOCOLUMNHEADER);
+  if (style & LVS_NOSCROLL) {
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
   if (!(style & WS_BORDER)) view->setFrameStyle(QFrame::NoFrame);
   QPalette pal = view->palette();
   pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));

@@ -1,6 +1,7 @@
 #include "platform/ui/Menu.h"
 
 #include <QMenu>
+#include <algorithm>
 
 #include "platform/gdi/QtBridge.h"
 #include "platform/ui/FrameWindow.h"
@@ -163,6 +164,21 @@ void FillQMenu(QMenu* q, const Menu& m) {
   }
 }
 
+// Rows as tight as the handheld's, so the longer menus fit its 320 pixels.
+void MakeCompact(QMenu* q) { q->setStyleSheet("QMenu::item { padding: 2px 16px 2px 20px; }"); }
+
+// Where a popup of the size shows on a screen of the program (screen
+// coordinates): placed as the flags say, then moved inside the screen.
+Rect PopupPlace(QSize size, uint32_t flags, int x, int y) {
+  if (flags & TPM_RIGHTALIGN) x -= size.width();
+  else if (flags & TPM_CENTERALIGN) x -= size.width() / 2;
+  if (flags & TPM_BOTTOMALIGN) y -= size.height();
+  else if (flags & TPM_VCENTERALIGN) y -= size.height() / 2;
+  x = std::clamp(x, 0, std::max(0, detail::kScreenWidth - size.width()));
+  y = std::clamp(y, 0, std::max(0, detail::kScreenHeight - size.height()));
+  return {x, y, x + size.width(), y + size.height()};
+}
+
 }  // namespace
 
 uint32_t Menu::TrackPopupMenu(uint32_t flags, int x, int y, Window* owner) {
@@ -183,19 +199,16 @@ uint32_t Menu::TrackPopupMenu(uint32_t flags, int x, int y, Window* owner) {
     if (cmd.textChanged) it.text = cmd.newText;
   }
   uint32_t chosen = 0;
+  QMenu q;
+  MakeCompact(&q);
+  FillQMenu(&q, *this);
+  Rect place = PopupPlace(q.sizeHint(), flags, x, y);
   if (core.driver) {
-    chosen = core.driver->AnswerPopupMenu(*this, Point{x, y}, owner);
+    chosen = core.driver->AnswerPopupMenu(*this, Point{x, y}, owner, place);
   } else {
-    QMenu q;
-    FillQMenu(&q, *this);
     QWidget* anchor = owner->Impl()->Widget() ? owner->Impl()->Widget()->window() : nullptr;
-    QPoint global = anchor ? anchor->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
-    QSize size = q.sizeHint();
-    if (flags & TPM_RIGHTALIGN) global.rx() -= size.width();
-    else if (flags & TPM_CENTERALIGN) global.rx() -= size.width() / 2;
-    if (flags & TPM_BOTTOMALIGN) global.ry() -= size.height();
-    else if (flags & TPM_VCENTERALIGN) global.ry() -= size.height() / 2;
-    if (QAction* a = q.exec(global)) chosen = static_cast<uint32_t>(a->data().toULongLong());
+    QPoint at(place.left, place.top);
+    if (QAction* a = q.exec(anchor ? anchor->mapToGlobal(at) : at)) chosen = static_cast<uint32_t>(a->data().toULongLong());
   }
   if (chosen && !(flags & TPM_RETURNCMD) && owner->IsAlive()) owner->PostMessage(WM_COMMAND, MakeWParam(chosen, 0), 0);
   return chosen;

@@ -110,6 +110,16 @@ const MenuTemplate* Resources::FindMenu(uint32_t id) { return Lookup(&Store::men
 void Resources::AddDialog(const DialogTemplate* tmpl) { Keep(&Store::dialogs, tmpl); }
 const DialogTemplate* Resources::FindDialog(uint32_t id) { return Lookup(&Store::dialogs, id); }
 
+std::vector<const DialogTemplate*> Resources::Dialogs() {
+  Store& s = TheStore();
+  std::lock_guard<std::mutex> lock(s.m);
+  std::vector<const DialogTemplate*> out;
+  for (const auto& [id, tmpl] : s.dialogs) out.push_back(tmpl);
+  return out;
+}
+
+DialogRegistration::DialogRegistration(const DialogTemplate& tmpl) { Resources::AddDialog(&tmpl); }
+
 void Resources::AddAccelerators(uint32_t id, std::vector<Accelerator> table) {
   Store& s = TheStore();
   std::lock_guard<std::mutex> lock(s.m);

@@ -67,6 +67,8 @@ class Resources {
   static const MenuTemplate* FindMenu(uint32_t id);
   static void AddDialog(const DialogTemplate* tmpl);
   static const DialogTemplate* FindDialog(uint32_t id);
+  // Every template kept, in id order.
+  static std::vector<const DialogTemplate*> Dialogs();
 
   static void AddAccelerators(uint32_t id, std::vector<Accelerator> table);
   static std::vector<Accelerator> LoadAccelerators(uint32_t id);

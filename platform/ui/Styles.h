@@ -96,6 +96,7 @@ constexpr uint32_t LVS_NOLABELWRAP = 0x80;
 constexpr uint32_t LVS_EDITLABELS = 0x200;
 constexpr uint32_t LVS_OWNERDRAWFIXED = 0x400;
 constexpr uint32_t LVS_OWNERDATA = 0x1000;
+constexpr uint32_t LVS_NOSCROLL = 0x2000;  // every row within the client area, no scroll bars
 constexpr uint32_t LVS_NOCOLUMNHEADER = 0x4000;
 constexpr uint32_t LVS_NOSORTHEADER = 0x8000;
 constexpr uint32_t LVS_EX_GRIDLINES = 0x1;

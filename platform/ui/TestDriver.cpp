@@ -150,7 +150,7 @@ int TestDriver::FindStep(Step::Kind kind, uint32_t id, platform::WStringView tex
 }
 
 void TestDriver::OnModalStarted(Dialog& dialog) {
-  log_.push_back({Event::Kind::Dialog, dialog.TemplateId(), dialog.GetWindowText(), {}, 0, 0, {}});
+  log_.push_back({Event::Kind::Dialog, dialog.TemplateId(), dialog.GetWindowText(), {}, 0, 0, {}, {}});
   Handle h = dialog.GetSafeHwnd();
   open_[h] = &dialog;
   QueueDialogSteps(h);
@@ -214,7 +214,7 @@ void TestDriver::RunDialogSteps(Handle h) {
 
 int TestDriver::AnswerMessageBox(platform::WStringView text, platform::WStringView caption, uint32_t type,
                                  uint32_t textId) {
-  Event e{Event::Kind::Message, textId, platform::WString(text), platform::WString(caption), type, 0, {}};
+  Event e{Event::Kind::Message, textId, platform::WString(text), platform::WString(caption), type, 0, {}, {}};
   int i = FindStep(Step::Kind::Message, textId, text);
   if (i < 0) {
     Fail("unexpected message " + std::to_string(textId) + " \"" + Narrow(text) + "\"");
@@ -237,8 +237,8 @@ int TestDriver::AnswerMessageBox(platform::WStringView text, platform::WStringVi
   return static_cast<int>(e.result);
 }
 
-uint32_t TestDriver::AnswerPopupMenu(Menu& menu, Point, Window*) {
-  Event e{Event::Kind::Menu, 0, {}, {}, 0, 0, menu.Items()};
+uint32_t TestDriver::AnswerPopupMenu(Menu& menu, Point, Window*, Rect place) {
+  Event e{Event::Kind::Menu, 0, {}, {}, 0, 0, menu.Items(), place};
   int i = FindStep(Step::Kind::Menu, 0, {});
   uint32_t chosen = 0;
   if (i < 0) {
@@ -260,7 +260,7 @@ uint32_t TestDriver::AnswerPopupMenu(Menu& menu, Point, Window*) {
   return chosen;
 }
 
-void TestDriver::RecordBeep(uint32_t type) { log_.push_back({Event::Kind::Beep, type, {}, {}, type, 0, {}}); }
+void TestDriver::RecordBeep(uint32_t type) { log_.push_back({Event::Kind::Beep, type, {}, {}, type, 0, {}, {}}); }
 
 namespace {
 
@@ -306,6 +306,28 @@ void Gesture(Window& window, Point p, std::initializer_list<MouseStep> steps, ui
 }  // namespace
 
 void TestDriver::Tap(Window& window, Point p) { Gesture(window, p, {kDown, kUp}, stamp_); }
+void TestDriver::TapScreen(Window& window, Point p) {
+  Window* top = window.GetTopLevel();
+  QWidget* screen = top && top->Impl() ? top->Impl()->screen.data() : nullptr;
+  if (!screen) {
+    Fail("TapScreen on a window without a screen");
+    return;
+  }
+  QWidget* t = screen->childAt(QPoint(p.x, p.y));
+  if (!t) t = screen;
+  QPoint local = t->mapFrom(screen, QPoint(p.x, p.y));
+  QPointer<QWidget> guard(t);
+  SendMouse(t, QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton, stamp_++);
+  if (guard) SendMouse(t, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton, stamp_++);
+}
+
+Rect TestDriver::OkButtonOf(Window& window) const {
+  Window* top = window.GetTopLevel();
+  detail::ScreenWidget* screen = top && top->Impl() ? top->Impl()->screen.data() : nullptr;
+  QRect r = screen ? screen->OkRect() : QRect();
+  return r.isEmpty() ? Rect{} : Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
 void TestDriver::Press(Window& window, Point p) { Gesture(window, p, {kDown}, stamp_); }
 void TestDriver::Release(Window& window, Point p) { Gesture(window, p, {kUp}, stamp_); }
 void TestDriver::DoubleTap(Window& window, Point p) { Gesture(window, p, {kDown, kUp, kDouble, kUp}, stamp_); }

@@ -87,6 +87,7 @@ class TestDriver {
     uint32_t type = 0;       // message box type
     intptr_t result = 0;
     std::vector<Menu::ItemView> menu;
+    Rect place;  // a popup menu's place on the screen
   };
   const std::vector<Event>& Log() const { return log_; }
   std::vector<Event> LogOf(Event::Kind kind) const;
@@ -97,6 +98,12 @@ class TestDriver {
 
   // Input, in client coordinates of the window.
   void Tap(Window& window, Point point);
+  // A tap on the whole screen of the window's top-level window (navigation
+  // bar with its "ok", the windows, the menu strip), in screen coordinates:
+  // it reaches whatever a user's tap there reaches.
+  void TapScreen(Window& window, Point screenPoint);
+  // The title bar's "ok" of the window's screen (empty when not shown).
+  Rect OkButtonOf(Window& window) const;
   // The stylus down, and up again later (a hold, a drag by hand).
   void Press(Window& window, Point point);
   void Release(Window& window, Point point);
@@ -137,7 +144,8 @@ class TestDriver {
   // The button; -1 when the box is to be shown and pictured (a Snapshot
   // step): it then runs as a dialog that the driver answers.
   int AnswerMessageBox(platform::WStringView text, platform::WStringView caption, uint32_t type, uint32_t textId);
-  uint32_t AnswerPopupMenu(Menu& menu, Point point, Window* owner);
+  // place: where the popup would show, in screen coordinates.
+  uint32_t AnswerPopupMenu(Menu& menu, Point point, Window* owner, Rect place = {});
   void RecordBeep(uint32_t type);
 
  private:

@@ -15,8 +15,6 @@
 namespace ui {
 namespace {
 
-constexpr gdi::Color kButtonFace = gdi::Rgb(192, 192, 192);
-
 struct BarState : detail::ControlState {
   std::vector<QToolButton*> buttons;
 };
@@ -72,15 +70,17 @@ void ToolBar::OnDestroy() {
   bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
   for (TBBUTTON& b : buttons_)
     if (b.control) b.control->DestroyWindow();
+  // A bar made again starts without pictures, as a new one does.
+  images_ = gdi::ImageList();
   ControlBar::OnDestroy();
 }
 
-int ToolBar::AddBitmap(const gdi::Bitmap& strip, int count) {
+int ToolBar::AddBitmap(const gdi::Bitmap& strip, int count, gdi::Color transparent) {
   if (strip.IsEmpty() || count <= 0) return -1;
   int cx = strip.Width() / count;
   if (cx <= 0) return -1;
   if (images_.IsEmpty() && !images_.Create(cx, strip.Height())) return -1;
-  return images_.Add(strip, kButtonFace);
+  return images_.Add(strip, transparent);
 }
 
 int ToolBar::AddBitmap(uint32_t id, int count) {

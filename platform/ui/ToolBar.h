@@ -34,10 +34,13 @@ class ToolBar : public ControlBar {
   bool CreateMenuBar(Window* owner, uint32_t style, uint32_t id);
   Window* GetOwner() const { return owner_; }
 
+  // The bar's face: the pictures' transparent colour unless told another.
+  static constexpr gdi::Color kButtonFace = gdi::Rgb(192, 192, 192);
+
   // Pictures for the buttons: a strip of buttons images, each as wide as the
-  // strip's width / buttons; light grey (192, 192, 192) is transparent.
+  // strip's width / buttons; pixels of the transparent colour show the bar.
   // Index of the first picture, -1 on failure.
-  int AddBitmap(const gdi::Bitmap& strip, int buttons);
+  int AddBitmap(const gdi::Bitmap& strip, int buttons, gdi::Color transparent = kButtonFace);
   int AddBitmap(uint32_t bitmapResourceId, int buttons);
 
   // index 0xFFFF or past the end appends.
@@ -45,6 +48,7 @@ class ToolBar : public ControlBar {
   bool AddButtons(const std::vector<TBBUTTON>& buttons);
   bool DeleteButton(int index);
   int GetButtonCount() const { return static_cast<int>(buttons_.size()); }
+  int GetImageCount() const { return images_.Count(); }
   bool GetButton(int index, TBBUTTON* out) const;
   int CommandToIndex(uint32_t id) const;
   bool EnableButton(uint32_t id, bool enable);

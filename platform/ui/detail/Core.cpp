@@ -79,10 +79,7 @@ uint32_t MouseFlags(const QMouseEvent* e) {
 }  // namespace
 
 Rect WorkArea() {
-  int bottom = kScreenHeight - kMenuBarHeight;
-  Core* core = Core::Existing();
-  if (core && core->sipShown) bottom -= kSipHeight;
-  return {0, kNavBarHeight, kScreenWidth, bottom};
+  return {0, kNavBarHeight, kScreenWidth, kScreenHeight - kMenuBarHeight};
 }
 
 Core::Core() : uiThread_(std::this_thread::get_id()) {}
@@ -356,21 +353,11 @@ ScreenWidget::ScreenWidget(const std::shared_ptr<WindowImpl>& i) : weak(i) {
   QPalette pal = menuStrip_->palette();
   pal.setColor(QPalette::Window, QColor(192, 192, 192));
   menuStrip_->setPalette(pal);
-  sip_ = new QWidget(this);
-  sip_->setAutoFillBackground(true);
-  pal.setColor(QPalette::Window, QColor(160, 160, 160));
-  sip_->setPalette(pal);
-  sip_->hide();
   LayoutStrips();
 }
 
 void ScreenWidget::LayoutStrips() {
   menuStrip_->setGeometry(0, kScreenHeight - kMenuBarHeight, kScreenWidth, kMenuBarHeight);
-  Core* core = Core::Existing();
-  bool sip = core && core->sipShown;
-  sip_->setGeometry(0, kScreenHeight - kMenuBarHeight - kSipHeight, kScreenWidth, kSipHeight);
-  sip_->setVisible(sip);
-  sip_->raise();
 }
 
 void ScreenWidget::SetCaption(const QString& caption) {
@@ -391,20 +378,19 @@ void ScreenWidget::paintEvent(QPaintEvent*) {
   QFont f = gdi::detail::ToQFont(gdi::Font::Make(u"Tahoma", -13, gdi::FW_BOLD));
   p.setFont(f);
   p.drawText(QRect(6, 0, kScreenWidth - 40, kNavBarHeight), Qt::AlignVCenter | Qt::AlignLeft, caption_);
-  okRect_ = QRect();
   if (okShown_) {
-    okRect_ = QRect(kScreenWidth - 30, 4, 26, kNavBarHeight - 8);
-    p.drawEllipse(okRect_);
-    p.drawText(okRect_, Qt::AlignCenter, "ok");
+    p.drawEllipse(OkRect());
+    p.drawText(OkRect(), Qt::AlignCenter, "ok");
   }
-  if (Sip()->isVisible()) {
-    p.fillRect(Sip()->geometry(), QColor(160, 160, 160));
-  }
+}
+
+QRect ScreenWidget::OkRect() const {
+  return okShown_ ? QRect(kScreenWidth - 30, 4, 26, kNavBarHeight - 8) : QRect();
 }
 
 void ScreenWidget::mousePressEvent(QMouseEvent* e) {
   auto impl = weak.lock();
-  if (okShown_ && okRect_.contains(e->position().toPoint()) && impl && impl->alive)
+  if (OkRect().contains(e->position().toPoint()) && impl && impl->alive)
     impl->self->PostMessage(WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
 }
 

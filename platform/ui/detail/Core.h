@@ -224,20 +224,19 @@ constexpr int kScreenWidth = 240;
 constexpr int kScreenHeight = 320;
 constexpr int kNavBarHeight = 26;
 constexpr int kMenuBarHeight = 26;
-constexpr int kSipHeight = 80;
-Rect WorkArea();  // between the navigation bar and the menu strip (less the input panel)
+Rect WorkArea();  // between the navigation bar and the menu strip
 
 // The whole handheld screen of one top-level window: navigation bar with
-// caption and "ok", the window's client area, the input panel and the menu
-// strip.
+// caption and "ok", the window's client area and the menu strip.
 class ScreenWidget : public QWidget {
  public:
   explicit ScreenWidget(const std::shared_ptr<WindowImpl>& impl);
   void SetCaption(const QString& caption);
   void SetOkButton(bool shown);
   bool HasOkButton() const { return okShown_; }
+  // Where the "ok" is (empty when it is not shown).
+  QRect OkRect() const;
   QWidget* MenuStrip() const { return menuStrip_; }
-  QWidget* Sip() const { return sip_; }
   void LayoutStrips();
   std::weak_ptr<WindowImpl> weak;
 
@@ -250,9 +249,7 @@ class ScreenWidget : public QWidget {
  private:
   QString caption_;
   bool okShown_ = false;
-  QRect okRect_;
   QWidget* menuStrip_;
-  QWidget* sip_;
 };
 
 // Routing of toolkit events to a window's messages (used by every widget

@@ -137,6 +137,29 @@ TEST_F(DialogTest, EnterEscapeAndCloseReachOkAndCancel) {
   }
 }
 
+// A dialog without an OK button gets the title bar's "ok", and a tap on it
+// is OK.
+const DialogItem kCloseOnlyItems[] = {DlgLabel(1000, u"Nothing to choose", 4, 4, 100, 10),
+                                      DlgButton(IDCANCEL, u"Cancel", 4, 20, 46, 14)};
+const DialogTemplate kCloseOnlyTemplate{180, u"Note", 135, 40, u"Tahoma", 8, WS_POPUP | WS_CAPTION, kCloseOnlyItems};
+
+TEST_F(DialogTest, TheTitleBarsOkIsOkWhereTheDialogHasNone) {
+  Dialog withOk(kSettingsTemplate);
+  driver.Expect(Step::ForDialog(179).Then([&](Dialog& d) {
+    EXPECT_EQ(driver.OkButtonOf(d), Rect{});
+    d.PressButton(IDCANCEL);
+  }));
+  EXPECT_EQ(withOk.DoModal(), IDCANCEL);
+  Dialog note(kCloseOnlyTemplate);
+  driver.Expect(Step::ForDialog(180).Then([&](Dialog& d) {
+    Rect ok = driver.OkButtonOf(d);
+    ASSERT_FALSE(ok.IsEmpty());
+    EXPECT_LT(ok.bottom, 26);  // in the navigation bar
+    driver.TapScreen(d, ok.Center());
+  }));
+  EXPECT_EQ(note.DoModal(), IDOK);
+}
+
 TEST_F(DialogTest, UnexpectedDialogsAndMessagesAreClosedAndReported) {
   SettingsDialog dlg;
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -269,7 +292,7 @@ TEST_F(DialogTest, PropertySheetCreatesPagesWhenFirstShown) {
   EXPECT_EQ(d.cancels, 0);
 }
 
-TEST_F(DialogTest, InputPanelShrinksTheWorkAreaAndTellsTheWindows) {
+TEST_F(DialogTest, InputPanelTakesNoRoomAndTellsTheWindows) {
   uitest::Probe top;
   ASSERT_TRUE(top.Create(u"Kalumo", 0, Rect{}, nullptr, 0));
   top.ShowWindow(SW_SHOW);
@@ -278,14 +301,15 @@ TEST_F(DialogTest, InputPanelShrinksTheWorkAreaAndTellsTheWindows) {
     told += w == SPI_SETSIPINFO;
     return 0;
   });
-  EXPECT_EQ(top.GetClientRect().Height(), 268);
-  InputPanel::Show();
-  SipInfo info;
-  ASSERT_TRUE(InputPanel::GetInfo(info));
-  EXPECT_TRUE(info.shown);
-  EXPECT_EQ(info.visibleDesktop, (Rect{0, 26, 240, 214}));
-  EXPECT_EQ(top.GetClientRect().Height(), 188);
-  InputPanel::Hide();
-  EXPECT_EQ(top.GetClientRect().Height(), 268);
+  for (bool shown : {true, false}) {
+    if (shown) InputPanel::Show();
+    else InputPanel::Hide();
+    SipInfo info;
+    ASSERT_TRUE(InputPanel::GetInfo(info));
+    EXPECT_EQ(info.shown, shown);
+    EXPECT_EQ(info.visibleDesktop, (Rect{0, 26, 240, 294}));
+    EXPECT_TRUE(info.panel.IsEmpty());
+    EXPECT_EQ(top.GetClientRect().Height(), 268);
+  }
   EXPECT_EQ(told, 2);
 }

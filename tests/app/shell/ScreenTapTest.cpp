@@ -1,0 +1,246 @@
+// The whole program on its screen, driven only by taps where a user taps:
+// the pages' bar buttons, the page switcher, and Write SMS sent by a tap on
+// its Send button, with the input panel raised and lowered.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "app/dialer/CDialerView.h"
+#include "app/media/CFolderPageView.h"
+#include "app/media/CLogoView.h"
+#include "app/media/CRingtoneView.h"
+#include "app/phonebook/CPhonebookDoc.h"
+#include "app/phonebook/CPhonebookView.h"
+#include "app/phonebook/CRecipientPickerDlg.h"
+#include "app/shell/CFunctionList.h"
+#include "app/shell/CKalumoApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CQueryBar.h"
+#include "app/sms/CSenderDlg.h"
+#include "app/sms/CSmsView.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/InputPanel.h"
+#include "platform/ui/Resources.h"
+#include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/SimulatedPhone.h"
+
+using platform::WString;
+using ui::Step;
+
+namespace {
+
+// Every dialog's controls lie in the part of the screen a tap reaches, with
+// the input panel raised and lowered, and every dialog has its way out by
+// tap: an OK or Cancel button in view, or the title bar's "ok".
+TEST(DialogTemplates, EveryControlIsInViewAndEveryDialogCanBeLeftByTap) {
+  uitest::App();
+  std::vector<const ui::DialogTemplate*> all = ui::Resources::Dialogs();
+  std::set<uint32_t> ids;
+  for (const ui::DialogTemplate* t : all) ids.insert(t->id);
+  // The dialogs of every page are among them.
+  for (uint32_t id : {136u, 139u, 148u, 171u, 203u, 254u, 294u, 143u}) EXPECT_TRUE(ids.count(id)) << id;
+  EXPECT_GE(all.size(), 40u);
+  for (bool raised : {true, false}) {
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    ui::SipInfo sip;
+    ASSERT_TRUE(ui::InputPanel::GetInfo(sip));
+    // A dialog fills the work area; its client starts at the work area's top.
+    ui::Rect view{0, 0, sip.visibleDesktop.Width(), sip.visibleDesktop.Height()};
+    for (const ui::DialogTemplate* t : all) {
+      SCOPED_TRACE("dialog " + std::to_string(t->id) + (raised ? " panel raised" : " panel lowered"));
+      bool hasOk = false, wayOut = false;
+      for (const ui::DialogItem& item : t->items) {
+        if (item.cls == ui::ControlClass::SipPref) continue;
+        bool shown = (item.style & ui::WS_VISIBLE) != 0;
+        if (item.id == ui::IDOK && item.cls == ui::ControlClass::Button) hasOk = true;
+        if (!shown) continue;
+        // A combo's height in the template includes its drop-down list.
+        int cy = item.cls == ui::ControlClass::ComboBox ? std::min<int>(item.cy, 13) : item.cy;
+        ui::Rect r = ui::Dialog::MapTemplateRect(*t, {item.x, item.y, item.x + item.cx, item.y + cy});
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= view.right && r.bottom <= view.bottom)
+            << "control " << item.id << " at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+        if (item.cls == ui::ControlClass::Button && (item.id == ui::IDOK || item.id == ui::IDCANCEL)) wayOut = true;
+      }
+      // Without an OK button the title bar shows "ok".
+      bool page = (t->style & ui::WS_CHILD) != 0;
+      EXPECT_TRUE(page || wayOut || !hasOk);
+    }
+  }
+  ui::InputPanel::Hide();
+}
+
+class ScreenTap : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    uitest::UiTest::SetUp();
+    platform::Clock::SetScale(0.2);
+    sim = testsupport::StartExamplePhone();
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Phone"));
+    auto& reg = platform::Registry::Instance();
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
+    {
+      CPhonebookDoc doc;  // an empty, unprotected data file
+      ASSERT_TRUE(doc.NewDataFile(u"\\My Documents\\Phone.klf", u""));
+    }
+    // The program's five pages, as it registers them.
+    CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
+    CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
+    CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
+    CMainFrame::SetPageCreator(3, &CLogoView::CreatePage);
+    CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
+    CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
+    app = std::make_unique<CKalumoApp>();
+    app->SetCommandLine({u"Load0"});
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->Frame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  }
+  void TearDown() override {
+    if (frame && frame->IsAlive()) {
+      driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
+      frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
+      EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+      app->ExitInstance();
+    }
+    for (int i = 0; i < 5; ++i) CMainFrame::SetPageCreator(i, nullptr);
+    CMainFrame::SetRecipientPickerCreator(nullptr);
+    if (sim) sim->Stop();
+    uitest::UiTest::TearDown();
+  }
+  // The centre of a window in screen coordinates.
+  static ui::Point OnScreen(ui::Window& w) { return w.ClientToScreen(w.GetClientRect().Center()); }
+  void Snapshot(ui::Window& w, const std::string& name) {
+    EXPECT_TRUE(driver.SavePng(w, ui::TestDriver::ArtifactPath(name)));
+  }
+  // Taps the bar button that sends command.
+  void TapBarButton(uint32_t command) {
+    CCeCommandBar2& bar = frame->CommandBar();
+    int index = bar.CommandToIndex(command);
+    ASSERT_GE(index, 0) << "no bar button for " << command;
+    driver.TapScreen(bar, bar.ClientToScreen(bar.GetItemRect(index).Center()));
+  }
+
+  std::unique_ptr<phonesim::PhoneSim> sim;
+  std::unique_ptr<CKalumoApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(ScreenTap, WriteSmsFromThePhonebookBarIsSentByATapOnSend) {
+  ASSERT_EQ(frame->m_nCurrentPage, CPhonebookView::kPageIndex);
+  Snapshot(*frame, "screen_phonebook");
+  const size_t before = sim->SentMessages().size();
+  driver.Expect(Step::ForMessage(65124).Answer(ui::IDOK));
+  bool shown = false;
+  driver.Expect(Step::ForDialog(CSenderDlg::kDialogId).Then([&](ui::Dialog& d) {
+    shown = true;
+    auto& s = static_cast<CSenderDlg&>(d);
+    driver.Tap(*s.RecipientsCombo(), s.RecipientsCombo()->GetClientRect().Center());
+    driver.SetText(*s.RecipientsCombo(), u"+491701234567");
+    driver.Tap(s.Editor(), s.Editor().GetClientRect().Center());
+    driver.Type(s.Editor(), u"See you at noon");
+    EXPECT_TRUE(ui::InputPanel::IsShown());
+    Snapshot(d, "screen_write_sms_panel_raised");
+    ui::InputPanel::Hide();
+    Snapshot(d, "screen_write_sms_panel_lowered");
+    ui::InputPanel::Show();
+    // Every button is where a tap reaches it, with the panel up.
+    ui::SipInfo sip;
+    ASSERT_TRUE(ui::InputPanel::GetInfo(sip));
+    for (uint32_t id : {CSenderDlg::kSendButton, CSenderDlg::kSaveButton, uint32_t{ui::IDCANCEL}}) {
+      ui::Window* b = d.GetDlgItem(id);
+      ASSERT_TRUE(b);
+      EXPECT_TRUE(sip.visibleDesktop.Contains(OnScreen(*b))) << id;
+    }
+    // No title-bar "ok" that would do nothing.
+    EXPECT_EQ(driver.OkButtonOf(d), ui::Rect{});
+    driver.TapScreen(d, OnScreen(*d.GetDlgItem(CSenderDlg::kSendButton)));
+  }));
+  TapBarButton(CPhonebookView::kWriteSms);
+  EXPECT_TRUE(driver.RunUntil([&] { return shown && sim->SentMessages().size() > before; }, 60000));
+  EXPECT_EQ(sim->SentMessages().size(), before + 1);
+}
+
+TEST_F(ScreenTap, EveryPageIsReachedByTapsAndHasItsBarButtons) {
+  struct PageCase {
+    int index;
+    const char* name;
+    std::vector<std::pair<uint32_t, const char16_t*>> buttons;  // command, tip
+    int pictures;  // in the page's bitmap
+  };
+  const std::vector<PageCase> pages = {
+      {1, "sms", {{smscmd::kReceive, u"Receive SMS"}, {smscmd::kSend, u"Send SMS"}, {smscmd::kWrite, u"Write SMS"}}, 3},
+      {2, "dialer",
+       {{cmd::kDispPB, u"Phonebook"}, {cmd::kDispSMS, u"SMS"}, {cmd::kDispLOGO, u"Logo"}, {cmd::kDispRT, u"Ringtone"}}, 4},
+      {3, "logo", {{CFolderPageView::kSendTo, u"Send..."}}, 5},
+      {4, "ringtone", {{CFolderPageView::kSendTo, u"Send..."}}, 5},
+      {0, "phonebook",
+       {{CPhonebookView::kSyncPhone, u"Sync. with Phone"},
+        {CPhonebookView::kSyncOutlook, u"Sync. with Outlook"},
+        {CPhonebookView::kWriteSms, u"Write SMS"}}, 3},
+  };
+  for (const PageCase& c : pages) {
+    SCOPED_TRACE(c.name);
+    int from = frame->m_nCurrentPage;
+    if (from == CDialerView::kPageIndex) {
+      // The dialer has no title bar: its bar's buttons switch pages.
+      const uint32_t switches[] = {cmd::kDispPB, cmd::kDispSMS, 0, cmd::kDispLOGO, cmd::kDispRT};
+      TapBarButton(switches[c.index]);
+    } else {
+      // The page's title opens the page switcher, whose row is the page.
+      CPageView* page = frame->GetCurrentPage();
+      CQueryBar& title = frame->TitleBar();
+      driver.TapScreen(title, title.ClientToScreen(page->m_titleButton.Center()));
+      CFunctionList& list = *frame->GetFunctionList();
+      ASSERT_TRUE(driver.RunUntil([&] { return list.IsWindowVisible(); }));
+      Snapshot(*frame, std::string("screen_function_list_on_") + std::to_string(from));
+      ui::Rect r = list.GetItemRect(c.index, ui::LVIR_BOUNDS);
+      ASSERT_FALSE(r.IsEmpty());
+      // All rows show whole, with no scroll bars, and a tap lands on its row.
+      EXPECT_EQ(list.GetTopIndex(), 0);
+      ui::Rect last = list.GetItemRect(4, ui::LVIR_BOUNDS);
+      EXPECT_TRUE(list.GetClientRect().Contains(last.right - 1, last.bottom - 1));
+      driver.TapScreen(list, list.ClientToScreen(r.Center()));
+    }
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->m_nCurrentPage == c.index; })) << "from " << from;
+    driver.Pump();
+    Snapshot(*frame, std::string("screen_page_") + c.name);
+    CCeCommandBar2& bar = frame->CommandBar();
+    // The pictures are the page's own, none left behind by the page before.
+    EXPECT_EQ(bar.GetImageCount(), c.pictures);
+    // Each menu opens whole on the screen, above the bar.
+    for (int i = 0; i < bar.GetButtonCount(); ++i) {
+      ui::TBBUTTON b;
+      ASSERT_TRUE(bar.GetButton(i, &b));
+      if (!(b.fsStyle & ui::TBSTYLE_DROPDOWN) || !b.menu) continue;
+      driver.ClearLog();
+      driver.Expect(Step::ForMenu());
+      ui::Rect button = bar.ClientToScreen(bar.GetItemRect(i));
+      driver.TapScreen(bar, button.Center());
+      auto shown = driver.LogOf(ui::TestDriver::Event::Kind::Menu);
+      ASSERT_EQ(shown.size(), 1u) << "menu " << i;
+      const ui::Rect& place = shown[0].place;
+      EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= 240 && place.bottom <= button.top)
+          << "menu " << i << " at " << place.left << "," << place.top << "-" << place.right << "," << place.bottom;
+    }
+    for (const auto& [command, tip] : c.buttons) {
+      int at = bar.CommandToIndex(command);
+      ASSERT_GE(at, 0) << command;
+      EXPECT_EQ(bar.GetToolTip(at), tip);
+      ui::TBBUTTON b;
+      ASSERT_TRUE(bar.GetButton(at, &b));
+      EXPECT_GE(b.iBitmap, 0);
+      // The whole button is on the screen.
+      ui::Rect place = bar.GetItemRect(at);
+      EXPECT_LE(bar.ClientToScreen(place.BottomRight()).x, 240);
+    }
+  }
+}
+
+}  // namespace
