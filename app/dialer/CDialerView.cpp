@@ -36,7 +36,11 @@ CDialerView::CDialerView() {
   m_barSpec.menuId = static_cast<int32_t>(kMenuId);
   m_barSpec.bitmapId = static_cast<int32_t>(kToolBarBitmap);
   const int tips[4] = {65009, 65010, 65126, 65133};
-  for (int i = 0; i < 4; ++i) m_barSpec.tipTextIds[i] = tips[i];
+  const uint32_t buttons[4] = {cmd::kDispPB, cmd::kDispSMS, cmd::kDispLOGO, cmd::kDispRT};
+  for (int i = 0; i < 4; ++i) {
+    m_barSpec.tipTextIds[i] = tips[i];
+    m_barSpec.buttonCommands[i] = buttons[i];
+  }
   m_bFindMode = 0;
   m_nPageIndex = kPageIndex;
   m_panel.m_pPage = this;

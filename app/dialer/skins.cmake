@@ -17,7 +17,8 @@ kalumo_embed_bitmaps(KALUMO_DIALER_BITMAPS_CPP OUT DialerBitmapData.cpp FUNCTION
   314=${KALUMO_DIALER_RES}/314_battery.png
   315=${KALUMO_DIALER_RES}/315_battery.png
   316=${KALUMO_DIALER_RES}/316_battery.png
-  317=${KALUMO_DIALER_RES}/317_battery.png)
+  317=${KALUMO_DIALER_RES}/317_battery.png
+  276=${KALUMO_DIALER_RES}/276_toolbar.png)
 
 # The ".skn" reader alone, so its fuzz target needs nothing of the window.
 kalumo_static_library(kalumo_dialer_skin_layout

@@ -107,7 +107,22 @@ bool CCeCommandBar2::LoadButtonBitmap(uint32_t bitmapId) {
   auto bitmap = ui::Resources::LoadBitmap(bitmapId);
   if (!bitmap || bitmap->Height() <= 0) return false;
   // Square pictures, as wide as the strip is high.
-  return AddBitmap(*bitmap, std::max(1, bitmap->Width() / bitmap->Height())) >= 0;
+  m_nFirstButtonImage = AddBitmap(*bitmap, std::max(1, bitmap->Width() / bitmap->Height()));
+  return m_nFirstButtonImage >= 0;
+}
+
+void CCeCommandBar2::AddBitmapButtons(const uint32_t* commands, int count) {
+  if (!IsAlive() || m_nFirstButtonImage < 0) return;
+  std::vector<ui::TBBUTTON> buttons;
+  for (int i = 0; i < count; ++i) {
+    if (!commands[i]) continue;
+    ui::TBBUTTON button;
+    button.iBitmap = m_nFirstButtonImage + i;
+    button.idCommand = commands[i];
+    buttons.push_back(button);
+  }
+  if (!buttons.empty()) AddButtons(buttons);
+  LayOutOwner();
 }
 
 void CCeCommandBar2::StripMenuText(ui::Menu* menu) {

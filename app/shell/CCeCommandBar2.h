@@ -27,6 +27,9 @@ class CCeCommandBar2 : public ui::ToolBar {
   // theTextStore when none is given). Null when there is no such menu.
   ui::Menu* InsertLocalizedMenuBar(uint32_t menuId, uint32_t position = kAppend, const CTextStore* store = nullptr);
   bool LoadButtonBitmap(uint32_t bitmapId);
+  // Appends one button per non-zero command, showing the pictures of the
+  // last loaded button bitmap in order.
+  void AddBitmapButtons(const uint32_t* commands, int count);
   // Back to an empty bar for the same owner, style and id.
   void Reset();
   // Every "&" goes and each text is cut at its first TAB.
@@ -48,4 +51,5 @@ class CCeCommandBar2 : public ui::ToolBar {
   std::vector<std::unique_ptr<ui::Menu>> m_menus;
   std::vector<ui::Window*> m_controls;
   uint32_t m_nNextCommand = kFirstPopupCommand;
+  int m_nFirstButtonImage = -1;
 };

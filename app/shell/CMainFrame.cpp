@@ -601,8 +601,11 @@ bool CMainFrame::SetPageCommandBar(const PageBarSpec* spec, char16_t (*tips)[kTi
   if (spec->menuId && !m_commandBar.InsertLocalizedMenuBar(static_cast<uint32_t>(spec->menuId) & 0xFFFF))
     return false;
   if (spec->bitmapId && !m_commandBar.LoadButtonBitmap(static_cast<uint32_t>(spec->bitmapId))) return false;
-  std::vector<WString> tipTexts;
-  for (int i = 0; i < first + count; ++i) tipTexts.push_back(m_tipTable[i] ? WString(m_tipTable[i]) : WString());
+  const int menuButtons = m_commandBar.GetButtonCount();
+  if (spec->bitmapId) m_commandBar.AddBitmapButtons(spec->buttonCommands, 4);
+  // Tip i belongs to the i-th picture button, after the menus.
+  std::vector<WString> tipTexts(static_cast<size_t>(menuButtons));
+  for (int i = 0; i < count; ++i) tipTexts.push_back(WString(m_tipTable[first + i]));
   m_commandBar.SetToolTips(tipTexts);
   m_commandBar.ModifyStyle(0, 0x00400040);
   return true;

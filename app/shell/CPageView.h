@@ -27,6 +27,8 @@ struct PageBarSpec {
   int32_t menuId = 0;
   int32_t bitmapId = 0;
   int32_t tipTextIds[4] = {0, 0, 0, 0};
+  // The commands of the bitmap's buttons, in picture order (0: none).
+  uint32_t buttonCommands[4] = {0, 0, 0, 0};
 };
 
 // One pane of a page.

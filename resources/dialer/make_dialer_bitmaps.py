@@ -6,7 +6,9 @@ rectangles come from one table:
     every button shows its pressed look), Frostel.skn the buttons' ids and
     rectangles and the information-panel, search-box and contacts places;
 282-285, 291 the signal icons (20 x 8; levels 4, 2, 3, 1, none),
-313-317 the battery icons (17 x 8; levels none or 0 to 4).
+313-317 the battery icons (17 x 8; levels none or 0 to 4),
+276 the command bar's four page buttons (16 x 16 each: phonebook, messages,
+    logos, ring tones; light grey is their transparent colour).
 White is the icons' transparent colour."""
 import os
 import sys
@@ -154,6 +156,31 @@ def battery(level):
     return img
 
 
+def page_buttons():
+    grey = (192, 192, 192)
+    img = Image.new("RGB", (64, 16), grey)
+    d = ImageDraw.Draw(img)
+    ink = (24, 40, 96)
+    # Phonebook: a bound book with two lines of text.
+    d.rectangle((3, 1, 13, 14), fill=(250, 244, 220), outline=ink)
+    d.rectangle((3, 1, 5, 14), fill=ink)
+    d.line((7, 5, 11, 5), fill=ink)
+    d.line((7, 8, 11, 8), fill=ink)
+    # Messages: an envelope.
+    d.rectangle((17, 3, 30, 12), fill=WHITE, outline=ink)
+    d.line((17, 3, 23, 8), fill=ink)
+    d.line((24, 8, 30, 3), fill=ink)
+    # Logos: a framed picture with a hill and a sun.
+    d.rectangle((33, 2, 46, 13), fill=(200, 230, 255), outline=ink)
+    d.polygon([(34, 12), (38, 7), (42, 12)], fill=(40, 140, 60))
+    d.ellipse((41, 4, 44, 7), fill=(240, 180, 0))
+    # Ring tones: a quaver.
+    d.ellipse((50, 10, 54, 14), fill=ink)
+    d.line((54, 2, 54, 12), fill=ink, width=1)
+    d.line((54, 2, 59, 5), fill=ink, width=2)
+    return img
+
+
 def main(out):
     keypad().save(os.path.join(out, "311_keypad.png"))
     mask().save(os.path.join(out, "312_mask.png"))
@@ -161,6 +188,7 @@ def main(out):
         signal(level).save(os.path.join(out, "%d_signal.png" % rid))
     for rid, level in ((313, None), (314, 1), (315, 2), (316, 3), (317, 4)):
         battery(level).save(os.path.join(out, "%d_battery.png" % rid))
+    page_buttons().save(os.path.join(out, "276_toolbar.png"))
     with open(os.path.join(out, "Frostel.skn"), "w", newline="") as f:
         f.write(skin_text())
 
