@@ -237,6 +237,11 @@ bool CDialerPanel::IsDataFileOpen() { return !m_pPage || !m_pPage->m_pServices |
 
 void CDialerPanel::Beep() { ui::MessageBeep(ui::MB_OK); }
 
+void CDialerPanel::SearchBackspace() {
+  if (!m_search || !m_search->IsAlive() || ui::Window::GetFocus() != m_search.get()) return;
+  if (m_search->GetWindowTextLength() > 0) m_search->SendMessage(ui::WM_CHAR, 0x08, 0);
+}
+
 void CDialerPanel::Click(int command) {
   if (!m_pLine || !m_pLine->KeyTone().Get()) return;
   if (command >= DC_DIGIT_0 && command <= DC_HASH) ui::PlayWaveResource(static_cast<uint32_t>(command) + kKeySoundBase);

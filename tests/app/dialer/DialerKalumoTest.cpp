@@ -413,4 +413,22 @@ TEST_F(DialerKalumo, TheContactsSearchByCategoryGivesANumberToCall) {
   EXPECT_EQ(panel->m_contacts, nullptr);
 }
 
+TEST_F(DialerKalumo, BackspaceInTheContactsSearchBeepsAndTakesBackATypedLetter) {
+  TapKey(DC_CONTACTS);
+  ASSERT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  ASSERT_TRUE(panel->m_search && panel->m_search->IsAlive());
+  driver.Type(*panel->m_search, u"Be");
+  driver.Pump();
+  Picture("kalumo_dialer_search_typed");
+  ASSERT_EQ(panel->m_search->GetWindowText(), u"Be");
+  const int state = line->GetState();  // "Be" chose Bert
+  for (const char16_t* left : {u"B", u"", u""}) {
+    size_t beeps = driver.LogOf(ui::TestDriver::Event::Kind::Beep).size();
+    TapKey(DC_BACKSPACE);
+    EXPECT_EQ(panel->m_search->GetWindowText(), left);
+    EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Beep).size(), beeps + 1);
+    EXPECT_EQ(line->GetState(), state);
+  }
+}
+
 }  // namespace
