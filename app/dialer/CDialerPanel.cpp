@@ -86,6 +86,8 @@ bool CDialerPanel::PreCreateWindow(ui::CreateStruct& cs) {
 
 int CDialerPanel::OnCreate(ui::CreateStruct& cs) {
   if (ui::Window::OnCreate(cs) < 0) return -1;
+  // The held "0" is timed here and its release must come back up.
+  SetLongPressIsTapAndHold(false);
   m_pOpenDialog = this;
   if (!m_skin.LoadChosen()) {
     ui::AppMessageBox(LoadText(kTextNoSkinFiles), ui::MB_OK, kTextNoSkinFiles);

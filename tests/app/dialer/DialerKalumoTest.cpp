@@ -185,6 +185,8 @@ TEST_F(DialerKalumo, KeysTheHeldZeroCallAndEnd) {
   ASSERT_TRUE(driver.RunUntil([&] { return line->GetNumber() == u"+"; }, 30000));
   driver.Release(*panel, Centre(DC_DIGIT_0));
   driver.Pump();
+  EXPECT_EQ(panel->m_skin.GetPressed(), 0);  // the key comes back up
+  Picture("kalumo_dialer_after_held_zero");
   for (int id : {104, 109, 100, 110, 111}) TapKey(id);  // 4 9 0 * #
   EXPECT_EQ(line->GetNumber(), u"+490*#");
   TapKey(DC_BACKSPACE);
