@@ -158,10 +158,11 @@ DriverResult CPhoneInterfaceImpl::SendAtCommand(const char* command, char* reply
   return driver_->sendRawAT(command, replySize ? reply : nullptr, replySize, hook);
 }
 
-// The smart-message encoders are not part of this library yet: nothing is
-// encoded, and the caller sends nothing.
+// Fills one message record per call (index 1 ring tone in variant 0 binary
+// or 1 text, 2 logo, 3 picture message); a logo or picture of several parts
+// keeps its place in partCounter. No driver command: the caller sends each
+// filled record itself. 0 when the request names nothing encodable.
 int CPhoneInterfaceImpl::EncodeSmartMessage(PhoneRequest* request, int32_t variant) {
-  // No driver command: the caller sends each filled record itself.
   if (!request || !request->message) return 0;
   SmsRecord& message = *request->message;
   switch (request->index) {

@@ -558,6 +558,9 @@ void CDialerLine::OnCommand(int command) {
           ClearNumber(DS_IDLE);
         }
         m_pHost->Repaint();
+      } else if (state == DS_SEARCH_IDLE || state == DS_SEARCH_CONTACT) {
+        m_pHost->Beep();
+        m_pHost->SearchBackspace();
       }
       return;
     case DC_PREVIOUS:

@@ -90,6 +90,8 @@ class CDialerLine : public CPhoneClient {
     virtual void ShowLastUsedMenu() {}
     virtual void ShowSpeedDialMenu() {}
     virtual void CloseContactsSearch() {}
+    // Backspace while the contacts search is open: its edit loses a character.
+    virtual void SearchBackspace() {}
     virtual bool IsContactsSearchOpen() { return false; }
     virtual void RequestOperatorRefresh() {}
     // The name of a number from the contacts (beyond the phone clients).

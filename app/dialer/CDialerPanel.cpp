@@ -86,6 +86,8 @@ bool CDialerPanel::PreCreateWindow(ui::CreateStruct& cs) {
 
 int CDialerPanel::OnCreate(ui::CreateStruct& cs) {
   if (ui::Window::OnCreate(cs) < 0) return -1;
+  // The held "0" is timed here and its release must come back up.
+  SetLongPressIsTapAndHold(false);
   m_pOpenDialog = this;
   if (!m_skin.LoadChosen()) {
     ui::AppMessageBox(LoadText(kTextNoSkinFiles), ui::MB_OK, kTextNoSkinFiles);
@@ -236,6 +238,11 @@ bool CDialerPanel::ConfirmIncomingCall(const WString& name, const WString& numbe
 bool CDialerPanel::IsDataFileOpen() { return !m_pPage || !m_pPage->m_pServices || m_pPage->m_pServices->IsDataFileOpen(); }
 
 void CDialerPanel::Beep() { ui::MessageBeep(ui::MB_OK); }
+
+void CDialerPanel::SearchBackspace() {
+  if (!m_search || !m_search->IsAlive() || ui::Window::GetFocus() != m_search.get()) return;
+  if (m_search->GetWindowTextLength() > 0) m_search->SendMessage(ui::WM_CHAR, 0x08, 0);
+}
 
 void CDialerPanel::Click(int command) {
   if (!m_pLine || !m_pLine->KeyTone().Get()) return;

@@ -76,6 +76,7 @@ class CDialerPanel : public ui::Window, public CDialerLine::Host, public CLetter
   void RequestOperatorRefresh() override;
   bool LookupContactName(const char16_t* number, platform::WString& name) override;
   void CloseContactsSearch() override;
+  void SearchBackspace() override;
   bool IsContactsSearchOpen() override { return m_bContactsMode != 0; }
 
   // CLetterBar::Owner.

@@ -111,7 +111,10 @@ bool CLogoPicture::AdoptLoaded(const gdi::Bitmap& loaded, bool mapTwoColours) {
 }
 
 bool CLogoPicture::LoadFile(platform::WStringView path) {
-  if (EndsWithNoCase(path, u"gif") || EndsWithNoCase(path, u"jpg")) m_loadedFromGifOrJpeg = 1;
+  m_loadedFromGifOrJpeg = EndsWithNoCase(path, u".gif") || EndsWithNoCase(path, u".jpg") ||
+                                 EndsWithNoCase(path, u".jpeg") || EndsWithNoCase(path, u".png")
+                             ? 1
+                             : 0;
   m_pImageFile = std::make_unique<platform::CImageFile>();
   m_pImageFile->Init();
   if (!m_pImageFile->LoadImageW(path)) return false;
@@ -324,7 +327,8 @@ bool CLogoPicture::FromLogoRecord(LogoRecord& r) {
       r.dataLength = r.headerLength = 0;
     }
   } release{r};
-  if (m_loadedFromGifOrJpeg) return true;
+  // A download always takes the record's picture: once it is built the
+  // picture no longer comes from a compressed file.
   m_operatorLogo = r.logoType == LOGO_OPERATOR ? 1 : 0;
   const size_t length = r.data && r.dataLength > 0 ? static_cast<size_t>(r.dataLength) : 0;
   std::unique_ptr<gdi::Bitmap> received;
@@ -356,5 +360,6 @@ bool CLogoPicture::FromLogoRecord(LogoRecord& r) {
   gdi::DC dc(bitmap.get());
   dc.BitBlt(0, 0, m_imageWidth, m_imageHeight, *received, 0, 0, gdi::SRCCOPY);
   m_pBitmap = std::move(bitmap);
+  m_loadedFromGifOrJpeg = 0;
   return true;
 }

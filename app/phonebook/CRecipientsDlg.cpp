@@ -28,7 +28,7 @@ const ui::DialogItem kItems[] = {
     ui::DlgCheckBox(D::kSelectAll, u"Select All", 4, 29, 70, 10),
     ui::Hidden(ui::DlgButton(D::kAdd, u"Add", 116, 28, 40, 12)),
     ui::Hidden(ui::DlgLabel(D::kListPlace, u"", 4, 42, 152, 54)),
-    ui::DlgList(D::kChosenList, 4, 99, 152, 42, ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::LVS_NOSORTHEADER),
+    ui::DlgList(D::kChosenList, 4, 99, 152, 42, ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS | ui::LVS_NOCOLUMNHEADER),
     ui::DlgButton(D::kDelete, u"Delete", 4, 146, 44, 14),
     ui::DlgDefButton(ui::IDOK, u"OK", 58, 146, 44, 14),
     ui::DlgButton(ui::IDCANCEL, u"Cancel", 112, 146, 44, 14),

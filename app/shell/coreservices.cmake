@@ -24,6 +24,19 @@ add_custom_command(
 add_custom_target(kalumo_gsm_country ALL DEPENDS ${KALUMO_GSM_COUNTRY})
 install(FILES ${KALUMO_GSM_COUNTRY} DESTINATION share/kalumo)
 
+# The help page that Help and every dialog's help request open, seeded into
+# "\Windows" at first start.
+set(KALUMO_HELP_PAGE ${CMAKE_BINARY_DIR}/shipped/Kalumo20.htm)
+add_custom_command(
+  OUTPUT ${KALUMO_HELP_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/shipped
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/resources/shipped/Kalumo20.htm ${KALUMO_HELP_PAGE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/resources/shipped/Kalumo20.htm
+  COMMENT "Copying Kalumo20.htm"
+  VERBATIM)
+add_custom_target(kalumo_help_page ALL DEPENDS ${KALUMO_HELP_PAGE})
+install(FILES ${KALUMO_HELP_PAGE} DESTINATION share/kalumo)
+
 # What the phonebook builds on: network table, number rules, capabilities,
 # progress record, driver events, phone clients and the phone link. The
 # phone-access library itself is loaded at run time, never linked: the

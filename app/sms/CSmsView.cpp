@@ -303,14 +303,6 @@ void CSmsView::DrawTitleBar(gdi::DC& dc, WString& text, const gdi::Brush& backgr
   DrawListTitle(dc, text, background);
 }
 
-int CSmsView::OnTitleBarTap(int x, int y, gdi::DC& dc, bool released) {
-  CPageView::OnTitleBarTap(x, y, dc, released);
-  const ui::Rect& r = m_listTitleButton;
-  if (released && x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-    ShowPanes(GetVisiblePane() ? ui::SW_HIDE : ui::SW_SHOW);
-  return 0;
-}
-
 WString CSmsView::TimeLine(const CSmsMessage* message) {
   WString line = LoadText(kTextTime);
   if (!message) return line;

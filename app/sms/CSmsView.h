@@ -84,7 +84,6 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void RefreshView() override;
   void GetTitleText(platform::WString& out) override;
   void DrawTitleBar(gdi::DC& dc, platform::WString& text, const gdi::Brush& background) override;
-  int OnTitleBarTap(int x, int y, gdi::DC& dc, bool released) override;
   void ClearList() override;
 
   // ISmsListOwner.

@@ -529,8 +529,16 @@ LRESULT Edit::DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     case WM_CHAR: {
       detail::DispatchFrame* f = detail::Core::Get().FrameFor(this);
       if (f && f->toolkitDefault) return Window::DefWindowProc(msg, w, l);
-      // A character sent by the program types it.
-      if (w >= 0x20 && !IsReadOnly()) ReplaceSel(platform::WString(1, static_cast<char16_t>(w)));
+      // A character sent by the program types it; a backspace removes the
+      // selection, or else the character before the caret.
+      if (IsReadOnly()) return 0;
+      if (w >= 0x20) {
+        ReplaceSel(platform::WString(1, static_cast<char16_t>(w)));
+      } else if (w == 0x08) {
+        auto [start, end] = GetSel();
+        if (start == end && start > 0) SetSel(start - 1, end);
+        if (start != end || start > 0) ReplaceSel(u"");
+      }
       return 0;
     }
     case WM_SETFOCUS:

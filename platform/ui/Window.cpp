@@ -561,6 +561,13 @@ bool Window::ShowWindow(int command) {
   return was;
 }
 
+void Window::SetLongPressIsTapAndHold(bool on) {
+  if (WindowImpl* im = impl_.get()) {
+    im->longPressHolds = on;
+    if (!on && im->holdTimer) im->holdTimer->stop();
+  }
+}
+
 bool Window::IsWindowVisible() const {
   if (!IsAlive() || !impl_->Widget()) return false;
   if (!(impl_->style & WS_VISIBLE)) return false;

@@ -131,6 +131,9 @@ class Window : public CommandTarget {
 
   bool ShowWindow(int command);
   bool IsWindowVisible() const;
+  // A window that times its own presses (a keypad) takes no long press as
+  // tap and hold: it gets every release. A right click still is one.
+  void SetLongPressIsTapAndHold(bool on);
   bool EnableWindow(bool enable);
   bool IsWindowEnabled() const;
   void SetRedraw(bool redraw);

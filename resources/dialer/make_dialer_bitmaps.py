@@ -22,8 +22,9 @@ WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
 
 INFO_PANEL = (64, 8, 176, 68)
-SEARCH_BOX = (82, 78, 158, 102)
-CONTACTS_TOP = 108
+# Over the digits, which do nothing while the search shows; Back stays free.
+SEARCH_BOX = (8, 110, 232, 134)
+CONTACTS_TOP = 136
 
 # name, command id, rectangle, face colour, label, small label
 KEYS = [

@@ -451,6 +451,10 @@ void RouteMouse(WindowImpl* impl, QWidget* receiver, QMouseEvent* e, const std::
       impl->suppressClick = false;
       impl->holdStart = client;
       core.pressed = self;
+      if (!impl->longPressHolds) {
+        core.Dispatch(impl, WM_LBUTTONDOWN, flags, pos, toolkitDefault);
+        break;
+      }
       if (!impl->holdTimer) {
         impl->holdTimer = new QTimer(impl->Widget());
         impl->holdTimer->setSingleShot(true);

@@ -95,6 +95,7 @@ struct WindowImpl {
   std::map<uint32_t, QTimer*> timers;
   Size lastSize{-1, -1};
   // Tap and hold.
+  bool longPressHolds = true;
   QTimer* holdTimer = nullptr;
   QPoint holdStart;
   bool holdFired = false;

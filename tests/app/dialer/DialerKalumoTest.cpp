@@ -185,6 +185,8 @@ TEST_F(DialerKalumo, KeysTheHeldZeroCallAndEnd) {
   ASSERT_TRUE(driver.RunUntil([&] { return line->GetNumber() == u"+"; }, 30000));
   driver.Release(*panel, Centre(DC_DIGIT_0));
   driver.Pump();
+  EXPECT_EQ(panel->m_skin.GetPressed(), 0);  // the key comes back up
+  Picture("kalumo_dialer_after_held_zero");
   for (int id : {104, 109, 100, 110, 111}) TapKey(id);  // 4 9 0 * #
   EXPECT_EQ(line->GetNumber(), u"+490*#");
   TapKey(DC_BACKSPACE);
@@ -411,6 +413,24 @@ TEST_F(DialerKalumo, TheContactsSearchByCategoryGivesANumberToCall) {
   TapKey(DC_END);  // and End closes it
   EXPECT_EQ(line->GetState(), DS_IDLE);
   EXPECT_EQ(panel->m_contacts, nullptr);
+}
+
+TEST_F(DialerKalumo, BackspaceInTheContactsSearchBeepsAndTakesBackATypedLetter) {
+  TapKey(DC_CONTACTS);
+  ASSERT_EQ(line->GetState(), DS_SEARCH_IDLE);
+  ASSERT_TRUE(panel->m_search && panel->m_search->IsAlive());
+  driver.Type(*panel->m_search, u"Be");
+  driver.Pump();
+  Picture("kalumo_dialer_search_typed");
+  ASSERT_EQ(panel->m_search->GetWindowText(), u"Be");
+  const int state = line->GetState();  // "Be" chose Bert
+  for (const char16_t* left : {u"B", u"", u""}) {
+    size_t beeps = driver.LogOf(ui::TestDriver::Event::Kind::Beep).size();
+    TapKey(DC_BACKSPACE);
+    EXPECT_EQ(panel->m_search->GetWindowText(), left);
+    EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Beep).size(), beeps + 1);
+    EXPECT_EQ(line->GetState(), state);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/media/CLogoPicture.h"
 #include "app/media/LogoKindTable.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/Text.h"
 #include "platform/gdi/DC.h"
 #include "platform/media/BmpFile.h"
 #include "tests/support/TestSupport.h"
@@ -257,6 +258,31 @@ TEST(CLogoPicture, RecordsRoundTripForEveryKind) {
     ASSERT_EQ(bw * 1000 + bh, w * 1000 + h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) ASSERT_EQ(back.GetBitmap()->GetPixel(x, y), p.GetBitmap()->GetPixel(x, y)) << x << "," << y;
+  }
+}
+
+TEST(CLogoPicture, ADownloadAfterALoadedPictureFileTakesTheRecord) {
+  for (const char16_t* path : {u"\\a.gif", u"\\b.jpg", u"\\c.jpeg", u"\\d.PNG", u"\\e.bmp"}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(path));
+    CLogoPicture file;
+    ASSERT_TRUE(file.NewBlank(8));
+    ASSERT_TRUE(file.SaveFile(path));
+    CLogoPicture q;
+    ASSERT_TRUE(q.LoadFile(path));
+    // A broken record fails instead of keeping the loaded file's picture.
+    LogoRecord bad{};
+    bad.kind = 0;
+    EXPECT_FALSE(q.FromLogoRecord(bad));
+    CLogoPicture sent;
+    PatternPicture(sent, 0);
+    LogoRecord r{};
+    ASSERT_TRUE(sent.ToLogoRecord(r));
+    ASSERT_TRUE(q.FromLogoRecord(r));
+    int w, h;
+    q.GetImageSize(&w, &h);
+    ASSERT_EQ(w * 1000 + h, 72 * 1000 + 14);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(q.GetBitmap()->GetPixel(x, y), sent.GetBitmap()->GetPixel(x, y));
   }
 }
 

@@ -118,6 +118,11 @@ TEST_F(Startup, EndToEndOnTheSimulatedPhone) {
   EXPECT_TRUE(frame->IsWindowVisible());
   EXPECT_EQ(Phrases(), std::vector<WString>{u"Call me"});
   EXPECT_TRUE(platform::DeviceFileExists(u"\\Windows\\GSM_country.txt"));
+  // The help page that Help opens, with the place it opens at.
+  auto help = platform::ResolveDevicePath(u"\\Windows\\Kalumo20.htm");
+  ASSERT_TRUE(help);
+  std::vector<uint8_t> page = testsupport::ReadFileBytes(*help);
+  EXPECT_NE(std::string(page.begin(), page.end()).find("id=\"Main_Contents\""), std::string::npos);
 
   ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
   EXPECT_TRUE(frame->IsDataFileOpen());

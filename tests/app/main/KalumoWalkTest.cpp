@@ -1,0 +1,152 @@
+// Kalumo with all five pages against the simulated phone, as a user drives
+// it: every page reaches every other one by taps (the title button and the
+// function list, and the dialer's own page buttons, since the dialer hides
+// the title bar), and the page left last is the one the next start shows.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/dialer/CDialerView.h"
+#include "app/media/CLogoView.h"
+#include "app/media/CRingtoneView.h"
+#include "app/phonebook/CPhonebookDoc.h"
+#include "app/phonebook/CPhonebookView.h"
+#include "app/phonebook/CRecipientPickerDlg.h"
+#include "app/shell/CFunctionList.h"
+#include "app/shell/CKalumoApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/sms/CFolderTree.h"
+#include "app/sms/CSmsStore.h"
+#include "app/sms/CSmsView.h"
+#include "platform/core/Registry.h"
+#include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/SimulatedPhone.h"
+
+using ui::Step;
+
+namespace {
+
+constexpr int kDialer = CDialerView::kPageIndex;
+constexpr uint32_t kDispCommands[5] = {cmd::kDispPB, cmd::kDispSMS, cmd::kDisplayDialer, cmd::kDispLOGO, cmd::kDispRT};
+
+class KalumoWalk : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    uitest::UiTest::SetUp();
+    platform::Clock::SetScale(0.2);
+    sim = testsupport::StartExamplePhone();
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Phone"));
+    {
+      CPhonebookDoc doc;
+      ASSERT_TRUE(doc.SaveFile(u"\\My Documents\\Phone.klf", false, u""));
+    }
+    auto& reg = platform::Registry::Instance();
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
+    CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
+    CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
+    CMainFrame::SetPageCreator(kDialer, &CDialerView::CreatePage);
+    CMainFrame::SetPageCreator(3, &CLogoView::CreatePage);
+    CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
+    CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
+  }
+  void TearDown() override {
+    if (frame && frame->IsAlive()) Quit();
+    for (int i = 0; i < 5; ++i) CMainFrame::SetPageCreator(i, nullptr);
+    CMainFrame::SetRecipientPickerCreator(nullptr);
+    if (sim) sim->Stop();
+    uitest::UiTest::TearDown();
+  }
+  void Start(const char16_t* word) {
+    app = std::make_unique<CKalumoApp>();
+    if (word) app->SetCommandLine({word});
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->Frame();
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  }
+  void Quit() {
+    driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
+    frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
+    EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+    app->ExitInstance();
+    app.reset();
+    frame = nullptr;
+  }
+  int Current() const { return frame->m_nCurrentPage; }
+  // One tap or two, as the current page offers its way to page `to`.
+  void GoByTaps(int to) {
+    if (Current() == kDialer) {
+      // The dialer's command bar carries a button for each other page.
+      CCeCommandBar2& bar = frame->CommandBar();
+      int index = bar.CommandToIndex(kDispCommands[to]);
+      ASSERT_GE(index, 0) << "no button to page " << to;
+      driver.PressBarButton(bar, index);
+    } else {
+      CPageView* page = frame->GetCurrentPage();
+      ASSERT_TRUE(frame->TitleBar().IsWindowVisible()) << Current();
+      const ui::Rect& b = page->m_titleButton;
+      driver.Tap(frame->TitleBar(), {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+      CFunctionList& list = *frame->GetFunctionList();
+      ASSERT_TRUE(driver.RunUntil([&] { return list.m_bShown != 0 && list.IsWindowVisible(); }, 20000));
+      driver.TapListItem(list, to);
+    }
+    ASSERT_TRUE(driver.RunUntil([&] { return Current() == to; }, 20000)) << "stuck on " << Current();
+  }
+
+  std::unique_ptr<phonesim::PhoneSim> sim;
+  std::unique_ptr<CKalumoApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(KalumoWalk, EveryPageReachesEveryOtherByTapsAndTheLastOneComesBack) {
+  Start(u"Load4");
+  ASSERT_EQ(Current(), kDialer);
+  EXPECT_FALSE(frame->TitleBar().IsWindowVisible());
+  uitest::PictureOf(driver, *frame, "walk_dialer_with_page_buttons");
+  for (int from = 0; from < 5; ++from) {
+    for (int to = 0; to < 5; ++to) {
+      if (to == from) continue;
+      SCOPED_TRACE(testing::Message() << from << " -> " << to);
+      if (Current() != from) GoByTaps(from);
+      GoByTaps(to);
+      if (HasFatalFailure()) return;
+      // The dialer alone hides the title bar and the status line.
+      EXPECT_EQ(frame->TitleBar().IsWindowVisible(), to != kDialer);
+    }
+  }
+  // Left on the messages, the next start shows them, not the dialer.
+  GoByTaps(CSmsView::kPageIndex);
+  Quit();
+  auto& reg = platform::Registry::Instance();
+  auto key = reg.OpenKey(CMainFrame::kRegistryKey);
+  ASSERT_TRUE(key);
+  uint32_t last = 99;
+  reg.GetDword(*key, u"LastFolderIndex", &last);
+  EXPECT_EQ(last, static_cast<uint32_t>(CSmsView::kPageIndex));
+}
+
+TEST_F(KalumoWalk, TheFolderButtonOpensTheTreeAndEveryFolderIsReachedByTaps) {
+  Start(u"Load1");
+  auto* page = dynamic_cast<CSmsView*>(frame->GetCurrentPage());
+  ASSERT_NE(page, nullptr);
+  CFolderTree& tree = page->Tree();
+  for (int folder : {SMS_FOLDER_OUTBOX, SMS_FOLDER_SENT, SMS_FOLDER_DELETED, SMS_FOLDER_INBOX}) {
+    SCOPED_TRACE(folder);
+    // Every tap on the folder button opens the tree: no repaint closes it.
+    const ui::Rect& b = page->m_listTitleButton;
+    driver.Tap(frame->TitleBar(), {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    driver.Pump();
+    ASSERT_TRUE(tree.IsWindowVisible());
+    ASSERT_TRUE(page->GetVisiblePane());
+    if (folder == SMS_FOLDER_OUTBOX) uitest::PictureOf(driver, *frame, "walk_sms_folder_tree");
+    ui::TreeItem item = 0;
+    for (ui::TreeItem i = tree.GetChildItem(tree.GetRootItem()); i; i = tree.GetNextSiblingItem(i))
+      if (static_cast<int>(tree.GetItemData(i)) == folder) item = i;
+    ASSERT_TRUE(item);
+    driver.TapTreeItem(tree, item);
+    ASSERT_TRUE(driver.RunUntil([&] { return page->CurrentFolder() == folder; }, 20000));
+    EXPECT_FALSE(tree.IsWindowVisible());
+  }
+}
+
+}  // namespace
