@@ -161,6 +161,7 @@ class CPhonebookDoc : public CPhoneClient {
 
   void PublishRun(CPhoneSyncSession* run);
   void AddToReport(const SyncReport& report);
+  void TakeMemoryRanges(const CAtPhonebookStore& store);
   void EndMemoryRun();
 
   // Stores before runs: a run holds pointers to its stores.

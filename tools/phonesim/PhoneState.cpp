@@ -145,7 +145,8 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
 
 Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
-                          "cmgr_length_offset", "pdu_trailer", "csca_answer"});
+                          "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
+                          "phonebook_capacity", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -155,6 +156,12 @@ Quirks ReadQuirks(const json& q) {
   flag("ucs2_numbers", out.ucs2Numbers);
   flag("cpbr_extra_fields", out.cpbrExtraFields);
   flag("cpbr_empty_field_before_number", out.cpbrEmptyFieldBeforeNumber);
+  flag("cpbr_plain_names", out.cpbrPlainNames);
+  flag("cpbr_grouped_numbers", out.cpbrGroupedNumbers);
+  if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
+  if (q.contains("phonebook_capacity"))
+    out.phonebookCapacity = Integer(q["phonebook_capacity"], "quirks.phonebook_capacity", 0, 65535);
+  if (q.contains("cpbr_garbage_at")) out.cpbrGarbageAt = Integer(q["cpbr_garbage_at"], "quirks.cpbr_garbage_at", 0, 65535);
   if (q.contains("cmgr_header")) {
     out.cmgrHeader = String(q["cmgr_header"], "quirks.cmgr_header");
     if (out.cmgrHeader != "standard" && out.cmgrHeader != "no_alpha" && out.cmgrHeader != "alpha_extra_comma" &&
@@ -183,7 +190,12 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"cmgr_header", q.cmgrHeader},
           {"cmgr_length_offset", q.cmgrLengthOffset},
           {"pdu_trailer", q.pduTrailer},
-          {"csca_answer", q.cscaAnswer}};
+          {"csca_answer", q.cscaAnswer},
+          {"refuse_write_at", q.refuseWriteAt},
+          {"phonebook_capacity", q.phonebookCapacity},
+          {"cpbr_plain_names", q.cpbrPlainNames},
+          {"cpbr_grouped_numbers", q.cpbrGroupedNumbers},
+          {"cpbr_garbage_at", q.cpbrGarbageAt}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
