@@ -33,6 +33,11 @@ struct IrmcState {
   bool luidInCards = true;           // false: cards leave out their X-IRMC-LUID line, as some phones do
   std::vector<int> brokenCards;      // locations whose card comes out corrupted (a damaged record)
   bool splitNames = false;           // true: N gives last and first name apart ("A B" -> "B;A"), as most phones do
+  int informationLevel = 0;          // IEL the information log tells; 0: by level (0x10 as some phones do)
+  bool strictChangeCounter = false;  // IrMC's check: a put whose Max-Expected-Change-Counter is below the
+                                     // counter after the change answers Precondition Failed
+  bool lfCards = false;              // cards end their lines with LF alone
+  std::string cardExtra;             // lines every card carries beyond the entry (a PHOTO, ...), CR LF ended
 };
 
 }  // namespace phonesim
