@@ -702,7 +702,8 @@ bool CPhonebookDoc::NewDataFile(WStringView path, WStringView password) {
 
 bool CPhonebookDoc::SaveDataFile(WStringView path) { return SaveFile(path, HasPassword(), m_password); }
 
-bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringView password) {
+bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringView password, int* skipped) {
+  if (skipped) *skipped = 0;
   DataFileContents contents;
   m_lastFileError = ReadDataFile(path, usePassword, password, contents);
   if (m_lastFileError != DataFileError::None) return false;
@@ -710,21 +711,28 @@ bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringVi
     // An entry the other file waits to delete on the phone is gone for its user.
     if (item->GetFlag(ITEM_DELETED)) continue;
     int32_t location = GetFreeLocation(item->m_entry.GetMemory());
-    if (location < 0) continue;
+    if (location < 0) {
+      if (skipped) ++*skipped;
+      continue;
+    }
     item->m_entry.m_nLocation = location;
     AddEntry(item->m_entry);
   }
   return true;
 }
 
-bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, WStringView password) {
+bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, WStringView password, int* skipped) {
+  if (skipped) *skipped = 0;
   std::vector<PbfEntry> entries;
   m_lastFileError = ReadPbfFile(path, usePassword, password, entries);
   if (m_lastFileError != DataFileError::None) return false;
   for (const PbfEntry& line : entries) {
     int32_t memory = line.sim ? MEMORY_SIM : MEMORY_PHONE;
     int32_t location = GetFreeLocation(memory);
-    if (location < 0) break;
+    if (location < 0) {
+      if (skipped) ++*skipped;
+      continue;
+    }
     CPhonebookEntryEx entry;
     entry.SetMemory(memory);
     entry.m_nLocation = location;

@@ -621,8 +621,9 @@ void CPhonebookView::OnImportData() {
   WString password;
   if (CPhonebookDoc::IsPasswordProtected(path, kind) && RunPasswordDialog(false, &password) != ui::IDOK) return;
   bool usePassword = !password.empty();
-  bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, password)
-                      : m_doc.ImportDataFile(path, usePassword, password);
+  int skipped = 0;
+  bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, password, &skipped)
+                      : m_doc.ImportDataFile(path, usePassword, password, &skipped);
   if (!ok) {
     MessageBox(kTextImportFailed);
     return;
@@ -630,6 +631,9 @@ void CPhonebookView::OnImportData() {
   RefreshView();
   ShowCount();
   m_bModified = 1;
+  // As for the Outlook import: a full memory is told, not passed over.
+  if (skipped > 0)
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), skipped), ui::MB_OK, kTextSkippedFull);
 }
 
 WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
