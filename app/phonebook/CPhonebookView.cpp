@@ -768,7 +768,7 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
       const char16_t* reason = PhoneErrorText(r.phoneError);
       platform::WString why = reason ? platform::WString(reason)
                               : r.phoneError ? platform::FormatText(u"+CME ERROR: %d", r.phoneError)
-                                             : platform::WString(u"not written");
+                                             : platform::WString(u"refused");
       lines += platform::FormatText(u"%s %d: %s (%s)\r\n", (r.id & kSimLocationBit) ? u"SIM" : u"Phone", r.id & 0xFFFF,
                                     r.name.empty() ? u"-" : r.name.c_str(), why.c_str());
     }
