@@ -506,7 +506,6 @@ void CPhonebookDoc::AddToReport(const SyncReport& report) {
   m_syncReport.unlistedConflicts += report.unlistedConflicts;
   m_syncReport.notPlaced += report.notPlaced;
   m_syncReport.moved += report.moved;
-  m_syncReport.skippedCards += report.skippedCards;
   m_syncReport.refused.insert(m_syncReport.refused.end(), report.refused.begin(), report.refused.end());
 }
 

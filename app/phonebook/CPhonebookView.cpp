@@ -758,8 +758,6 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
   if (report.unlistedConflicts > 0)
     tell(kTextUnlistedConflicts,
          platform::FormatText(LoadText(kTextUnlistedConflicts).c_str(), report.unlistedConflicts));
-  if (report.skippedCards > 0)
-    tell(kTextSkippedCards, platform::FormatText(LoadText(kTextSkippedCards).c_str(), report.skippedCards));
   if (!report.refused.empty()) {
     constexpr size_t kShown = 10;
     platform::WString lines;

@@ -60,8 +60,6 @@ struct SyncReport {
     int32_t phoneError;
   };
   std::vector<Refused> refused;
-  // Cards of the phone that could not be read and were left out.
-  int32_t skippedCards = 0;
 };
 
 class CSyncEngine {

@@ -47,7 +47,6 @@ enum PhonebookPageText {
   kTextSyncReport = 65323,
   kTextUnlistedConflicts = 65324,
   kTextRefusedEntries = 65325,
-  kTextSkippedCards = 65326,
 };
 
 // Adds the texts and the pictures at first use.

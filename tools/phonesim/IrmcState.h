@@ -37,7 +37,6 @@ struct IrmcState {
   bool strictChangeCounter = false;  // IrMC's check: a put whose Max-Expected-Change-Counter is below the
                                      // counter after the change answers Precondition Failed
   bool lfCards = false;              // cards end their lines with LF alone
-  std::string cardExtra;             // lines every card carries beyond the entry (a PHOTO, ...), CR LF ended
 };
 
 }  // namespace phonesim

@@ -167,7 +167,6 @@ std::string IrmcStore::CardOf(int location) const {
   auto luid = state_.irmc.luids.find(location);
   if (state_.irmc.level >= 4 && state_.irmc.luidInCards && luid != state_.irmc.luids.end())
     card += "X-IRMC-LUID:" + luid->second + "\r\n";
-  card += state_.irmc.cardExtra;
   card += "END:VCARD\r\n";
   if (state_.irmc.lfCards) card.erase(std::remove(card.begin(), card.end(), '\r'), card.end());
   const auto& broken = state_.irmc.brokenCards;

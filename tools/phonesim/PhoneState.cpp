@@ -201,7 +201,7 @@ ordered_json QuirksToJson(const Quirks& q) {
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
                         "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3",
-                        "information_level", "strict_change_counter", "lf_cards", "card_extra"});
+                        "information_level", "strict_change_counter", "lf_cards"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -237,7 +237,6 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
     if (!v["lf_cards"].is_boolean()) Refuse("irmc.lf_cards", "expected true or false");
     irmc.lfCards = v["lf_cards"].get<bool>();
   }
-  if (v.contains("card_extra")) irmc.cardExtra = String(v["card_extra"], "irmc.card_extra");
   if (v.contains("split_names")) {
     if (!v["split_names"].is_boolean()) Refuse("irmc.split_names", "expected true or false");
     irmc.splitNames = v["split_names"].get<bool>();
@@ -483,8 +482,7 @@ std::string PhoneState::ToJson() const {
                   {"connection_id", irmc.connectionId}, {"luid_in_cards", irmc.luidInCards},
                   {"broken_cards", irmc.brokenCards}, {"split_names", irmc.splitNames},
                   {"tells_level_3", irmc.tellsLevel3}, {"information_level", irmc.informationLevel},
-                  {"strict_change_counter", irmc.strictChangeCounter}, {"lf_cards", irmc.lfCards},
-                  {"card_extra", irmc.cardExtra}};
+                  {"strict_change_counter", irmc.strictChangeCounter}, {"lf_cards", irmc.lfCards}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }
