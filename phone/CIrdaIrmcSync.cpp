@@ -122,6 +122,8 @@ int CIrdaIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, in
   int32_t expected = -1;
   bool known = luid && luid[0] && luid[0] != u'?';
   if (known && !GetChangeCounter(&expected)) return 0;
+  // The Max-Expected-Change-Counter is the counter after this change.
+  if (known) ++expected;
   std::u16string wide = Wide(name);
   if (client_->Put(connectionMode_, reinterpret_cast<const uint8_t*>(data), data ? length : 0, wide.c_str(), true,
                    expected) <= 0)

@@ -118,7 +118,9 @@ int CPhoneInterfaceImpl::Reserved40() { return 0; }
 DriverResult CPhoneInterfaceImpl::Execute(DriverCommand command, PhoneRequest* request) {
   // Every command reads its records through the request.
   if (!driver_ || !request) return RES_NOT_CONNECTED;
-  return driver_->execute(command, request);
+  DriverResult r = driver_->execute(command, request);
+  request->result = r;
+  return r;
 }
 
 int CPhoneInterfaceImpl::Forward(DriverCommand command, PhoneRequest* request) {

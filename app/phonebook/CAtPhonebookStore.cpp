@@ -1,10 +1,18 @@
 #include "app/phonebook/CAtPhonebookStore.h"
 
+#include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/shell/ProgressStatus.h"
 #include "phone/CPhoneInterface.h"
 #include "phone/PhoneProfile.h"
+
+namespace {
+
+// +CME ERROR: 20, memory full (27.007).
+constexpr int32_t kCmeMemoryFull = 20;
+
+}  // namespace
 
 void CAtPhonebookStore::SetMemories(int32_t mediaBits) {
   m_nPhoneSelection = (mediaBits & 1) ? MEM_ME : kNotSelected;
@@ -41,6 +49,7 @@ CSyncItem* CAtPhonebookStore::Create(int32_t id) {
   auto record = std::make_unique<CPhoneRecord>();
   record->SetId(id);
   CPhoneRecord* r = record.get();
+  r->SetNameLimit(Status(r->Record().memory).maxNameLength);
   m_records.push_back(std::move(record));
   m_byId.emplace(r->GetId(), r);
   return r;
@@ -88,6 +97,7 @@ bool CAtPhonebookStore::ReadAll(int32_t) {
     for (PhonebookRecord* r = list.head; r; r = r->next) {
       auto record = std::make_unique<CPhoneRecord>(*r);
       CPhoneRecord* p = record.get();
+      p->SetNameLimit(Status(r->memory).maxNameLength);
       m_records.push_back(std::move(record));
       m_byId.emplace(p->GetId(), p);
     }
@@ -112,7 +122,18 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
   if (r->GetFlag(ITEM_DELETED)) r->Record().deleted = 1;
   PhoneRequest request{};
   request.phonebookRecord = &r->Record();
-  if (!m_pPhone->WritePhonebookEntry(&request)) return false;
+  if (!m_pPhone->WritePhonebookEntry(&request)) {
+    // Only a link that failed stops the commit; an entry the phone refuses
+    // stays pending and is reported, and the others are still written.
+    if (Cancelled() || (request.result != RES_ERROR && request.result != RES_WRITE_FAILED)) return false;
+    r->Record().deleted = 0;
+    CPhonebookEntryEx e;
+    r->ToEntry(&e);
+    m_refusals.push_back(
+        {r->GetId(), e.GetName() ? platform::WString(e.GetName()) : platform::WString(), request.phoneError,
+         request.phoneError == kCmeMemoryFull});
+    return true;
+  }
   r->SetFlag(ITEM_TOUCHED, 0);
   if (m_pProgress) {
     ProgressStatus::Snapshot s = m_pProgress->Get();
@@ -120,6 +141,27 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
     m_pProgress->Set(s);
   }
   return true;
+}
+
+bool CAtPhonebookStore::ReadStatus() {
+  if (!m_pPhone || Cancelled()) return false;
+  if (!m_pPhone->BeginSession(SESSION_PHONEBOOK, 0)) return false;
+  bool ok = true;
+  for (int32_t memory : {m_nPhoneSelection, m_nSimSelection}) {
+    if (memory == kNotSelected) continue;
+    PhonebookStatus status{};
+    status.memory = memory;
+    PhoneRequest request{};
+    request.phonebookStatus = &status;
+    if (!m_pPhone->GetPhonebookStatus(&request)) {
+      ok = false;
+      continue;
+    }
+    if (!(status.flags & PBS_RANGE_VALID)) status.first = status.last = 0;
+    (memory == MEM_SM ? m_simStatus : m_phoneStatus) = status;
+  }
+  m_pPhone->EndSession();
+  return ok;
 }
 
 bool CAtPhonebookStore::Open() {

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/phonebook/CPhoneRecord.h"
 #include "app/phonebook/CPhoneStore.h"
@@ -58,6 +59,22 @@ class CAtPhonebookStore : public virtual CPhoneStore {
 
   size_t Count() const { return m_records.size(); }
 
+  // The chosen memories' ranges and text lengths as the phone reports them
+  // now; false when the phone did not answer. A memory that gave no range
+  // keeps first and last 0.
+  bool ReadStatus();
+  const PhonebookStatus& Status(int32_t memory) const { return memory == MEM_SM ? m_simStatus : m_phoneStatus; }
+
+  // An entry the phone (or the driver for it) would not take; the commit
+  // went on with the others.
+  struct Refusal {
+    int32_t id;
+    platform::WString name;
+    int32_t phoneError;  // +CME ERROR number; 0 when the phone named none
+    bool noRoom;         // the memory is full
+  };
+  const std::vector<Refusal>& Refusals() const { return m_refusals; }
+
  private:
   using List = std::list<std::unique_ptr<CPhoneRecord>>;
   void Skip();
@@ -77,4 +94,7 @@ class CAtPhonebookStore : public virtual CPhoneStore {
   // stops at its first empty location); absent: the whole memory was read.
   std::map<int32_t, int32_t> m_readLimit;
   std::atomic<bool> m_bCancelled{false};
+  PhonebookStatus m_phoneStatus{};
+  PhonebookStatus m_simStatus{};
+  std::vector<Refusal> m_refusals;
 };

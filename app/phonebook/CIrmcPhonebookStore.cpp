@@ -16,7 +16,7 @@ constexpr const char* kEmptyTemplates[] = {
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\r\nFN:\r\nTEL:\r\nEND:VCARD\r\n",
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\r\nTEL:\r\nEND:VCARD\r\n",
 };
-constexpr std::string_view kCardEnd = "END:VCARD\r\n";
+constexpr std::string_view kCardEnd = "END:VCARD";
 constexpr uint64_t kIndexWritePauseMs = 500;
 
 }  // namespace
@@ -273,10 +273,12 @@ bool CIrmcPhonebookStore::ReadByLuid(const char16_t* luid) {
     return true;
   }
   std::string text(data, static_cast<size_t>(length));
+  // The card ends with its END line, whether CR LF or LF alone ends it.
   size_t end = text.find(kCardEnd);
+  size_t lineEnd = end == std::string::npos ? end : text.find('\n', end);
   // Part of a card is a broken transfer, never a deletion.
-  if (end == std::string::npos) return false;
-  text.resize(end + kCardEnd.size());
+  if (lineEnd == std::string::npos) return false;
+  text.resize(lineEnd + 1);
   m_nNextId = 0;
   size_t before = m_items.size();
   AddCard(text.c_str());

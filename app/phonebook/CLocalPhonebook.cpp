@@ -115,6 +115,24 @@ int32_t CLocalPhonebook::GetFreeId() {
   return location < 0 ? -1 : MakeLocationId(location, m_nMemory);
 }
 
+int32_t CLocalPhonebook::GetUnheldId(const std::function<bool(int32_t)>& usable) {
+  int32_t first = 0, last = 0;
+  GetRange(m_nMemory, first, last);
+  if (last < first) return -1;
+  std::vector<bool> held(static_cast<size_t>(last - first) + 1, false);
+  for (auto& item : m_items) {
+    if (item->m_entry.GetMemory() != m_nMemory) continue;
+    int32_t location = item->GetId() & 0xFFFF;
+    if (location >= first && location <= last) held[static_cast<size_t>(location - first)] = true;
+  }
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (held[i]) continue;
+    int32_t id = MakeLocationId(first + static_cast<int32_t>(i), m_nMemory);
+    if (!usable || usable(id)) return id;
+  }
+  return -1;
+}
+
 int CLocalPhonebook::SetRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast) {
   m_nPhoneFirst = phoneFirst;
   m_nPhoneLast = phoneLast;
@@ -141,8 +159,10 @@ bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
   if (!item) return false;
   int32_t memory = item->m_entry.GetMemory();
   int32_t location = item->m_entry.m_nLocation;
-  if ((memory == MEMORY_PHONE || memory == MEMORY_SIM) && !IsInRange(memory, location)) return false;
-  if (!IsInRange(memory, location)) {
+  // A phone or SIM entry outside the ranges known now is kept: the ranges
+  // may be stale, and the entry is the user's data.
+  if ((memory == MEMORY_PHONE || memory == MEMORY_SIM) && (location < 0 || location > 0xFFFF)) return false;
+  if (memory != MEMORY_PHONE && memory != MEMORY_SIM && !IsInRange(memory, location)) {
     // Its plain id would read as a phone or SIM location.
     int32_t free = FreeLocation(memory, 0, kLastContactListLocation);
     if (free < 0) return false;

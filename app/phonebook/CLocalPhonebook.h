@@ -32,6 +32,7 @@ class CLocalPhonebook : public virtual CLocalStore {
   CLocalItem* Create(int32_t id) override;
   CLocalItem* FindById(int32_t id) override;
   int32_t GetFreeId() override;
+  int32_t GetUnheldId(const std::function<bool(int32_t)>& usable) override;
   CLocalItem* FindByLuid(const LuidKey* key) override;
   void RemoveItem(CLocalItem* item) override;
 
@@ -42,8 +43,9 @@ class CLocalPhonebook : public virtual CLocalStore {
   bool IsInRange(int32_t memory, int32_t location) const;
   void SetMemory(int32_t memory) { m_nMemory = memory; }
   int32_t GetMemory() const { return m_nMemory; }
-  // Appends an item read from the data file unless its location lies
-  // outside its memory's range; takes ownership only when it returns true.
+  // Appends an item read from the data file; a phone or SIM entry outside
+  // the ranges known now stays (only a location no id can carry is
+  // refused); takes ownership only when it returns true.
   // A contact-list item beyond the plain-index room moves to a free
   // location instead of taking another memory's id.
   bool AddChecked(CPhonebookItem* item);

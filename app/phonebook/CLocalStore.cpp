@@ -33,3 +33,8 @@ CLocalItem* CLocalStore::MergeByLuid(CSyncItem* item) {
 void CLocalStore::RemoveItem(CLocalItem* item) {
   if (item) Remove(item->GetId());
 }
+
+int32_t CLocalStore::GetUnheldId(const std::function<bool(int32_t)>& usable) {
+  int32_t id = GetFreeId();
+  return id >= 0 && !FindById(id) && (!usable || usable(id)) ? id : -1;
+}

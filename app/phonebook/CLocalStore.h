@@ -2,6 +2,7 @@
 // The local side of a synchronisation as the engine sees it: the items of
 // one memory of the handheld's phonebook, reached by location id or LUID.
 #include <cstdint>
+#include <functional>
 
 #include "app/phonebook/CSyncItem.h"
 
@@ -24,6 +25,9 @@ class CLocalStore {
   virtual CLocalItem* FindById(int32_t id) = 0;
   // The lowest free location of the current memory; -1 when it is full.
   virtual int32_t GetFreeId() = 0;
+  // The lowest location of the current memory that no item holds, not even
+  // one waiting to be deleted, and that usable accepts; -1 when none.
+  virtual int32_t GetUnheldId(const std::function<bool(int32_t)>& usable);
 
   // The local item with the phone item's id (else a new one) takes its
   // content and is touched; null when none could be made.

@@ -1,11 +1,14 @@
 #include "app/phonebook/CPhoneRecord.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/shell/PhoneCapability.h"
 #include "app/shell/PhoneGlobals.h"
+#include "drivers/core/GsmAlphabet.h"
 
 using platform::WString;
 using platform::WStringView;
@@ -70,13 +73,33 @@ int32_t MainNumberKind(const CPhonebookEntry& e) {
   return NUMBER_NONE;
 }
 
-// A phone text that is the handheld's text cut to what the phone holds
-// is no change.
+// A phone text that is exactly the handheld's text as the phone cuts it is
+// no change; any other difference (a name that grew or shrank) is.
 void MergeText(CPhonebookEntry* e, const char16_t* (CPhonebookEntry::*get)() const,
-               void (CPhonebookEntry::*set)(const char16_t*), const WString& phone) {
+               void (CPhonebookEntry::*set)(const char16_t*), const WString& phone,
+               const std::function<WString(WStringView)>& cut) {
   const char16_t* mine = (e->*get)();
-  if (mine && !phone.empty() && WStringView(mine).substr(0, phone.size()) == phone) return;
+  if (mine && !phone.empty() && cut(mine) == phone) return;
   (e->*set)(OrNull(phone));
+}
+
+bool IsNumberSeparator(char16_t c) { return c == ' ' || c == '-' || c == '.' || c == '/' || c == '(' || c == ')'; }
+
+// Numbers that differ only in the grouping a phone shows are the same.
+bool SameDialNumber(const char16_t* a, const char16_t* b) {
+  if (!a || !b) return a == b;
+  for (;;) {
+    while (*a && IsNumberSeparator(*a)) ++a;
+    while (*b && IsNumberSeparator(*b)) ++b;
+    if (*a != *b) return false;
+    if (!*a) return true;
+    ++a, ++b;
+  }
+}
+
+void MergeNumber(CPhonebookEntry* e, int32_t kind, const char16_t* number) {
+  if (number && SameDialNumber(NumberOfKind(*e, kind), number)) return;
+  SetNumberOfKind(e, kind, number);
 }
 
 }  // namespace
@@ -121,6 +144,8 @@ void CPhoneRecord::FromEntry(const CPhonebookEntry* e) {
   r.deleted = 0;
   r.group = e->m_nGroup;
   platform::CopyText(r.name, kPbNameUnits, e->GetName() ? WStringView(e->GetName()) : WStringView());
+  // The phone's unread name stays unread until the entry brings a name.
+  if (r.name[0]) r.nameUnread = 0;
 
   r.itemCount = 0;
   std::memset(r.items, 0, sizeof r.items);
@@ -194,7 +219,11 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
   e->m_nGroup = phone.m_nGroup;
   std::memcpy(e->m_phoneBlock, phone.m_phoneBlock, sizeof e->m_phoneBlock);
   if (phone.GetLuid()) e->SetLuid(phone.GetLuid());
-  MergeText(e, &CPhonebookEntry::GetName, &CPhonebookEntry::SetName, Field(m_record.name, kPbNameUnits));
+  // A name the phone sent but the driver could not read is no change.
+  const int32_t limit = m_nNameLimit;
+  if (!m_record.nameUnread)
+    MergeText(e, &CPhonebookEntry::GetName, &CPhonebookEntry::SetName, Field(m_record.name, kPbNameUnits),
+              [limit](WStringView mine) { return PhoneCut(mine.substr(0, kPbNameUnits - 1), limit); });
 
   int32_t count = m_record.itemCount < 0 ? 0 : m_record.itemCount > int32_t(kPbItemCount) ? int32_t(kPbItemCount) : m_record.itemCount;
   bool numberItems = false;
@@ -214,7 +243,7 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
     bool complete = count < static_cast<int32_t>(kPbItemCount);
     for (const NumberField& f : kNumberFields) {
       const char16_t* number = NumberOfKind(phone, f.kind);
-      if (number || complete) SetNumberOfKind(e, f.kind, number);
+      if (number || complete) MergeNumber(e, f.kind, number);
     }
     if (phone.m_nPreferredKind != NUMBER_NONE) e->m_nPreferredKind = phone.m_nPreferredKind;
   } else {
@@ -227,7 +256,7 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
         e->m_nPreferredKind = NUMBER_GENERAL;
       }
     } else {
-      SetNumberOfKind(e, kind, number);
+      MergeNumber(e, kind, number);
     }
   }
   // Texts only where the phone sent them; a 30-character cut is no change.
@@ -235,9 +264,27 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
   if (const char16_t* t = phone.GetAddress()) texts[0] = t;
   if (const char16_t* t = phone.GetEmail()) texts[1] = t;
   if (const char16_t* t = phone.GetNote()) texts[2] = t;
-  if (textItems[0]) MergeText(e, &CPhonebookEntry::GetAddress, &CPhonebookEntry::SetAddress, texts[0]);
-  if (textItems[1]) MergeText(e, &CPhonebookEntry::GetEmail, &CPhonebookEntry::SetEmail, texts[1]);
-  if (textItems[2]) MergeText(e, &CPhonebookEntry::GetNote, &CPhonebookEntry::SetNote, texts[2]);
+  auto cut30 = [](WStringView mine) { return WString(mine.substr(0, kPbItemMaxChars16)); };
+  if (textItems[0]) MergeText(e, &CPhonebookEntry::GetAddress, &CPhonebookEntry::SetAddress, texts[0], cut30);
+  if (textItems[1]) MergeText(e, &CPhonebookEntry::GetEmail, &CPhonebookEntry::SetEmail, texts[1], cut30);
+  if (textItems[2]) MergeText(e, &CPhonebookEntry::GetNote, &CPhonebookEntry::SetNote, texts[2], cut30);
+}
+
+WString CPhoneRecord::PhoneCut(WStringView name, int32_t limit) {
+  WString text(name);
+  if (limit <= 0) return text;
+  if (!IsGsmEncodable(text.c_str())) {
+    // As UCS2 the driver keeps half the text length less one.
+    size_t keep = limit / 2 > 1 ? static_cast<size_t>(limit / 2 - 1) : 1;
+    return text.substr(0, keep);
+  }
+  // Septets: an extension character takes two.
+  std::vector<uint8_t> gsm(text.size() * 2 + 1);
+  for (size_t n = text.size(); n > 0; --n) {
+    WString head = text.substr(0, n);
+    if (Ucs2ToGsm(head.c_str(), gsm.data(), gsm.size()) <= limit) return head;
+  }
+  return WString();
 }
 
 void CPhoneRecord::SetFlag(int32_t flag, ItemFlagValue value) {

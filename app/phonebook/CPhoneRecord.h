@@ -5,6 +5,7 @@
 
 #include "app/phonebook/CSyncItem.h"
 #include "drivers/core/DriverTypes.h"
+#include "platform/core/Text.h"
 
 class CPhoneRecord : public CSyncItem {
  public:
@@ -29,10 +30,17 @@ class CPhoneRecord : public CSyncItem {
   // Phone memory of a model that keeps several numbers and texts per
   // entry (the profile's MultiFieldEntries).
   bool MultiNumberMode() const;
+  // The phone's text length for names in this record's memory (its
+  // +CPBR/+CPBW text length); 0 when unknown.
+  void SetNameLimit(int32_t limit) { m_nNameLimit = limit; }
+  // The part of a name that the phone keeps: cut to its text length in the
+  // coding it is written in (GSM septets, else UCS2 characters).
+  static platform::WString PhoneCut(platform::WStringView name, int32_t limit);
 
  private:
   PhonebookRecord m_record;
   int32_t m_bTouched = 0;
   int32_t m_bDeleted = 0;
   int32_t m_nUnused = 0;
+  int32_t m_nNameLimit = 0;
 };

@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint8_t kLevelIndex = 4;  // information-exchange level byte: index access
 constexpr uint8_t kLevelLuid = 8;   // LUIDs and change log
+constexpr uint8_t kLevelLuidHigh = 0x10;  // the same to a client, as phones that tell 0x10 use it
 
 LuidKey CopyLuid(const LuidKey* key) { return key ? *key : LuidKey{}; }
 
@@ -142,7 +143,7 @@ bool CPhoneSyncSession::Run(int32_t mode) {
   IrmcInfo info;
   if (!m_pPhoneStore->GetInfo(&info)) return false;
   if (info.IEL == kLevelIndex) m_nLevel = STORE_INDEXED;
-  else if (info.IEL == kLevelLuid) m_nLevel = STORE_LUID;
+  else if (info.IEL == kLevelLuid || info.IEL == kLevelLuidHigh) m_nLevel = STORE_LUID;
   else return false;
   if (IsCancelled()) return false;
 

@@ -508,15 +508,44 @@ void CPhonebookDoc::AddToReport(const SyncReport& report) {
   m_syncReport.unlistedConflicts += report.unlistedConflicts;
   m_syncReport.notPlaced += report.notPlaced;
   m_syncReport.moved += report.moved;
+  m_syncReport.refused.insert(m_syncReport.refused.end(), report.refused.begin(), report.refused.end());
 }
 
 void CPhonebookDoc::EndMemoryRun() {
   PublishRun(nullptr);
   if (m_pMemoryRun) AddToReport(m_pMemoryRun->GetReport());
+  if (m_pAtStore) {
+    // A full memory is an entry without room; any other refusal is named.
+    SyncReport refusals;
+    for (const CAtPhonebookStore::Refusal& r : m_pAtStore->Refusals()) {
+      if (r.noRoom)
+        ++refusals.notPlaced;
+      else
+        refusals.refused.push_back({r.id, r.name, r.phoneError});
+    }
+    AddToReport(refusals);
+  }
   m_pMemoryRun.reset();
   m_pAtStore.reset();
   m_bPending = 0;
   m_nPhonePending = m_nSimPending = 0;
+}
+
+void CPhonebookDoc::TakeMemoryRanges(const CAtPhonebookStore& store) {
+  int32_t phoneFirst = 0, phoneLast = 0, simFirst = 0, simLast = 0;
+  m_pLocal->GetRange(MEMORY_PHONE, phoneFirst, phoneLast);
+  m_pLocal->GetRange(MEMORY_SIM, simFirst, simLast);
+  const PhonebookStatus& me = store.Status(MEM_ME);
+  const PhonebookStatus& sm = store.Status(MEM_SM);
+  if (me.last >= me.first && me.last > 0) phoneFirst = me.first, phoneLast = me.last;
+  if (sm.last >= sm.first && sm.last > 0) simFirst = sm.first, simLast = sm.last;
+  SetMemoryRanges(phoneFirst, phoneLast, simFirst, simLast);
+  if (PhoneProfile* p = g_pProfile) {
+    p->PhoneMemoryFirst = phoneFirst;
+    p->PhoneMemoryLast = phoneLast;
+    p->SimMemoryFirst = simFirst;
+    p->SimMemoryLast = simLast;
+  }
 }
 
 int CPhonebookDoc::SyncMemories() {
@@ -538,6 +567,9 @@ int CPhonebookDoc::SyncMemories() {
     EndMemoryRun();
     return 0;
   }
+  // The phone's ranges as they are now, before anything is placed: the
+  // profile's may come from another phone or an older file.
+  if (m_pAtStore->ReadStatus()) TakeMemoryRanges(*m_pAtStore);
   bool ok = true;
   for (int32_t memory : {MEMORY_PHONE, MEMORY_SIM}) {
     if (!(m_nSyncMedia & (memory == MEMORY_PHONE ? MEDIA_PHONE : MEDIA_SIM))) continue;
@@ -671,7 +703,8 @@ bool CPhonebookDoc::NewDataFile(WStringView path, WStringView password) {
 
 bool CPhonebookDoc::SaveDataFile(WStringView path) { return SaveFile(path, HasPassword(), m_password); }
 
-bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringView password) {
+bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringView password, int* skipped) {
+  if (skipped) *skipped = 0;
   DataFileContents contents;
   m_lastFileError = ReadDataFile(path, usePassword, password, contents);
   if (m_lastFileError != DataFileError::None) return false;
@@ -679,21 +712,28 @@ bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringVi
     // An entry the other file waits to delete on the phone is gone for its user.
     if (item->GetFlag(ITEM_DELETED)) continue;
     int32_t location = GetFreeLocation(item->m_entry.GetMemory());
-    if (location < 0) continue;
+    if (location < 0) {
+      if (skipped) ++*skipped;
+      continue;
+    }
     item->m_entry.m_nLocation = location;
     AddEntry(item->m_entry);
   }
   return true;
 }
 
-bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, WStringView password) {
+bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, WStringView password, int* skipped) {
+  if (skipped) *skipped = 0;
   std::vector<PbfEntry> entries;
   m_lastFileError = ReadPbfFile(path, usePassword, password, entries);
   if (m_lastFileError != DataFileError::None) return false;
   for (const PbfEntry& line : entries) {
     int32_t memory = line.sim ? MEMORY_SIM : MEMORY_PHONE;
     int32_t location = GetFreeLocation(memory);
-    if (location < 0) break;
+    if (location < 0) {
+      if (skipped) ++*skipped;
+      continue;
+    }
     CPhonebookEntryEx entry;
     entry.SetMemory(memory);
     entry.m_nLocation = location;

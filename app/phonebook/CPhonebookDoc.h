@@ -122,8 +122,11 @@ class CPhonebookDoc : public CPhoneClient {
   bool LoadFile(platform::WStringView path, bool usePassword, platform::WStringView password);
   // path empty: the current path.
   bool SaveFile(platform::WStringView path, bool usePassword, platform::WStringView password);
-  bool ImportDataFile(platform::WStringView path, bool usePassword, platform::WStringView password);
-  bool ImportTextFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  // skipped (may be null) counts the entries that found no free location.
+  bool ImportDataFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+                      int* skipped = nullptr);
+  bool ImportTextFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+                      int* skipped = nullptr);
   // The open data file with its password. The password and the protected
   // flag follow the file: a file without the container is read without
   // password (the one given is not kept), a protected one needs a password
@@ -161,6 +164,7 @@ class CPhonebookDoc : public CPhoneClient {
 
   void PublishRun(CPhoneSyncSession* run);
   void AddToReport(const SyncReport& report);
+  void TakeMemoryRanges(const CAtPhonebookStore& store);
   void EndMemoryRun();
 
   // Stores before runs: a run holds pointers to its stores.

@@ -625,8 +625,9 @@ void CPhonebookView::OnImportData() {
   WString password;
   if (CPhonebookDoc::IsPasswordProtected(path, kind) && RunPasswordDialog(false, &password) != ui::IDOK) return;
   bool usePassword = !password.empty();
-  bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, password)
-                      : m_doc.ImportDataFile(path, usePassword, password);
+  int skipped = 0;
+  bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, password, &skipped)
+                      : m_doc.ImportDataFile(path, usePassword, password, &skipped);
   if (!ok) {
     MessageBox(kTextImportFailed);
     return;
@@ -634,6 +635,9 @@ void CPhonebookView::OnImportData() {
   RefreshView();
   ShowCount();
   m_bModified = 1;
+  // As for the Outlook import: a full memory is told, not passed over.
+  if (skipped > 0)
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), skipped), ui::MB_OK, kTextSkippedFull);
 }
 
 WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
@@ -728,11 +732,55 @@ void CPhonebookView::OnSyncPhone() {
   }
   // Entries that found no room keep their changes for a later run; the
   // user hears of them.
-  if (int notPlaced = m_doc.LastSyncReport().notPlaced; notPlaced > 0)
-    ui::AppMessageBox(platform::FormatText(LoadText(kTextSyncReport).c_str(), notPlaced), ui::MB_OK, kTextSyncReport);
+  ShowSyncReport(m_doc.LastSyncReport());
   if (saveFailed) MessageBox(kTextSyncSaveFailed);
   if (m_list.IsAlive()) m_list.Redraw();
   m_policy.NewRun();
+}
+
+namespace {
+
+// The verbose texts of the phonebook errors of GSM 07.07 (+CME ERROR), as
+// the phone itself would name them.
+const char16_t* PhoneErrorText(int32_t code) {
+  switch (code) {
+    case 3: return u"operation not allowed";
+    case 4: return u"operation not supported";
+    case 20: return u"memory full";
+    case 21: return u"invalid index";
+    case 24: return u"text string too long";
+    case 25: return u"invalid characters in text string";
+    case 26: return u"dial string too long";
+    case 27: return u"invalid characters in dial string";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void CPhonebookView::ShowSyncReport(const SyncReport& report) {
+  auto tell = [](uint32_t id, const platform::WString& text) { ui::AppMessageBox(text, ui::MB_OK, id); };
+  // Entries that found no room keep their changes for a later run.
+  if (report.notPlaced > 0) tell(kTextSyncReport, platform::FormatText(LoadText(kTextSyncReport).c_str(), report.notPlaced));
+  if (report.unlistedConflicts > 0)
+    tell(kTextUnlistedConflicts,
+         platform::FormatText(LoadText(kTextUnlistedConflicts).c_str(), report.unlistedConflicts));
+  if (!report.refused.empty()) {
+    constexpr size_t kShown = 10;
+    platform::WString lines;
+    for (size_t i = 0; i < report.refused.size() && i < kShown; ++i) {
+      const SyncReport::Refused& r = report.refused[i];
+      const char16_t* reason = PhoneErrorText(r.phoneError);
+      platform::WString why = reason ? platform::WString(reason)
+                              : r.phoneError ? platform::FormatText(u"+CME ERROR: %d", r.phoneError)
+                                             : platform::WString(u"refused");
+      lines += platform::FormatText(u"%s %d: %s (%s)\r\n", (r.id & kSimLocationBit) ? u"SIM" : u"Phone", r.id & 0xFFFF,
+                                    r.name.empty() ? u"-" : r.name.c_str(), why.c_str());
+    }
+    if (report.refused.size() > kShown) lines += u"...\r\n";
+    tell(kTextRefusedEntries, platform::FormatText(LoadText(kTextRefusedEntries).c_str(),
+                                                   static_cast<int>(report.refused.size()), lines.c_str()));
+  }
 }
 
 void CPhonebookView::OnSyncOutlook() {

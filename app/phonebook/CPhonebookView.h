@@ -95,6 +95,8 @@ class CPhonebookView : public CPageView, public CLetterBar::Owner {
   void OnExportOutlook();
   void OnImportData();
   void OnSyncPhone();
+  // Tells the user what the last synchronisation could not do as asked.
+  void ShowSyncReport(const SyncReport& report);
   void OnSyncOutlook();
   void OnOptions();
   void OnUseNumber();

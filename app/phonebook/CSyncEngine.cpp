@@ -160,6 +160,8 @@ bool CSyncEngine::SyncIndexedTwoWay() {
     if (!place) place = item;
   }
   std::vector<std::pair<CLocalItem*, CSyncItem*>> sameSpot;
+  // Phone entries new to the handheld in this run, with their local items.
+  std::vector<std::pair<CLocalItem*, CSyncItem*>> fromPhone;
   for (CSyncItem* r : PhoneItems()) {
     if (IsCancelled()) return false;
     int32_t id = r->GetId();
@@ -200,6 +202,7 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       }
       s->CopyFrom(r);
       Touch(s);
+      fromPhone.emplace_back(s, r);
       continue;
     }
     CLocalItem* s = live;
@@ -225,16 +228,32 @@ bool CSyncEngine::SyncIndexedTwoWay() {
     }
   }
   // Added on both sides at one location: the handheld's entry moves to a
-  // location free on both (every phone entry has its local item by now), so
+  // location that nothing holds on either side (a pending deletion still
+  // holds its location: its conflict may bring the phone's entry back), so
   // neither overwrites the other.
+  auto usable = [this](int32_t id) {
+    CSyncItem* p = m_pPhone->FindById(id);
+    return m_pPhone->WasRead(id) && (!p || Flag(p, ITEM_DELETED));
+  };
   for (auto [s, r] : sameSpot) {
-    int32_t free = m_pLocal->GetFreeId();
-    CLocalItem* taken = free >= 0 && m_pPhone->WasRead(free) ? m_pLocal->Create(r->GetId()) : nullptr;
+    // A run cut after the move reached the phone left the handheld's entry
+    // there already: it takes that location instead of a second copy.
+    CLocalItem* copy = nullptr;
+    for (auto& [c, rc] : fromPhone)
+      if (c && SamePhoneContent(s, rc)) {
+        copy = c;
+        c = nullptr;
+        break;
+      }
+    int32_t free = copy ? copy->GetId() : m_pLocal->GetUnheldId(usable);
+    CLocalItem* taken = free >= 0 ? m_pLocal->Create(r->GetId()) : nullptr;
     if (!taken) {
       m_pConflicts->Add(s);
       continue;
     }
+    if (copy) m_pLocal->RemoveItem(copy);
     s->SetId(free);
+    if (copy) Touch(s);
     taken->CopyFrom(r);
     Touch(taken);
     ++m_report.moved;

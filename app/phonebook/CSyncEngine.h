@@ -52,6 +52,14 @@ struct SyncReport {
   // Entries added on both sides at the same location: the handheld's moved
   // to a free location, so neither overwrote the other.
   int32_t moved = 0;
+  // Entries the phone would not take; they keep their changes for a later
+  // run. Each with the phone's "+CME ERROR" number (0: none named).
+  struct Refused {
+    int32_t id;
+    platform::WString name;
+    int32_t phoneError;
+  };
+  std::vector<Refused> refused;
 };
 
 class CSyncEngine {

@@ -48,6 +48,8 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextSkippedFull, u"%d contact(s) not added: the memory is full."},
     {kTextSyncSaveFailed, u"The data file could not be saved after the synchronisation!"},
     {kTextSyncReport, u"%d entries could not be placed in the phone's memory."},
+    {kTextUnlistedConflicts, u"%d more conflicts than could be listed: the handheld's version was written for them."},
+    {kTextRefusedEntries, u"The phone refused %d entries; they keep their changes for a later run:\r\n%s"},
 };
 
 }  // namespace

@@ -45,6 +45,8 @@ enum PhonebookPageText {
   kTextSkippedFull = 65321,
   kTextSyncSaveFailed = 65322,
   kTextSyncReport = 65323,
+  kTextUnlistedConflicts = 65324,
+  kTextRefusedEntries = 65325,
 };
 
 // Adds the texts and the pictures at first use.

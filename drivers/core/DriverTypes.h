@@ -184,6 +184,9 @@ struct PhonebookRecord {
   int32_t itemCount;
   char16_t luid[kPbLuidUnits];
   PhonebookRecord* next;
+  // Read: the phone sent a name the driver could not decode; the name
+  // field is empty and must not be written back as the entry's name.
+  uint8_t nameUnread;
 };
 
 enum PhonebookStatusFlags : int32_t {
@@ -343,6 +346,10 @@ struct PhoneRequest {
   PhonebookList* phonebookList;       // 32, 37
   int32_t partCounter;
   int32_t index;
+  // Out: the driver's DriverResult and the number of the phone's
+  // "+CME ERROR"/"+CMS ERROR" answer (0 when it named none).
+  int32_t result;
+  int32_t phoneError;
 };
 
 // ---------------------------------------------------------------------------

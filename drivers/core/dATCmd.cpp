@@ -200,6 +200,13 @@ void dATCmd::onLine(char* line, size_t length) {
                (length >= 11 && (StartsWith(line, length, "+CME ERROR:") || StartsWith(line, length, "+CMS ERROR:")))) {
       bool ok = line[0] == 'O' || line[0] == '0';
       handled = true;
+      int phoneError = 0;
+      if (line[0] == '+') {
+        size_t i = 11;
+        while (i < length && line[i] == ' ') ++i;
+        for (; i < length && line[i] >= '0' && line[i] <= '9' && phoneError < 100000; ++i)
+          phoneError = phoneError * 10 + (line[i] - '0');
+      }
       if (!waiting_ || discardFinals_) {
         // Nobody waits for it: the late answer of a command given up, or
         // the answer of a command that does not wait. Taking it would make
@@ -230,6 +237,7 @@ void dATCmd::onLine(char* line, size_t length) {
         }
         headerSeen_ = false;
         rangeAnswer_ = false;  // only the test command's own answer is a range
+        phoneError_ = phoneError;
         final_ = true;
       }
     }
@@ -506,7 +514,16 @@ void dATCmd::abort() {
 
 DriverResult dATCmd::execute(DriverCommand command, PhoneRequest* request) {
   abort_ = 0;
-  return runCommand(command, request);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    phoneError_ = 0;
+  }
+  DriverResult r = runCommand(command, request);
+  if (request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    request->phoneError = r == RES_OK ? 0 : phoneError_;
+  }
+  return r;
 }
 
 int dATCmd::testLink() {

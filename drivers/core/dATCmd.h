@@ -110,7 +110,9 @@ class dATCmd : public dCmdEngine {
   void onCpms(dFieldScanner& s);
   void onCmti(dFieldScanner& s);
   void onClip(dFieldScanner& s);
-  void decodeName(const char* bytes, size_t length, char16_t* name);
+  // False when the phone's bytes are no name in the selected character set.
+  bool decodeName(const char* bytes, size_t length, char16_t* name);
+  bool parseCpbrEntry(dFieldScanner& s, PhonebookRecord& rec);
   void decodeNumber(const char* bytes, size_t length, char* number, size_t size);
   void appendReply(const char* line, size_t length);
   // Queues an event (under the lock) to be raised once the lock is released.
@@ -164,6 +166,7 @@ class dATCmd : public dCmdEngine {
   int rawArgLength_ = 0;
   int selectedMemory_ = MEM_UNKNOWN;
   int result_ = RES_OK;
+  int phoneError_ = 0;  // number of the last +CME/+CMS ERROR answer
   int commandIndex_ = -1;
   int callCommand_ = -1;
   int callState_ = 0;  // 0 idle, 1 dialling, 2 connected

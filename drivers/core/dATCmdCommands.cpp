@@ -16,6 +16,17 @@
 
 namespace {
 
+// Spaces, dashes, dots, slashes and brackets that phones show inside numbers.
+void DropNumberSeparators(char* number, size_t size) {
+  size_t out = 0;
+  for (size_t in = 0; in < size && number[in]; ++in) {
+    char c = number[in];
+    if (c == ' ' || c == '-' || c == '.' || c == '/' || c == '(' || c == ')') continue;
+    number[out++] = c;
+  }
+  if (out < size) number[out] = 0;
+}
+
 constexpr const char* kGsmCharset = "=\"GSM\"";
 constexpr const char* kUcs2Charset = "=\"UCS2\"";
 constexpr const char* kUtf8Charset = "=\"UTF-8\"";
@@ -296,6 +307,13 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
   } else {
     record->number[kPbNumberBytes - 1] = 0;
     record->name[kPbNameUnits - 1] = 0;
+    if (record->nameUnread) {
+      dTrace(0, u"The phone's name of the entry was never read; not written\n");
+      return RES_WRITE_FAILED;
+    }
+    // The phone's own grouping of a number it sent ("+49 170-13") is no
+    // part of the dial string it takes back.
+    DropNumberSeparators(record->number, kPbNumberBytes);
     if (record->number[0] && !IsDialString(record->number, "*#pwPW", kPbNumberBytes)) return RES_WRITE_FAILED;
     if (HasControlCharacter(record->name)) {
       dTrace(0, u"The name holds a control character; not written\n");
@@ -647,15 +665,22 @@ DriverResult dATCmd::hangUp() {
 // ---------------------------------------------------------------------------
 // Answer parsers (reader thread, under the lock)
 
-void dATCmd::decodeName(const char* bytes, size_t length, char16_t* name) {
+bool dATCmd::decodeName(const char* bytes, size_t length, char16_t* name) {
   name[0] = 0;
   const char* cs = profileCharset();
   if (phoneCharset_ == kGsmCharset || !phoneInProfileCharset()) {
     GsmToUcs2(reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(length), name, kPbNameUnits);
-    return;
+    return true;
   }
-  if (profile_->PhonebookBinary && HexGsmToUcs2(bytes, length, name, kPbNameUnits)) return;
-  if (HexToUcs2(bytes, length, name, kPbNameUnits)) return;
+  if (length == 0) return true;
+  if (profile_->PhonebookBinary && HexGsmToUcs2(bytes, length, name, kPbNameUnits)) return true;
+  if (HexToUcs2(bytes, length, name, kPbNameUnits)) {
+    // An embedded 0000 would cut the name short without a word.
+    size_t units = length / 4 < kPbNameUnits - 1 ? length / 4 : kPbNameUnits - 1;
+    if (platform::TextLength(name, kPbNameUnits) == units) return true;
+    name[0] = 0;
+    return false;
+  }
   name[0] = 0;
   if (cs && std::strcmp(cs, kUtf8Charset) == 0) {
     MLang* ml = MLang::GetInstance();
@@ -664,7 +689,9 @@ void dATCmd::decodeName(const char* bytes, size_t length, char16_t* name) {
     if (n < 0) n = 0;
     if (n > static_cast<int>(kPbNameUnits - 1)) n = kPbNameUnits - 1;
     name[n] = 0;
+    return n > 0;
   }
+  return false;
 }
 
 void dATCmd::decodeNumber(const char* bytes, size_t length, char* number, size_t size) {
@@ -714,6 +741,13 @@ void dATCmd::onCpbr(dFieldScanner& s) {
     }
     return;
   }
+  // The line is parsed whole before it becomes an entry: a line that is
+  // not an entry must not empty a location.
+  PhonebookRecord parsed{};
+  if (!parseCpbrEntry(s, parsed)) {
+    dTrace(0, u"+CPBR line that is not an entry; ignored\n");
+    return;
+  }
   PhonebookRecord* rec = nullptr;
   if (rangeMode_) {
     PhonebookList* list = target_.pbList;
@@ -721,35 +755,40 @@ void dATCmd::onCpbr(dFieldScanner& s) {
     if (event_.counter >= list->last - list->first + 1) return;  // more than was asked for
     rec = NewRecord<PhonebookRecord>();
     if (!rec) return;
-    rec->memory = list->memory;
+    parsed.memory = list->memory;
+    *rec = parsed;
     if (list->tail) list->tail->next = rec; else list->head = rec;
     list->tail = rec;
-  } else {
-    rec = target_.record;
-    if (!rec) return;
-  }
-  entrySeen_ = true;
-  rec->deleted = 0;
-  rec->location = s.getNumber();
-  if (rangeMode_) {
     event_.code = EV_PB_RANGE;
     event_.flags = EVF_COUNTER;
     ++event_.counter;
     queueEvent(event_);
+  } else {
+    rec = target_.record;
+    if (!rec) return;
+    parsed.memory = rec->memory;
+    parsed.next = rec->next;
+    *rec = parsed;
   }
-  if (!s.accept(',')) return;
+  entrySeen_ = true;
+}
+
+bool dATCmd::parseCpbrEntry(dFieldScanner& s, PhonebookRecord& rec) {
+  if (!s.getNumber(&rec.location) || rec.location < 0) return false;
+  if (!s.accept(',')) return false;
   s.skipBlanks();
   // Some phones put an empty field before the number.
   if (s.accept(',')) s.skipBlanks();
-  if (!s.accept('"')) return;
+  if (!s.accept('"')) return false;
   size_t start = s.position();
   size_t close = s.find('"');
-  decodeNumber(s.text() + start, close - start, rec->number, sizeof rec->number);
+  if (close >= s.length()) return false;
+  decodeNumber(s.text() + start, close - start, rec.number, sizeof rec.number);
   s.seek(close + 1);
   int type = 0;
   if (s.accept(',')) type = s.getNumber();
-  if (type == 145) MakeInternational(rec->number, sizeof rec->number);
-  if (!s.accept(',')) return;
+  if (type == 145) MakeInternational(rec.number, sizeof rec.number);
+  if (!s.accept(',')) return true;
   s.skipBlanks();
   // The name is the fourth field; further fields (hidden flag, group,
   // second number, e-mail, time) may follow it. Names may hold quotes, so
@@ -763,7 +802,11 @@ void dATCmd::onCpbr(dFieldScanner& s) {
     size_t comma = s.find(',');
     nameEnd = comma;
   }
-  decodeName(s.text() + nameStart, nameEnd - nameStart, rec->name);
+  if (!decodeName(s.text() + nameStart, nameEnd - nameStart, rec.name)) {
+    dTrace(0, u"+CPBR name that cannot be decoded; kept unread\n");
+    rec.nameUnread = 1;
+  }
+  return true;
 }
 
 void dATCmd::onCpbs(dFieldScanner& s) {

@@ -35,6 +35,10 @@ struct IrmcState {
   bool unlabelledText = false;       // true: UTF-8 text without CHARSET, as many phones send it
   bool splitNames = false;           // true: N gives last and first name apart ("A B" -> "B;A"), as most phones do
   bool getNameRestarts = false;      // a GET that repeats its Name is a new request: the object starts over
+  int informationLevel = 0;          // IEL the information log tells; 0: by level (0x10 as some phones do)
+  bool strictChangeCounter = false;  // IrMC's check: a put whose Max-Expected-Change-Counter is below the
+                                     // counter after the change answers Precondition Failed
+  bool lfCards = false;              // cards end their lines with LF alone
 };
 
 }  // namespace phonesim

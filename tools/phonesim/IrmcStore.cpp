@@ -11,7 +11,8 @@
 namespace phonesim {
 namespace {
 
-constexpr uint8_t kSuccess = 0xA0, kBadRequest = 0xC0, kForbidden = 0xC3, kNotFound = 0xC4, kConflict = 0xC9;
+constexpr uint8_t kSuccess = 0xA0, kBadRequest = 0xC0, kForbidden = 0xC3, kNotFound = 0xC4, kConflict = 0xC9,
+                  kPreconditionFailed = 0xCC;
 constexpr char kMemory[] = "ME";
 constexpr std::string_view kPbDir = "telecom/pb/";
 constexpr std::string_view kLuidDir = "telecom/pb/luid/";
@@ -188,6 +189,7 @@ std::string IrmcStore::CardOf(int location) const {
   if (state_.irmc.level >= 4 && state_.irmc.luidInCards && luid != state_.irmc.luids.end())
     card += "X-IRMC-LUID:" + luid->second + "\r\n";
   card += "END:VCARD\r\n";
+  if (state_.irmc.lfCards) card.erase(std::remove(card.begin(), card.end(), '\r'), card.end());
   const auto& broken = state_.irmc.brokenCards;
   // A damaged record: a quoted-printable name whose soft line break
   // swallows the card's end.
@@ -275,7 +277,11 @@ std::string IrmcStore::InfoLog() {
   int lastUsed = book.entries.empty() ? 0 : book.entries.rbegin()->first;
   char text[256];
   std::snprintf(text, sizeof text, "Total-Records:%zu\r\nLast-Used-Index:%d\r\nMaximum-Records:%d\r\nIEL:0x%X\r\n",
-                book.entries.size(), lastUsed, book.size, state_.irmc.level >= 4 ? 8 : state_.irmc.tellsLevel3 ? 4 : 2);
+                book.entries.size(), lastUsed, book.size,
+                state_.irmc.informationLevel     ? state_.irmc.informationLevel
+                : state_.irmc.level >= 4 ? 8
+                : state_.irmc.tellsLevel3        ? 4
+                                                 : 2);
   std::string out = text;
   if (state_.irmc.level >= 4) out += "DID:" + state_.irmc.databaseId + "\r\nHD:YES\r\n";
   return out;
@@ -348,6 +354,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
   }
   // The client's view of the phonebook is older than a change it has not seen.
   if (expected && irmc.changeCounter > *expected) return {kConflict, {}, {}};
+  if (expected && irmc.strictChangeCounter && irmc.changeCounter + 1 > *expected) return {kPreconditionFailed, {}, {}};
   const bool remove = !body || body->empty() || hardDelete;
 
   auto answerWith = [&](const std::string& luid) {

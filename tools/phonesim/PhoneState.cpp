@@ -145,7 +145,8 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
 
 Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
-                          "cmgr_length_offset", "pdu_trailer", "csca_answer"});
+                          "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
+                          "phonebook_capacity", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -155,6 +156,12 @@ Quirks ReadQuirks(const json& q) {
   flag("ucs2_numbers", out.ucs2Numbers);
   flag("cpbr_extra_fields", out.cpbrExtraFields);
   flag("cpbr_empty_field_before_number", out.cpbrEmptyFieldBeforeNumber);
+  flag("cpbr_plain_names", out.cpbrPlainNames);
+  flag("cpbr_grouped_numbers", out.cpbrGroupedNumbers);
+  if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
+  if (q.contains("phonebook_capacity"))
+    out.phonebookCapacity = Integer(q["phonebook_capacity"], "quirks.phonebook_capacity", 0, 65535);
+  if (q.contains("cpbr_garbage_at")) out.cpbrGarbageAt = Integer(q["cpbr_garbage_at"], "quirks.cpbr_garbage_at", 0, 65535);
   if (q.contains("cmgr_header")) {
     out.cmgrHeader = String(q["cmgr_header"], "quirks.cmgr_header");
     if (out.cmgrHeader != "standard" && out.cmgrHeader != "no_alpha" && out.cmgrHeader != "alpha_extra_comma" &&
@@ -183,13 +190,19 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"cmgr_header", q.cmgrHeader},
           {"cmgr_length_offset", q.cmgrLengthOffset},
           {"pdu_trailer", q.pduTrailer},
-          {"csca_answer", q.cscaAnswer}};
+          {"csca_answer", q.cscaAnswer},
+          {"refuse_write_at", q.refuseWriteAt},
+          {"phonebook_capacity", q.phonebookCapacity},
+          {"cpbr_plain_names", q.cpbrPlainNames},
+          {"cpbr_grouped_numbers", q.cpbrGroupedNumbers},
+          {"cpbr_garbage_at", q.cpbrGarbageAt}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
                         "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3",
-                        "unlabelled_text", "get_name_restarts"});
+                        "unlabelled_text", "get_name_restarts", "information_level", "strict_change_counter",
+                        "lf_cards"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -222,6 +235,16 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   if (v.contains("unlabelled_text")) {
     if (!v["unlabelled_text"].is_boolean()) Refuse("irmc.unlabelled_text", "expected true or false");
     irmc.unlabelledText = v["unlabelled_text"].get<bool>();
+  }
+  if (v.contains("information_level"))
+    irmc.informationLevel = Integer(v["information_level"], "irmc.information_level", 0, 255);
+  if (v.contains("strict_change_counter")) {
+    if (!v["strict_change_counter"].is_boolean()) Refuse("irmc.strict_change_counter", "expected true or false");
+    irmc.strictChangeCounter = v["strict_change_counter"].get<bool>();
+  }
+  if (v.contains("lf_cards")) {
+    if (!v["lf_cards"].is_boolean()) Refuse("irmc.lf_cards", "expected true or false");
+    irmc.lfCards = v["lf_cards"].get<bool>();
   }
   if (v.contains("split_names")) {
     if (!v["split_names"].is_boolean()) Refuse("irmc.split_names", "expected true or false");
@@ -468,7 +491,8 @@ std::string PhoneState::ToJson() const {
                   {"connection_id", irmc.connectionId}, {"luid_in_cards", irmc.luidInCards},
                   {"broken_cards", irmc.brokenCards}, {"split_names", irmc.splitNames},
                   {"tells_level_3", irmc.tellsLevel3}, {"get_name_restarts", irmc.getNameRestarts},
-                  {"unlabelled_text", irmc.unlabelledText}};
+                  {"unlabelled_text", irmc.unlabelledText}, {"information_level", irmc.informationLevel},
+                  {"strict_change_counter", irmc.strictChangeCounter}, {"lf_cards", irmc.lfCards}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

@@ -85,6 +85,19 @@ struct Quirks {
   // The +CSCA read answer: "standard" "<number>",<type>, "no_type"
   // "<number>" alone, "national_145" the number without its "+" and type 145.
   std::string cscaAnswer = "standard";
+  // +CPBW to this location answers +CME ERROR: 3 (a location the phone
+  // keeps for itself); 0 none.
+  int refuseWriteAt = 0;
+  // Entries a phonebook memory can hold, fewer than its range (a SIM that
+  // reports more locations than it has room for): a write of one more
+  // answers +CME ERROR: 20. 0: as many as the range.
+  int phonebookCapacity = 0;
+  // +CPBR names as plain text even while "UCS2" is selected.
+  bool cpbrPlainNames = false;
+  // +CPBR numbers in the phone's display grouping: "+49 170-13".
+  bool cpbrGroupedNumbers = false;
+  // The +CPBR line of this location is "+CPBR: <n>,garbage"; 0 none.
+  int cpbrGarbageAt = 0;
 };
 
 struct PhoneState {

@@ -27,12 +27,16 @@ bool HasControl(std::u16string_view text) {
 // One entry as +CPBR shows it, in the form the phone's quirks ask for.
 std::string CpbrLine(CommandContext& c, const PhonebookEntry& e) {
   const Quirks& q = c.State().quirks;
+  if (q.cpbrGarbageAt == e.index) return "+CPBR: " + std::to_string(e.index) + ",garbage";
   std::string number = e.number;
+  if (q.cpbrGroupedNumbers && number.size() > 6 && number[0] == '+')
+    number = number.substr(0, 3) + " " + number.substr(3, 3) + "-" + number.substr(6);
   if (q.ucs2Numbers && c.Settings().charset == Charset::Ucs2)
     number = EncodeCharset(Charset::Ucs2, std::u16string(e.number.begin(), e.number.end()));
   std::string line = "+CPBR: " + std::to_string(e.index) + ",";
   if (q.cpbrEmptyFieldBeforeNumber) line += ",";
-  line += "\"" + number + "\"," + std::to_string(e.type) + ",\"" + c.EncodeText(e.name) + "\"";
+  std::string name = q.cpbrPlainNames ? EncodeCharset(Charset::Ira, e.name) : c.EncodeText(e.name);
+  line += "\"" + number + "\"," + std::to_string(e.type) + ",\"" + name + "\"";
   // Hidden flag, group, then date and time of the entry.
   if (q.cpbrExtraFields) line += ",0,\"" + c.EncodeText(u"Family") + "\",\"08/07/04\",\"17:24:55\"";
   return line;
@@ -120,6 +124,7 @@ Result Cpbw(CommandContext& c) {
     if (*n < 1 || *n > book->size) return Result::Cme(kCmeInvalidIndex);
     index = static_cast<int>(*n);
   }
+  if (index != 0 && index == c.State().quirks.refuseWriteAt) return Result::Cme(kCmeNotAllowed);
   if (args.size() == 1) {
     if (index == 0) return Result::Error();
     book->entries.erase(index);
@@ -145,6 +150,9 @@ Result Cpbw(CommandContext& c) {
     index = book->FirstFree();
     if (index == 0) return Result::Cme(kCmeMemoryFull);
   }
+  int capacity = c.State().quirks.phonebookCapacity;
+  if (capacity > 0 && !book->entries.count(index) && static_cast<int>(book->entries.size()) >= capacity)
+    return Result::Cme(kCmeMemoryFull);
   entry.index = index;
   book->entries[index] = entry;
   return Result::Ok();

@@ -430,8 +430,9 @@ TEST_F(AtSyncFaults, FailuresAndCancelsLoseNothingAndTheNextRunRepairs) {
     int cancelAfterWrites;
     bool linkDrop;
   } cases[] = {
-      {"commit fails at the first write", {{FaultKind::Error, "+CPBW", 0, 1}}, nullptr, 0, false},
-      {"commit fails at the third write", {{FaultKind::Error, "+CPBW", 2, 1}}, nullptr, 0, false},
+      // A write the phone refuses does not stop the others.
+      {"phone refuses the first write", {{FaultKind::Error, "+CPBW", 0, 1}}, nullptr, 0, false},
+      {"phone refuses the third write", {{FaultKind::Error, "+CPBW", 2, 1}}, nullptr, 0, false},
       {"link drop mid-read", {{FaultKind::LinkDrop, "+CPBR", 3, 1, 100, {}, 6}}, nullptr, 0, true},
       {"link drop mid-write", {{FaultKind::LinkDrop, "+CPBW", 1, 1, 100, {}, 2}}, nullptr, 0, true},
       {"cancel before the read", {}, "read", 0, false},
@@ -474,7 +475,8 @@ TEST_F(AtSyncFaults, FailuresAndCancelsLoseNothingAndTheNextRunRepairs) {
       store.Cancel();
     };
     auto first = Sync(engine, resolver, SYNC_MODE_TWO_WAY, 2, hook);
-    EXPECT_FALSE(first.ok);
+    bool refusal = !c.faults.empty() && c.faults[0].kind == FaultKind::Error;
+    EXPECT_EQ(first.ok, refusal);
     sim_->ClearFaults();
     if (c.linkDrop) {
       ASSERT_TRUE(testsupport::WaitUntil(

@@ -86,7 +86,7 @@ TEST(CLocalPhonebook, TheContactListHasRoomBeyondAThousandAndNeverTakesAnotherMe
   EXPECT_EQ(far->m_entry.GetMemory(), MEMORY_CONTACT_LIST);
 }
 
-TEST(CLocalPhonebook, AddCheckedRefusesLocationsOutsideTheRange) {
+TEST(CLocalPhonebook, AddCheckedKeepsEntriesOutsideTheRangesButNoUnusableLocation) {
   CLocalPhonebook book;
   book.SetRanges(1, 1000, 1, 200);
   auto make = [](int32_t memory, int32_t location) {
@@ -95,15 +95,16 @@ TEST(CLocalPhonebook, AddCheckedRefusesLocationsOutsideTheRange) {
     item->m_entry.m_nLocation = location;
     return item;
   };
-  for (auto [memory, location, ok] : {std::tuple{MEMORY_PHONE, 1001, false}, {MEMORY_PHONE, 0, false},
-                                      {MEMORY_PHONE, 1000, true}, {MEMORY_SIM, 201, false},
+  // The ranges may be another phone's: a stored entry beyond them stays.
+  for (auto [memory, location, ok] : {std::tuple{MEMORY_PHONE, 1200, true}, {MEMORY_PHONE, 0x10000, false},
+                                      {MEMORY_PHONE, -1, false}, {MEMORY_SIM, 250, true},
                                       {MEMORY_SIM, 200, true}, {MEMORY_CONTACT_LIST, 5000, true}}) {
     CPhonebookItem* item = make(memory, location);
     bool added = book.AddChecked(item);
     EXPECT_EQ(added, ok) << memory << "/" << location;
     if (!added) delete item;
   }
-  EXPECT_EQ(book.Count(), 3u);
+  EXPECT_EQ(book.Count(), 4u);
 }
 
 TEST(CLocalPhonebook, FindByLuidAndMergeByLuid) {

@@ -198,4 +198,57 @@ TEST_F(DocSyncE2E, ChoosingOnlyTheContactListLeavesMemoriesAlone) {
   EXPECT_TRUE(doc_.AllItems().empty());
 }
 
+TEST_F(DocSyncE2E, TheContactListThroughEachIrmcAnswerForm) {
+  struct Case {
+    const char* what;
+    int iel;
+    bool strictCounter, lfCards;
+  } cases[] = {{"information level 0x10", 0x10, false, false},
+               {"strict Max-Expected-Change-Counter", 0, true, false},
+               {"cards ended by LF alone", 0, false, true}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_->Access([&](phonesim::CommandInterpreter& p) {
+      p.State().FindPhonebook("ME")->entries = {{1, {1, "+493", 145, u"Mem"}}};
+      phonesim::IrmcState& irmc = p.State().irmc;
+      irmc.informationLevel = c.iel;
+      irmc.strictChangeCounter = c.strictCounter;
+      irmc.lfCards = c.lfCards;
+    });
+    doc_.Clear();
+    g_pProfile->IrmcAnchorSerial[0] = 0;  // a first run with this phone
+    ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+    ASSERT_EQ(doc_.AllItems().size(), 1u);
+    CPhonebookItem* mem = doc_.AllItems()[0];
+
+    // A change here is written by LUID.
+    WString mine = platform::FormatText(u"Mine %d", ++round);
+    CPhonebookEntryEx e;
+    e.CopyFrom(mem->m_entry);
+    e.SetName(mine.c_str());
+    e.SetFirstName(nullptr);
+    ASSERT_NE(doc_.ReplaceEntry(e), nullptr);
+    ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+    EXPECT_EQ(Phone("ME").at(1), mine);
+    EXPECT_EQ(mem->GetFlag(ITEM_MODIFIED), 0);
+
+    // A new card on the phone (its entry moved) is read by its LUID.
+    WString theirs = platform::FormatText(u"Theirs %d", round);
+    sim_->Access([&](phonesim::CommandInterpreter& p) {
+      auto& entries = p.State().FindPhonebook("ME")->entries;
+      entries.clear();
+      entries[2] = {2, "+493", 145, theirs};
+    });
+    ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+    ASSERT_EQ(doc_.AllItems().size(), 1u);
+    EXPECT_EQ(WString(doc_.AllItems()[0]->m_entry.GetDisplayName(NAME_ORDER_CURRENT)), theirs);
+    // Level: the next run changes nothing on either side.
+    ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+    EXPECT_EQ(Phone("ME"), (std::map<int, WString>{{2, theirs}}));
+    EXPECT_EQ(Local().size(), 1u);
+    EXPECT_EQ(Local().begin()->second, theirs);
+  }
+}
+
 }  // namespace

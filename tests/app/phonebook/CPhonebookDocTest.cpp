@@ -443,15 +443,15 @@ TEST_F(PhonebookDocTest, ADamagedFileIsRefusedAndNotOverwritten) {
   EXPECT_EQ(FileBytes(u"\\Bad.klf"), damaged);
 }
 
-TEST_F(PhonebookDocTest, LoadingDropsItemsOutsideTheRanges) {
+TEST_F(PhonebookDocTest, LoadingKeepsItemsOutsideTheRanges) {
   CPhonebookDoc writer;
   writer.SetMemoryRanges(1, 1000, 1, 500);
   writer.AddEntry(Entry({MEMORY_SIM, 300, u"far"}));
   writer.AddEntry(Entry({MEMORY_SIM, 3, u"near"}));
   ASSERT_TRUE(writer.SaveFile(u"\\Ranges.klf", false, u""));
   ASSERT_TRUE(doc_.LoadFile(u"\\Ranges.klf", false, u""));  // SIM 1..200
-  ASSERT_EQ(doc_.AllItems().size(), 1u);
-  EXPECT_EQ(Text(doc_.AllItems()[0]->m_entry.GetName()), u"near");
+  ASSERT_EQ(doc_.AllItems().size(), 2u);
+  EXPECT_EQ(Text(doc_.AllItems()[0]->m_entry.GetName()), u"far");
 }
 
 TEST_F(PhonebookDocTest, ImportsAnotherDataFileAsNewEntries) {

@@ -282,6 +282,20 @@ TEST_F(PhonebookView, AFailedImportIsReportedAndAGoodOneAddsTheEntries) {
   EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
 }
 
+TEST_F(PhonebookView, AnImportIntoAFullMemoryTellsHowManyFoundNoRoom) {
+  WriteFile({{S, 1, u"Anna", u"+491"}});
+  WriteFile({{S, 4, u"One", u"+494"}, {S, 5, u"Two", u"+495"}, {P, 5, u"Three", u"+496"}},
+            u"\\My Documents\\Other.klf");
+  Start();
+  page->Document().SetMemoryRanges(1, 1000, 1, 2);  // one SIM location left
+  page->importFile = u"\\My Documents\\Other.klf";
+  driver.Expect(Step::ForMessageText(u"1 contact(s) not added: the memory is full.").Answer(ui::IDOK));
+  Command(V::kImportData);
+  EXPECT_NE(Find(S, 2), nullptr);
+  EXPECT_NE(Find(P, 1), nullptr);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
 TEST_F(PhonebookView, APasswordFollowsItsFile) {
   {
     CPhonebookDoc doc;

@@ -354,6 +354,55 @@ TEST_F(Dorsan02, PhonebookAnswersOfRealPhones) {
   }
 }
 
+TEST_F(Dorsan02, PhonebookLinesNamesAndNumbersThatCannotGoBackAsTheyCame) {
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 1);  // names in UCS2
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"ErrorLevel", 1);
+  StartPhoneWithQuirks("{\"cpbr_plain_names\": true, \"cpbr_grouped_numbers\": true, \"cpbr_garbage_at\": 3,"
+                       " \"refuse_write_at\": 7}");
+  sim->Access([](phonesim::CommandInterpreter& p) {
+    p.State().FindPhonebook("SM")->entries = {{1, {1, "+4917012", 145, u"Anna"}}, {3, {3, "+4917013", 145, u"Junk"}}};
+  });
+  OpenDriver();
+  Begin(SESSION_PHONEBOOK);
+  // A line that is no entry is no entry, alone or in a range.
+  PhonebookRecord rec;
+  EXPECT_EQ(ReadEntry(MEM_SM, 3, rec), RES_NO_ENTRY);
+  PhonebookList list{};
+  list.memory = MEM_SM;
+  list.first = 1;
+  list.last = 10;
+  PhoneRequest range{};
+  range.phonebookList = &list;
+  ASSERT_EQ(driver->execute(CMD_PB_READ_RANGE, &range), RES_OK);
+  ASSERT_NE(list.head, nullptr);
+  EXPECT_EQ(list.head->location, 1);
+  EXPECT_EQ(list.head->next, nullptr);
+  FreePhonebookList(list);
+
+  // Plain text while UCS2 is selected: the name is unread, never written
+  // back as an empty one; the grouped number goes back as a dial string.
+  ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+  EXPECT_EQ(rec.nameUnread, 1);
+  EXPECT_EQ(rec.name[0], 0);
+  EXPECT_STREQ(rec.number, "+49 170-12");
+  sim->ClearTranscript();
+  PhoneRequest write{};
+  write.phonebookRecord = &rec;
+  EXPECT_EQ(driver->execute(CMD_PB_WRITE, &write), RES_WRITE_FAILED);
+  EXPECT_EQ(ToPhone().find("+CPBW"), std::string::npos);
+  rec.nameUnread = 0;
+  platform::CopyText(rec.name, kPbNameUnits, std::u16string_view(u"Anna B"));
+  ASSERT_EQ(driver->execute(CMD_PB_WRITE, &write), RES_OK);
+  EXPECT_EQ(sim->State().FindPhonebook("SM")->entries.at(1).number, "+4917012");
+
+  // The phone's own reason comes back with a refusal.
+  rec.location = 7;
+  EXPECT_EQ(driver->execute(CMD_PB_WRITE, &write), RES_ERROR);
+  EXPECT_EQ(write.phoneError, 3);
+  driver->endSession();
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"ErrorLevel", 0);
+}
+
 TEST_F(Dorsan02, MessageReadHeaderFormsOfRealPhones) {
   // What a standard phone's answers give is what every form must give.
   StartPhone();

@@ -1,0 +1,259 @@
+// "Sync. with Phone" of the phone memory and the SIM as the document runs
+// it, against a simulated phone with the answer forms of real phones: an
+// entry added on both sides, names that only grew or shrank, entries beyond
+// the ranges the profile knows, entries the phone refuses, numbers it shows
+// with separators, a name it sends undecodable and a +CPBR line that is no
+// entry. Every scenario under every policy, with the first run finished,
+// refused or cut, and the program restarted from its saved file: the next
+// run brings both sides level and the one after writes nothing and changes
+// nothing on the handheld.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/phonebook/CLocalPhonebook.h"
+#include "app/phonebook/CPhonebookDoc.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/PhoneGlobals.h"
+#include "phone/PhoneProfile.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Application.h"
+#include "tests/app/phonebook/SyncFakes.h"
+#include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/PhoneSim.h"
+
+using platform::WString;
+
+namespace {
+
+constexpr char16_t kBase[] = u"\\My Documents\\Scenarios";
+constexpr char16_t kFile[] = u"\\My Documents\\Scenarios.klf";
+
+std::string Digits(const std::string& number) {
+  std::string out;
+  for (char c : number)
+    if (c != ' ' && c != '-') out += c;
+  return out;
+}
+
+// One side as (memory bits | location) -> name, number (separators dropped).
+using Side = std::map<int32_t, std::pair<WString, std::string>>;
+
+class SyncScenarios : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::Clock::SetScale(0.05); }
+  void TearDown() override {
+    if (link_) link_->Disconnect();
+    link_.reset();
+    if (sim_) sim_->Stop();
+    platform::Clock::SetScale(1.0);
+  }
+
+  void StartPhone(const phonesim::PhoneState& state) {
+    sim_ = std::make_unique<phonesim::PhoneSim>(state, phonesim::PhoneSim::Options());
+    std::string error;
+    ASSERT_TRUE(sim_->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim_, kBase));
+    doc_ = std::make_unique<CPhonebookDoc>();
+    link_ = std::make_unique<CPhoneLink>();
+    ASSERT_TRUE(link_->LoadAccessLibrary());
+    link_->AddClient(doc_.get());
+    ASSERT_TRUE(link_->OpenProfile(kBase));
+    ASSERT_NE(g_pPhone, nullptr);
+    // A profile made without a status read: the default ranges.
+    g_pProfile->PhoneMemoryFirst = 1, g_pProfile->PhoneMemoryLast = 1000;
+    g_pProfile->SimMemoryFirst = 1, g_pProfile->SimMemoryLast = 200;
+    doc_->OnProfileChanged();
+    doc_->SetConflictResolver(&resolver_);
+  }
+
+  bool Sync() {
+    doc_->SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_PHONE | MEDIA_SIM);
+    return doc_->SyncMemories() && doc_->CommitMemories();
+  }
+  void Restart() {
+    // The program starts again from what it saved last.
+    doc_->Clear();
+    ASSERT_TRUE(doc_->LoadFile(kFile, false, u""));
+  }
+  void Save() { ASSERT_TRUE(doc_->SaveFile(kFile, false, u"")); }
+
+  CPhonebookItem* Put(int32_t memory, int location, const char16_t* name, const char16_t* number) {
+    CPhonebookEntryEx e;
+    e.SetMemory(memory);
+    e.m_nLocation = location;
+    e.SetName(name);
+    e.SetMobileNumber(number);
+    e.m_nPreferredKind = NUMBER_MOBILE;
+    return doc_->AddEntry(e);
+  }
+  CPhonebookItem* Synced(int32_t memory, int location, const char16_t* name, const char16_t* number) {
+    CPhonebookItem* item = Put(memory, location, name, number);
+    item->AcceptChanges();
+    return item;
+  }
+  CPhonebookItem* Item(int32_t memory, int location) {
+    return static_cast<CPhonebookItem*>(doc_->GetLocalStore()->FindById(MakeLocationId(location, memory)));
+  }
+  void Edit(CPhonebookItem* item, const char16_t* name, const char16_t* number = nullptr) {
+    CPhonebookEntryEx e;
+    e.CopyFrom(item->m_entry);
+    if (name) e.SetName(name);
+    if (number) e.SetMobileNumber(number);
+    ASSERT_NE(doc_->ReplaceEntry(e), nullptr);
+  }
+
+  Side Phone() const {
+    Side out;
+    auto state = sim_->State();
+    for (auto [memory, bits] : {std::pair{"ME", kPhoneLocationBit}, std::pair{"SM", kSimLocationBit}})
+      for (auto& [location, e] : state.FindPhonebook(memory)->entries)
+        out[bits | location] = {e.name, Digits(e.number)};
+    return out;
+  }
+  // Live entries; a pending one is marked with "*".
+  Side Local(bool markPending = false) {
+    Side out;
+    for (CPhonebookItem* item : doc_->AllItems()) {
+      if (item->GetFlag(ITEM_DELETED) && !markPending) continue;
+      const char16_t* name = item->m_entry.GetName();
+      const char16_t* number = item->GetShownNumber();
+      std::string mark = markPending && (item->GetFlag(ITEM_ADDED) || item->GetFlag(ITEM_MODIFIED) ||
+                                         item->GetFlag(ITEM_DELETED))
+                             ? "*"
+                             : "";
+      EXPECT_EQ(out.count(item->GetId()), 0u) << "two entries at " << std::hex << item->GetId();
+      out[item->GetId()] = {name ? name : u"", Digits(platform::Utf16ToUtf8(number ? number : u"")) + mark};
+    }
+    return out;
+  }
+  size_t Writes() const {
+    std::string bytes = sim_->GetTranscript().Bytes(phonesim::Direction::ToPhone);
+    size_t n = 0;
+    for (size_t at = bytes.find("AT+CPBW="); at != std::string::npos; at = bytes.find("AT+CPBW=", at + 1)) ++n;
+    return n;
+  }
+
+  ui::Application app_;
+  std::unique_ptr<phonesim::PhoneSim> sim_;
+  std::unique_ptr<CPhoneLink> link_;
+  std::unique_ptr<CPhonebookDoc> doc_;
+  testsupport::FixedResolver resolver_;
+};
+
+// The phone of every scenario: SIM 1-4 synchronised earlier, the phone's
+// own changes since, entries beyond SIM 200 and phone 1000, a number shown
+// with separators and a name the driver cannot decode.
+phonesim::PhoneState ScenarioPhone() {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.cpbrGroupedNumbers = true;
+  state.quirks.cpbrGarbageAt = 17;
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 260;
+  sm.entries = {{1, {1, "+4930001", 145, u"S1-P"}},    // F1: edited on the phone
+                {2, {2, "+4930002", 145, u"S2"}},
+                {3, {3, "+4930003", 145, u"Carl"}},      // F2: shortened on the phone
+                {4, {4, "+4930004", 145, u"Anna"}},      // F2: grows on the handheld
+                {9, {9, "+4930009", 145, u"P9"}},        // F1: added on the phone
+                {17, {17, "+4930017", 145, u"Junk"}},    // sent as "17,garbage"
+                {250, {250, "+4930250", 145, u"Far"}}};  // F3
+  auto& me = *state.FindPhonebook("ME");
+  me.size = 1210;
+  me.entries = {{1, {1, "+4917001", 145, u"Grouped"}},  // F4: shown as "+49 170-01"
+                {1200, {1200, "+4917200", 145, u"Beyond"}}};
+  return state;
+}
+
+enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
+
+TEST_F(SyncScenarios, EveryScenarioUnderEveryPolicyConvergesAfterAnyFirstRun) {
+  const int32_t policies[] = {CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE, CONFLICT_SKIP};
+  const std::pair<Cut, const char*> cuts[] = {{Cut::None, "finished"},
+                                              {Cut::Refused, "the phone refuses the second write"},
+                                              {Cut::LinkSilent, "the phone falls silent at the second write"},
+                                              {Cut::KilledBeforeSave, "killed before the save"}};
+  for (int32_t policy : policies) {
+    for (auto [cut, what] : cuts) {
+      SCOPED_TRACE(testing::Message() << "policy " << policy << ", " << what);
+      if (link_) link_->Disconnect();
+      link_.reset();
+      sim_.reset();
+      StartPhone(ScenarioPhone());
+      resolver_ = testsupport::FixedResolver(policy);
+
+      // What the last synchronisation left: SIM 1-4 and the grouped entry.
+      Synced(MEMORY_SIM, 1, u"S1", u"+4930001");
+      Synced(MEMORY_SIM, 2, u"S2", u"+4930002");
+      Synced(MEMORY_SIM, 3, u"Carl Maria", u"+4930003");
+      Synced(MEMORY_SIM, 4, u"Anna", u"+4930004");
+      CPhonebookItem* grouped = Synced(MEMORY_PHONE, 1, u"Grouped", u"+49 170-01");
+      // Since then on the handheld: SIM 1 deleted, "L9" added at 9, Anna
+      // grows, the grouped entry is renamed.
+      doc_->DeleteEntry(Item(MEMORY_SIM, 1)->m_entry);
+      Put(MEMORY_SIM, 9, u"L9", u"+4930090");
+      Edit(Item(MEMORY_SIM, 4), u"Anna Maria");
+      Edit(grouped, u"Grouped 2");
+      Save();
+
+      if (cut == Cut::Refused) sim_->AddFault({phonesim::FaultKind::Error, "+CPBW", 1, 1});
+      if (cut == Cut::LinkSilent) sim_->AddFault({phonesim::FaultKind::Silence, "+CPBW", 1, 1});
+      bool first = Sync();
+      EXPECT_EQ(first, cut != Cut::LinkSilent);
+      sim_->ClearFaults();
+      if (cut != Cut::KilledBeforeSave) Save();
+      Restart();
+
+      ASSERT_TRUE(Sync());
+      Save();
+      Restart();
+      Side phone = Phone(), local = Local();
+      // Nothing of the phone was overwritten or lost.
+      EXPECT_EQ(phone.count(kSimLocationBit | 9), 1u);
+      EXPECT_EQ(phone[kSimLocationBit | 9].first, u"P9");
+      EXPECT_EQ(phone[kSimLocationBit | 3].first, u"Carl");
+      EXPECT_EQ(phone[kSimLocationBit | 4].first, u"Anna Maria");
+      EXPECT_EQ(phone[kSimLocationBit | 250].first, u"Far");
+      EXPECT_EQ(phone[kPhoneLocationBit | 1].first, u"Grouped 2");
+      EXPECT_EQ(phone[kPhoneLocationBit | 1200].first, u"Beyond");
+      EXPECT_EQ(phone[kSimLocationBit | 17].first, u"Junk");  // never written over
+      // The handheld's added entry is on both sides once, not at 1 or 9.
+      int l9 = 0;
+      for (auto& [id, e] : phone)
+        if (e.first == u"L9") {
+          EXPECT_EQ(l9, 0) << "L9 twice on the phone";
+          l9 = id;
+        }
+      ASSERT_NE(l9, 0);
+      EXPECT_NE(l9, kSimLocationBit | 1);
+      EXPECT_NE(l9, kSimLocationBit | 9);
+      // SIM 1 by the policy; a skipped conflict stays as it was.
+      if (policy == CONFLICT_KEEP_HANDHELD) {
+        EXPECT_EQ(phone.count(kSimLocationBit | 1), 0u);
+      } else {
+        EXPECT_EQ(phone[kSimLocationBit | 1].first, u"S1-P");
+      }
+      // Level: every location the same on both sides, except a skipped
+      // conflict and the line that is no entry.
+      Side expected = phone;
+      expected.erase(kSimLocationBit | 17);
+      Side level = local;
+      if (policy == CONFLICT_SKIP) {
+        expected.erase(kSimLocationBit | 1);
+        level.erase(kSimLocationBit | 1);
+      }
+      EXPECT_EQ(level, expected);
+
+      // The run after writes nothing and changes nothing here.
+      Side before = Local(true);
+      sim_->ClearTranscript();
+      ASSERT_TRUE(Sync());
+      EXPECT_EQ(Writes(), 0u);
+      EXPECT_EQ(Local(true), before);
+    }
+  }
+}
+
+}  // namespace
