@@ -7,42 +7,8 @@
 
 #include "tools/phonesim/IrmcStore.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PHONESIM_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PHONESIM_LEAK_CHECK 1
-#endif
-#endif
-#ifdef PHONESIM_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace phonesim {
 namespace {
-
-// OpenOBEX 1.7 loses the small body receiver it allocates for each request
-// body it takes in. What the library allocates while it works on a packet
-// is left out of the leak check; every callback of ours it calls is
-// checked again.
-void LeakCheck(bool on) {
-#ifdef PHONESIM_LEAK_CHECK
-  if (on)
-    __lsan_enable();
-  else
-    __lsan_disable();
-#else
-  (void)on;
-#endif
-}
-struct LibraryAllocations {
-  LibraryAllocations() { LeakCheck(false); }
-  ~LibraryAllocations() { LeakCheck(true); }
-};
-struct OwnAllocations {
-  OwnAllocations() { LeakCheck(true); }
-  ~OwnAllocations() { LeakCheck(false); }
-};
 
 // OpenOBEX's header names mix two enumerations, which C++20 frowns on.
 constexpr uint8_t kHeaderApparam = 0x4C;
@@ -132,7 +98,6 @@ void ObexServer::Restart() {
     return n;
   };
   transport.write = [](obex_t* h, void*, uint8_t* buf, int length) -> int {
-    OwnAllocations ours;
     auto* self = static_cast<ObexServer*>(OBEX_GetUserData(h));
     if (self->handle_->output) self->handle_->output->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(length));
     return length;
@@ -215,7 +180,6 @@ void ObexServer::Serve(std::string_view packet, std::string& output) {
   handle_->input.assign(packet);
   handle_->output = &output;
   // OpenOBEX reads the packet, runs the request and writes its answer.
-  LibraryAllocations library;
   for (int round = 0; round < 16; ++round) {
     int worked = OBEX_Work(handle_->obex);
     if (worked <= 0 && handle_->input.empty()) break;
@@ -224,7 +188,6 @@ void ObexServer::Serve(std::string_view packet, std::string& output) {
 }
 
 void ObexServer::OnEvent(obex_t* handle, obex_object_t* object, int, int event, int command, int) {
-  OwnAllocations ours;
   auto* self = static_cast<ObexServer*>(OBEX_GetUserData(handle));
   switch (event) {
     case OBEX_EV_REQHINT:
