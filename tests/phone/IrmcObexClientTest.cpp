@@ -14,6 +14,7 @@
 #include "drivers/core/dRegKey.h"
 #include "phone/IrmcObexClient.h"
 #include "platform/core/Clock.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -115,7 +116,11 @@ class ObexClientWire : public ::testing::Test {
     ASSERT_EQ(client.Connect(mode, 1), 0);
   }
   void TearDown() override {
-    client.Disconnect(mode);
+    {
+      // The scripted peer leaves the disconnect unanswered: its time-out ends it.
+      testsupport::ScaledTimeouts scaled;
+      client.Disconnect(mode);
+    }
     peer.reset();
     ::close(clientFd);
     platform::Clock::SetScale(1);
@@ -180,6 +185,7 @@ TEST_F(ObexClientWire, ConnectGetAndPutPackets) {
 }
 
 TEST_F(ObexClientWire, RefusalsAndSilenceFail) {
+  testsupport::ScaledTimeouts scaled;
   const uint8_t* data = nullptr;
   int32_t length = 0;
   std::u16string name = u"telecom/pb/luid/9.vcf";

@@ -1022,6 +1022,7 @@ TEST_F(AtEngine, LinkLostDuringAReadAnswersNotConnected) {
 }
 
 TEST_F(AtEngine, PhonebookStatusFailuresAnswerError) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   const struct {
     const char* name;
