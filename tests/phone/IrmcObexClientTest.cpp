@@ -116,16 +116,16 @@ class ObexClientWire : public ::testing::Test {
     ASSERT_EQ(client.Connect(mode, 1), 0);
   }
   void TearDown() override {
-    {
-      // The scripted peer leaves the disconnect unanswered: its time-out ends it.
-      testsupport::ScaledTimeouts scaled;
-      client.Disconnect(mode);
-    }
+    client.Disconnect(mode);
     peer.reset();
     ::close(clientFd);
     platform::Clock::SetScale(1);
   }
 
+  // The scripted peer's answers wait before each request; what it leaves
+  // unanswered (silence, the disconnect) ends by the client's time-out,
+  // which the client takes at creation.
+  testsupport::ScaledTimeouts scaled;
   IrmcObexClient client;
   int32_t mode = 0;
   std::unique_ptr<ScriptedPeer> peer;
@@ -185,7 +185,6 @@ TEST_F(ObexClientWire, ConnectGetAndPutPackets) {
 }
 
 TEST_F(ObexClientWire, RefusalsAndSilenceFail) {
-  testsupport::ScaledTimeouts scaled;
   const uint8_t* data = nullptr;
   int32_t length = 0;
   std::u16string name = u"telecom/pb/luid/9.vcf";
