@@ -12,10 +12,18 @@ if(KALUMO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KALUMO_TSAN)
+  if(KALUMO_SANITIZE)
+    message(FATAL_ERROR "KALUMO_TSAN and KALUMO_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Shared objects must resolve every symbol, except where clang's sanitizer
 # runtimes, which live in the executable, are in use.
 set(KALUMO_NO_UNDEFINED -Wl,--no-undefined)
-if(KALUMO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if((KALUMO_SANITIZE OR KALUMO_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(KALUMO_NO_UNDEFINED "")
 endif()
 

@@ -251,7 +251,7 @@ void IrmcObexClient::RequestDone(obex_object_t* object, int command, int respons
 }
 
 int IrmcObexClient::Wait() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::Real(kRequestTimeoutMs)).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::RealTimeout(kRequestTimeoutMs)).count();
   OBEX_SetTimeout(obex_, ms > 0 ? ms : 1);
   int result = 1;
   while (!done_) {

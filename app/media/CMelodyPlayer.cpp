@@ -85,7 +85,7 @@ void OnDeviceMessage(const MelodyNotify& notify, WaveMessage message, WaveHeader
 // The player's lock, waited for at most kLockWaitMs. Timed against the
 // system clock: its wait is the one that thread checkers follow.
 bool TakeLock(std::timed_mutex& m) {
-  return m.try_lock_until(std::chrono::system_clock::now() + platform::Clock::Real(kLockWaitMs));
+  return m.try_lock_until(std::chrono::system_clock::now() + platform::Clock::RealTimeout(kLockWaitMs));
 }
 
 void WakePlayerThread() {

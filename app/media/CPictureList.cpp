@@ -41,7 +41,7 @@ std::tuple<int, int, int, int, int> WriteMinute(WStringView path) {
 CPictureList::CPictureList() {
   AddLogoPageStrings();
   RegisterLogoPageBitmaps();
-  MapReflectNotify(ui::LVN_ITEMACTIVATE, [this](ui::NMHDR*, ui::LRESULT*) { OnActivate(); });
+  MapReflectNotify(ui::LVN_ITEMACTIVATE, [this](ui::NMHDR*, ui::LRESULT*) { OnRowActivated(); });
   // Every row that goes takes its picture along, however it is removed.
   MapReflectNotify(ui::LVN_DELETEITEM, [this](ui::NMHDR* hdr, ui::LRESULT*) {
     m_pictures.erase(reinterpret_cast<const CLogoPicture*>(reinterpret_cast<ui::NMLISTVIEW*>(hdr)->lParam));
@@ -151,7 +151,7 @@ void CPictureList::DrawItem(ui::DRAWITEMSTRUCT& dis) {
   dc.TextOut(text.left + 5, row.bottom - textHeight, time);
 }
 
-void CPictureList::OnActivate() {
+void CPictureList::OnRowActivated() {
   if (!m_pOwner) return;
   m_pOwner->SetPictureToEdit(SharePicture(GetNextItem(-1, ui::LVNI_SELECTED)));
   m_pOwner->OnPictureListActivated(this);

@@ -69,7 +69,7 @@ class CPictureList : public CStylusListCtrl {
   void DrawItem(ui::DRAWITEMSTRUCT& dis) override;
 
  private:
-  void OnActivate();
+  void OnRowActivated();
   std::unordered_map<const CLogoPicture*, std::shared_ptr<CLogoPicture>> m_pictures;
 };
 

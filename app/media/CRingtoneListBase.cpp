@@ -37,7 +37,7 @@ CRingtoneListBase::CRingtoneListBase(bool objects) : m_bObjects(objects ? 1 : 0)
     auto* nm = reinterpret_cast<ui::NMLISTVIEW*>(hdr);
     if ((nm->uNewState & ui::LVIS_SELECTED) && !(nm->uOldState & ui::LVIS_SELECTED)) ShowSelectedInfo();
   });
-  MapReflectNotify(ui::LVN_ITEMACTIVATE, [this](ui::NMHDR*, ui::LRESULT*) { OnActivate(); });
+  MapReflectNotify(ui::LVN_ITEMACTIVATE, [this](ui::NMHDR*, ui::LRESULT*) { OnRowActivated(); });
 }
 
 CRingtoneListBase::~CRingtoneListBase() {
@@ -116,7 +116,7 @@ void CRingtoneListBase::ShowSelectedInfo() {
   m_pInfo->SetInfo(name, static_cast<int>(melody->tempo), counted.GetNoteCount());
 }
 
-void CRingtoneListBase::OnActivate() {
+void CRingtoneListBase::OnRowActivated() {
   if (m_pPage) m_pPage->OnListActivated(this);
 }
 

@@ -50,7 +50,7 @@ class CRingtoneListBase : public CStylusListCtrl {
   void ForgetRows();
 
  private:
-  void OnActivate();
+  void OnRowActivated();
   std::vector<std::unique_ptr<char16_t[]>> m_paths;
   std::vector<std::unique_ptr<CMelody>> m_melodies;
 };

@@ -49,7 +49,7 @@ ProgressStatus::Snapshot ProgressStatus::Get() const {
 
 bool ProgressStatus::TryGet(Snapshot& out, uint32_t waitMs) const {
   std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
-  if (!lock.try_lock_for(platform::Clock::Real(waitMs))) return false;
+  if (!lock.try_lock_for(platform::Clock::RealTimeout(waitMs))) return false;
   out = m_s;
   return true;
 }

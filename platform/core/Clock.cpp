@@ -23,6 +23,13 @@ ClockState& State() {
 }
 
 std::atomic<double> g_scale{1.0};
+std::atomic<double> g_timeoutScale{0.0};
+
+std::chrono::steady_clock::duration RealOf(uint64_t ms, double scale) {
+  double realNs = static_cast<double>(ms) * 1e6 * scale;
+  if (realNs > 9e18) realNs = 9e18;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(static_cast<int64_t>(realNs)));
+}
 
 }  // namespace
 
@@ -39,6 +46,13 @@ void Clock::SetScale(double scale) {
 
 double Clock::Scale() { return g_scale.load(); }
 
+void Clock::SetTimeoutScale(double scale) { g_timeoutScale.store(scale > 0 ? scale : 0.0); }
+
+double Clock::TimeoutScale() {
+  double t = g_timeoutScale.load();
+  return t > 0 ? t : Scale();
+}
+
 uint64_t Clock::TickCount64() {
   auto& s = State();
   std::lock_guard<std::mutex> lock(s.m);
@@ -49,11 +63,9 @@ uint64_t Clock::TickCount64() {
 
 uint32_t Clock::TickCount() { return static_cast<uint32_t>(TickCount64()); }
 
-std::chrono::steady_clock::duration Clock::Real(uint64_t ms) {
-  double realNs = static_cast<double>(ms) * 1e6 * Scale();
-  if (realNs > 9e18) realNs = 9e18;
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(static_cast<int64_t>(realNs)));
-}
+std::chrono::steady_clock::duration Clock::Real(uint64_t ms) { return RealOf(ms, Scale()); }
+
+std::chrono::steady_clock::duration Clock::RealTimeout(uint64_t ms) { return RealOf(ms, TimeoutScale()); }
 
 void Clock::Sleep(uint64_t ms) { std::this_thread::sleep_for(Real(ms)); }
 

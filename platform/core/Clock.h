@@ -19,19 +19,29 @@ class Clock {
   static void SetScale(double scale);
   static double Scale();
 
+  // Real seconds per clock second for time-outs (WaitFor, RealTimeout); 0,
+  // the default, follows Scale(). A time-out that is not what a test is
+  // about stays long in real time, so that a busy machine never gives up on
+  // a peer that answers. Thread-safe.
+  static void SetTimeoutScale(double scale);
+  static double TimeoutScale();
+
   // Milliseconds of clock time since an arbitrary start (GetTickCount).
   static uint32_t TickCount();
   static uint64_t TickCount64();
 
   // Real duration of ms clock milliseconds.
   static std::chrono::steady_clock::duration Real(uint64_t ms);
+  // Real duration of a time-out of ms clock milliseconds.
+  static std::chrono::steady_clock::duration RealTimeout(uint64_t ms);
 
   static void Sleep(uint64_t ms);
 
-  // Waits at most ms clock milliseconds for pred(); true when pred() held.
+  // Waits for pred() with a time-out of ms clock milliseconds; true when
+  // pred() held.
   template <class Pred>
   static bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint64_t ms, Pred pred) {
-    return cv.wait_for(lock, Real(ms), pred);
+    return cv.wait_for(lock, RealTimeout(ms), pred);
   }
   template <class Pred>
   static void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Pred pred) {

@@ -165,7 +165,8 @@ void WaveOut::PlayBuffer(std::unique_lock<std::mutex>& lock, WaveHeader* header)
       DebugOutput("WaveOut: the device failed while playing\n");
       break;
     }
-    if (wait > 0) Clock::WaitFor(lock, wake_, static_cast<uint64_t>(wait), [this] { return resetting_; });
+    // Playing time, not a time-out: it follows the clock's scale.
+    if (wait > 0) wake_.wait_for(lock, Clock::Real(static_cast<uint64_t>(wait)), [this] { return resetting_; });
   }
   // A reset meanwhile returns this buffer with the rest of the queue.
   if (resetting_ || queue_.empty() || queue_.front() != header) return;

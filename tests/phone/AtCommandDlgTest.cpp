@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/phone/DorsanDialogFixture.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ TEST_F(AtCommand, EveryAnswerLineGoesToTheLog) {
 }
 
 TEST_F(AtCommand, ErrorsAndASilentPhone) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   sim->AddFault({FaultKind::Error, "+CGMI", 0, 1});
   sim->AddFault({FaultKind::Silence, "AT", 1, 1});

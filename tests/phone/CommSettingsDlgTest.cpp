@@ -15,6 +15,7 @@
 #include "tests/app/shell/TextFileFixtures.h"
 #include "tests/phone/DorsanDialogFixture.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ TEST_F(CommSettings, WithoutAModelListOkDoesNothing) {
 }
 
 TEST_F(CommSettings, OkTestsTheSettingsOnThePhone) {
+  testsupport::ScaledTimeouts scaled;
   platform::Clock::SetScale(0.1);  // the driver's short waits, on a loaded machine
   auto sim = testsupport::StartExamplePhone();
   ASSERT_TRUE(sim);

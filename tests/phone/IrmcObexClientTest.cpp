@@ -14,6 +14,7 @@
 #include "drivers/core/dRegKey.h"
 #include "phone/IrmcObexClient.h"
 #include "platform/core/Clock.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -121,6 +122,10 @@ class ObexClientWire : public ::testing::Test {
     platform::Clock::SetScale(1);
   }
 
+  // The scripted peer's answers wait before each request; what it leaves
+  // unanswered (silence, the disconnect) ends by the client's time-out,
+  // which the client takes at creation.
+  testsupport::ScaledTimeouts scaled;
   IrmcObexClient client;
   int32_t mode = 0;
   std::unique_ptr<ScriptedPeer> peer;

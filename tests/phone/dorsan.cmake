@@ -11,7 +11,7 @@ foreach(number 11 12 13 15)
     target_compile_definitions(${name} PRIVATE KALUMO_TEST_NO_FACTORY)
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${KALUMO_TEST_MODULE_DIR})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE ${KALUMO_NO_UNDEFINED})
   list(APPEND _dorsan_test_modules ${name})
 endforeach()
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/Clock.h"
+
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "kalumo-test-XXXXXX").string();
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
   setenv("KALUMO_SOURCE_DIR", KALUMO_TEST_SOURCE_DIR, 0);
   setenv("KALUMO_BINARY_DIR", KALUMO_TEST_BINARY_DIR, 0);
   setenv("KALUMO_MODULE_DIR", KALUMO_TEST_BINARY_DIR "/modules", 0);
+  // A busy machine must not make a peer that answers look silent: time-outs
+  // stay in real time whatever a test scales; a test of a time-out scales
+  // them itself.
+  platform::Clock::SetTimeoutScale(1.0);
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("KALUMO_KEEP_TEST_HOME")) {

@@ -230,7 +230,10 @@ TEST_F(LogoPhone, OperatorLogosCarryTheChosenNetworksCode) {
     const char* code;
     const char* received;
   } cases[] = {{"262 01", "262 01"}, {"310 260", "310 26"}};
-  for (const auto& [code, received] : cases) {
+  for (const auto& c : cases) {
+    // Plain names: clang 14 lambdas cannot capture structured bindings.
+    const char* code = c.code;
+    const char* received = c.received;
     SCOPED_TRACE(code);
     CLogoPicture picture;
     Pattern(picture, 0);

@@ -29,6 +29,7 @@
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -421,6 +422,7 @@ class AtSyncFaults : public AtSyncE2E {
 };
 
 TEST_F(AtSyncFaults, FailuresAndCancelsLoseNothingAndTheNextRunRepairs) {
+  testsupport::ScaledTimeouts scaled;
   using phonesim::Fault;
   using phonesim::FaultKind;
   struct Case {

@@ -10,6 +10,7 @@
 #include "app/phonebook/CIrmcPhonebookStore.h"
 #include "app/phonebook/CPhonebookEntry.h"
 #include "tests/app/phonebook/IrmcPhoneFixture.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ TEST_P(IrmcStore, WritesByLuidAndByIndexChangeThePhone) {
 }
 
 TEST_P(IrmcStore, ReadByLuidTakesTheCardOrNotesTheDeletion) {
+  testsupport::ScaledTimeouts scaled;
   StartPhone(IrmcPhoneJson(kFour));
   auto store = OpenStore();
   IrmcInfo info;

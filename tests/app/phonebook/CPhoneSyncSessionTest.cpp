@@ -16,6 +16,7 @@
 #include "tests/app/phonebook/ForwardingIrmcSync.h"
 #include "tests/app/phonebook/IrmcPhoneFixture.h"
 #include "tests/app/phonebook/SyncFakes.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -441,6 +442,7 @@ TEST_P(PhoneSyncFaults, ACancelAtEveryStep) {
 }
 
 TEST_P(PhoneSyncFaults, TheLinkDropsWhileReadingAndWhileWriting) {
+  testsupport::ScaledTimeouts scaled;
   // The library's client writes on into the socket the phone closed.
   struct IgnorePipe {
     void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);

@@ -71,7 +71,7 @@ class TestPage : public CPageView {
     return result;
   }
   int current() const { return m_pServices ? m_pServices->m_nCurrentPage : -1; }
-  int index_;
+  [[maybe_unused]] int index_;
 };
 
 // The settings of every data file load or fail as the test says.

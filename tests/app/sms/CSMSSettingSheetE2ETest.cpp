@@ -28,6 +28,7 @@
 #include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tests/support/ScaledTimeouts.h"
 
 using nlohmann::json;
 using platform::WString;
@@ -217,6 +218,7 @@ TEST_F(SettingSheet, PagesNeverShownKeepTheirs) {
 }
 
 TEST_F(SettingSheet, ServiceCentreReadAndWrittenInEveryFormAndFailure) {
+  testsupport::ScaledTimeouts scaled;
   StartPhone();
   struct Case {
     const char* name;

@@ -17,6 +17,7 @@
 #include "platform/core/Clock.h"
 #include "tests/drivers/core/FakeTransport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ class AtEngine : public ::testing::Test {
 };
 
 TEST_F(AtEngine, FinalResponsesAndWhatIsNotOne) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   const struct {
     const char* answer;
@@ -133,6 +135,7 @@ TEST_F(AtEngine, FinalResponsesAndWhatIsNotOne) {
 }
 
 TEST_F(AtEngine, SilenceTimesOutAndEachLineRestartsTheCount) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   Answer({{"AT+CPBR", ""}, {"AT+CSQ", ""}});
   uint64_t t0 = platform::Clock::TickCount64();
@@ -153,6 +156,7 @@ TEST_F(AtEngine, SilenceTimesOutAndEachLineRestartsTheCount) {
 }
 
 TEST_F(AtEngine, LinesArrivingDuringTheWaitKeepItGoing) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   // Entry lines 3.5 s apart, then OK after 14 s: past the 10 s of allowed
   // silence, which each line restarts. The clock runs slow enough that a
@@ -185,6 +189,7 @@ TEST_F(AtEngine, LinesArrivingDuringTheWaitKeepItGoing) {
 }
 
 TEST_F(AtEngine, LateAnswerOfACommandGivenUpDoesNotShiftLaterAnswers) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   std::atomic<int> csq{0};
   phone.responder = [&](const std::string& w) -> std::optional<std::string> {
@@ -244,6 +249,7 @@ TEST_F(AtEngine, InitialisationTranscripts) {
 }
 
 TEST_F(AtEngine, SplitWakeUpOnlyUntilAnIrComLinkOrAPlainBluetoothLink) {
+  testsupport::ScaledTimeouts scaled;
   platform::Clock::SetScale(1);  // every "AT" here is answered: no wait may run out on a busy machine
   profile.ConnectionType = CONNECTION_BLUETOOTH;
   dRegKey(u"SOFTWARE\\Drivers\\Tactel").setDword(u"Bluetooth", 1);
@@ -267,6 +273,7 @@ TEST_F(AtEngine, SplitWakeUpOnlyUntilAnIrComLinkOrAPlainBluetoothLink) {
 }
 
 TEST_F(AtEngine, PlainAtFirstAndTheSplitWakeUpOnlyWhenItIsNotAnswered) {
+  testsupport::ScaledTimeouts scaled;
   // The first "AT" waits a second of clock time; at full scale a busy
   // machine cannot make an answered one look missed.
   platform::Clock::SetScale(1);
@@ -298,6 +305,7 @@ TEST_F(AtEngine, PlainAtFirstAndTheSplitWakeUpOnlyWhenItIsNotAnswered) {
 }
 
 TEST_F(AtEngine, NoAnswerToTheFirstAtFailsTheConnection) {
+  testsupport::ScaledTimeouts scaled;
   Answer({{"AT", ""}, {"A", ""}});
   EXPECT_EQ(engine->connect(0), 0);
   EXPECT_FALSE(engine->isConnected());
@@ -972,6 +980,7 @@ TEST_F(AtEngine, CallProgressEvents) {
 }
 
 TEST_F(AtEngine, AbortFromAnotherThreadEndsTheWait) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   Answer({{"AT+CSQ", ""}});
   // The phone never answers: only the abort can end the wait before its
@@ -1013,6 +1022,7 @@ TEST_F(AtEngine, LinkLostDuringAReadAnswersNotConnected) {
 }
 
 TEST_F(AtEngine, PhonebookStatusFailuresAnswerError) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   const struct {
     const char* name;
@@ -1051,6 +1061,7 @@ TEST_F(AtEngine, RawCommandsAreBoundedAndSingleLines) {
 }
 
 TEST_F(AtEngine, LongLineWithoutEndIsDropped) {
+  testsupport::ScaledTimeouts scaled;
   Connect();
   // At full scale: the 2 KB arrive byte by byte, and no line restarts the
   // allowed silence until the "OK".

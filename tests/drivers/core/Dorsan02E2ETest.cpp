@@ -27,6 +27,7 @@
 #include "platform/core/Text.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -608,6 +609,7 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
 }
 
 TEST_F(Dorsan02, FaultsOfThePhone) {
+  testsupport::ScaledTimeouts scaled;
   StartPhone();
   OpenDriver();
   Begin(SESSION_PHONEBOOK);

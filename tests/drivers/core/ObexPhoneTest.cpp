@@ -9,6 +9,7 @@
 #include "drivers/core/dObex.h"
 #include "platform/core/Clock.h"
 #include "tests/drivers/core/ObexSerialLink.h"
+#include "tests/support/ScaledTimeouts.h"
 #include "tools/phonesim/IrmcStore.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -110,6 +111,7 @@ TEST_F(ObexPhone, PutsChangeThePhonebook) {
 }
 
 TEST_F(ObexPhone, FaultsOfTheObexModeFailTheRequest) {
+  testsupport::ScaledTimeouts scaled;
   struct Case {
     const char* what;
     phonesim::Fault fault;

@@ -132,7 +132,7 @@ class ObexSerialLink {
     return 1;
   }
 
-  dObex& client_;
+  [[maybe_unused]] dObex& client_;
   std::string switchCommand_;
   platform::SerialPort port_;
   std::thread reader_;

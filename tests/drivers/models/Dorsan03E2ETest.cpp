@@ -27,6 +27,7 @@
 #include "tests/drivers/models/ShippedModelProfile.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -419,6 +420,7 @@ TEST_F(Dorsan03, PicturesAndRingTonesGoUpAsObjects) {
 // A phone that does not switch, or stops answering in OBEX mode: the
 // request fails, and the next one switches again and succeeds.
 TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
+  testsupport::ScaledTimeouts scaled;
   const struct {
     const char* what;
     Fault fault;

@@ -9,7 +9,10 @@ using std::chrono::steady_clock;
 
 class ClockTest : public ::testing::Test {
  protected:
-  void TearDown() override { Clock::SetScale(1.0); }
+  void TearDown() override {
+    Clock::SetScale(1.0);
+    Clock::SetTimeoutScale(1.0);
+  }
 };
 
 TEST_F(ClockTest, ScaledSleepAndMonotonicTicks) {
@@ -40,7 +43,17 @@ TEST_F(ClockTest, WaitEndsWhenTheConditionHolds) {
   EXPECT_TRUE(Clock::WaitFor(lock, cv, 86400000, [&] { return ready; }));
   lock.unlock();
   t.join();
-  std::unique_lock<std::mutex> lock2(m);
+}
+
+TEST_F(ClockTest, TimeOutsHaveTheirOwnScaleOrFollowTheClock) {
   Clock::SetScale(0.001);
-  EXPECT_FALSE(Clock::WaitFor(lock2, cv, 10000, [] { return false; }));  // 10 ms real
+  Clock::SetTimeoutScale(0.5);
+  EXPECT_EQ(Clock::Real(1000), std::chrono::milliseconds(1));
+  EXPECT_EQ(Clock::RealTimeout(1000), std::chrono::milliseconds(500));
+  Clock::SetTimeoutScale(0);
+  EXPECT_EQ(Clock::RealTimeout(10000), std::chrono::milliseconds(10));
+  std::mutex m;
+  std::condition_variable cv;
+  std::unique_lock<std::mutex> lock(m);
+  EXPECT_FALSE(Clock::WaitFor(lock, cv, 10000, [] { return false; }));  // 10 ms real
 }
