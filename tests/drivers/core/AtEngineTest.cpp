@@ -514,6 +514,7 @@ TEST_F(AtEngine, PhonebookWrites) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    phone.disconnect();  // the old engine takes no more bytes once it is gone
     engine = std::make_unique<dATCmd>(&profile);  // limits are learnt afresh
     engine->attachTransport(&phone);
     Connect();
