@@ -238,6 +238,7 @@ TEST_F(CMelodyPlayerTest, AMissingDeviceLeavesThePlayerIdle) {
   EXPECT_EQ(owner.opens + owner.dones + owner.closes, 0);
   setenv("KALUMO_AUDIO", "null", 1);
   EXPECT_EQ(player.Open(owner.Notify()), 1) << "nothing was left held";
+  player.Close();  // while the owner it notifies is still there
 }
 
 TEST_F(CMelodyPlayerTest, PreviewSoundsHalfASecondUnlessAMelodyPlays) {
