@@ -3,6 +3,7 @@
 // into the user's own files, and headless (offscreen windows, no audio).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   // stay in real time whatever a test scales; a test of a time-out scales
   // them itself.
   platform::Clock::SetTimeoutScale(1.0);
+  // As the program does: a peer's socket that closes under a write fails the
+  // write instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("KALUMO_KEEP_TEST_HOME")) {
