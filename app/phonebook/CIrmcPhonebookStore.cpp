@@ -232,6 +232,14 @@ bool CIrmcPhonebookStore::WriteNew(const char16_t* luid, CSyncItem* item, int32_
     return true;
   }
   if (!remove && card->GetText().empty()) return false;
+  if (!remove && luid && luid[0] && luid[0] != u'?' && !card->HoldsPhoneCard()) {
+    // A change to an object this run did not read: what the phone's card
+    // holds beyond the entry is fetched first, so the write keeps it.
+    char* data = nullptr;
+    int32_t length = 0;
+    if (!m_pSync->GetByLuid(IRMC_PHONEBOOK, luid, &data, &length)) return false;
+    if (data && length > 0) card->KeepPhoneProperties(std::string_view(data, static_cast<size_t>(length)));
+  }
   const std::string& text = card->GetText();
   uint8_t* reply = nullptr;
   int32_t replyLength = 0;

@@ -498,7 +498,9 @@ int CPhonebookDoc::SyncContactList() {
     }
   }
   PublishRun(nullptr);
-  AddToReport(m_pIrmcRun->GetReport());
+  SyncReport report = m_pIrmcRun->GetReport();
+  report.skippedCards = m_pIrmcStore->GetSkippedCount();
+  AddToReport(report);
   m_pIrmcRun.reset();
   m_pIrmcStore.reset();
   return ok ? 1 : 0;
@@ -508,6 +510,7 @@ void CPhonebookDoc::AddToReport(const SyncReport& report) {
   m_syncReport.unlistedConflicts += report.unlistedConflicts;
   m_syncReport.notPlaced += report.notPlaced;
   m_syncReport.moved += report.moved;
+  m_syncReport.skippedCards += report.skippedCards;
   m_syncReport.refused.insert(m_syncReport.refused.end(), report.refused.begin(), report.refused.end());
 }
 

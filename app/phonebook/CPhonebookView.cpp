@@ -762,6 +762,8 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
   auto tell = [](uint32_t id, const platform::WString& text) { ui::AppMessageBox(text, ui::MB_OK, id); };
   // Entries that found no room keep their changes for a later run.
   if (report.notPlaced > 0) tell(kTextSyncReport, platform::FormatText(LoadText(kTextSyncReport).c_str(), report.notPlaced));
+  if (report.skippedCards > 0)
+    tell(kTextSkippedCards, platform::FormatText(LoadText(kTextSkippedCards).c_str(), report.skippedCards));
   if (report.unlistedConflicts > 0)
     tell(kTextUnlistedConflicts,
          platform::FormatText(LoadText(kTextUnlistedConflicts).c_str(), report.unlistedConflicts));

@@ -60,6 +60,8 @@ struct SyncReport {
     int32_t phoneError;
   };
   std::vector<Refused> refused;
+  // Cards of the phone that could not be read: left out on both sides.
+  int32_t skippedCards = 0;
 };
 
 class CSyncEngine {

@@ -89,6 +89,74 @@ bool Simple(const char16_t* text) {
 }
 bool Simple(const char16_t* a, const char16_t* b) { return Simple(a) && Simple(b); }
 
+// One property of a card text as the phone wrote it: its physical lines,
+// folded, quoted-printable and base64 continuations included.
+struct RawProperty {
+  std::string name;  // upper case, without group prefix and parameters
+  std::vector<std::string> lines;
+  bool base64 = false;
+};
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+std::vector<RawProperty> SplitProperties(std::string_view text) {
+  std::vector<RawProperty> out;
+  bool quotedOpen = false;  // the last line ended in a quoted-printable soft break
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    size_t next = eol == std::string::npos ? text.size() : eol + 1;
+    std::string_view line = text.substr(at, (eol == std::string::npos ? text.size() : eol) - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = next;
+    RawProperty* last = out.empty() ? nullptr : &out.back();
+    bool folded = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    bool inBase64 = last && last->base64 && !last->lines.back().empty() && line.find(':') == std::string::npos;
+    if (last && (folded || quotedOpen || inBase64)) {
+      last->lines.emplace_back(line);
+      quotedOpen = quotedOpen && !line.empty() && line.back() == '=';
+      continue;
+    }
+    quotedOpen = false;
+    if (line.empty()) continue;
+    size_t colon = line.find(':');
+    std::string head = Upper(line.substr(0, colon));
+    std::string name = head.substr(0, head.find(';'));
+    if (size_t dot = name.find('.'); dot != std::string::npos) name.erase(0, dot + 1);
+    if (name == "END") break;
+    RawProperty property;
+    property.name = name;
+    property.lines.emplace_back(line);
+    property.base64 = head.find("BASE64") != std::string::npos || head.find("ENCODING=B;") != std::string::npos ||
+                      (head.size() >= 11 && head.compare(head.size() - 11, 11, "ENCODING=B") == 0);
+    quotedOpen = head.find("QUOTED-PRINTABLE") != std::string::npos && line.back() == '=';
+    out.push_back(std::move(property));
+  }
+  return out;
+}
+
+// Properties an entry field writes under the present field settings; the
+// phone's own are all others.
+bool Modelled(const std::string& name) {
+  using G = CVCardFieldSettings;
+  const G& settings = VCardFieldSettings();
+  static const char* const kAlways[] = {"BEGIN", "END", "VERSION", "N", "TEL", "X-IRMC-LUID"};
+  for (const char* p : kAlways)
+    if (name == p) return true;
+  if (name == "EMAIL") return settings.Included(G::GROUP_EMAIL);
+  if (name == "NOTE") return settings.Included(G::GROUP_NOTE);
+  if (name == "ORG") return settings.Included(G::GROUP_ORGANISATION);
+  if (name == "TITLE") return settings.Included(G::GROUP_TITLE);
+  const VCardFieldGroup& address = settings.m_groups[G::GROUP_ADDRESS];
+  if (name == (address.propertyName[0] ? Upper(address.propertyName) : std::string("ADR")))
+    return settings.Included(G::GROUP_ADDRESS);
+  return false;
+}
+
 }  // namespace
 
 bool CVCardItem::Parses(std::string_view text) {
@@ -103,10 +171,12 @@ void CVCardItem::CopyFrom(CLocalItem* item) {
   item->ToEntry(&scratch);
   LuidKey own;
   if (const LuidKey* key = GetLuid()) own = *key;
-  FromEntry(&scratch);
   // The LUID names this phone object: one without LUID stays a new object,
   // whatever LUID the local entry carries.
   if (own.text.empty()) own.text = kNewObjectLuid;
+  std::string before = std::move(m_text);
+  FromEntry(&scratch);
+  if (m_bPhoneCard) KeepPhoneProperties(before);
   SetLuid(&own);
 }
 
@@ -325,6 +395,50 @@ void CVCardItem::SetLuid(const LuidKey* key) {
     m_text.insert(end, added);
   else
     m_text += added;
+}
+
+void CVCardItem::KeepPhoneProperties(std::string_view phoneCard) {
+  m_bPhoneCard = true;
+  size_t end = m_text.rfind("END:VCARD");
+  if (m_text.empty() || end == std::string::npos) return;
+  CVCardItem phone(phoneCard, m_nId);
+  CPhonebookEntryEx was, now;
+  phone.ToEntry(&was);
+  ToEntry(&now);
+  auto same = [](const char16_t* a, const char16_t* b) {
+    return platform::WString(a ? a : u"") == platform::WString(b ? b : u"");
+  };
+  const bool sameName = same(was.GetName(), now.GetName()) && same(was.GetFirstName(), now.GetFirstName());
+  std::string kept;
+  bool hadFormatted = false;
+  for (const RawProperty& p : SplitProperties(phoneCard)) {
+    if (Modelled(p.name)) continue;
+    if (p.name == "FN") {
+      hadFormatted = true;
+      if (!sameName) continue;
+    }
+    for (const std::string& line : p.lines) kept += line + "\r\n";
+    // vCard 2.1 ends a base64 value with an empty line.
+    if (p.base64 && !p.lines.back().empty()) kept += "\r\n";
+  }
+  if (hadFormatted && !sameName) {
+    // The formatted name follows the new name, as the phone would show it.
+    platform::WString formatted = now.GetFirstName() ? now.GetFirstName() : u"";
+    if (now.GetName() && now.GetName()[0]) {
+      if (!formatted.empty()) formatted += u' ';
+      formatted += now.GetName();
+    }
+    VCard card;
+    WithCharset(Simple(formatted.c_str()), [&] { card.addProperty("FN", formatted.c_str()); });
+    int length = 0;
+    if (char* buffer = card.getBuffer(&length)) {
+      for (const RawProperty& p : SplitProperties(std::string_view(buffer, static_cast<size_t>(length))))
+        if (p.name == "FN")
+          for (const std::string& line : p.lines) kept += line + "\r\n";
+      std::free(buffer);
+    }
+  }
+  m_text.insert(end, kept);
 }
 
 std::string CVCardItem::TextWithoutLuid() const {

@@ -11,7 +11,8 @@
 class CVCardItem : public CSyncItem {
  public:
   CVCardItem() = default;
-  CVCardItem(std::string_view text, int32_t id) : m_text(text), m_nId(id) {}
+  // A card as the phone sent it.
+  CVCardItem(std::string_view text, int32_t id) : m_text(text), m_nId(id), m_bPhoneCard(true) {}
   ~CVCardItem() override = default;
   CVCardItem(const CVCardItem&) = delete;
   CVCardItem& operator=(const CVCardItem&) = delete;
@@ -41,10 +42,17 @@ class CVCardItem : public CSyncItem {
   std::string TextWithoutLuid() const;
   // True when the text parses as a vCard.
   static bool Parses(std::string_view text);
+  // Takes over the properties of the phone's card that no entry field
+  // stands for (a picture, a sound, the formatted name while the name is
+  // unchanged), so that writing the card back loses none of them.
+  void KeepPhoneProperties(std::string_view phoneCard);
+  // True once the text holds what the phone's card had beyond the entry.
+  bool HoldsPhoneCard() const { return m_bPhoneCard; }
 
  private:
   std::string m_text;
   int32_t m_nId = 0;
+  bool m_bPhoneCard = false;
   bool m_bDeleted = false;
   bool m_bTouched = false;
   ItemFlagValue m_partner = 0;

@@ -50,6 +50,7 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextSyncReport, u"%d entries could not be placed in the phone's memory."},
     {kTextUnlistedConflicts, u"%d more conflicts than could be listed: the handheld's version was written for them."},
     {kTextRefusedEntries, u"The phone refused %d entries; they keep their changes for a later run:\r\n%s"},
+    {kTextSkippedCards, u"%d cards of the phone could not be read and were left out; the phone keeps them as they are."},
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ enum PhonebookPageText {
   kTextSyncReport = 65323,
   kTextUnlistedConflicts = 65324,
   kTextRefusedEntries = 65325,
+  kTextSkippedCards = 65326,
 };
 
 // Adds the texts and the pictures at first use.

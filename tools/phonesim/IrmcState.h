@@ -39,6 +39,8 @@ struct IrmcState {
   bool strictChangeCounter = false;  // IrMC's check: a put whose Max-Expected-Change-Counter is below the
                                      // counter after the change answers Precondition Failed
   bool lfCards = false;              // cards end their lines with LF alone
+  std::vector<int> photoCards;       // locations whose card carries a contact picture (PHOTO, base64); a
+                                     // put without one drops it
 };
 
 }  // namespace phonesim

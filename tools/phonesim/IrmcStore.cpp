@@ -75,6 +75,34 @@ std::string QuotedPrintableDecoded(std::string_view v) {
   return out;
 }
 
+// A contact picture as phones send it: base64, folded, ended by an empty line.
+std::string PhotoProperty() {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out = "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n";
+  uint32_t seed = 0x4B414Cu;
+  for (int line = 0; line < 60; ++line) {
+    out += "    ";
+    for (int i = 0; i < 72; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      out += kDigits[(seed >> 16) & 63];
+    }
+    out += "\r\n";
+  }
+  return out + "\r\n";
+}
+
+bool CarriesPhoto(const std::string& card) {
+  for (size_t at = 0; at < card.size();) {
+    size_t eol = card.find('\n', at);
+    std::string head = card.substr(at, 6);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (head == "PHOTO;" || head == "PHOTO:") return true;
+    if (eol == std::string::npos) break;
+    at = eol + 1;
+  }
+  return false;
+}
+
 bool IsQuotedPrintableLine(const std::string& line) {
   std::string head = line.substr(0, line.find(':'));
   std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -188,6 +216,8 @@ std::string IrmcStore::CardOf(int location) const {
   auto luid = state_.irmc.luids.find(location);
   if (state_.irmc.level >= 4 && state_.irmc.luidInCards && luid != state_.irmc.luids.end())
     card += "X-IRMC-LUID:" + luid->second + "\r\n";
+  const auto& photos = state_.irmc.photoCards;
+  if (std::find(photos.begin(), photos.end(), location) != photos.end()) card += PhotoProperty();
   card += "END:VCARD\r\n";
   if (state_.irmc.lfCards) card.erase(std::remove(card.begin(), card.end(), '\r'), card.end());
   const auto& broken = state_.irmc.brokenCards;
@@ -257,6 +287,11 @@ bool IrmcStore::ReadCard(const std::string& card, PhonebookEntry& entry) const {
   std::u16string text = TextOf(name);
   entry.name = text.substr(0, textLength);  // the phone cuts what does not fit
   return true;
+}
+
+void IrmcStore::ForgetPhoto(int location) {
+  auto& photos = state_.irmc.photoCards;
+  photos.erase(std::remove(photos.begin(), photos.end(), location), photos.end());
 }
 
 int IrmcStore::IndexToLocation(int index) {
@@ -384,12 +419,14 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
     if (!location) return {kNotFound, {}, {}};
     if (remove) {
       book.entries.erase(*location);
+      ForgetPhoto(*location);
       irmc.luids.erase(*location);
       Note('D', luid);
       return answerWith({});
     }
     PhonebookEntry entry;
     if (!ReadCard(*body, entry)) return {kBadRequest, {}, {}};
+    if (!CarriesPhoto(*body)) ForgetPhoto(*location);
     entry.index = *location;
     book.entries[*location] = entry;
     Note('H', luid);
@@ -406,6 +443,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
     if (remove || emptyCard) {
       if (!location) return {kNotFound, {}, {}};
       book.entries.erase(location);
+      ForgetPhoto(location);
       auto luid = irmc.luids.find(location);
       if (luid != irmc.luids.end()) {
         Note('D', luid->second);
@@ -418,6 +456,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
       location = book.FirstFree();
       if (!location) return {kForbidden, {}, {}};
     }
+    if (!CarriesPhoto(*body)) ForgetPhoto(location);
     entry.index = location;
     book.entries[location] = entry;
     Refresh();

@@ -44,6 +44,7 @@ class IrmcStore {
   std::optional<int> LocationOfLuid(std::string_view luid) const;
   // The card's name and number into the entry; false when it has neither.
   bool ReadCard(const std::string& card, PhonebookEntry& entry) const;
+  void ForgetPhoto(int location);
   int IndexToLocation(int index);
 
   PhoneState& state_;

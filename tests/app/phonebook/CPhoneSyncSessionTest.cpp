@@ -29,6 +29,25 @@ std::string Text(const char16_t* t) { return t ? platform::Utf16ToUtf8(t) : std:
 const std::string kPhone = IrmcEntry(1, "Anna Meier", "+491") + "," + IrmcEntry(2, "Bert Kunz", "+492") + "," +
                            IrmcEntry(3, "Cora Lenz", "+493") + "," + IrmcEntry(4, "Dirk Mohr", "+494");
 
+// Keeps the cards the store sends.
+class RecordingIrmcSync : public testsupport::ForwardingIrmcSync {
+ public:
+  RecordingIrmcSync(CIrmcSync* inner, std::function<void(bool)> hook, std::vector<std::string>* sent)
+      : ForwardingIrmcSync(inner, std::move(hook)), sent_(sent) {}
+  int PutByIndex(int32_t kind, int32_t index, const char* data, int32_t length) override {
+    if (data) sent_->emplace_back(data, static_cast<size_t>(length));
+    return ForwardingIrmcSync::PutByIndex(kind, index, data, length);
+  }
+  int PutByLuid(int32_t kind, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
+                int32_t* replyLength) override {
+    if (data) sent_->emplace_back(data, static_cast<size_t>(length));
+    return ForwardingIrmcSync::PutByLuid(kind, luid, data, length, reply, replyLength);
+  }
+
+ private:
+  std::vector<std::string>* sent_;
+};
+
 // One run of the chain as the document drives it, and what each step gave.
 struct Outcome {
   bool open = false, run = false, commit = true, close = false;
@@ -46,9 +65,12 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
     Outcome out;
     auto store = std::make_unique<CIrmcPhonebookStore>();
     std::function<void()> tell = onRequest;
-    store->SetIrmcSync(new testsupport::ForwardingIrmcSync(NewSync(), [tell](bool before) {
-      if (before && tell) tell();
-    }));
+    store->SetIrmcSync(new RecordingIrmcSync(
+        NewSync(),
+        [tell](bool before) {
+          if (before && tell) tell();
+        },
+        &sentCards));
     CPhoneSyncSession session;
     session.SetLocalStore(&local);
     session.SetPhoneStore(store.get());
@@ -152,8 +174,28 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
     saved.clear();
   }
 
+  void ExpectEditKeepsPicture(const std::string& level) {
+    StartWith(R"(, "photo_cards": [2])" + level);
+    ASSERT_TRUE(Sync().run);
+    Modify(FindLocal("Bert"), u"+4999");
+    sentCards.clear();
+    Outcome edit = Sync();
+    ASSERT_TRUE(edit.run && edit.commit);
+    EXPECT_EQ(edit.pending, 1);
+    ASSERT_EQ(sentCards.size(), 1u);
+    EXPECT_NE(sentCards[0].find("FN:Bert Kunz\r\n"), std::string::npos) << sentCards[0];
+    EXPECT_NE(sentCards[0].find("TEL:+4999\r\n"), std::string::npos);
+    EXPECT_NE(sentCards[0].find("PHOTO;ENCODING=BASE64"), std::string::npos);
+    EXPECT_EQ(State().irmc.photoCards, std::vector<int>{2});
+    EXPECT_EQ(PhoneBook(), (Book{"Anna Meier|+491", "Bert Kunz|+4999", "Cora Lenz|+493", "Dirk Mohr|+494"}));
+    Outcome quiet = Sync();
+    EXPECT_EQ(quiet.pending, 0);
+    EXPECT_EQ(State().irmc.photoCards, std::vector<int>{2});
+  }
+
   std::function<void()> onRequest;
   int32_t anchorAfterFirstRun = 0;
+  std::vector<std::string> sentCards;
 
   CLocalPhonebook local;
   PhoneProfile anchor{};
@@ -339,6 +381,13 @@ TEST_P(PhoneSyncSession, APhoneWithoutChangeLogIsSynchronisedByIndex) {
   Outcome quiet = Sync();
   EXPECT_EQ(quiet.pending, 0);
   EXPECT_EQ(LocalBook(), PhoneBook());
+}
+
+// By LUID the edited card is not read again in the run that writes it (also
+// after a restart); by index every run reads it.
+TEST_P(PhoneSyncSession, ALocalEditKeepsThePhonesPictureAndFormattedNameByLuid) { ExpectEditKeepsPicture(""); }
+TEST_P(PhoneSyncSession, ALocalEditKeepsThePhonesPictureAndFormattedNameByIndex) {
+  ExpectEditKeepsPicture(R"(, "level": 2, "tells_level_3": true)");
 }
 
 TEST_P(PhoneSyncSession, ACancelBeforeTheRunHoldsAndOneAfterTheSessionIsHarmless) {

@@ -185,6 +185,19 @@ TEST_F(DocSyncE2E, TheContactListOverIrmcKeepsTheAnchor) {
   EXPECT_EQ(Phone("ME"), (std::map<int, WString>{{1, u"Mem"}, {2, u"Dora"}}));
 }
 
+TEST_F(DocSyncE2E, CardsThePhoneCannotGiveAreCountedForTheUser) {
+  sim_->Access([](phonesim::CommandInterpreter& p) {
+    p.State().FindPhonebook("ME")->entries = {{1, {1, "+493", 145, u"Mem"}}, {2, {2, "+494", 145, u"Kai"}}};
+    p.State().irmc.brokenCards = {2};
+  });
+  ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+  EXPECT_EQ(doc_.LastSyncReport().skippedCards, 1);
+  EXPECT_EQ(Local(), (std::map<int32_t, WString>{{doc_.AllItems()[0]->GetId(), u"Mem"}}));
+  EXPECT_EQ(Phone("ME").size(), 2u);  // left as it is
+  ASSERT_EQ(SyncWithPhone(MEDIA_PHONE), 1);
+  EXPECT_EQ(doc_.LastSyncReport().skippedCards, 0);  // a new run, a new count
+}
+
 TEST_F(DocSyncE2E, ChoosingOnlyTheContactListLeavesMemoriesAlone) {
   // Contact list only: the memories' steps do nothing and succeed.
   doc_.SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_CONTACT_LIST);

@@ -3,6 +3,7 @@
 // send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -236,6 +237,63 @@ TEST_F(VCardItem, CopyFromKeepsTheCardsOwnLuidOrNone) {
   CPhonebookEntryEx e;
   withLuid.ToEntry(&e);
   EXPECT_EQ(U8(e.GetName()), "New");
+}
+
+TEST_F(VCardItem, AChangedCardKeepsWhatThePhonesCardHadBeyondTheEntry) {
+  const std::string photo =
+      "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n    /9j/4AAQSkZJRgABAQ\r\n    EASABIAAD/2wBDAP\r\n\r\n";
+  const std::string phoneCard = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kunz;Bert\r\nFN:Bert Kunz\r\nTEL:+492\r\n" + photo +
+                                "X-NOKIA-RING:7\r\nEMAIL:b@example.org\r\nX-IRMC-LUID:12\r\nEND:VCARD\r\n";
+  auto lfOnly = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+    return t;
+  };
+  struct Case {
+    const char* what;
+    const char16_t* first;
+    bool lf, emailIncluded;
+    const char* formatted;  // the FN line the written card has
+    bool keepsEmail;
+  } cases[] = {
+      {"a new number", u"Bert", false, true, "FN:Bert Kunz\r\n", false},
+      {"LF line ends", u"Bert", true, true, "FN:Bert Kunz\r\n", false},
+      {"a new name", u"Bernd", false, true, "FN:Bernd Kunz\r\n", false},
+      {"e-mail not in the profile", u"Bert", false, false, "FN:Bert Kunz\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VCardFieldSettings() = CVCardFieldSettings();
+    VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_EMAIL].include = c.emailIncluded ? 1 : 0;
+    CPhonebookEntryEx e;
+    e.SetName(u"Kunz");
+    e.SetFirstName(c.first);
+    e.SetGeneralNumber(u"+4999");
+    e.SetLuid(u"12");
+    CVCardItem item;
+    item.FromEntry(&e);
+    EXPECT_FALSE(item.HoldsPhoneCard());
+    item.KeepPhoneProperties(c.lf ? lfOnly(phoneCard) : phoneCard);
+    EXPECT_TRUE(item.HoldsPhoneCard());
+    const std::string& text = item.GetText();
+    EXPECT_NE(text.find(photo), std::string::npos) << text;
+    EXPECT_NE(text.find("X-NOKIA-RING:7\r\n"), std::string::npos);
+    EXPECT_NE(text.find(c.formatted), std::string::npos) << text;
+    EXPECT_EQ(text.find("FN:", text.find(c.formatted) + 1), std::string::npos);  // one FN only
+    EXPECT_EQ(text.find("TEL:+492"), std::string::npos);
+    EXPECT_EQ(text.find("EMAIL") != std::string::npos, c.keepsEmail);
+    EXPECT_EQ(text.find("X-IRMC-LUID"), text.rfind("X-IRMC-LUID"));
+    ASSERT_TRUE(CVCardItem::Parses(text));
+    CPhonebookEntryEx back;
+    EntryOf(text, back);
+    EXPECT_EQ(U8(back.GetGeneralNumber()), "+4999");
+    EXPECT_EQ(U8(back.GetFirstName()), U8(c.first));
+    // The written card met again keeps the same properties.
+    std::string before = text;
+    CVCardItem rebuilt;
+    rebuilt.FromEntry(&e);
+    rebuilt.KeepPhoneProperties(before);
+    EXPECT_EQ(rebuilt.GetText(), before);
+  }
 }
 
 TEST_F(VCardItem, MergeTakesOnlyWhatTheCardCarries) {

@@ -233,6 +233,23 @@ TEST_F(PhonebookView, SyncWithoutAPhoneSaysNoConnectionAndKeepsTheFile) {
   EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
 }
 
+TEST_F(PhonebookView, TheSyncReportNamesUnlistedConflictsAndUnreadableCards) {
+  WriteFile({{S, 1, u"Anna", u"+491"}});
+  Start();
+  SyncReport report;
+  report.unlistedConflicts = 20;
+  report.skippedCards = 2;
+  driver.Expect(Step::ForMessageText(u"2 cards of the phone could not be read and were left out")
+                    .Snapshot("phonebook_sync_unreadable_cards")
+                    .Answer(ui::IDOK));
+  driver.Expect(Step::ForMessageText(u"20 more conflicts than could be listed: the handheld's version was written")
+                    .Snapshot("phonebook_sync_unlisted_conflicts")
+                    .Answer(ui::IDOK));
+  page->ShowSyncReport(report);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Message).size(), 2u);
+}
+
 TEST_F(PhonebookView, ANameOrderChosenInTheOptionsReachesTheDocument) {
   WriteFile({});
   Start([](PhoneProfile& p) { p.IrmcCapable = 1; });
