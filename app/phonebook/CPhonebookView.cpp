@@ -164,6 +164,7 @@ void CPhonebookView::Layout() {
     m_letterBar.ShowWindow(ui::SW_HIDE);
   }
   m_list.MoveWindow(0, top, client.Width(), std::max(0, client.Height() - top));
+  m_list.FitColumns();
 }
 
 void CPhonebookView::OnSize(uint32_t type, int cx, int cy) {

@@ -66,7 +66,9 @@ TEST_F(PhonebookList, SimCardListShowsLocationsAndHeaderTapsSetTheSortKinds) {
   ASSERT_EQ(list.GetColumnCount(), 3);
   EXPECT_EQ(list.GetColumnText(0), u" Id");
   EXPECT_EQ(list.GetColumnText(1), u"Name");
+  // 40, 90 and the rest of the rows' width.
   EXPECT_EQ(list.GetColumnWidth(0), 40);
+  EXPECT_EQ(list.GetColumnWidth(1), 90);
   EXPECT_EQ(Column(0), (std::vector<WString>{u"1", u"2", u"3"}));  // no tap yet: by location
   EXPECT_EQ(Column(2), (std::vector<WString>{u"100", u"200", u"300"}));
 
@@ -97,7 +99,7 @@ TEST_F(PhonebookList, SimCardListShowsLocationsAndHeaderTapsSetTheSortKinds) {
   ShowList(LIST_ALL);
   EXPECT_EQ(list.GetColumnCount(), 2);
   EXPECT_EQ(list.GetColumnWidth(0), 110);
-  EXPECT_EQ(list.GetColumnWidth(1), 115);
+  EXPECT_GT(list.GetColumnWidth(1), 115);
 }
 
 TEST_F(PhonebookList, CheckFormsSortByNameAndCollectWhatIsTicked) {
