@@ -514,6 +514,7 @@ bool CPhonebookView::AddNewEntry(int32_t memory, const char16_t* mobileNumber) {
     if (m_pServices) m_pServices->m_bContactsChanged = 1;
   }
   if (m_list.IsAlive()) m_list.Refresh();
+  ShowCount();
   ui::InputPanel::Hide();
   return true;
 }

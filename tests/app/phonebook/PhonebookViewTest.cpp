@@ -196,6 +196,21 @@ TEST_F(PhonebookView, AddAndUseNumberOpenTheEntryAtTheLowestFreeLocation) {
   EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
 }
 
+// The entry dialog stores the entry; the status line counts the rows the
+// list then shows.
+TEST_F(PhonebookView, AnAddedEntryIsCountedInTheStatusLine) {
+  WriteFile({{S, 1, u"S1", u"1"}, {S, 2, u"S2", u"2"}});
+  Start();
+  ShowList(LIST_SIM);
+  page->entryDialog = [&](CPhonebookEntryEx* e, bool) {
+    e->SetName(u"New");
+    return page->Document().AddEntry(*e) ? ui::IDOK : ui::IDCANCEL;
+  };
+  Command(V::kAdd);
+  ASSERT_EQ(page->List().GetItemCount(), 3);
+  EXPECT_EQ(frame->StatusLine().LeftText(), u" 3 Record(s)");
+}
+
 // The columns share the rows' width: no strip is left empty on the right and
 // nothing runs under the scroll bar that many rows bring.
 TEST_F(PhonebookView, ColumnsFillTheWidthOfTheRows) {
