@@ -290,8 +290,20 @@ TEST_F(PhonebookList, MediaPaneOffersWhatThePhoneHasAndSwitchesTheList) {
       p.NoPhoneMemory = c.noPhoneMemory;
       p.IrmcCapable = c.irmc;
     });
-    page->ShowPanes(ui::SW_SHOW);
+    // A tap on the list title "All" drops the pane down under it.
+    frame->UpdateWindow();
+    CQueryBar& title = frame->TitleBar();
+    ui::Rect button = title.ClientToScreen(page->m_listTitleButton);
+    ASSERT_FALSE(button.IsEmpty());
+    driver.TapScreen(title, button.Center());
     CMediaListCtrl& media = page->MediaList();
+    ASSERT_TRUE(driver.RunUntil([&] { return media.IsWindowVisible(); }));
+    ui::Rect pane = media.GetWindowRect();
+    ui::Rect pageRect = page->GetWindowRect();
+    EXPECT_LE(pane.left, button.left);
+    EXPECT_GE(pane.right, button.right);
+    EXPECT_LE(pane.right, pageRect.right);
+    EXPECT_GT(pane.left, pageRect.left);
     std::vector<uintptr_t> offered;
     for (int r = 0; r < media.GetItemCount(); ++r) offered.push_back(media.GetItemData(r));
     EXPECT_EQ(offered, c.media);
