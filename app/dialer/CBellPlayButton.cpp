@@ -23,7 +23,8 @@ CBellPlayButton::~CBellPlayButton() {
 
 void CBellPlayButton::OnPaint() {
   ui::PaintDC dc(this);
-  dc.FillSolidRect(GetClientRect(), gdi::GetSysColor(gdi::COLOR_SCROLLBAR));
+  // The dialog's own colour under the faces, so no square stands out.
+  dc.FillSolidRect(GetClientRect(), gdi::GetSysColor(gdi::COLOR_STATIC));
   if (auto faces = ui::Resources::LoadBitmap(kFacesBitmap))
     dc.BitBlt(0, 0, FaceWidth(), FaceHeight(), *faces, m_bPlaying ? FaceWidth() : 0, 0, gdi::SRCAND);
 }

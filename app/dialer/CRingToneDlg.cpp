@@ -94,11 +94,20 @@ bool CRingToneDlg::OnInitDialog() {
   theTextStore.LoadDialogTexts(kDialogId, sink);
   MapControl(ui::CBN_SELCHANGE, kFileCombo, [this] { OnSelectionChange(); });
   WString folder;
-  {
-    if (!dRegKey::exists(kFilePathKey)) return true;
+  bool haveFolder = false;
+  if (dRegKey::exists(kFilePathKey)) {
     dRegKey key(kFilePathKey);
-    if (!ReadRegString(key, kFilePathValue, folder)) return true;
+    haveFolder = ReadRegString(key, kFilePathValue, folder);
   }
+  if (haveFolder) m_entries = FindRingFiles(folder);
+  // The built-in bell is always offered: a new user has no ring files yet.
+  bool bellListed = false;
+  for (const RingFileEntry& e : m_entries) bellListed = bellListed || platform::EqualsNoCase(e.fullPath, kDefaultBell);
+  if (!bellListed && LoadBellWave(kDefaultBell)) {
+    WStringView bell(kDefaultBell);
+    m_entries.push_back({WString(bell), WString(bell.substr(bell.rfind(u'\\') + 1)), 0});
+  }
+  if (!haveFolder && m_entries.empty()) return true;
   if (ui::Window* location = GetDlgItem(kLocation)) {
     location->ShowWindow(ui::SW_HIDE);
     ui::Rect r = ScreenToClient(location->GetWindowRect());
@@ -108,7 +117,6 @@ bool CRingToneDlg::OnInitDialog() {
                      CBellPlayButton::kWindowId);
     m_button->SetWindowPos(ui::HWND_TOP, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE);
   }
-  m_entries = FindRingFiles(folder);
   auto* combo = GetDlgItemAs<ui::ComboBox>(kFileCombo);
   if (!combo) return true;
   for (size_t i = 0; i < m_entries.size(); ++i) {

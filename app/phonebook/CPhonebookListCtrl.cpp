@@ -15,6 +15,7 @@
 #include "drivers/core/GsmAlphabet.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/SystemMetrics.h"
 
 using platform::WString;
 
@@ -141,6 +142,21 @@ void CPhonebookListCtrl::SetColumns(int listType) {
   }
   if (m_nSortColumn >= GetColumnCount()) m_nSortColumn = -1;
   ShowSortArrow();
+  FitColumns();
+}
+
+void CPhonebookListCtrl::FitColumns() {
+  if (!IsAlive() || IsCheckForm() || GetColumnCount() == 0) return;
+  // The rows' width: the client less its frame (where the first row starts)
+  // and less the scroll bar the rows need.
+  int width = GetClientRect().Width();
+  if (GetItemCount() > 0) width -= 2 * std::max(0, GetItemRect(0).left);
+  if (GetItemCount() > GetCountPerPage()) width -= ui::GetSystemMetrics(ui::SM_CXVSCROLL);
+  // The number, last, is the text that runs longest: it takes what is left.
+  int last = GetColumnCount() - 1;
+  int used = 0;
+  for (int c = 0; c < last; ++c) used += GetColumnWidth(c);
+  if (width - used > 0) SetColumnWidth(last, width - used);
 }
 
 int CPhonebookListCtrl::NameOrder() const { return m_pOwner ? m_pOwner->m_nNameOrder : 0; }
@@ -203,6 +219,8 @@ void CPhonebookListCtrl::Fill(int media, platform::WStringView nameFilter, int g
   if (IsCheckForm()) m_checks.assign(static_cast<size_t>(m_nRowCount), 0);
   if (!IsAlive()) return;
   SetItemCount(m_nRowCount);
+  // A scroll bar may have come or gone with the rows.
+  FitColumns();
   Invalidate();
   if (m_nRowCount > 0) ChooseRow(0);
 }

@@ -57,6 +57,8 @@ class CPhonebookListCtrl : public CStylusListCtrl {
   void CollectCheckedItems(std::vector<void*>* out) override;
 
   void SetColumns(int listType);
+  // The page's last column takes the rest of the rows' width.
+  void FitColumns();
   // media -1 keeps the last media bits (the list type decides them).
   void Fill(int media, platform::WStringView nameFilter, int group);
   void Refresh();

@@ -164,6 +164,7 @@ void CPhonebookView::Layout() {
     m_letterBar.ShowWindow(ui::SW_HIDE);
   }
   m_list.MoveWindow(0, top, client.Width(), std::max(0, client.Height() - top));
+  m_list.FitColumns();
 }
 
 void CPhonebookView::OnSize(uint32_t type, int cx, int cy) {
@@ -513,6 +514,7 @@ bool CPhonebookView::AddNewEntry(int32_t memory, const char16_t* mobileNumber) {
     if (m_pServices) m_pServices->m_bContactsChanged = 1;
   }
   if (m_list.IsAlive()) m_list.Refresh();
+  ShowCount();
   ui::InputPanel::Hide();
   return true;
 }

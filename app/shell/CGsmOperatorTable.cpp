@@ -193,10 +193,11 @@ int CGsmOperatorTable::FillCountryCombo(ui::ComboBox& combo) {
     if (item >= 0) combo.SetItemData(item, i);
   }
   int country = m_szPreset[0] ? ChooseCountry({}) : ChooseCountry(DeviceCallingCode(), DeviceCountryName());
-  if (country >= 0) {
-    SelectByData(combo, static_cast<uintptr_t>(country));
-    m_nSelectedCountry = country;
-  }
+  if (country >= 0) m_nSelectedCountry = country;
+  // Without a match the country stays: the box still names the country
+  // whose networks the network list shows.
+  if (m_nSelectedCountry >= 0 && static_cast<size_t>(m_nSelectedCountry) < m_countries.size())
+    SelectByData(combo, static_cast<uintptr_t>(m_nSelectedCountry));
   return 1;
 }
 

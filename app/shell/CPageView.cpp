@@ -1,5 +1,6 @@
 #include "app/shell/CPageView.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/shell/CPhoneLink.h"
@@ -200,7 +201,16 @@ void CPageView::ShowPanes(int show) {
     if (!pane.dropDown || !pane.window) continue;
     ui::Window* w = ui::Window::FromHandle(pane.window);
     if (!w) continue;
-    w->MoveWindow(pane.place);
+    ui::Rect at = pane.place;
+    // A pane narrower than the page drops down under the list title that
+    // opens it (the title bar and the page share their left edge), inside
+    // the page.
+    if (!m_listTitleButton.IsEmpty()) {
+      int width = at.Width();
+      int left = std::clamp(m_listTitleButton.left, 0, std::max(0, GetClientRect().right - width));
+      at = ui::Rect::FromSize(left, at.top, width, at.Height());
+    }
+    w->MoveWindow(at);
     w->ShowWindow(show == ui::SW_SHOW ? ui::SW_SHOW : ui::SW_HIDE);
     if (show == ui::SW_SHOW) {
       pane.shown = 1;

@@ -179,6 +179,11 @@ bool CSenderDlg::OnInitDialog() {
   RebuildPhraseMenu();
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
+  // The dialog's narrow face draws the counter's brackets as bars.
+  if (ui::Window* counter = GetDlgItem(kCounter)) {
+    gdi::Font font = counter->GetFont();
+    counter->SetFont(gdi::Font::Make(CSMSEdit::kFixedPitchFace, font.height, font.weight));
+  }
 
   // The editor takes the place of the template's hidden edit.
   ui::Rect place{};

@@ -138,4 +138,36 @@ TEST_F(RingToneDialog, WithoutAFolderThereIsNothingToChooseAndOkKeepsTheRing) {
   EXPECT_EQ(ReadBellSetting(), u"\\Tones\\bell.wav");
 }
 
+// A new user has no ring-tone folder: the built-in bell is there to choose
+// and to try, and OK makes it the ring. The button's faces lie on the
+// dialog's own colour.
+TEST_F(RingToneDialog, TheBuiltInBellIsOfferedWithoutAFolder) {
+  bellfixtures::WriteDeviceFile(kDefaultBell, bellfixtures::MakeWave({}));
+  driver.Expect(Step::ForDialog(CRingToneDlg::kDialogId).Then([&](ui::Dialog& d) {
+    auto& dlg = static_cast<CRingToneDlg&>(d);
+    ASSERT_EQ(Combo(d).GetCount(), 1);
+    EXPECT_EQ(Combo(d).GetLBText(0), u"kalumobell");
+    ASSERT_TRUE(dlg.Chosen());
+    EXPECT_EQ(dlg.Chosen()->fullPath, kDefaultBell);
+    CBellPlayButton* button = dlg.PlayButton();
+    ASSERT_TRUE(button && button->IsWindowVisible());
+    gdi::Bitmap face = uitest::PictureOf(driver, *button, "dialer_ringtone_button");
+    ASSERT_GT(face.Width(), 0);
+    gdi::Color corner = face.GetPixel(0, 0);
+    EXPECT_EQ(corner, gdi::GetSysColor(gdi::COLOR_STATIC));
+    driver.Tap(*button, {3, 3});
+    EXPECT_TRUE(button->m_waveBell.IsPlaying());
+  }).Snapshot("dialer_ringtone_new_user").Press(ui::IDOK));
+  CRingToneDlg dlg;
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(ReadBellSetting(), kDefaultBell);
+  // With a folder the bell is offered beside its files.
+  SetFolder(u"\\Tones");
+  driver.Expect(Step::ForDialog(CRingToneDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_EQ(Combo(d).GetCount(), 4);
+  }).Press(ui::IDCANCEL));
+  CRingToneDlg again;
+  EXPECT_EQ(again.DoModal(), ui::IDCANCEL);
+}
+
 }  // namespace

@@ -395,6 +395,27 @@ TEST_F(LogoPhone, OneRecipientRefusedIsRetriedAlone) {
   EXPECT_EQ(to, (std::vector<std::string>{"+491701112223", "+491709998887"}));
 }
 
+// Without the phone's operator and with a locale that names no country, the
+// country box still names the country whose networks are offered.
+TEST_F(LogoPhone, TheCountryBoxNamesTheCountryOfTheOfferedNetworks) {
+  Start(testsupport::StartExamplePhone(), 201);
+  ASSERT_NE(g_pProfile, nullptr);
+  g_pProfile->OperatorCode[0] = 0;
+  CLogoPicture picture;
+  Pattern(picture, 0);
+  RunSend(picture, [&](CSendLogoDlg& d) {
+    auto* countries = d.GetDlgItemAs<ui::ComboBox>(CSendLogoDlg::kCountryList);
+    auto* networks = d.GetDlgItemAs<ui::ComboBox>(CSendLogoDlg::kNetworkList);
+    ASSERT_GE(networks->GetCurSel(), 0);
+    ASSERT_GE(countries->GetCurSel(), 0);
+    const auto& table = link_->GetNetworkTable();
+    const WString& country = table.Countries()[countries->GetItemData(countries->GetCurSel())].code;
+    const WString& network = table.Networks()[networks->GetItemData(networks->GetCurSel())].code;
+    EXPECT_EQ(network.substr(0, country.size() + 1), country + u" ");
+    uitest::PictureOf(driver, d, "send_logo_without_operator");
+  });
+}
+
 TEST_F(LogoPhone, NoRecipientKeepsTheDialogOpen) {
   Start(testsupport::StartExamplePhone(), 201);
   CLogoPicture picture;

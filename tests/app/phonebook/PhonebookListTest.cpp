@@ -66,7 +66,9 @@ TEST_F(PhonebookList, SimCardListShowsLocationsAndHeaderTapsSetTheSortKinds) {
   ASSERT_EQ(list.GetColumnCount(), 3);
   EXPECT_EQ(list.GetColumnText(0), u" Id");
   EXPECT_EQ(list.GetColumnText(1), u"Name");
+  // 40, 90 and the rest of the rows' width.
   EXPECT_EQ(list.GetColumnWidth(0), 40);
+  EXPECT_EQ(list.GetColumnWidth(1), 90);
   EXPECT_EQ(Column(0), (std::vector<WString>{u"1", u"2", u"3"}));  // no tap yet: by location
   EXPECT_EQ(Column(2), (std::vector<WString>{u"100", u"200", u"300"}));
 
@@ -97,7 +99,7 @@ TEST_F(PhonebookList, SimCardListShowsLocationsAndHeaderTapsSetTheSortKinds) {
   ShowList(LIST_ALL);
   EXPECT_EQ(list.GetColumnCount(), 2);
   EXPECT_EQ(list.GetColumnWidth(0), 110);
-  EXPECT_EQ(list.GetColumnWidth(1), 115);
+  EXPECT_GT(list.GetColumnWidth(1), 115);
 }
 
 TEST_F(PhonebookList, CheckFormsSortByNameAndCollectWhatIsTicked) {
@@ -288,8 +290,20 @@ TEST_F(PhonebookList, MediaPaneOffersWhatThePhoneHasAndSwitchesTheList) {
       p.NoPhoneMemory = c.noPhoneMemory;
       p.IrmcCapable = c.irmc;
     });
-    page->ShowPanes(ui::SW_SHOW);
+    // A tap on the list title "All" drops the pane down under it.
+    frame->UpdateWindow();
+    CQueryBar& title = frame->TitleBar();
+    ui::Rect button = title.ClientToScreen(page->m_listTitleButton);
+    ASSERT_FALSE(button.IsEmpty());
+    driver.TapScreen(title, button.Center());
     CMediaListCtrl& media = page->MediaList();
+    ASSERT_TRUE(driver.RunUntil([&] { return media.IsWindowVisible(); }));
+    ui::Rect pane = media.GetWindowRect();
+    ui::Rect pageRect = page->GetWindowRect();
+    EXPECT_LE(pane.left, button.left);
+    EXPECT_GE(pane.right, button.right);
+    EXPECT_LE(pane.right, pageRect.right);
+    EXPECT_GT(pane.left, pageRect.left);
     std::vector<uintptr_t> offered;
     for (int r = 0; r < media.GetItemCount(); ++r) offered.push_back(media.GetItemData(r));
     EXPECT_EQ(offered, c.media);

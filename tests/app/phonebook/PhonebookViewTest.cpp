@@ -4,6 +4,7 @@
 #include "app/phonebook/PhonebookPageStrings.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/PhoneGlobals.h"
+#include "platform/ui/SystemMetrics.h"
 #include "tests/app/phonebook/PhonebookPageFixture.h"
 
 using platform::WString;
@@ -193,6 +194,56 @@ TEST_F(PhonebookView, AddAndUseNumberOpenTheEntryAtTheLowestFreeLocation) {
   Command(V::kAdd);
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+// The entry dialog stores the entry; the status line counts the rows the
+// list then shows.
+TEST_F(PhonebookView, AnAddedEntryIsCountedInTheStatusLine) {
+  WriteFile({{S, 1, u"S1", u"1"}, {S, 2, u"S2", u"2"}});
+  Start();
+  ShowList(LIST_SIM);
+  page->entryDialog = [&](CPhonebookEntryEx* e, bool) {
+    e->SetName(u"New");
+    return page->Document().AddEntry(*e) ? ui::IDOK : ui::IDCANCEL;
+  };
+  Command(V::kAdd);
+  ASSERT_EQ(page->List().GetItemCount(), 3);
+  EXPECT_EQ(frame->StatusLine().LeftText(), u" 3 Record(s)");
+}
+
+// The columns share the rows' width: no strip is left empty on the right and
+// nothing runs under the scroll bar that many rows bring.
+TEST_F(PhonebookView, ColumnsFillTheWidthOfTheRows) {
+  std::vector<EntrySpec> many;
+  static const char16_t* kNames[] = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J",
+                                     u"K", u"L", u"M", u"N", u"O", u"P", u"Q", u"R", u"S", u"T"};
+  for (int i = 0; i < 20; ++i) many.push_back({S, i + 1, kNames[i], u"+4917012345678"});
+  struct Case {
+    const char* name;
+    size_t rows;
+    int32_t listType;
+  } cases[] = {{"sim, few rows", 2, LIST_SIM}, {"sim, scrolling", 20, LIST_SIM}, {"all, few rows", 2, LIST_ALL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(std::vector<EntrySpec>(many.begin(), many.begin() + static_cast<long>(c.rows)));
+    Start([](PhoneProfile& p) { p.SimMemoryLast = 30; });
+    ShowList(c.listType);
+    frame->UpdateWindow();
+    CPhonebookListCtrl& list = page->List();
+    ASSERT_EQ(list.GetItemCount(), static_cast<int>(c.rows));
+    bool scrolls = list.GetItemCount() > list.GetCountPerPage();
+    EXPECT_EQ(scrolls, c.rows == 20);
+    // The frame is as wide on the right as on the left, where the rows begin.
+    int frameWidth = list.GetItemRect(0).left;
+    int last = list.GetColumnCount() - 1;
+    EXPECT_EQ(list.GetSubItemRect(0, last).right,
+              list.GetClientRect().right - frameWidth - (scrolls ? ui::GetSystemMetrics(ui::SM_CXVSCROLL) : 0));
+    if (c.listType == LIST_SIM && c.rows == 2) {
+      EXPECT_GT(list.GetColumnWidth(2), 95);
+      EXPECT_TRUE(driver.SavePng(*frame, ui::TestDriver::ArtifactPath("phonebook_sim_columns")));
+    }
+    frame.reset();
+  }
 }
 
 TEST_F(PhonebookView, WriteSmsAndDialHandTheSelectionOver) {

@@ -204,6 +204,31 @@ TEST_F(Sender, NothingIsSentOrFiledBeforeTheChecksPass) {
   EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
+// The counter's brackets are drawn as brackets: "[" reaches over more pixel
+// columns than a bar "|" does.
+TEST_F(Sender, TheCounterDrawsItsBrackets) {
+  Start();
+  Write([&](CSenderDlg& d) {
+    ui::Window& counter = *d.GetDlgItem(CSenderDlg::kCounter);
+    auto darkColumns = [&](const char16_t* text, const char* name) {
+      d.SetDlgItemText(CSenderDlg::kCounter, text);
+      gdi::Bitmap picture = uitest::PictureOf(driver, counter, name);
+      int columns = 0;
+      for (int x = 0; x < picture.Width(); ++x) {
+        bool dark = false;
+        for (int y = 0; y < picture.Height() && !dark; ++y) dark = gdi::RedOf(picture.GetPixel(x, y)) < 128;
+        columns += dark ? 1 : 0;
+      }
+      return columns;
+    };
+    int bar = darkColumns(u"|", "sms_write_counter_bar");
+    int bracket = darkColumns(u"[", "sms_write_counter_bracket");
+    EXPECT_GT(bar, 0);
+    EXPECT_GT(bracket, bar);
+    d.PressButton(ui::IDCANCEL);
+  });
+}
+
 TEST_F(Sender, TheTypeSetsTheStarButtonTheFontAndTheCounter) {
   Start();
   Write([&](CSenderDlg& d) {
