@@ -33,6 +33,7 @@
 #include "app/phonebook/CContactPickerList.h"
 #include "platform/ui/ComboBox.h"
 #include "tests/app/shell/FrameTestPages.h"
+#include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
@@ -93,12 +94,7 @@ class DialerKalumo : public uitest::UiTest {
     ASSERT_TRUE(driver.RunUntil([&] { return line->IsOperatorKnown(); }, 60000));
   }
   void TearDown() override {
-    if (frame && frame->IsAlive()) {
-      driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
-      frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
-      EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
-      app->ExitInstance();
-    }
+    if (frame && frame->IsAlive()) testsupport::ExitProgram(driver, *app, frame);
     CMainFrame::SetPageCreator(CDialerView::kPageIndex, nullptr);
     CMainFrame::SetPageCreator(1, nullptr);
     g_messages = nullptr;

@@ -20,9 +20,9 @@
 #include "app/sms/CSmsView.h"
 #include "platform/core/Registry.h"
 #include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
 
-using ui::Step;
 
 namespace {
 
@@ -43,17 +43,11 @@ class KalumoWalk : public uitest::UiTest {
     }
     auto& reg = platform::Registry::Instance();
     reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
-    CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
-    CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
-    CMainFrame::SetPageCreator(kDialer, &CDialerView::CreatePage);
-    CMainFrame::SetPageCreator(3, &CLogoView::CreatePage);
-    CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
-    CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
+    testsupport::RegisterProgramPages();
   }
   void TearDown() override {
     if (frame && frame->IsAlive()) Quit();
-    for (int i = 0; i < 5; ++i) CMainFrame::SetPageCreator(i, nullptr);
-    CMainFrame::SetRecipientPickerCreator(nullptr);
+    testsupport::UnregisterProgramPages();
     if (sim) sim->Stop();
     uitest::UiTest::TearDown();
   }
@@ -65,10 +59,7 @@ class KalumoWalk : public uitest::UiTest {
     ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
   }
   void Quit() {
-    driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
-    frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
-    EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
-    app->ExitInstance();
+    testsupport::ExitProgram(driver, *app, frame);
     app.reset();
     frame = nullptr;
   }

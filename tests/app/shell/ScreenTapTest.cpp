@@ -26,6 +26,7 @@
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/Resources.h"
 #include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
 
 using platform::WString;
@@ -88,13 +89,7 @@ class ScreenTap : public uitest::UiTest {
       CPhonebookDoc doc;  // an empty, unprotected data file
       ASSERT_TRUE(doc.NewDataFile(u"\\My Documents\\Phone.klf", u""));
     }
-    // The program's five pages, as it registers them.
-    CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
-    CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
-    CMainFrame::SetPageCreator(CDialerView::kPageIndex, &CDialerView::CreatePage);
-    CMainFrame::SetPageCreator(3, &CLogoView::CreatePage);
-    CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
-    CMainFrame::SetRecipientPickerCreator(&CRecipientPickerDlg::Create);
+    testsupport::RegisterProgramPages();
     app = std::make_unique<CKalumoApp>();
     app->SetCommandLine({u"Load0"});
     ASSERT_TRUE(app->InitInstance());
@@ -103,14 +98,8 @@ class ScreenTap : public uitest::UiTest {
     ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
   }
   void TearDown() override {
-    if (frame && frame->IsAlive()) {
-      driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
-      frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
-      EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
-      app->ExitInstance();
-    }
-    for (int i = 0; i < 5; ++i) CMainFrame::SetPageCreator(i, nullptr);
-    CMainFrame::SetRecipientPickerCreator(nullptr);
+    if (frame && frame->IsAlive()) testsupport::ExitProgram(driver, *app, frame);
+    testsupport::UnregisterProgramPages();
     if (sim) sim->Stop();
     uitest::UiTest::TearDown();
   }
