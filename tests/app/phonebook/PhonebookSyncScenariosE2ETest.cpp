@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/CPhonebookDoc.h"
@@ -42,7 +43,10 @@ std::string Digits(const std::string& number) {
 // One side as (memory bits | location) -> name, number (separators dropped).
 using Side = std::map<int32_t, std::pair<WString, std::string>>;
 
-class SyncScenarios : public ::testing::Test {
+enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
+
+// One case a policy and a first run that ends one way.
+class SyncScenarios : public ::testing::TestWithParam<std::tuple<int32_t, Cut>> {
  protected:
   void SetUp() override { platform::Clock::SetScale(0.05); }
   void TearDown() override {
@@ -167,93 +171,97 @@ phonesim::PhoneState ScenarioPhone() {
   return state;
 }
 
-enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
+TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
+  const auto [policy, cut] = GetParam();
+  StartPhone(ScenarioPhone());
+  resolver_ = testsupport::FixedResolver(policy);
 
-TEST_F(SyncScenarios, EveryScenarioUnderEveryPolicyConvergesAfterAnyFirstRun) {
-  const int32_t policies[] = {CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE, CONFLICT_SKIP};
-  const std::pair<Cut, const char*> cuts[] = {{Cut::None, "finished"},
-                                              {Cut::Refused, "the phone refuses the second write"},
-                                              {Cut::LinkSilent, "the phone falls silent at the second write"},
-                                              {Cut::KilledBeforeSave, "killed before the save"}};
-  for (int32_t policy : policies) {
-    for (auto [cut, what] : cuts) {
-      SCOPED_TRACE(testing::Message() << "policy " << policy << ", " << what);
-      if (link_) link_->Disconnect();
-      link_.reset();
-      sim_.reset();
-      StartPhone(ScenarioPhone());
-      resolver_ = testsupport::FixedResolver(policy);
+  // What the last synchronisation left: SIM 1-4 and the grouped entry.
+  Synced(MEMORY_SIM, 1, u"S1", u"+4930001");
+  Synced(MEMORY_SIM, 2, u"S2", u"+4930002");
+  Synced(MEMORY_SIM, 3, u"Carl Maria", u"+4930003");
+  Synced(MEMORY_SIM, 4, u"Anna", u"+4930004");
+  CPhonebookItem* grouped = Synced(MEMORY_PHONE, 1, u"Grouped", u"+49 170-01");
+  // Since then on the handheld: SIM 1 deleted, "L9" added at 9, Anna
+  // grows, the grouped entry is renamed.
+  doc_->DeleteEntry(Item(MEMORY_SIM, 1)->m_entry);
+  Put(MEMORY_SIM, 9, u"L9", u"+4930090");
+  Edit(Item(MEMORY_SIM, 4), u"Anna Maria");
+  Edit(grouped, u"Grouped 2");
+  Save();
 
-      // What the last synchronisation left: SIM 1-4 and the grouped entry.
-      Synced(MEMORY_SIM, 1, u"S1", u"+4930001");
-      Synced(MEMORY_SIM, 2, u"S2", u"+4930002");
-      Synced(MEMORY_SIM, 3, u"Carl Maria", u"+4930003");
-      Synced(MEMORY_SIM, 4, u"Anna", u"+4930004");
-      CPhonebookItem* grouped = Synced(MEMORY_PHONE, 1, u"Grouped", u"+49 170-01");
-      // Since then on the handheld: SIM 1 deleted, "L9" added at 9, Anna
-      // grows, the grouped entry is renamed.
-      doc_->DeleteEntry(Item(MEMORY_SIM, 1)->m_entry);
-      Put(MEMORY_SIM, 9, u"L9", u"+4930090");
-      Edit(Item(MEMORY_SIM, 4), u"Anna Maria");
-      Edit(grouped, u"Grouped 2");
-      Save();
+  if (cut == Cut::Refused) sim_->AddFault({phonesim::FaultKind::Error, "+CPBW", 1, 1});
+  if (cut == Cut::LinkSilent) sim_->AddFault({phonesim::FaultKind::Silence, "+CPBW", 1, 1});
+  bool first = Sync();
+  EXPECT_EQ(first, cut != Cut::LinkSilent);
+  sim_->ClearFaults();
+  if (cut != Cut::KilledBeforeSave) Save();
+  Restart();
 
-      if (cut == Cut::Refused) sim_->AddFault({phonesim::FaultKind::Error, "+CPBW", 1, 1});
-      if (cut == Cut::LinkSilent) sim_->AddFault({phonesim::FaultKind::Silence, "+CPBW", 1, 1});
-      bool first = Sync();
-      EXPECT_EQ(first, cut != Cut::LinkSilent);
-      sim_->ClearFaults();
-      if (cut != Cut::KilledBeforeSave) Save();
-      Restart();
-
-      ASSERT_TRUE(Sync());
-      Save();
-      Restart();
-      Side phone = Phone(), local = Local();
-      // Nothing of the phone was overwritten or lost.
-      EXPECT_EQ(phone.count(kSimLocationBit | 9), 1u);
-      EXPECT_EQ(phone[kSimLocationBit | 9].first, u"P9");
-      EXPECT_EQ(phone[kSimLocationBit | 3].first, u"Carl");
-      EXPECT_EQ(phone[kSimLocationBit | 4].first, u"Anna Maria");
-      EXPECT_EQ(phone[kSimLocationBit | 250].first, u"Far");
-      EXPECT_EQ(phone[kPhoneLocationBit | 1].first, u"Grouped 2");
-      EXPECT_EQ(phone[kPhoneLocationBit | 1200].first, u"Beyond");
-      EXPECT_EQ(phone[kSimLocationBit | 17].first, u"Junk");  // never written over
-      // The handheld's added entry is on both sides once, not at 1 or 9.
-      int l9 = 0;
-      for (auto& [id, e] : phone)
-        if (e.first == u"L9") {
-          EXPECT_EQ(l9, 0) << "L9 twice on the phone";
-          l9 = id;
-        }
-      ASSERT_NE(l9, 0);
-      EXPECT_NE(l9, kSimLocationBit | 1);
-      EXPECT_NE(l9, kSimLocationBit | 9);
-      // SIM 1 by the policy; a skipped conflict stays as it was.
-      if (policy == CONFLICT_KEEP_HANDHELD) {
-        EXPECT_EQ(phone.count(kSimLocationBit | 1), 0u);
-      } else {
-        EXPECT_EQ(phone[kSimLocationBit | 1].first, u"S1-P");
-      }
-      // Level: every location the same on both sides, except a skipped
-      // conflict and the line that is no entry.
-      Side expected = phone;
-      expected.erase(kSimLocationBit | 17);
-      Side level = local;
-      if (policy == CONFLICT_SKIP) {
-        expected.erase(kSimLocationBit | 1);
-        level.erase(kSimLocationBit | 1);
-      }
-      EXPECT_EQ(level, expected);
-
-      // The run after writes nothing and changes nothing here.
-      Side before = Local(true);
-      sim_->ClearTranscript();
-      ASSERT_TRUE(Sync());
-      EXPECT_EQ(Writes(), 0u);
-      EXPECT_EQ(Local(true), before);
+  ASSERT_TRUE(Sync());
+  Save();
+  Restart();
+  Side phone = Phone(), local = Local();
+  // Nothing of the phone was overwritten or lost.
+  EXPECT_EQ(phone.count(kSimLocationBit | 9), 1u);
+  EXPECT_EQ(phone[kSimLocationBit | 9].first, u"P9");
+  EXPECT_EQ(phone[kSimLocationBit | 3].first, u"Carl");
+  EXPECT_EQ(phone[kSimLocationBit | 4].first, u"Anna Maria");
+  EXPECT_EQ(phone[kSimLocationBit | 250].first, u"Far");
+  EXPECT_EQ(phone[kPhoneLocationBit | 1].first, u"Grouped 2");
+  EXPECT_EQ(phone[kPhoneLocationBit | 1200].first, u"Beyond");
+  EXPECT_EQ(phone[kSimLocationBit | 17].first, u"Junk");  // never written over
+  // The handheld's added entry is on both sides once, not at 1 or 9.
+  int l9 = 0;
+  for (auto& [id, e] : phone)
+    if (e.first == u"L9") {
+      EXPECT_EQ(l9, 0) << "L9 twice on the phone";
+      l9 = id;
     }
+  ASSERT_NE(l9, 0);
+  EXPECT_NE(l9, kSimLocationBit | 1);
+  EXPECT_NE(l9, kSimLocationBit | 9);
+  // SIM 1 by the policy; a skipped conflict stays as it was.
+  if (policy == CONFLICT_KEEP_HANDHELD) {
+    EXPECT_EQ(phone.count(kSimLocationBit | 1), 0u);
+  } else {
+    EXPECT_EQ(phone[kSimLocationBit | 1].first, u"S1-P");
   }
+  // Level: every location the same on both sides, except a skipped
+  // conflict and the line that is no entry.
+  Side expected = phone;
+  expected.erase(kSimLocationBit | 17);
+  Side level = local;
+  if (policy == CONFLICT_SKIP) {
+    expected.erase(kSimLocationBit | 1);
+    level.erase(kSimLocationBit | 1);
+  }
+  EXPECT_EQ(level, expected);
+
+  // The run after writes nothing and changes nothing here.
+  Side before = Local(true);
+  sim_->ClearTranscript();
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(Writes(), 0u);
+  EXPECT_EQ(Local(true), before);
 }
+
+std::string CaseName(const ::testing::TestParamInfo<SyncScenarios::ParamType>& info) {
+  static const char* const kCuts[] = {"Finished", "SecondWriteRefused", "SilentAtTheSecondWrite",
+                                      "KilledBeforeTheSave"};
+  const int32_t policy = std::get<0>(info.param);
+  const char* name = policy == CONFLICT_KEEP_HANDHELD ? "KeepHandheld"
+                     : policy == CONFLICT_KEEP_PHONE  ? "KeepPhone"
+                                                      : "Skip";
+  return std::string(name) + "_" + kCuts[static_cast<int>(std::get<1>(info.param))];
+}
+
+// Every conflict policy, with a first run that finishes, is refused a write,
+// meets a silent phone or is killed before the save.
+INSTANTIATE_TEST_SUITE_P(
+    PoliciesAndCuts, SyncScenarios,
+    ::testing::Combine(::testing::Values(CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE, CONFLICT_SKIP),
+                       ::testing::Values(Cut::None, Cut::Refused, Cut::LinkSilent, Cut::KilledBeforeSave)),
+    CaseName);
 
 }  // namespace
