@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -268,12 +269,13 @@ TEST_F(CMelodyPlayerTest, PreviewSoundsHalfASecondUnlessAMelodyPlays) {
 TEST_F(CMelodyPlayerTest, DestroyingAPlayingPlayerJoinsItsThread) {
   CNoteList list;
   for (int i = 0; i < 400; ++i) AddNotes(list, "G4/64");
-  {
-    CMelodyPlayer player;
-    ASSERT_EQ(player.Open(), 1);
-    player.Play(&list);
-    platform::Clock::Sleep(50);
-  }
+  auto player = std::make_unique<CMelodyPlayer>();
+  Owner owner(*player);
+  ASSERT_EQ(player->Open(owner.Notify()), 1);
+  player->Play(&list);
+  // Destroyed once the first buffer has played, with hundreds of notes to go.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return owner.dones >= 1; }));
+  player.reset();
   CMelodyPlayer next;
   EXPECT_EQ(next.Open(), 1);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <thread>
@@ -76,9 +77,15 @@ TEST(dSerial, ReaderDeliversEveryByteInOrderAndStopsAtOnce) {
   EXPECT_EQ(sink.bytes, sent);
   EXPECT_EQ(serial.state(), 2);
   ASSERT_TRUE(serial.write(reinterpret_cast<const uint8_t*>("AT\r"), 3));
-  char in[8] = {};
-  for (int i = 0; i < 2000 && read(pty.master, in, sizeof in) <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_STREQ(in, "AT\r");
+  std::string in;
+  char chunk[8];
+  pollfd ready{pty.master, POLLIN, 0};
+  while (in.size() < 3 && poll(&ready, 1, 30000) == 1) {
+    ssize_t n = read(pty.master, chunk, sizeof chunk);
+    if (n <= 0) break;
+    in.append(chunk, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(in, "AT\r");
   serial.disconnect();  // returns once the reader, blocked in its wait, has ended
   EXPECT_EQ(serial.state(), 0);
   EXPECT_FALSE(serial.write(reinterpret_cast<const uint8_t*>("x"), 1));
