@@ -1,6 +1,7 @@
 #include "app/dialer/CCallLogDlg.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/DialerStrings.h"
@@ -10,7 +11,13 @@
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Pen.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Notify.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/SystemMetrics.h"
+
+// Generated from the PNG files.
+void RegisterCallLogBitmapData();
 
 using platform::WString;
 
@@ -24,27 +31,31 @@ const ui::DialogTemplate kTemplate{CCallLogDlg::kDialogId, u"Call Log", 120, 150
 const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 constexpr int kBarHeight = 20;
+constexpr int kTypeIconSize = 20;
+constexpr uint32_t kDropArrow = 130;
+constexpr gdi::Color kMagenta = gdi::Rgb(255, 0, 255);
+constexpr gdi::Color kRowLine = gdi::Rgb(127, 127, 127);
 const int kTitles[] = {kTextDialled, kTextReceived, kTextMissed};
-// The list's mark: an arrow out (dialled), in (received), a cross (missed).
-const gdi::Color kTypeColours[] = {gdi::Rgb(0, 128, 0), gdi::Rgb(0, 0, 192), gdi::Rgb(192, 0, 0)};
 
-void DrawTypeMark(gdi::DC& dc, int type, int x, int y) {
-  gdi::Pen old = dc.SelectPen(gdi::Pen::Solid(2, kTypeColours[type]));
-  if (type == CALL_MISSED) {
-    dc.MoveTo(x + 4, y + 4);
-    dc.LineTo(x + 15, y + 15);
-    dc.MoveTo(x + 15, y + 4);
-    dc.LineTo(x + 4, y + 15);
-  } else {
-    int from = type == CALL_DIALLED ? x + 3 : x + 16, to = type == CALL_DIALLED ? x + 16 : x + 3;
-    int tip = type == CALL_DIALLED ? -5 : 5;
-    dc.MoveTo(from, y + 10);
-    dc.LineTo(to, y + 10);
-    dc.MoveTo(to + tip, y + 5);
-    dc.LineTo(to, y + 10);
-    dc.LineTo(to + tip, y + 15);
-  }
-  dc.SelectPen(old);
+void RegisterCallLogResources() {
+  static const ui::MenuTemplate menu{
+      CCallLogDlg::kEditMenu,
+      {ui::MenuPopup(u"Edit", {ui::MenuItem(CCallLogDlg::kDelete, u"Delete"),
+                               ui::MenuItem(CCallLogDlg::kDeleteAll, u"Delete All"), ui::MenuSeparator(),
+                               ui::MenuItem(CCallLogDlg::kCall, u"Call"),
+                               ui::MenuItem(CCallLogDlg::kSendSms, u"Send SMS"), ui::MenuSeparator(),
+                               ui::MenuItem(CCallLogDlg::kUseNumber, u"Use Number")})}};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ui::Resources::AddMenu(&menu);
+    RegisterCallLogBitmapData();
+  });
+}
+
+gdi::ImageList IconsOf(uint32_t bitmap, int size) {
+  gdi::ImageList images;
+  if (auto strip = ui::Resources::LoadBitmap(bitmap)) images.Create(*strip, size, kMagenta);
+  return images;
 }
 
 }  // namespace
@@ -58,28 +69,102 @@ void CCallTypeBar::OnPaint() {
   ui::PaintDC dc(this);
   ui::Rect client = GetClientRect();
   dc.FillSolidRect(client, gdi::Rgb(192, 192, 192));
-  DrawTypeMark(dc, m_nType, 2, 0);
+  // The icons' own corner pixel is their transparent colour.
+  if (auto icons = ui::Resources::LoadBitmap(CCallLogDlg::kTypeIcons); icons && icons->Width() > 0)
+    dc.TransparentBlt(2, 0, kTypeIconSize, kTypeIconSize, *icons, m_nType * kTypeIconSize, 0, kTypeIconSize,
+                      kTypeIconSize, icons->GetPixel(0, 0));
   dc.SelectFont(GetFont());
   dc.SetBkMode(gdi::TRANSPARENT);
   dc.SetTextColor(gdi::Rgb(0, 0, 0));
   WString title = LoadText(kTitles[m_nType]);
   ui::Rect text{27, 0, client.right, client.bottom};
   dc.DrawText(title, text, gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
-  // The drop-down arrow 12 pixels right of the title.
-  int x = 27 + dc.GetTextExtent(title).cx + 12;
-  for (int row = 0; row < 5; ++row) {
-    dc.MoveTo(x + row, 7 + row);
-    dc.LineTo(x + 9 - row, 7 + row);
-  }
+  if (auto arrow = ui::Resources::LoadBitmap(kDropArrow))
+    dc.BitBlt(27 + dc.GetTextExtent(title).cx + 12, 5, arrow->Width(), arrow->Height(), *arrow, 0, 0, gdi::SRCAND);
 }
 
 void CCallTypeBar::OnLButtonUp(uint32_t, ui::Point) {
   if (ui::Window* parent = GetParent()) ui::Window::Post(parent->GetSafeHwnd(), CCallLogDlg::kBarTapped, 0, 0);
 }
 
+bool CCallTypeList::CreateList(ui::Window* parent) {
+  if (!Create(ui::WS_CHILD | ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_NOCOLUMNHEADER, {0, kBarHeight, 160, 80},
+              parent, kId))
+    return false;
+  SetImageList(IconsOf(CCallLogDlg::kTypeIcons, kTypeIconSize), ui::LVSIL_SMALL);
+  for (int t = 0; t < 3; ++t) InsertItem(t, LoadText(kTitles[t]), t);
+  ui::Size size = WantedSize();
+  InsertColumn(0, u"", ui::LVCFMT_LEFT, size.cx - 4);
+  MoveWindow({0, kBarHeight, size.cx, kBarHeight + size.cy});
+  return true;
+}
+
+ui::Size CCallTypeList::WantedSize() const {
+  int widest = 0;
+  for (int title : kTitles) widest = std::max(widest, GetStringWidth(LoadText(title)));
+  return {widest + 40, 3 * GetRowHeight() + 5};
+}
+
+void CCallTypeList::OnKillFocus(ui::Window* newWindow) {
+  ui::ListControl::OnKillFocus(newWindow);
+  ShowWindow(ui::SW_HIDE);
+}
+
+bool CCallListCtrl::CreateList(const ui::Rect& rect, ui::Window* parent) {
+  if (!Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::LVS_REPORT | ui::LVS_NOCOLUMNHEADER | ui::LVS_OWNERDRAWFIXED |
+                  ui::LVS_SHOWSELALWAYS,
+              rect, parent, kId))
+    return false;
+  // The icons make the rows 34 pixels high.
+  SetImageList(IconsOf(CCallLogDlg::kRowIcons, kRowHeight), ui::LVSIL_SMALL);
+  InsertColumn(0, u"", ui::LVCFMT_LEFT, GetClientRect().Width() - ui::GetSystemMetrics(ui::SM_CXVSCROLL) - 2);
+  return true;
+}
+
+void CCallListCtrl::SetRecords(const std::vector<CallLogRecord>* list, int type) {
+  m_pList = list;
+  m_nType = type;
+}
+
+WString CCallListCtrl::CutToWidth(const gdi::DC& dc, const WString& text, int width) {
+  if (dc.GetTextExtent(text).cx <= width) return text;
+  int fit = dc.GetTextFit(text, width);
+  return text.substr(0, static_cast<size_t>(std::max(0, fit - 3))) + u"...";
+}
+
+void CCallListCtrl::DrawItem(ui::DRAWITEMSTRUCT& dis) {
+  if (!dis.dc) return;
+  gdi::DC& dc = *dis.dc;
+  const ui::Rect row = dis.rcItem;
+  if (const gdi::ImageList* icons = GetImageList(ui::LVSIL_SMALL); icons && m_nType < icons->Count()) {
+    dc.FillSolidRect({row.left, row.top, row.left + kNameLeft, row.bottom}, gdi::Rgb(255, 255, 255));
+    icons->Draw(dc, m_nType, row.left, row.top);
+  }
+  const bool selected = dis.itemState & ui::ODS_SELECTED;
+  dc.FillSolidRect({row.left + kNameLeft, row.top, row.right, row.bottom - 1},
+                   selected ? gdi::GetSysColor(gdi::COLOR_HIGHLIGHT) : gdi::Rgb(255, 255, 255));
+  dc.FillSolidRect({row.left, row.bottom - 1, row.right, row.bottom}, kRowLine);
+  if (!m_pList || dis.itemData >= m_pList->size()) return;
+  const CallLogRecord& r = (*m_pList)[dis.itemData];
+  dc.SetTextColor(selected ? gdi::GetSysColor(gdi::COLOR_HIGHLIGHTTEXT) : gdi::Rgb(0, 0, 0));
+  dc.SetBkMode(gdi::TRANSPARENT);
+  const int lower = row.top + (kRowHeight - 1) / 2;
+  const int nameX = row.left + kNameLeft + kTextInset, numberX = row.left + kNumberLeft + kTextInset;
+  const int nameWidth = kNameWidth - kTextInset;
+  if (r.name.empty()) {
+    dc.TextOut(nameX, row.top, r.number);
+  } else {
+    dc.TextOut(nameX, row.top, CutToWidth(dc, r.name, nameWidth));
+    dc.TextOut(numberX, row.top, r.number);
+  }
+  dc.TextOut(nameX, lower, r.timeText);
+  dc.TextOut(numberX, lower, r.duration);
+}
+
 CCallLogDlg::CCallLogDlg(CCallLog& log, CDialerLine* line, Frame frame, ui::Window* parent)
     : ui::Dialog(kTemplate, parent), m_log(log), m_pLine(line), m_frame(std::move(frame)) {
   AddDialerStrings();
+  RegisterCallLogResources();
   MapMessage(kFillMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
     FillList();
     return 0;
@@ -106,6 +191,8 @@ CCallLogDlg::CCallLogDlg(CCallLog& log, CDialerLine* line, Frame frame, ui::Wind
   MapCommand(kCall, [this] { OnCall(); });
   MapCommand(kSendSms, [this] { OnSendSms(); });
   MapCommand(kUseNumber, [this] { OnUseNumber(); });
+  for (uint32_t id : {kDelete, kDeleteAll, kCall, kSendSms, kUseNumber})
+    MapUpdateUI(id, [this, id](ui::CmdUI& cmdUi) { cmdUi.Enable(IsCommandEnabled(id)); });
 }
 
 bool CCallLogDlg::OnInitDialog() {
@@ -113,21 +200,12 @@ bool CCallLogDlg::OnInitDialog() {
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
   m_log.Load();
+  if (m_commandBar.CreateMenuBar(this)) m_commandBar.InsertLocalizedMenuBar(kEditMenu);
   ui::Rect client = GetClientRect();
   m_bar.Create(u"Bar", ui::WS_CHILD | ui::WS_VISIBLE, {0, 0, client.right, kBarHeight}, this, CCallTypeBar::kId);
   m_bar.SetFont(GetFont());
-  m_list.Create(ui::WS_CHILD | ui::WS_VISIBLE | ui::LVS_REPORT | ui::LVS_SHOWSELALWAYS,
-                {0, kBarHeight, client.right, client.bottom}, this, kCallList);
-  m_list.SetExtendedStyle(m_list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
-  int w = client.Width();
-  m_list.InsertColumn(0, LoadText(kTextName), ui::LVCFMT_LEFT, w * 25 / 100);
-  m_list.InsertColumn(1, LoadText(kTextNumber), ui::LVCFMT_LEFT, w * 25 / 100);
-  m_list.InsertColumn(2, u"", ui::LVCFMT_LEFT, w * 29 / 100);
-  m_list.InsertColumn(3, u"", ui::LVCFMT_LEFT, w * 21 / 100 - 4);
-  m_typeList.Create(ui::WS_CHILD | ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_NOCOLUMNHEADER,
-                    {0, kBarHeight, 160, kBarHeight + 3 * 18 + 5}, this, kTypeList);
-  m_typeList.InsertColumn(0, u"", ui::LVCFMT_LEFT, 156);
-  for (int t = 0; t < 3; ++t) m_typeList.InsertItem(t, LoadText(kTitles[t]));
+  m_list.CreateList({0, kBarHeight, client.right, client.bottom}, this);
+  m_typeList.CreateList(this);
   // Shown first, filled next.
   ui::Window::Post(GetSafeHwnd(), kFillMessage, 0, 0);
   return true;
@@ -150,16 +228,17 @@ std::vector<int> CCallLogDlg::NewestFirst(const std::vector<CallLogRecord>& list
 }
 
 void CCallLogDlg::FillList() {
+  ui::WaitCursor wait;
+  m_list.SetRedraw(false);
   m_list.DeleteAllItems();
   const std::vector<CallLogRecord>* list = m_log.GetList(m_nType);
+  m_list.SetRecords(list, m_nType);
   m_rows = list ? NewestFirst(*list) : std::vector<int>();
   for (size_t r = 0; r < m_rows.size(); ++r) {
-    const CallLogRecord& rec = (*list)[m_rows[r]];
-    int row = m_list.InsertItem(static_cast<int>(r), rec.name.empty() ? rec.number : rec.name);
-    m_list.SetItemText(row, 1, rec.name.empty() ? WString() : rec.number);
-    m_list.SetItemText(row, 2, rec.timeText);
-    m_list.SetItemText(row, 3, rec.duration);
+    int row = m_list.InsertItem(static_cast<int>(r), u"");
+    m_list.SetItemData(row, static_cast<uintptr_t>(m_rows[r]));
   }
+  m_list.SetRedraw(true);
   m_list.SetFocus();
   if (!m_rows.empty()) m_list.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
 }
@@ -194,19 +273,22 @@ const CallLogRecord* CCallLogDlg::SelectedRecord() const {
   return selected.empty() || !list ? nullptr : &(*list)[selected.front()];
 }
 
+bool CCallLogDlg::IsCommandEnabled(uint32_t id) const {
+  if (SelectedRecords().empty()) return false;
+  if (id == kCall || id == kSendSms) return !m_frame.isDataFileOpen || m_frame.isDataFileOpen();
+  return true;
+}
+
 void CCallLogDlg::ShowContextMenu(ui::Point screen) {
-  bool rows = !SelectedRecords().empty();
-  bool dataFile = !m_frame.isDataFileOpen || m_frame.isDataFileOpen();
-  uint32_t on = rows ? ui::MF_STRING : ui::MF_GRAYED;
-  uint32_t phone = rows && dataFile ? ui::MF_STRING : ui::MF_GRAYED;
   ui::Menu menu;
-  menu.AppendMenu(on, kDelete, LoadText(kTextDelete));
-  menu.AppendMenu(on, kDeleteAll, LoadText(kTextDeleteAll));
+  menu.AppendMenu(ui::MF_STRING, kDelete, LoadText(kTextDelete));
+  menu.AppendMenu(ui::MF_STRING, kDeleteAll, LoadText(kTextDeleteAll));
   menu.AppendMenu(ui::MF_SEPARATOR);
-  menu.AppendMenu(phone, kCall, LoadText(kTextCall));
-  menu.AppendMenu(phone, kSendSms, LoadText(kTextSendSms));
+  menu.AppendMenu(ui::MF_STRING, kCall, LoadText(kTextCall));
+  menu.AppendMenu(ui::MF_STRING, kSendSms, LoadText(kTextSendSms));
   menu.AppendMenu(ui::MF_SEPARATOR);
-  menu.AppendMenu(on, kUseNumber, LoadText(kTextUseNumber));
+  menu.AppendMenu(ui::MF_STRING, kUseNumber, LoadText(kTextUseNumber));
+  // The update-UI handlers grey what cannot run, as for menu 310.
   menu.TrackPopupMenu(ui::TPM_LEFTALIGN, screen.x, screen.y, this);
 }
 
