@@ -88,13 +88,13 @@ void CCallTypeBar::OnLButtonUp(uint32_t, ui::Point) {
 }
 
 bool CCallTypeList::CreateList(ui::Window* parent) {
-  if (!Create(ui::WS_CHILD | ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_NOCOLUMNHEADER, {0, kBarHeight, 160, 80},
-              parent, kId))
+  if (!Create(ui::WS_CHILD | ui::WS_BORDER | ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_NOCOLUMNHEADER,
+              {0, kBarHeight, 160, 80}, parent, kId))
     return false;
   SetImageList(IconsOf(CCallLogDlg::kTypeIcons, kTypeIconSize), ui::LVSIL_SMALL);
-  for (int t = 0; t < 3; ++t) InsertItem(t, LoadText(kTitles[t]), t);
   ui::Size size = WantedSize();
   InsertColumn(0, u"", ui::LVCFMT_LEFT, size.cx - 4);
+  for (int t = 0; t < 3; ++t) InsertItem(t, LoadText(kTitles[t]), t);
   MoveWindow({0, kBarHeight, size.cx, kBarHeight + size.cy});
   return true;
 }

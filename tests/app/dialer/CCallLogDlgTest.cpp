@@ -72,6 +72,23 @@ TEST_F(CallLogDialog, RowsNewestFirstAndTypesSwitch) {
   dlg.DoModal();
 }
 
+// A name wider than its area keeps the characters that fit less three.
+TEST_F(CallLogDialog, NamesWiderThanTheirAreaAreCutWithDots) {
+  gdi::Bitmap picture(240, 40, 32);
+  gdi::DC dc(&picture);
+  const int width = CCallListCtrl::kNameWidth - CCallListCtrl::kTextInset;
+  for (const WString& name : {WString(u"Ann"), WString(u"Maximiliane Alexandra Mustermann"), WString(40, u'W')}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(name));
+    WString cut = CCallListCtrl::CutToWidth(dc, name, width);
+    if (dc.GetTextExtent(name).cx <= width) {
+      EXPECT_EQ(cut, name);
+      continue;
+    }
+    int fit = dc.GetTextFit(name, width);
+    EXPECT_EQ(cut, name.substr(0, static_cast<size_t>(fit - 3)) + u"...");
+  }
+}
+
 TEST_F(CallLogDialog, DeleteAsksAndCallHandsTheNumberOver) {
   CDialerLine line;
   int dials = 0;

@@ -313,6 +313,81 @@ TEST_F(DialerKalumo, SendSmsFromTheCallLogHandsTheCallerToWriteSms) {
   EXPECT_EQ(g_messages->taken[0].number, u"+491701111");
 }
 
+// The Call Log as a user drives it, by taps only: the dialer's menu opens
+// it, the type bar drops its list, a held row deletes, and "Call" from the
+// Edit menu dials the row's number and logs the call again.
+TEST_F(DialerKalumo, TheCallLogByTapsDeletesAndCallsAgain) {
+  platform::LocalTime t{};
+  t.month = 12;
+  t.day = 1;
+  t.hour = 9;
+  if (!line->CallLog().IsLoaded()) line->CallLog().Load();
+  for (int type : {CALL_DIALLED, CALL_RECEIVED, CALL_MISSED}) line->CallLog().DeleteAll(type);
+  line->CallLog().Add(CALL_DIALLED, u"", u"+4940777", t, u"");
+  t.hour = 10;
+  line->CallLog().Add(CALL_DIALLED, u"Maximiliane Alexandra Mustermann", u"+4930123", t, u"1:05");
+  line->CallLog().Add(CALL_MISSED, u"Bert", u"+491702222", t, u"");
+
+  CCeCommandBar2& frameBar = frame->CommandBar();
+  int dialerMenu = -1;
+  for (int i = 0; i < frameBar.GetButtonCount() && dialerMenu < 0; ++i) {
+    ui::TBBUTTON b;
+    if (frameBar.GetButton(i, &b) && b.menu && b.menu->GetMenuState(CDialerPanel::kCallLog, ui::MF_BYCOMMAND) !=
+                                                   ui::kMenuItemNotFound)
+      dialerMenu = i;
+  }
+  ASSERT_GE(dialerMenu, 0);
+  auto tapBar = [&](ui::ToolBar& bar, int index) {
+    driver.TapScreen(bar, bar.ClientToScreen(bar.GetItemRect(index).Center()));
+  };
+  auto rowCentre = [](CCallListCtrl& list, int row) { return list.GetItemRect(row, ui::LVIR_BOUNDS).Center(); };
+
+  driver.Expect(Step::ForMenu().Choose(CDialerPanel::kCallLog));
+  driver.Expect(Step::ForDialog(CCallLogDlg::kDialogId).Then([&](ui::Dialog& d) {
+    auto& dlg = static_cast<CCallLogDlg&>(d);
+    CCallListCtrl& list = dlg.CallList();
+    ASSERT_TRUE(driver.RunUntil([&] { return list.GetItemCount() == 2; }, 20000));
+    EXPECT_EQ(list.GetItemRect(0, ui::LVIR_BOUNDS).Height(), CCallListCtrl::kRowHeight);
+    driver.Pump();
+    EXPECT_TRUE(driver.SavePng(d, ui::TestDriver::ArtifactPath("kalumo_call_log_dialled")));
+
+    // The bar drops the type list under itself; a tap on a row switches.
+    CCallTypeList& types = dlg.TypeList();
+    driver.Tap(dlg.TypeBar(), dlg.TypeBar().GetClientRect().Center());
+    ASSERT_TRUE(driver.RunUntil([&] { return types.IsWindowVisible(); }, 20000));
+    ui::Rect dropped = d.ScreenToClient(types.GetWindowRect());
+    EXPECT_EQ(dropped.TopLeft(), (ui::Point{0, 20}));
+    EXPECT_EQ(dropped.Width(), types.WantedSize().cx);
+    EXPECT_TRUE(driver.SavePng(d, ui::TestDriver::ArtifactPath("kalumo_call_log_type_list")));
+    driver.TapListItem(types, CALL_MISSED);
+    ASSERT_TRUE(driver.RunUntil([&] { return dlg.CurrentType() == CALL_MISSED && !types.IsWindowVisible(); }, 20000));
+    EXPECT_EQ(list.GetItemCount(), 1);
+    driver.Tap(dlg.TypeBar(), dlg.TypeBar().GetClientRect().Center());
+    ASSERT_TRUE(driver.RunUntil([&] { return types.IsWindowVisible(); }, 20000));
+    driver.TapListItem(types, CALL_DIALLED);
+    ASSERT_TRUE(driver.RunUntil([&] { return dlg.CurrentType() == CALL_DIALLED && list.GetItemCount() == 2; }, 20000));
+
+    // Held on the older call, the pop-up deletes it after the question.
+    driver.Expect(Step::ForMenu().Choose(CCallLogDlg::kDelete));
+    driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDYES));
+    driver.LongPress(list, rowCentre(list, 1));
+    ASSERT_TRUE(driver.RunUntil([&] { return list.GetItemCount() == 1; }, 20000));
+    EXPECT_EQ(line->CallLog().GetList(CALL_DIALLED)->front().number, u"+4930123");
+
+    // The Edit menu: "Call" on the selected row.
+    driver.Tap(list, rowCentre(list, 0));
+    driver.Expect(Step::ForMenu().Choose(CCallLogDlg::kCall));
+    sim->ClearTranscript();
+    tapBar(dlg.CommandBar(), 0);
+  }));
+  tapBar(frameBar, dialerMenu);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  EXPECT_TRUE(Sent("ATD+4930123;"));
+  ASSERT_TRUE(driver.RunUntil([&] { return line->CallLog().GetList(CALL_DIALLED)->size() == 2; }, 20000));
+  EXPECT_EQ(line->CallLog().GetList(CALL_DIALLED)->back().number, u"+4930123");
+  TapKey(DC_END);
+}
+
 TEST_F(DialerKalumo, EachMenuDialogAndASkinChange) {
   driver.Expect(Step::ForDialog(CSpeedDialDlg::kDialogId).Snapshot("kalumo_dialer_speed_dial").Press(ui::IDCANCEL));
   frame->SendMessage(ui::WM_COMMAND, CDialerPanel::kSpeedDial, 0);
