@@ -11,6 +11,8 @@
 #include "app/media/CLogoView.h"
 #include "app/media/CRingtoneView.h"
 #include "app/phonebook/CPhonebookDoc.h"
+#include "app/phonebook/CPhonebookEntry.h"
+#include "app/phonebook/CPhonebookListCtrl.h"
 #include "app/phonebook/CPhonebookView.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/shell/CFunctionList.h"
@@ -86,8 +88,11 @@ class ScreenTap : public uitest::UiTest {
     auto& reg = platform::Registry::Instance();
     reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
     {
-      CPhonebookDoc doc;  // an empty, unprotected data file
+      CPhonebookDoc doc;  // an unprotected data file
       ASSERT_TRUE(doc.NewDataFile(u"\\My Documents\\Phone.klf", u""));
+      if (FillDataFile(doc)) {
+        ASSERT_TRUE(doc.SaveDataFile(u"\\My Documents\\Phone.klf"));
+      }
     }
     testsupport::RegisterProgramPages();
     app = std::make_unique<CKalumoApp>();
@@ -103,6 +108,8 @@ class ScreenTap : public uitest::UiTest {
     if (sim) sim->Stop();
     uitest::UiTest::TearDown();
   }
+  // Entries for the data file before the program opens it; true when any.
+  virtual bool FillDataFile(CPhonebookDoc&) { return false; }
   // The centre of a window in screen coordinates.
   static ui::Point OnScreen(ui::Window& w) { return w.ClientToScreen(w.GetClientRect().Center()); }
   void Snapshot(ui::Window& w, const std::string& name) {
@@ -154,6 +161,64 @@ TEST_F(ScreenTap, WriteSmsFromThePhonebookBarIsSentByATapOnSend) {
   TapBarButton(CPhonebookView::kWriteSms);
   EXPECT_TRUE(driver.RunUntil([&] { return shown && sim->SentMessages().size() > before; }, 60000));
   EXPECT_EQ(sim->SentMessages().size(), before + 1);
+}
+
+// Two phone entries in the data file.
+class ScreenTapWithEntries : public ScreenTap {
+ protected:
+  bool FillDataFile(CPhonebookDoc& doc) override {
+    int location = 1;
+    for (auto [name, number] : {std::pair{u"Anna", u"+491701111"}, std::pair{u"Bert", u"+491702222"}}) {
+      CPhonebookEntryEx e;
+      e.SetMemory(MEMORY_PHONE);
+      e.m_nLocation = location++;
+      e.SetName(name);
+      e.SetMobileNumber(number);
+      e.m_nPreferredKind = NUMBER_MOBILE;
+      if (!doc.AddEntry(e)) return false;
+    }
+    return true;
+  }
+  // The number's semi-octets, as a PDU carries an address.
+  static std::string SemiOctets(std::string digits) {
+    if (digits.size() % 2) digits += 'F';
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) std::swap(digits[i], digits[i + 1]);
+    return digits;
+  }
+};
+
+// Two rows chosen by a drag, Write SMS from the bar: both are the
+// recipients, and a tap on Send gives the phone one message for each.
+TEST_F(ScreenTapWithEntries, WriteSmsToTwoSelectedEntriesSendsBoth) {
+  auto* page = dynamic_cast<CPhonebookView*>(frame->GetCurrentPage());
+  ASSERT_NE(page, nullptr);
+  CPhonebookListCtrl& list = page->List();
+  ASSERT_TRUE(driver.RunUntil([&] { return list.GetItemCount() == 2; }, 20000));
+  // Along the names: a tap on a number opens that entry's number choice.
+  auto onName = [&](int row) { return ui::Point{12, list.GetItemRect(row, ui::LVIR_BOUNDS).Center().y}; };
+  driver.Drag(list, onName(0), onName(1));
+  driver.Pump();
+  ASSERT_EQ(list.GetSelectedCount(), 2);
+  Snapshot(*frame, "screen_phonebook_two_selected");
+  const size_t before = sim->SentMessages().size();
+  driver.Expect(Step::ForMessage(65124).Answer(ui::IDOK));
+  driver.Expect(Step::ForDialog(CSenderDlg::kDialogId).Then([&](ui::Dialog& d) {
+    auto& s = static_cast<CSenderDlg&>(d);
+    ASSERT_EQ(s.m_recipients.GetSize(), 2);
+    EXPECT_EQ(s.m_recipients[0].number, u"+491701111");
+    EXPECT_EQ(s.m_recipients[1].number, u"+491702222");
+    driver.Tap(s.Editor(), s.Editor().GetClientRect().Center());
+    driver.Type(s.Editor(), u"Meeting moved to three");
+    Snapshot(d, "screen_write_sms_two_recipients");
+    driver.TapScreen(d, OnScreen(*d.GetDlgItem(CSenderDlg::kSendButton)));
+  }));
+  TapBarButton(CPhonebookView::kWriteSms);
+  ASSERT_TRUE(driver.RunUntil([&] { return sim->SentMessages().size() >= before + 2; }, 60000));
+  auto sent = sim->SentMessages();
+  ASSERT_EQ(sent.size(), before + 2);
+  std::string pdus = sent[before].pdu + "|" + sent[before + 1].pdu;
+  for (const char* number : {"491701111", "491702222"})
+    EXPECT_NE(pdus.find(SemiOctets(number)), std::string::npos) << number << " in " << pdus;
 }
 
 TEST_F(ScreenTap, EveryPageIsReachedByTapsAndHasItsBarButtons) {
@@ -233,3 +298,4 @@ TEST_F(ScreenTap, EveryPageIsReachedByTapsAndHasItsBarButtons) {
 }
 
 }  // namespace
+
