@@ -9,12 +9,16 @@
 #include "app/dialer/CDialerView.h"
 #include "app/media/CFolderPageView.h"
 #include "app/media/CLogoView.h"
+#include "app/media/CRingtoneSendDlg.h"
+#include "app/media/CSendLogoDlg.h"
+#include "app/media/MelodyFiles.h"
 #include "app/media/CRingtoneView.h"
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CPhonebookListCtrl.h"
 #include "app/phonebook/CPhonebookView.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
+#include "app/phonebook/CRecipientsDlg.h"
 #include "app/shell/CFunctionList.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
@@ -27,6 +31,8 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/Resources.h"
+#include "tests/app/media/LogoPageFixtures.h"
+#include "tests/app/media/RingtoneFixtures.h"
 #include "tests/platform/ui/UiTestUtil.h"
 #include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
@@ -94,6 +100,7 @@ class ScreenTap : public uitest::UiTest {
         ASSERT_TRUE(doc.SaveDataFile(u"\\My Documents\\Phone.klf"));
       }
     }
+    BeforeStart();
     testsupport::RegisterProgramPages();
     app = std::make_unique<CKalumoApp>();
     app->SetCommandLine({u"Load0"});
@@ -110,10 +117,29 @@ class ScreenTap : public uitest::UiTest {
   }
   // Entries for the data file before the program opens it; true when any.
   virtual bool FillDataFile(CPhonebookDoc&) { return false; }
+  virtual void BeforeStart() {}
   // The centre of a window in screen coordinates.
   static ui::Point OnScreen(ui::Window& w) { return w.ClientToScreen(w.GetClientRect().Center()); }
   void Snapshot(ui::Window& w, const std::string& name) {
     EXPECT_TRUE(driver.SavePng(w, ui::TestDriver::ArtifactPath(name)));
+  }
+  // From a page with a title bar: its title opens the page switcher, whose
+  // row index is the page.
+  void TapToPage(int index, const std::string& snapshot = "") {
+    CPageView* page = frame->GetCurrentPage();
+    CQueryBar& title = frame->TitleBar();
+    driver.TapScreen(title, title.ClientToScreen(page->m_titleButton.Center()));
+    CFunctionList& list = *frame->GetFunctionList();
+    ASSERT_TRUE(driver.RunUntil([&] { return list.IsWindowVisible(); }));
+    if (!snapshot.empty()) Snapshot(*frame, snapshot);
+    ui::Rect r = list.GetItemRect(index, ui::LVIR_BOUNDS);
+    ASSERT_FALSE(r.IsEmpty());
+    // All rows show whole, with no scroll bars, and a tap lands on its row.
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    ui::Rect last = list.GetItemRect(4, ui::LVIR_BOUNDS);
+    EXPECT_TRUE(list.GetClientRect().Contains(last.right - 1, last.bottom - 1));
+    driver.TapScreen(list, list.ClientToScreen(r.Center()));
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->m_nCurrentPage == index; }));
   }
   // Taps the bar button that sends command.
   void TapBarButton(uint32_t command) {
@@ -221,6 +247,73 @@ TEST_F(ScreenTapWithEntries, WriteSmsToTwoSelectedEntriesSendsBoth) {
     EXPECT_NE(pdus.find(SemiOctets(number)), std::string::npos) << number << " in " << pdus;
 }
 
+// "To..." of the ring-tone and logo send dialogs opens the program's own
+// picker, the phonebook's Recipients dialog: both entries ticked by taps,
+// Add, OK, and the phone gets the melody or picture for each of them.
+class ScreenTapSendTo : public ScreenTapWithEntries {
+ protected:
+  void BeforeStart() override {
+    ASSERT_TRUE(WriteMelodyFile(u"\\My Documents\\Tune.mid", ringtonetest::Midi("Tune:d=4,o=5,b=120:c,e,g")));
+    ASSERT_TRUE(logopagetest::WritePicture(u"\\My Documents\\Group.bmp", 72, 14, [](int x, int y) { return x < y * 4; }));
+  }
+  // In the Recipients dialog: both phonebook rows ticked, added, OK.
+  void PickBothEntries(ui::Dialog& d) {
+    auto* list = d.GetDlgItemAs<ui::ListControl>(CRecipientsDlg::kPhonebookList);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(driver.RunUntil([&] { return list->GetItemCount() == 2; }, 20000));
+    for (int row = 0; row < 2; ++row) {
+      ui::Rect r = list->GetItemRect(row, ui::LVIR_BOUNDS);
+      driver.Tap(*list, {r.left + 5, r.top + r.Height() / 2});  // the row's check mark
+    }
+    driver.TapScreen(d, OnScreen(*d.GetDlgItem(CRecipientsDlg::kAdd)));
+    auto* chosen = d.GetDlgItemAs<ui::ListControl>(CRecipientsDlg::kChosenList);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->GetItemCount(), 2);
+    Snapshot(d, "screen_recipients_picked");
+    driver.TapScreen(d, OnScreen(*d.GetDlgItem(ui::IDOK)));
+  }
+  // On a page with a file list: the first file sent by "Send..." to the
+  // recipients "To..." picks.
+  void SendFirstFileToBoth(CStylusListCtrl& files, uint32_t sendDialog, const std::string& name) {
+    ASSERT_TRUE(driver.RunUntil([&] { return files.GetItemCount() >= 1; }, 20000));
+    driver.TapListItem(files, 0);
+    const size_t before = sim->SentMessages().size();
+    bool prompt = frame->GetPhoneLink()->HasCapability(1) != 0;
+    driver.Expect(Step::ForDialog(sendDialog).Then([&](ui::Dialog& d) {
+      driver.Expect(Step::ForDialog(CRecipientsDlg::kDialogId).Then([&](ui::Dialog& picker) { PickBothEntries(picker); }));
+      driver.TapScreen(d, OnScreen(*d.GetDlgItem(CSendLogoDlg::kTo)));
+      ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == (prompt ? 1u : 0u); }, 20000));
+      WString to = d.GetDlgItemAs<ui::ComboBox>(CSendLogoDlg::kRecipients)->GetWindowText();
+      EXPECT_NE(to.find(u"Anna"), WString::npos) << platform::Utf16ToUtf8(to);
+      Snapshot(d, "screen_" + name + "_send_to_picked");
+      driver.TapScreen(d, OnScreen(*d.GetDlgItem(ui::IDOK)));
+    }));
+    if (prompt) driver.Expect(Step::ForMessage(65124).Answer(ui::IDOK));
+    TapBarButton(CFolderPageView::kSendTo);
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0 && sim->SentMessages().size() >= before + 2; },
+                                60000));
+    auto sent = sim->SentMessages();
+    std::string pdus;
+    for (size_t i = before; i < sent.size(); ++i) pdus += sent[i].pdu + "|";
+    for (const char* number : {"491701111", "491702222"})
+      EXPECT_NE(pdus.find(SemiOctets(number)), std::string::npos) << number << " in " << pdus;
+  }
+};
+
+TEST_F(ScreenTapSendTo, RingToneAndLogoGoToWhomThePickerGives) {
+  TapToPage(4);
+  if (HasFatalFailure()) return;
+  auto* tones = dynamic_cast<CRingtoneView*>(frame->GetCurrentPage());
+  ASSERT_NE(tones, nullptr);
+  SendFirstFileToBoth(tones->m_fileList, CRingtoneSendDlg::kDialogId, "ringtone");
+  if (HasFatalFailure()) return;
+  TapToPage(3);
+  if (HasFatalFailure()) return;
+  auto* logos = dynamic_cast<CLogoView*>(frame->GetCurrentPage());
+  ASSERT_NE(logos, nullptr);
+  SendFirstFileToBoth(logos->m_fileList, CSendLogoDlg::kDialogId, "logo");
+}
+
 TEST_F(ScreenTap, EveryPageIsReachedByTapsAndHasItsBarButtons) {
   struct PageCase {
     int index;
@@ -247,20 +340,8 @@ TEST_F(ScreenTap, EveryPageIsReachedByTapsAndHasItsBarButtons) {
       const uint32_t switches[] = {cmd::kDispPB, cmd::kDispSMS, 0, cmd::kDispLOGO, cmd::kDispRT};
       TapBarButton(switches[c.index]);
     } else {
-      // The page's title opens the page switcher, whose row is the page.
-      CPageView* page = frame->GetCurrentPage();
-      CQueryBar& title = frame->TitleBar();
-      driver.TapScreen(title, title.ClientToScreen(page->m_titleButton.Center()));
-      CFunctionList& list = *frame->GetFunctionList();
-      ASSERT_TRUE(driver.RunUntil([&] { return list.IsWindowVisible(); }));
-      Snapshot(*frame, std::string("screen_function_list_on_") + std::to_string(from));
-      ui::Rect r = list.GetItemRect(c.index, ui::LVIR_BOUNDS);
-      ASSERT_FALSE(r.IsEmpty());
-      // All rows show whole, with no scroll bars, and a tap lands on its row.
-      EXPECT_EQ(list.GetTopIndex(), 0);
-      ui::Rect last = list.GetItemRect(4, ui::LVIR_BOUNDS);
-      EXPECT_TRUE(list.GetClientRect().Contains(last.right - 1, last.bottom - 1));
-      driver.TapScreen(list, list.ClientToScreen(r.Center()));
+      TapToPage(c.index, std::string("screen_function_list_on_") + std::to_string(from));
+      if (HasFatalFailure()) return;
     }
     ASSERT_TRUE(driver.RunUntil([&] { return frame->m_nCurrentPage == c.index; })) << "from " << from;
     driver.Pump();
