@@ -13,9 +13,10 @@
 #include "platform/core/FileIO.h"
 #include "platform/gdi/TextEngine.h"
 
-// Leak checking: fontconfig keeps its caches for the life of the process.
+// Leak checking: fontconfig keeps its caches for the life of the process, and
+// on an X display the toolkit's D-Bus connection keeps libdbus's.
 extern "C" __attribute__((visibility("default"), weak)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 namespace gdi::detail {

@@ -1,0 +1,143 @@
+// The Kalumo executable itself, as a desktop user runs it: a child process on
+// a fresh home, pointed at the simulated phone by kalumo-phone-settings,
+// shown on its own X server, and ended by the window's close command.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/SimulatedPhone.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+// A child started from an argument vector, with environment overrides;
+// killed and reaped when still running at the end.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& overrides, const std::string& out) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string entry(*e);
+      bool replaced = false;
+      for (const std::string& o : overrides)
+        replaced = replaced || entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+      if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), overrides.begin(), overrides.end());
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    // Built before the fork: the child only opens, duplicates and execs.
+    pid_ = fork();
+    if (pid_ == 0) {
+      // A test killed on its time-out takes its children along.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ <= 0 || exited_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool Started() const { return pid_ > 0; }
+  // Reaps the child once it has ended.
+  bool Exited() {
+    if (!exited_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    return exited_;
+  }
+  int Status() const { return status_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(KalumoProcess, TheWindowsCloseCommandEndsTheProgramWithExitCodeZero) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+  const auto dir = testsupport::MakeTempDir("process");
+  const auto home = dir / "home";
+  std::filesystem::create_directories(home);
+
+  // The X server picks a free display and writes its number.
+  const auto displayFile = dir / "display";
+  Child xvfb({"/bin/sh", "-c", "exec /usr/bin/Xvfb -displayfd 3 -screen 0 480x400x24 -nolisten tcp 3>\"$0\"",
+              displayFile.string()},
+             {}, (dir / "xvfb.log").string());
+  ASSERT_TRUE(xvfb.Started());
+  std::string display;
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    display = ReadText(displayFile);
+    return !display.empty() && display.back() == '\n';
+  }, std::chrono::seconds(60)));
+  display = ":" + display.substr(0, display.size() - 1);
+
+  auto sim = testsupport::StartExamplePhone();
+  ASSERT_TRUE(sim);
+  const auto runtime = dir / "run";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  std::vector<std::string> env = {"KALUMO_HOME=" + home.string(), "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
+                                  "KALUMO_AUDIO=null", "XDG_RUNTIME_DIR=" + runtime.string()};
+  // libxkbcommon-x11 hands strndup a string that is bounded but not ended,
+  // which strict string checks take for an overflow.
+  if (const char* asan = getenv("ASAN_OPTIONS")) {
+    std::string options = asan;
+    for (size_t at; (at = options.find("strict_string_checks=1")) != std::string::npos;)
+      options.replace(at, std::strlen("strict_string_checks=1"), "strict_string_checks=0");
+    env.push_back("ASAN_OPTIONS=" + options);
+  }
+  const auto bin = testsupport::BinaryDir() / "app";
+  {
+    Child settings({(bin / "kalumo-phone-settings").string(), "--port", sim->SlavePath()}, env,
+                   (dir / "settings.log").string());
+    ASSERT_TRUE(settings.Started());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return settings.Exited(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WIFEXITED(settings.Status()) && WEXITSTATUS(settings.Status()) == 0) << ReadText(dir / "settings.log");
+  }
+
+  const auto log = dir / "kalumo.log";
+  // On the dialer, which links up with the phone at once.
+  Child kalumo({(bin / "Kalumo").string(), "Load4"}, env, log.string());
+  ASSERT_TRUE(kalumo.Started());
+  ASSERT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "AT", 120000)) << ReadText(log);
+  ASSERT_FALSE(kalumo.Exited()) << ReadText(log);
+
+  const auto script = testsupport::SourceDir() / "tests/app/main/close_window.py";
+  std::string out;
+  ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display + " /usr/bin/python3 '" + script.string() + "' Kalumo 120 2>&1",
+                                    &out),
+            0)
+      << out;
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return kalumo.Exited(); }, std::chrono::seconds(120))) << ReadText(log);
+  EXPECT_TRUE(WIFEXITED(kalumo.Status())) << ReadText(log);
+  EXPECT_EQ(WEXITSTATUS(kalumo.Status()), 0) << ReadText(log);
+  sim->Stop();
+}
+
+}  // namespace
