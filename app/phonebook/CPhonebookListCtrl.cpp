@@ -150,7 +150,9 @@ void CPhonebookListCtrl::FitColumns() {
   // The rows' width: the client less its frame (where the first row starts)
   // and less the scroll bar the rows need.
   int width = GetClientRect().Width();
-  if (GetItemCount() > 0) width -= 2 * std::max(0, GetItemRect(0).left);
+  // Without a row the frame cannot be measured; a few pixels' slack keeps
+  // the header inside the view, so no scroll bar shows under an empty list.
+  width -= GetItemCount() > 0 ? 2 * std::max(0, GetItemRect(0).left) : 4;
   if (GetItemCount() > GetCountPerPage()) width -= ui::GetSystemMetrics(ui::SM_CXVSCROLL);
   // The number, last, is the text that runs longest: it takes what is left.
   int last = GetColumnCount() - 1;

@@ -157,6 +157,12 @@ class ScreenTap : public uitest::UiTest {
 TEST_F(ScreenTap, WriteSmsFromThePhonebookBarIsSentByATapOnSend) {
   ASSERT_EQ(frame->m_nCurrentPage, CPhonebookView::kPageIndex);
   Snapshot(*frame, "screen_phonebook");
+  // The empty list's columns stay inside its frame: no scroll bar under them.
+  CPhonebookListCtrl& list = static_cast<CPhonebookView*>(frame->GetCurrentPage())->List();
+  ASSERT_EQ(list.GetItemCount(), 0);
+  int columns = 0;
+  for (int c = 0; c < list.GetColumnCount(); ++c) columns += list.GetColumnWidth(c);
+  EXPECT_LT(columns, list.GetClientRect().Width());
   const size_t before = sim->SentMessages().size();
   driver.Expect(Step::ForMessage(65124).Answer(ui::IDOK));
   bool shown = false;
