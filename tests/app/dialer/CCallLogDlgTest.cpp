@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "app/dialer/CCallLogDlg.h"
 #include "app/dialer/CDialerLine.h"
@@ -87,6 +88,36 @@ TEST_F(CallLogDialog, NamesWiderThanTheirAreaAreCutWithDots) {
     int fit = dc.GetTextFit(name, width);
     EXPECT_EQ(cut, name.substr(0, static_cast<size_t>(fit - 3)) + u"...");
   }
+}
+
+// The Edit menu on the bar: Call and Send SMS need a data file, every item
+// needs a selected row.
+TEST_F(CallLogDialog, TheEditMenuOffersWhatTheSelectionAndTheDataFileAllow) {
+  CCallLogDlg::Frame frame;
+  frame.isDataFileOpen = [] { return false; };
+  auto states = [&](CCallLogDlg& d) {
+    driver.ClearLog();
+    driver.Expect(Step::ForMenu());
+    CCeCommandBar2& bar = d.CommandBar();
+    driver.TapScreen(bar, bar.ClientToScreen(bar.GetItemRect(0).Center()));
+    std::map<uint32_t, bool> enabled;
+    for (const auto& e : driver.LogOf(ui::TestDriver::Event::Kind::Menu))
+      for (const auto& item : e.menu)
+        if (item.id) enabled[item.id] = !(item.state & ui::MF_GRAYED);
+    return enabled;
+  };
+  using M = std::map<uint32_t, bool>;
+  driver.Expect(Step::ForDialog(CCallLogDlg::kDialogId).Then([&](ui::Dialog& d) {
+    auto& dlg = static_cast<CCallLogDlg&>(d);
+    driver.Pump();  // the first row is selected
+    EXPECT_EQ(states(dlg), (M{{CCallLogDlg::kDelete, true}, {CCallLogDlg::kDeleteAll, true}, {CCallLogDlg::kCall, false},
+                              {CCallLogDlg::kSendSms, false}, {CCallLogDlg::kUseNumber, true}}));
+    dlg.CallList().SetItemState(-1, 0, ui::LVIS_SELECTED);
+    EXPECT_EQ(states(dlg), (M{{CCallLogDlg::kDelete, false}, {CCallLogDlg::kDeleteAll, false}, {CCallLogDlg::kCall, false},
+                              {CCallLogDlg::kSendSms, false}, {CCallLogDlg::kUseNumber, false}}));
+  }).Press(ui::IDCANCEL));
+  CCallLogDlg dlg(*log, nullptr, frame);
+  dlg.DoModal();
 }
 
 TEST_F(CallLogDialog, DeleteAsksAndCallHandsTheNumberOver) {
