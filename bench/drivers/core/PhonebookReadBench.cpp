@@ -1,7 +1,7 @@
-// A SIM phonebook of 50, 250 and 500 entries read by a whole process through
-// the loaded Dorsan02 (connect, status, every location) and by gammu's
-// "getallmemory SM", one after the other against the same simulated phone
-// paced at 115200 baud. The names come from a state file (the example phone
+// A SIM phonebook of 50, 250 and 2,000 entries read by a whole process through
+// the loaded Dorsan02 (connect, status, every location, as the phone library's
+// whole-memory read asks for them) and by gammu's "getallmemory SM", one after
+// the other against the same simulated phone paced at 115200 baud. The names come from a state file (the example phone
 // by default, with Cyrillic and accented names, so they travel in UCS2).
 // Line time is counted the same way for both: the bytes from the phone,
 // which is what the simulator paces; both directions are printed too.
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/kalumo-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
   std::string self = argv[0];
-  for (int size : {50, 250, 500}) {
+  for (int size : {50, 250, 2000}) {
     phonesim::PhoneState state = *base;
     phonesim::Phonebook& sm = state.phonebooks["SM"];
     sm.memory = "SM";
