@@ -365,17 +365,27 @@ TEST_F(Dorsan02, PhonebookAnswersOfRealPhones) {
 // a phone that reads one location a command is read so. What the reads give
 // is what the phone holds, also after a write or a new session.
 TEST_F(Dorsan02, ReadsOfLocationAfterLocationGoOutAsRanges) {
+  testsupport::ScaledTimeouts scaled;
   const struct {
     const char* quirks;
-    const char* ranges;  // the +CPBR set commands sent, in order
+    bool silentOnRanges;
+    const char* ranges;  // the range reads sent, in order
+    int singles;         // and the reads of one location
   } phones[] = {
-      {"{}", "AT+CPBR=001,100 AT+CPBR=101,200 AT+CPBR=201,250"},
-      {"{\"cpbr_single_locations\": true}", "AT+CPBR=001,100"},
+      {"{}", false, "AT+CPBR=001,100 AT+CPBR=101,200 AT+CPBR=201,250", 0},
+      {"{\"cpbr_single_locations\": true}", false, "AT+CPBR=001,100", 250},
+      {"{}", true, "AT+CPBR=001,100", 250},
   };
   dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 1);
   for (const auto& phone : phones) {
-    SCOPED_TRACE(phone.quirks);
+    SCOPED_TRACE(std::string(phone.quirks) + (phone.silentOnRanges ? " silent on ranges" : ""));
     StartPhoneWithQuirks(phone.quirks);
+    // The first read after the range query is the first range.
+    if (phone.silentOnRanges) {
+      Fault silent = MakeFault(FaultKind::Silence, "+CPBR", 1);
+      silent.after = 1;
+      sim->AddFault(silent);
+    }
     OpenDriver();
     Begin(SESSION_PHONEBOOK);
     PhonebookStatus st;
@@ -402,7 +412,7 @@ TEST_F(Dorsan02, ReadsOfLocationAfterLocationGoOutAsRanges) {
       else ranges += (ranges.empty() ? "" : " ") + sent.substr(0, sent.find('\r'));
     }
     EXPECT_EQ(ranges, phone.ranges);
-    EXPECT_EQ(singles, std::string(phone.quirks) == "{}" ? 0 : 250);
+    EXPECT_EQ(singles, phone.singles);
 
     // A write, and a change on the phone between sessions, are read back.
     PhonebookRecord rec;
