@@ -59,7 +59,7 @@ dATCmd::dATCmd(PhoneProfile* profile) : dCmdEngine(profile) {
   if (profile_ && !profile_->StatusValid) profile_->Ucs2Supported = 0;
 }
 
-dATCmd::~dATCmd() = default;
+dATCmd::~dATCmd() { dropReadAhead(); }
 
 int dATCmd::attachTransport(dTransport* transport) {
   if (!transport) return 0;
@@ -304,6 +304,8 @@ void dATCmd::parseResponse(int tableIndex) {
 // Sending and waiting
 
 bool dATCmd::writeBytes(const char* bytes, size_t length) {
+  // Whatever else the phone is told may change what it would answer.
+  if (!fillingReadAhead_) dropReadAhead();
   return transport_ && connected_.load() && transport_->write(reinterpret_cast<const uint8_t*>(bytes), length);
 }
 
@@ -487,6 +489,10 @@ int dATCmd::connect(int quick) {
     givenUp_ = 0;
     phoneCharset_.clear();
   }
+  dropReadAhead();
+  rangeRefused_ = false;
+  lastReadMemory_ = MEM_UNKNOWN;
+  for (KnownRange& range : knownRanges_) range = KnownRange{};
   connected_ = 1;
   if (init(quick)) return 1;
   e.code = EV_LINK_CLOSED;
@@ -705,6 +711,7 @@ int dATCmd::switchCharset(int toProfile) {
 
 void dATCmd::setUcs2(int on) {
   if (!profile_->Ucs2Supported) return;
+  dropReadAhead();
   if (on && !profile_->Ucs2Active) {
     profile_->Ucs2Active = 1;
     if (connected_.load()) ensureCharset(profileCharset());

@@ -92,6 +92,7 @@ class dATCmd : public dCmdEngine {
     OperatorInfo* op = nullptr;
     float* signal = nullptr;
     bool storeCount = false;  // +CPMS answers raise EV_SMS_STORE
+    bool readAhead = false;   // pbList is the read-ahead: no events of its own
   };
 
   // Line classification (reader thread, under the lock).
@@ -125,6 +126,13 @@ class dATCmd : public dCmdEngine {
   DriverResult readPhonebookEntry(PhoneRequest* request);
   DriverResult writePhonebookEntry(PhonebookRecord* record);
   DriverResult readPhonebookRange(PhonebookList* list);
+  // Sequential reads of single locations are served from one range read
+  // of the locations that follow (RES_OK: filled; RES_NOT_SUPPORTED: read
+  // the location alone; other results end the read).
+  DriverResult readAhead(int memory, int location);
+  bool readAheadHolds(int memory, int location) const;
+  DriverResult takeFromReadAhead(PhonebookRecord* record) const;
+  void dropReadAhead();
   DriverResult getOperator(OperatorInfo* info);
   DriverResult readSms(SmsRecord* record);
   DriverResult sendSms(SmsRecord* record);
@@ -196,6 +204,20 @@ class dATCmd : public dCmdEngine {
   int givenUp_ = 0;        // commands timed out since the line was last in step
   int droppedFinals_ = 0;  // finals dropped while getting back in step
   dFieldScanner* currentScanner_ = nullptr;  // the answer being parsed
+
+  // The read-ahead: records of the last range read for single reads, and
+  // the ranges the phone named for its memories on this link.
+  PhonebookList readAhead_{};
+  bool readAheadValid_ = false;
+  bool fillingReadAhead_ = false;  // its own command line keeps it
+  bool rangeRefused_ = false;      // the phone would not read a range
+  int readAheadCount_ = 0;
+  int lastReadMemory_ = MEM_UNKNOWN;
+  int lastReadLocation_ = -1;
+  struct KnownRange {
+    int first = 0, last = 0;  // 0, 0: not known
+  };
+  KnownRange knownRanges_[MEM_TA + 1];
 
   // Phonebook limits of the write path.
   int nameLimit_ = 0;

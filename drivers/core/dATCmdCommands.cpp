@@ -34,6 +34,9 @@ constexpr int kDefaultNameLimit = 12;
 constexpr int kDefaultNumberLimit = 20;
 constexpr int kMaxListed = 1000;  // messages one list may append
 constexpr int kMaxLocation = 99999;
+// Locations one read-ahead asks for: few turnarounds on a large memory,
+// a bounded wait and list.
+constexpr int kReadAheadLocations = 100;
 
 const char* const kMemoryNames[] = {"ME", "SM", "FD", "ON", "EN", "DC", "RC", "MC", "LD", "MT", "TA"};
 
@@ -203,7 +206,15 @@ DriverResult dATCmd::readPhonebookStatus(PhoneRequest* request) {
     rangeAnswer_ = true;
   }
   r = sendCommand(AT_CPBR, false, "=?");
-  return r == RES_OK ? RES_OK : failed(r);
+  if (r != RES_OK) return failed(r);
+  if ((status->flags & PBS_RANGE_VALID) && status->first >= 0 && status->first <= status->last &&
+      status->last <= kMaxLocation) {
+    knownRanges_[status->memory] = KnownRange{status->first, status->last};
+    // A read of the first location after the status starts a scan.
+    lastReadMemory_ = status->memory;
+    lastReadLocation_ = status->first - 1;
+  }
+  return RES_OK;
 }
 
 DriverResult dATCmd::readPhonebookEntry(PhoneRequest* request) {
@@ -221,17 +232,30 @@ DriverResult dATCmd::readPhonebookEntry(PhoneRequest* request) {
   }
   if (profile_->Ucs2Active) ensureCharset(profileCharset());
   commandEvent(EVF_MEMORY | EVF_COUNTER, record->memory, 1);
-  Target t;
-  t.record = record;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rangeMode_ = false;
-    entrySeen_ = false;
-    target_ = t;
+  bool forward = record->memory == lastReadMemory_ && record->location > lastReadLocation_;
+  bool next = forward && record->location == lastReadLocation_ + 1;
+  lastReadMemory_ = record->memory;
+  lastReadLocation_ = record->location;
+  DriverResult r = RES_NOT_SUPPORTED;
+  if (forward && readAheadHolds(record->memory, record->location)) {
+    r = takeFromReadAhead(record);
+  } else if (next) {
+    r = readAhead(record->memory, record->location);
+    if (r == RES_OK) r = takeFromReadAhead(record);
   }
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "=%03d", record->location);
-  DriverResult r = sendCommand(AT_CPBR, false, arg);
+  if (r == RES_NOT_SUPPORTED) {
+    Target t;
+    t.record = record;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      rangeMode_ = false;
+      entrySeen_ = false;
+      target_ = t;
+    }
+    char arg[16];
+    std::snprintf(arg, sizeof arg, "=%03d", record->location);
+    r = sendCommand(AT_CPBR, false, arg);
+  }
   if (r == RES_NO_ENTRY) {
     std::lock_guard<std::mutex> lock(mutex_);
     --event_.counter;
@@ -264,6 +288,66 @@ DriverResult dATCmd::readPhonebookRange(PhonebookList* list) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "=%03d,%03d", list->first, list->last);
   return sendCommand(AT_CPBR, false, arg);
+}
+
+bool dATCmd::readAheadHolds(int memory, int location) const {
+  return readAheadValid_ && memory == readAhead_.memory && location >= readAhead_.first &&
+         location <= readAhead_.last;
+}
+
+DriverResult dATCmd::readAhead(int memory, int location) {
+  if (rangeRefused_ || memory < 0 || memory > MEM_TA) return RES_NOT_SUPPORTED;
+  const KnownRange& range = knownRanges_[memory];
+  if (range.first == range.last || location < range.first || location >= range.last) return RES_NOT_SUPPORTED;
+  int last = range.last - location < kReadAheadLocations ? range.last : location + kReadAheadLocations - 1;
+  dropReadAhead();
+  readAhead_.memory = memory;
+  readAhead_.first = location;
+  readAhead_.last = last;
+  Target t;
+  t.pbList = &readAhead_;
+  t.readAhead = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rangeMode_ = true;
+    entrySeen_ = true;
+    readAheadCount_ = 0;
+    target_ = t;
+  }
+  char arg[32];
+  std::snprintf(arg, sizeof arg, "=%03d,%03d", location, last);
+  fillingReadAhead_ = true;
+  DriverResult r = sendCommand(AT_CPBR, false, arg);
+  fillingReadAhead_ = false;
+  if (r == RES_OK) {
+    readAheadValid_ = true;
+    return RES_OK;
+  }
+  dropReadAhead();
+  if (r == RES_NOT_CONNECTED || r == RES_ABORTED || r == RES_WRITE_FAILED) return r;
+  // A phone that refuses ranges, or stays silent on them, is read one
+  // location at a time from now on.
+  rangeRefused_ = true;
+  return RES_NOT_SUPPORTED;
+}
+
+DriverResult dATCmd::takeFromReadAhead(PhonebookRecord* record) const {
+  for (const PhonebookRecord* r = readAhead_.head; r; r = r->next) {
+    if (r->location != record->location) continue;
+    PhonebookRecord* next = record->next;
+    int32_t memory = record->memory;
+    *record = *r;
+    record->next = next;
+    record->memory = memory;
+    return RES_OK;
+  }
+  return RES_NO_ENTRY;
+}
+
+void dATCmd::dropReadAhead() {
+  readAheadValid_ = false;
+  FreePhonebookList(readAhead_);
+  readAhead_ = PhonebookList{};
 }
 
 DriverResult dATCmd::learnPhonebookLimits(int memory) {
@@ -752,17 +836,20 @@ void dATCmd::onCpbr(dFieldScanner& s) {
   if (rangeMode_) {
     PhonebookList* list = target_.pbList;
     if (!list || abort_.load()) return;
-    if (event_.counter >= list->last - list->first + 1) return;  // more than was asked for
+    int& count = target_.readAhead ? readAheadCount_ : event_.counter;
+    if (count >= list->last - list->first + 1) return;  // more than was asked for
     rec = NewRecord<PhonebookRecord>();
     if (!rec) return;
     parsed.memory = list->memory;
     *rec = parsed;
     if (list->tail) list->tail->next = rec; else list->head = rec;
     list->tail = rec;
-    event_.code = EV_PB_RANGE;
-    event_.flags = EVF_COUNTER;
-    ++event_.counter;
-    queueEvent(event_);
+    ++count;
+    if (!target_.readAhead) {
+      event_.code = EV_PB_RANGE;
+      event_.flags = EVF_COUNTER;
+      queueEvent(event_);
+    }
   } else {
     rec = target_.record;
     if (!rec) return;

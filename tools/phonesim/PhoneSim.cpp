@@ -293,28 +293,30 @@ void PhoneSim::Serve() {
         head.notBefore = now + platform::Clock::Real(head.out.delayMs);
         head.armed = true;
       }
-      Steady::time_point due = std::max(head.notBefore, lineFree);
+      size_t left = head.out.bytes.size() - head.sent;
+      size_t n = left;
+      Steady::duration byteTime{};
+      if (head.out.byteGapMs) {
+        n = std::min<size_t>(left, 1);
+      } else if (baud > 0) {
+        byteTime = platform::Clock::Real(10000) / baud;  // 10 bits a byte (8N1)
+        n = std::min<size_t>(left, std::max(1, baud / 5000));  // about 2 ms of line at a time
+      }
+      // A byte reaches the other end only once all its bits have crossed
+      // the line, so a chunk goes out when its last byte would arrive.
+      // Going on from where the line got free, not from when this loop
+      // woke, keeps the average rate exact.
+      Steady::time_point start = std::max(head.notBefore, lineFree);
+      Steady::time_point due = start + byteTime * n;
       if (due <= now) {
-        size_t left = head.out.bytes.size() - head.sent;
-        size_t n = left;
-        Steady::duration byteTime{};
-        if (head.out.byteGapMs) {
-          n = std::min<size_t>(left, 1);
-        } else if (baud > 0) {
-          byteTime = platform::Clock::Real(10000) / baud;  // 10 bits a byte (8N1)
-          n = std::min<size_t>(left, std::max(1, baud / 5000));  // about 2 ms of line at a time
-        }
         ssize_t written = n ? ::write(link_->MasterFd(), head.out.bytes.data() + head.sent, n) : 0;
         if (written > 0) {
           transcript_.Append(Direction::FromPhone, std::string_view(head.out.bytes).substr(head.sent, written));
           head.sent += static_cast<size_t>(written);
-          // Keep the average rate exact: continue from where the line got
-          // free unless it stood idle.
-          Steady::time_point from = lineFree + std::chrono::milliseconds(2) < now ? now : lineFree;
           if (head.out.byteGapMs)
             lineFree = now + platform::Clock::Real(head.out.byteGapMs);
           else if (baud > 0)
-            lineFree = from + byteTime * written;
+            lineFree = start + byteTime * written;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
           wantWrite = true;
         }

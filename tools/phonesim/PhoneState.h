@@ -98,6 +98,8 @@ struct Quirks {
   bool cpbrGroupedNumbers = false;
   // The +CPBR line of this location is "+CPBR: <n>,garbage"; 0 none.
   int cpbrGarbageAt = 0;
+  // +CPBR reads one location a command: a range answers ERROR.
+  bool cpbrSingleLocations = false;
 };
 
 struct PhoneState {

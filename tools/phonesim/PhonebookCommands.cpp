@@ -91,6 +91,7 @@ Result Cpbr(CommandContext& c) {
   if (!first || args.size() > 2) return Result::Error();
   long last = *first;
   if (args.size() == 2) {
+    if (c.State().quirks.cpbrSingleLocations) return Result::Error();
     auto l = c.Number(1);
     if (!l) return Result::Error();
     last = *l;

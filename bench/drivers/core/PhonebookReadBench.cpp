@@ -1,7 +1,7 @@
-// A SIM phonebook of 50, 250 and 500 entries read by a whole process through
-// the loaded Dorsan02 (connect, status, every location) and by gammu's
-// "getallmemory SM", one after the other against the same simulated phone
-// paced at 115200 baud. The names come from a state file (the example phone
+// A SIM phonebook of 50, 250 and 2,000 entries read by a whole process through
+// the loaded Dorsan02 (connect, status, every location, as the phone library's
+// whole-memory read asks for them) and by gammu's "getallmemory SM", one after
+// the other against the same simulated phone paced at 115200 baud. The names come from a state file (the example phone
 // by default, with Cyrillic and accented names, so they travel in UCS2).
 // Line time is counted the same way for both: the bytes from the phone,
 // which is what the simulator paces; both directions are printed too.
@@ -9,12 +9,14 @@
 //   driver_phonebook_read_bench [state.json]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "drivers/core/DriverTypes.h"
 #include "drivers/core/dPhone.h"
@@ -102,9 +104,17 @@ Run Measure(phonesim::PhoneSim& sim, const std::string& command, const std::stri
   return run;
 }
 
+double LineTime(const Run& r) { return static_cast<double>(r.fromPhone) / kBytesPerSecond; }
+
+std::string Ratio(const Run& r) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", r.seconds / LineTime(r));
+  return text;
+}
+
 void Print(const char* who, int size, const Run& r) {
-  double line = static_cast<double>(r.fromPhone) / kBytesPerSecond;
-  std::printf("%-8s %3d entries: exit %d, %3d read, whole process %.2f s; from the phone %zu bytes (line time %.2f s), "
+  double line = LineTime(r);
+  std::printf("%-8s %4d entries: exit %d, %3d read, whole process %.2f s; from the phone %zu bytes (line time %.2f s), "
               "to the phone %zu bytes; process / line time %.2f\n",
               who, size, r.status, r.entries, r.seconds, r.fromPhone, line, r.toPhone, r.seconds / line);
 }
@@ -129,7 +139,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/kalumo-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
   std::string self = argv[0];
-  for (int size : {50, 250, 500}) {
+  for (int size : {50, 250, 2000}) {
     phonesim::PhoneState state = *base;
     phonesim::Phonebook& sm = state.phonebooks["SM"];
     sm.memory = "SM";
@@ -151,12 +161,21 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "phonesim: %s\n", error.c_str());
       return 1;
     }
-    Run ours = Measure(sim, "'" + self + "' --child " + sim.SlavePath(), std::string(dir) + "/ours.txt", nullptr);
+    // A few runs of ours where they are short, so that one slow start on a
+    // busy machine does not make the figure; the median run is printed.
+    std::vector<Run> runs;
+    for (int i = 0; i < (size <= 250 ? 5 : 1); ++i)
+      runs.push_back(Measure(sim, "'" + self + "' --child " + sim.SlavePath(), std::string(dir) + "/ours.txt", nullptr));
+    std::string ratios;
+    for (const Run& r : runs) ratios += " " + Ratio(r);
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    const Run& ours = runs[runs.size() / 2];
     std::string rc = std::string(dir) + "/gammurc";
     std::ofstream(rc) << "[gammu]\ndevice = " << sim.SlavePath() << "\nconnection = at115200\n";
     Run gammu = Measure(sim, "gammu -c " + rc + " getallmemory SM", std::string(dir) + "/gammu.txt", "Memory SM, Location");
     Print("Dorsan02", size, ours);
-    std::printf("Dorsan02 %3d entries: connect, read, close (s): %s\n", size, ours.phases.c_str());
+    std::printf("Dorsan02 %4d entries: connect, read, close (s): %s; process / line time of each run:%s\n", size,
+                ours.phases.c_str(), ratios.c_str());
     Print("gammu", size, gammu);
     std::printf("%d entries: Dorsan02 / gammu whole process %.2f\n", size, ours.seconds / gammu.seconds);
     sim.Stop();

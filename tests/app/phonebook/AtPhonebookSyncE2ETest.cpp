@@ -435,7 +435,9 @@ TEST_F(AtSyncFaults, FailuresAndCancelsLoseNothingAndTheNextRunRepairs) {
       // A write the phone refuses does not stop the others.
       {"phone refuses the first write", {{FaultKind::Error, "+CPBW", 0, 1}}, nullptr, 0, false},
       {"phone refuses the third write", {{FaultKind::Error, "+CPBW", 2, 1}}, nullptr, 0, false},
-      {"link drop mid-read", {{FaultKind::LinkDrop, "+CPBR", 3, 1, 100, {}, 6}}, nullptr, 0, true},
+      // The entries come in one range read, after the range query; the
+      // line drops with the first entry through and the second cut.
+      {"link drop mid-read", {{FaultKind::LinkDrop, "+CPBR", 1, 1, 100, {}, 60}}, nullptr, 0, true},
       {"link drop mid-write", {{FaultKind::LinkDrop, "+CPBW", 1, 1, 100, {}, 2}}, nullptr, 0, true},
       {"cancel before the read", {}, "read", 0, false},
       {"cancel before the comparison", {}, "start", 0, false},

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,13 @@ class Dorsan02 : public ::testing::Test {
     r.phonebookRecord = &rec;
     return driver->execute(CMD_PB_READ, &r);
   }
+  DriverResult ReadStatus(int memory, PhonebookStatus& st) {
+    st = PhonebookStatus{};
+    st.memory = memory;
+    PhoneRequest r{};
+    r.phonebookStatus = &st;
+    return driver->execute(CMD_PB_STATUS, &r);
+  }
   DriverResult WriteEntry(int memory, int location, const std::u16string& name, const char* number) {
     PhonebookRecord rec{};
     rec.memory = memory;
@@ -251,11 +259,8 @@ TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
     std::strcpy(profile.PhonebookCharSet, s.charset);
     OpenDriver();
     Begin(SESSION_PHONEBOOK);
-    PhonebookStatus st{};
-    st.memory = MEM_SM;
-    PhoneRequest r{};
-    r.phonebookStatus = &st;
-    ASSERT_EQ(driver->execute(CMD_PB_STATUS, &r), RES_OK);
+    PhonebookStatus st;
+    ASSERT_EQ(ReadStatus(MEM_SM, st), RES_OK);
     EXPECT_EQ(st.first, 1);
     EXPECT_EQ(st.last, 250);
     EXPECT_EQ(st.maxNameLength, 14);
@@ -349,6 +354,79 @@ TEST_F(Dorsan02, PhonebookAnswersOfRealPhones) {
     }
     EXPECT_EQ(n, state.phonebooks.at("SM").entries.size());
     FreePhonebookList(list);
+    driver->endSession();
+    driver.reset();
+    sim->Stop();
+  }
+}
+
+// Reads of one location after another, as a whole-memory read makes them,
+// go out as range reads of the locations ahead, within the memory's range;
+// a phone that reads one location a command is read so. What the reads give
+// is what the phone holds, also after a write or a new session.
+TEST_F(Dorsan02, ReadsOfLocationAfterLocationGoOutAsRanges) {
+  testsupport::ScaledTimeouts scaled;
+  const struct {
+    const char* quirks;
+    bool silentOnRanges;
+    const char* ranges;  // the range reads sent, in order
+    int singles;         // and the reads of one location
+  } phones[] = {
+      {"{}", false, "AT+CPBR=001,100 AT+CPBR=101,200 AT+CPBR=201,250", 0},
+      {"{\"cpbr_single_locations\": true}", false, "AT+CPBR=001,100", 250},
+      {"{}", true, "AT+CPBR=001,100", 250},
+  };
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 1);
+  for (const auto& phone : phones) {
+    SCOPED_TRACE(std::string(phone.quirks) + (phone.silentOnRanges ? " silent on ranges" : ""));
+    StartPhoneWithQuirks(phone.quirks);
+    // The first read after the range query is the first range.
+    if (phone.silentOnRanges) {
+      Fault silent = MakeFault(FaultKind::Silence, "+CPBR", 1);
+      silent.after = 1;
+      sim->AddFault(silent);
+    }
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    PhonebookStatus st;
+    ASSERT_EQ(ReadStatus(MEM_SM, st), RES_OK);
+    ASSERT_EQ(st.last, 250);
+    sim->ClearTranscript();
+    const auto entries = sim->State().phonebooks.at("SM").entries;
+    for (int location = 1; location <= 250; ++location) {
+      PhonebookRecord rec;
+      auto it = entries.find(location);
+      ASSERT_EQ(ReadEntry(MEM_SM, location, rec), it == entries.end() ? RES_NO_ENTRY : RES_OK) << location;
+      if (it == entries.end()) continue;
+      EXPECT_EQ(rec.location, location);
+      EXPECT_EQ(rec.memory, MEM_SM);
+      EXPECT_EQ(rec.number, it->second.number) << location;
+      EXPECT_EQ(std::u16string(rec.name), it->second.name) << location;
+    }
+    std::string sent, ranges;
+    std::istringstream lines(ToPhone());
+    int singles = 0;
+    while (std::getline(lines, sent)) {
+      if (sent.rfind("AT+CPBR=", 0) != 0) continue;
+      if (sent.find(',') == std::string::npos) ++singles;
+      else ranges += (ranges.empty() ? "" : " ") + sent.substr(0, sent.find('\r'));
+    }
+    EXPECT_EQ(ranges, phone.ranges);
+    EXPECT_EQ(singles, phone.singles);
+
+    // A write, and a change on the phone between sessions, are read back.
+    PhonebookRecord rec;
+    ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 2, rec), RES_OK);
+    ASSERT_EQ(WriteEntry(MEM_SM, 3, u"Written", "+4930123"), RES_OK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 3, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), u"Written");
+    ASSERT_EQ(ReadEntry(MEM_SM, 4, rec), RES_NO_ENTRY);
+    driver->endSession();
+    sim->Access([](phonesim::CommandInterpreter& phone) { phone.State().phonebooks.at("SM").entries.at(5).name = u"Keyed"; });
+    Begin(SESSION_PHONEBOOK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 5, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), u"Keyed");
     driver->endSession();
     driver.reset();
     sim->Stop();

@@ -103,7 +103,20 @@ TEST(PhoneSim, PacesOutputAtTheByteRate) {
   long ms = MsSince(start);
   long expected = static_cast<long>(answer.size() * 10 * 1000 / 19200);
   EXPECT_GT(answer.size(), 900u);
-  EXPECT_GE(ms, expected - 20) << answer.size() << " bytes";
+  EXPECT_GE(ms, expected) << answer.size() << " bytes";
+  // No byte reaches the client before a real line would have carried it
+  // there from the moment the command came in.
+  uint64_t heard = 0;
+  size_t carried = 0;
+  for (const auto& r : sim->GetTranscript().Records()) {
+    if (r.direction == Direction::ToPhone) {
+      heard = r.tickMs;
+      carried = 0;
+      continue;
+    }
+    carried += r.bytes.size();
+    EXPECT_GE(r.tickMs - heard, carried * 10 * 1000 / 19200) << carried << " bytes";
+  }
   // Paced, the bytes go out a few at a time (about 2 ms of line each);
   // unpaced, whole answers at once.
   auto largestWrite = [&] {
