@@ -157,6 +157,7 @@ TEST_F(LogoPage, ListsPictureFilesAndSortsByNameOrDate) {
   EXPECT_EQ(Rows(), (std::vector<WString>{u"a.bmp", u"B.JPG", u"d.png"}));
   EXPECT_EQ(page->m_fileList.GetNextItem(-1, ui::LVNI_SELECTED), 0);
   EXPECT_EQ(page->m_fileList.GetRowHeight(), 32);
+  ASSERT_TRUE(driver.RunUntil([&] { return page->m_fileList.ThumbnailsPending() == 0; }, 60000));
   gdi::Bitmap shot = uitest::PictureOf(driver, *frame, "logo_page");
   ASSERT_FALSE(shot.IsEmpty());
   // The first row's thumbnail: the left half of a.bmp black, shrunk into x 2 to 103.
