@@ -129,6 +129,8 @@ bool CLogoPicture::LoadFile(platform::WStringView path) {
   const gdi::Bitmap* loaded = file.GetBitmapHandle();
   if (!loaded || !AdoptLoaded(*loaded, true)) return false;
   m_filePalette.assign(loaded->Palette().begin(), loaded->Palette().end());
+  // The whole picture draws itself now.
+  m_pThumbnail.reset();
   m_imageWidth = loaded->Width();
   m_imageHeight = loaded->Height();
   m_logoWidth = static_cast<uint32_t>(m_imageWidth);
@@ -145,6 +147,7 @@ bool CLogoPicture::LoadInfo(platform::WStringView path) {
   m_loadedFromGifOrJpeg = IsCompressedPath(path) ? 1 : 0;
   m_filePalette.clear();
   m_pBitmap.reset();
+  m_pThumbnail.reset();
   m_imageWidth = width;
   m_imageHeight = height;
   m_logoWidth = static_cast<uint32_t>(width);
