@@ -110,16 +110,27 @@ bool CLogoPicture::AdoptLoaded(const gdi::Bitmap& loaded, bool mapTwoColours) {
   return true;
 }
 
+namespace {
+
+bool IsCompressedPath(platform::WStringView path) {
+  return EndsWithNoCase(path, u".gif") || EndsWithNoCase(path, u".jpg") || EndsWithNoCase(path, u".jpeg") ||
+         EndsWithNoCase(path, u".png");
+}
+
+}  // namespace
+
 bool CLogoPicture::LoadFile(platform::WStringView path) {
-  m_loadedFromGifOrJpeg = EndsWithNoCase(path, u".gif") || EndsWithNoCase(path, u".jpg") ||
-                                 EndsWithNoCase(path, u".jpeg") || EndsWithNoCase(path, u".png")
-                             ? 1
-                             : 0;
-  m_pImageFile = std::make_unique<platform::CImageFile>();
-  m_pImageFile->Init();
-  if (!m_pImageFile->LoadImageW(path)) return false;
-  const gdi::Bitmap* loaded = m_pImageFile->GetBitmapHandle();
+  m_loadedFromGifOrJpeg = IsCompressedPath(path) ? 1 : 0;
+  m_filePalette.clear();
+  // Held only while it is copied: the picture keeps one bitmap of the file.
+  platform::CImageFile file;
+  file.Init();
+  if (!file.LoadImageW(path)) return false;
+  const gdi::Bitmap* loaded = file.GetBitmapHandle();
   if (!loaded || !AdoptLoaded(*loaded, true)) return false;
+  m_filePalette.assign(loaded->Palette().begin(), loaded->Palette().end());
+  // The whole picture draws itself now.
+  m_pThumbnail.reset();
   m_imageWidth = loaded->Width();
   m_imageHeight = loaded->Height();
   m_logoWidth = static_cast<uint32_t>(m_imageWidth);
@@ -129,10 +140,34 @@ bool CLogoPicture::LoadFile(platform::WStringView path) {
   return true;
 }
 
+bool CLogoPicture::LoadInfo(platform::WStringView path) {
+  auto host = platform::ResolveDevicePath(path);
+  int width = 0, height = 0;
+  if (!host || !platform::ReadPictureFileSize(*host, &width, &height)) return false;
+  m_loadedFromGifOrJpeg = IsCompressedPath(path) ? 1 : 0;
+  m_filePalette.clear();
+  m_pBitmap.reset();
+  m_pThumbnail.reset();
+  m_imageWidth = width;
+  m_imageHeight = height;
+  m_logoWidth = static_cast<uint32_t>(width);
+  m_logoHeight = static_cast<uint32_t>(height);
+  m_path = platform::WString(path);
+  SetKind(BestFitKind(width, height), LOGO_OPERATOR, nullptr);
+  return true;
+}
+
+bool CLogoPicture::EnsureLoaded() {
+  if (m_pBitmap || m_path.empty()) return m_pBitmap != nullptr;
+  const platform::WString path = m_path;
+  return LoadFile(path);
+}
+
 bool CLogoPicture::SaveFile(platform::WStringView path) {
-  m_pImageFile = std::make_unique<platform::CImageFile>();
-  m_pImageFile->Init();
-  return m_pImageFile->SaveImageFile(m_pBitmap.get(), path) != 0;
+  m_filePalette.clear();
+  platform::CImageFile file;
+  file.Init();
+  return file.SaveImageFile(m_pBitmap.get(), path) != 0;
 }
 
 int CLogoPicture::GetImageSize(int* width, int* height) const {
@@ -147,25 +182,25 @@ int CLogoPicture::GetLogoSize(int* width, int* height) const {
   return 1;
 }
 
+gdi::RGBQuad CLogoPicture::FileColor(size_t index) const {
+  return index < m_filePalette.size() ? m_filePalette[index] : gdi::RGBQuad{};
+}
+
 gdi::RGBQuad* CLogoPicture::GetPalette4(gdi::RGBQuad* out, int bitsPerPixel) const {
-  if (bitsPerPixel != 2 || !m_pImageFile) return nullptr;
-  const gdi::Bitmap* loaded = m_pImageFile->GetBitmapHandle();
   // A true-colour file has no colour table to take colours from.
-  if (!loaded || loaded->Palette().size() < 4) return nullptr;
-  for (uint8_t i = 0; i < 4; ++i) out[i] = m_pImageFile->GetPaletteColor(i);
+  if (bitsPerPixel != 2 || m_filePalette.size() < 4) return nullptr;
+  for (size_t i = 0; i < 4; ++i) out[i] = FileColor(i);
   return out;
 }
 
 bool CLogoPicture::GetTwoColors(gdi::Color* color0, gdi::Color* color1) const {
-  if (!m_pImageFile) return false;
-  const gdi::Bitmap* loaded = m_pImageFile->GetBitmapHandle();
-  if (!loaded || loaded->Palette().size() < 2) return false;
-  for (int i = 2; i < 256; ++i) {
-    gdi::RGBQuad q = m_pImageFile->GetPaletteColor(static_cast<uint8_t>(i));
+  if (m_filePalette.size() < 2) return false;
+  for (size_t i = 2; i < 256; ++i) {
+    gdi::RGBQuad q = FileColor(i);
     if (q.red || q.green || q.blue) return false;
   }
-  if (color0) *color0 = m_pImageFile->GetPaletteColor(0).ToColor();
-  if (color1) *color1 = m_pImageFile->GetPaletteColor(1).ToColor();
+  if (color0) *color0 = FileColor(0).ToColor();
+  if (color1) *color1 = FileColor(1).ToColor();
   return true;
 }
 
@@ -182,19 +217,19 @@ int CLogoPicture::Render(const gdi::DC& source, int bitsPerPixel) {
   return 1;
 }
 
-void CLogoPicture::DrawFitted(gdi::DC& dc, const gdi::Rect& area, bool allowStretch, int fw, int fh, int x,
-                              int y) const {
-  if (!m_pBitmap) return;
+namespace {
+
+// iw x ih: the picture's size; sw x sh: the part of the bitmap that holds
+// it, smaller when the picture was shrunk while it was decoded.
+void DrawBitmapFitted(gdi::DC& dc, const gdi::Rect& area, bool allowStretch, int fw, int fh, int x, int y,
+                      const gdi::Bitmap& bitmap, int iw, int ih, int sw, int sh) {
   const int aw = area.Width(), ah = area.Height();
-  if (allowStretch && (std::abs(aw - m_imageWidth) > 4 || std::abs(ah - m_imageHeight) > 4)) {
-    dc.StretchBlt(x, y, fw, fh, *m_pBitmap, 0, 0, m_imageWidth, m_imageHeight, gdi::SRCCOPY);
+  if (allowStretch && (std::abs(aw - iw) > 4 || std::abs(ah - ih) > 4)) {
+    dc.StretchBlt(x, y, fw, fh, bitmap, 0, 0, sw, sh, gdi::SRCCOPY);
   } else {
-    dc.BitBlt(area.left, area.top, std::min(aw, m_imageWidth), std::min(ah, m_imageHeight), *m_pBitmap, 0, 0,
-              gdi::SRCCOPY);
+    dc.BitBlt(area.left, area.top, std::min(aw, iw), std::min(ah, ih), bitmap, 0, 0, gdi::SRCCOPY);
   }
 }
-
-namespace {
 
 // The shrunk size of Draw: never larger than the image.
 void ShrinkToArea(int iw, int ih, int aw, int ah, int& fw, int& fh) {
@@ -214,11 +249,47 @@ void ShrinkToArea(int iw, int ih, int aw, int ah, int& fw, int& fh) {
 
 }  // namespace
 
+void CLogoPicture::DrawFitted(gdi::DC& dc, const gdi::Rect& area, bool allowStretch, int fw, int fh, int x,
+                              int y) const {
+  if (!m_pBitmap) return;
+  DrawBitmapFitted(dc, area, allowStretch, fw, fh, x, y, *m_pBitmap, m_imageWidth, m_imageHeight, m_imageWidth,
+                   m_imageHeight);
+}
+
 void CLogoPicture::Draw(gdi::DC& dc, const gdi::Rect& area, bool allowStretch) const {
   dc.FillSolidRect(area, kWhite);
+  if (!m_pBitmap && m_pThumbnail) {
+    const gdi::Bitmap& t = *m_pThumbnail;
+    if (t.Width() == area.Width() && t.Height() == area.Height())
+      dc.BitBlt(area.left, area.top, t.Width(), t.Height(), t, 0, 0, gdi::SRCCOPY);
+    else
+      dc.StretchBlt(area.left, area.top, area.Width(), area.Height(), t, 0, 0, t.Width(), t.Height(), gdi::SRCCOPY);
+    return;
+  }
   int fw, fh;
   ShrinkToArea(m_imageWidth, m_imageHeight, area.Width(), area.Height(), fw, fh);
   DrawFitted(dc, area, allowStretch, fw, fh, area.left, area.top);
+}
+
+std::unique_ptr<gdi::Bitmap> CLogoPicture::MakeThumbnail(const std::string& hostPath, int iw, int ih, int aw,
+                                                         int ah) {
+  int fw, fh;
+  ShrinkToArea(iw, ih, aw, ah, fw, fh);
+  auto decoded = platform::DecodePictureFileAtLeast(hostPath, fw, fh);
+  if (!decoded) return nullptr;
+  const gdi::Bitmap* source = &*decoded;
+  CLogoPicture mapped;
+  if (decoded->BitsPerPixel() == 1) {
+    if (!mapped.AdoptLoaded(*decoded, true)) return nullptr;
+    source = mapped.m_pBitmap.get();
+  }
+  auto thumbnail = CreateDib(aw, ah, 24, nullptr);
+  if (!thumbnail) return nullptr;
+  thumbnail->Fill(kWhite);
+  gdi::DC dc(thumbnail.get());
+  DrawBitmapFitted(dc, gdi::Rect{0, 0, aw, ah}, true, fw, fh, 0, 0, *source, iw, ih, source->Width(),
+                   source->Height());
+  return thumbnail;
 }
 
 void CLogoPicture::DrawScaledToFit(gdi::DC& dc, const gdi::Rect& area, bool allowStretch) const {
@@ -266,9 +337,10 @@ bool CLogoPicture::ToLogoRecord(LogoRecord& r) {
   if (!m_pBitmap) return false;
   if (m_kind == 8 || m_kind == 9) {
     const char16_t* temp = m_kind == 9 ? u"\\_upload.jpg" : u"\\_upload.gif";
-    m_pImageFile = std::make_unique<platform::CImageFile>();
-    m_pImageFile->Init();
-    if (!m_pImageFile->SaveImageFile(m_pBitmap.get(), temp)) return false;
+    m_filePalette.clear();
+    platform::CImageFile file;
+    file.Init();
+    if (!file.SaveImageFile(m_pBitmap.get(), temp)) return false;
     auto host = platform::ResolveDevicePath(temp);
     std::vector<uint8_t> content;
     if (!host || !platform::ReadWholeFile(*host, content, platform::kMaxPictureFileBytes) || content.empty())

@@ -6,6 +6,8 @@
 // from the LogoRecord pictures travel to and from the phone in.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "drivers/core/DriverTypes.h"
 #include "platform/core/Text.h"
@@ -26,6 +28,13 @@ class CLogoPicture {
 
   bool NewBlank(int kind);
   bool LoadFile(platform::WStringView path);
+  // Path, size and kind from the file's header, without its pixels: how a
+  // list holds a file's picture until one is to be edited or sent.
+  bool LoadInfo(platform::WStringView path);
+  // Loads the whole file of a picture that LoadInfo read; whether the
+  // picture's pixels are there.
+  bool EnsureLoaded();
+  bool IsLoaded() const { return m_pBitmap != nullptr; }
   bool SaveFile(platform::WStringView path);
   // Logo type 2 makes an operator logo, any other a caller-group logo.
   void SetKind(int kind, int logoType, const char* networkCode);
@@ -51,8 +60,17 @@ class CLogoPicture {
   // Whether the loaded file's colour table uses only entries 0 and 1.
   bool GetTwoColors(gdi::Color* color0, gdi::Color* color1) const;
 
+  // A picture without its pixels draws its thumbnail, when it has one.
   void Draw(gdi::DC& dc, const gdi::Rect& area, bool allowStretch) const;
   void DrawScaledToFit(gdi::DC& dc, const gdi::Rect& area, bool allowStretch) const;
+
+  // The file's picture as Draw with stretching shows it in an area of that
+  // size, decoded no larger than needed; null when the file does not load.
+  // Touches no picture object, so runs on any thread.
+  static std::unique_ptr<gdi::Bitmap> MakeThumbnail(const std::string& hostPath, int imageWidth, int imageHeight,
+                                                    int areaWidth, int areaHeight);
+  void SetThumbnail(std::unique_ptr<gdi::Bitmap> thumbnail) { m_pThumbnail = std::move(thumbnail); }
+  bool HasThumbnail() const { return m_pThumbnail != nullptr; }
 
   // Download side; frees the record's data and header buffers.
   bool FromLogoRecord(LogoRecord& record);
@@ -68,10 +86,13 @@ class CLogoPicture {
   // it in (1-bit pictures as black and white by luminance).
   bool AdoptLoaded(const gdi::Bitmap& loaded, bool mapTwoColours);
   void DrawFitted(gdi::DC& dc, const gdi::Rect& area, bool allowStretch, int fw, int fh, int x, int y) const;
+  gdi::RGBQuad FileColor(size_t index) const;
 
   platform::WString m_path;
-  std::unique_ptr<platform::CImageFile> m_pImageFile;
+  // The loaded file's colour table; its pixels are not kept.
+  std::vector<gdi::RGBQuad> m_filePalette;
   std::unique_ptr<gdi::Bitmap> m_pBitmap;
+  std::unique_ptr<gdi::Bitmap> m_pThumbnail;
   uint32_t m_logoWidth = 0;
   uint32_t m_logoHeight = 0;
   int32_t m_imageWidth = 0;

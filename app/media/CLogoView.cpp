@@ -102,6 +102,12 @@ std::shared_ptr<CLogoPicture> CLogoView::FirstSelected() const {
   return m_fileList.SharePicture(m_fileList.GetNextItem(-1, ui::LVNI_SELECTED));
 }
 
+bool CLogoView::LoadWhole(CLogoPicture& picture) {
+  if (picture.EnsureLoaded()) return true;
+  theTextStore.MessageBox(kLogoTextOperationFailed);
+  return false;
+}
+
 bool CLogoView::CanSend() {
   if (!HasRow() || !DataFileOpen()) return false;
   auto picture = FirstSelected();
@@ -163,7 +169,7 @@ void CLogoView::OnEdit() {
   std::shared_ptr<CLogoPicture> picture = std::move(m_pictureToEdit);
   m_pictureToEdit.reset();
   if (!picture) picture = FirstSelected();
-  if (!picture) return;
+  if (!picture || !LoadWhole(*picture)) return;
   if (RunEditLogo(picture.get(), picture->GetPath().empty()) == 1) RefreshView();
 }
 
@@ -190,13 +196,14 @@ void CLogoView::OnDelete() {
 }
 
 void CLogoView::OnSendTo() {
-  if (auto picture = FirstSelected()) RunSendLogo(picture.get());
+  auto picture = FirstSelected();
+  if (picture && LoadWhole(*picture)) RunSendLogo(picture.get());
 }
 
 void CLogoView::OnUpload() {
   // Held here, the converted picture outlives the refill before the upload.
   auto picture = FirstSelected();
-  if (!picture) return;
+  if (!picture || !LoadWhole(*picture)) return;
   CIconConvertDlg convert(picture.get(), this, CIconConvertDlg::kUploadMode, GetTopLevel());
   if (convert.DoModal() != ui::IDOK) return;
   RefreshView();
@@ -220,7 +227,7 @@ void CLogoView::OnDownload() {
 
 void CLogoView::OnConvert() {
   auto picture = FirstSelected();
-  if (!picture) return;
+  if (!picture || !LoadWhole(*picture)) return;
   CIconConvertDlg convert(picture.get(), this, CIconConvertDlg::kConvertMode, GetTopLevel());
   if (convert.DoModal() != ui::IDOK) return;
   // The file is written whole or not at all; a failure keeps the old one.

@@ -42,6 +42,7 @@ class CLogoView : public CFolderPageView, public IPictureListOwner {
   // IPictureListOwner.
   void SetPictureToEdit(std::shared_ptr<CLogoPicture> picture) override { m_pictureToEdit = std::move(picture); }
   void OnPictureListActivated(CPictureList* list) override;
+  void OnPictureRowsDropped(CPictureList*) override { ShowCount(); }
 
   // The Edit Logo dialog on a picture: 1 after a save, 2 otherwise (tests
   // stand in for the dialogs here).
@@ -77,4 +78,7 @@ class CLogoView : public CFolderPageView, public IPictureListOwner {
   void MapCommands();
   bool CanSend();
   std::shared_ptr<CLogoPicture> FirstSelected() const;
+  // The list keeps thumbnails only: a picture to work on is read whole
+  // first. False, after saying so, when its file no longer loads.
+  bool LoadWhole(CLogoPicture& picture);
 };

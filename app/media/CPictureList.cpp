@@ -11,6 +11,7 @@
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CUiHelper.h"
+#include "platform/core/DevicePath.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMetrics.h"
@@ -44,11 +45,21 @@ CPictureList::CPictureList() {
   MapReflectNotify(ui::LVN_ITEMACTIVATE, [this](ui::NMHDR*, ui::LRESULT*) { OnRowActivated(); });
   // Every row that goes takes its picture along, however it is removed.
   MapReflectNotify(ui::LVN_DELETEITEM, [this](ui::NMHDR* hdr, ui::LRESULT*) {
-    m_pictures.erase(reinterpret_cast<const CLogoPicture*>(reinterpret_cast<ui::NMLISTVIEW*>(hdr)->lParam));
+    auto* picture = reinterpret_cast<const CLogoPicture*>(reinterpret_cast<ui::NMLISTVIEW*>(hdr)->lParam);
+    if (auto t = m_tickets.find(picture); t != m_tickets.end()) {
+      m_waiting.erase(t->second);
+      m_tickets.erase(t);
+    }
+    m_pictures.erase(picture);
+  });
+  MapMessage(kThumbnailsMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+    TakeThumbnails();
+    return 0;
   });
 }
 
 CPictureList::~CPictureList() {
+  m_thumbnails.Stop();
   if (IsAlive()) DestroyWindow();
 }
 
@@ -61,6 +72,7 @@ bool CPictureList::CreateList(const ui::Rect& rect, ui::Window* parent, uint32_t
 
 int CPictureList::OnCreate(ui::CreateStruct& cs) {
   if (CStylusListCtrl::OnCreate(cs) < 0) return -1;
+  m_thumbnails.SetTarget(GetSafeHwnd(), kThumbnailsMessage);
   // The row height comes from the images' height.
   if (auto strip = ui::Resources::LoadBitmap(kRowImages)) {
     gdi::ImageList images;
@@ -75,8 +87,57 @@ int CPictureList::AddPictureRow(int row, WStringView text, std::unique_ptr<CLogo
   if (at < 0) return -1;
   std::shared_ptr<CLogoPicture> kept(std::move(picture));
   SetItemData(at, reinterpret_cast<uintptr_t>(kept.get()));
+  if (!kept->IsLoaded() && !kept->HasThumbnail() && !kept->GetPath().empty()) {
+    if (auto host = platform::ResolveDevicePath(kept->GetPath())) {
+      CThumbnailLoader::Job job{m_nextTicket++, *host, 0, 0, kThumbRight - kThumbLeft, GetRowHeight() - 3};
+      kept->GetImageSize(&job.imageWidth, &job.imageHeight);
+      m_waiting.emplace(job.ticket, kept.get());
+      m_tickets.emplace(kept.get(), job.ticket);
+      m_thumbnails.Add(std::move(job));
+    }
+  }
   m_pictures.emplace(kept.get(), std::move(kept));
   return at;
+}
+
+int CPictureList::RowOf(const CLogoPicture* picture) const {
+  for (int i = 0; i < GetItemCount(); ++i)
+    if (PictureOfRow(i) == picture) return i;
+  return -1;
+}
+
+void CPictureList::TakeThumbnails() {
+  bool dropped = false;
+  for (CThumbnailLoader::Result& r : m_thumbnails.TakeResults()) {
+    auto it = m_waiting.find(r.ticket);
+    if (it == m_waiting.end()) continue;
+    CLogoPicture* picture = it->second;
+    m_waiting.erase(it);
+    m_tickets.erase(picture);
+    const int row = RowOf(picture);
+    if (row < 0) continue;
+    if (r.thumbnail) {
+      picture->SetThumbnail(std::move(r.thumbnail));
+      RedrawItems(row, row);
+      continue;
+    }
+    // The header read, the pixels did not: a file that does not load is
+    // not listed.
+    const bool selected = GetItemState(row, ui::LVIS_SELECTED) != 0;
+    DeleteItem(row);
+    if (selected && GetNextItem(-1, ui::LVNI_SELECTED) < 0 && theUiHelper) theUiHelper->SelectAfterDelete(*this, row);
+    dropped = true;
+  }
+  if (dropped && m_pOwner) m_pOwner->OnPictureRowsDropped(this);
+}
+
+void CPictureList::HurryVisibleRows() {
+  m_hurriedTop = GetTopIndex();
+  std::vector<uint64_t> tickets;
+  const int end = std::min(GetItemCount(), m_hurriedTop + GetCountPerPage() + 1);
+  for (int i = std::max(0, m_hurriedTop); i < end; ++i)
+    if (auto t = m_tickets.find(PictureOfRow(i)); t != m_tickets.end()) tickets.push_back(t->second);
+  m_thumbnails.Hurry(tickets);
 }
 
 CLogoPicture* CPictureList::PictureOfRow(int row) const {
@@ -90,8 +151,12 @@ std::shared_ptr<CLogoPicture> CPictureList::SharePicture(int row) const {
 }
 
 void CPictureList::RemoveAllRows() {
+  m_thumbnails.Clear();
   if (IsAlive()) DeleteAllItems();
   m_pictures.clear();
+  m_waiting.clear();
+  m_tickets.clear();
+  m_hurriedTop = -1;
 }
 
 int CPictureList::Compare(const CLogoPicture& a, const CLogoPicture& b) const {
@@ -125,6 +190,8 @@ void CPictureList::DrawItem(ui::DRAWITEMSTRUCT& dis) {
   const ui::Rect thumb{kThumbLeft, row.top + 1, kThumbRight, row.bottom - 2};
   const ui::Rect text{kThumbRight, row.top + 1, width - 2, row.bottom - 2};
   if (dis.itemAction & ui::ODA_DRAWENTIRE) {
+    if (picture && !picture->IsLoaded() && !picture->HasThumbnail() && GetTopIndex() != m_hurriedTop)
+      HurryVisibleRows();
     if (picture) picture->Draw(dc, thumb, true);
     gdi::Pen old = dc.SelectPen(gdi::Pen::Solid(1, kRowLine));
     dc.MoveTo(row.left, row.bottom - 1);
@@ -174,6 +241,6 @@ bool CLogoFileList::AddPicture(WStringView path, int row) {
   for (const char16_t* e : {u".BMP", u".JPG", u".GIF", u".PNG"}) known = known || platform::EqualsNoCase(end, e);
   if (!known) return false;
   auto picture = std::make_unique<CLogoPicture>();
-  if (!picture->LoadFile(path)) return false;
+  if (!picture->LoadInfo(path)) return false;
   return AddPictureRow(row, path, std::move(picture)) >= 0;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "app/media/CThumbnailLoader.h"
 #include "app/shell/CStylusListCtrl.h"
 #include "platform/core/Text.h"
 
@@ -22,6 +23,8 @@ class IPictureListOwner {
   // A double-tap: the picture to edit next, then the page's Edit.
   virtual void SetPictureToEdit(std::shared_ptr<CLogoPicture> picture) = 0;
   virtual void OnPictureListActivated(CPictureList* list) = 0;
+  // Rows went by themselves: files whose pictures turned out not to load.
+  virtual void OnPictureRowsDropped(CPictureList*) {}
 
  protected:
   ~IPictureListOwner() = default;
@@ -34,6 +37,8 @@ class CPictureList : public CStylusListCtrl {
   static constexpr int kThumbLeft = 2;
   static constexpr int kThumbRight = 103;
   static constexpr int kPageColumnWidth = 225;
+  // Posted by the thumbnail workers when thumbnails wait to be taken.
+  static constexpr uint32_t kThumbnailsMessage = ui::WM_USER + 790;
   static constexpr uint32_t kListStyle =
       ui::WS_CHILD | ui::WS_VISIBLE | ui::LVS_REPORT | ui::LVS_NOCOLUMNHEADER | ui::LVS_OWNERDRAWFIXED |
       ui::LVS_SHOWSELALWAYS;
@@ -45,7 +50,9 @@ class CPictureList : public CStylusListCtrl {
   bool CreateList(const ui::Rect& rect, ui::Window* parent, uint32_t id, int columnWidth);
 
   // Inserts a row of text for the picture and takes it; the row's index,
-  // -1 when no row was made (the picture is then freed).
+  // -1 when no row was made (the picture is then freed). A picture read
+  // by LoadInfo gets its thumbnail decoded off this thread; should its file
+  // then not load, its row goes.
   int AddPictureRow(int row, platform::WStringView text, std::unique_ptr<CLogoPicture> picture);
   CLogoPicture* PictureOfRow(int row) const;
   // A share of a row's picture that outlives the row.
@@ -53,6 +60,8 @@ class CPictureList : public CStylusListCtrl {
   // All rows and their pictures go.
   void RemoveAllRows();
   size_t PictureCount() const { return m_pictures.size(); }
+  // Rows whose thumbnails are still being decoded.
+  size_t ThumbnailsPending() const { return m_waiting.size(); }
 
   // By the sort keys; equal keys keep the list's order.
   void Sort();
@@ -70,7 +79,17 @@ class CPictureList : public CStylusListCtrl {
 
  private:
   void OnRowActivated();
+  void TakeThumbnails();
+  void HurryVisibleRows();
+  int RowOf(const CLogoPicture* picture) const;
   std::unordered_map<const CLogoPicture*, std::shared_ptr<CLogoPicture>> m_pictures;
+  // Rows whose thumbnails are on their way, by ticket and by picture.
+  std::unordered_map<uint64_t, CLogoPicture*> m_waiting;
+  std::unordered_map<const CLogoPicture*, uint64_t> m_tickets;
+  uint64_t m_nextTicket = 1;
+  // The top row when the rows on screen were last put first.
+  int m_hurriedTop = -1;
+  CThumbnailLoader m_thumbnails;
 };
 
 // The logo page's list: the picture files of one folder.

@@ -14,7 +14,7 @@ kalumo_embed_bitmaps(KALUMO_LOGO_PAGE_BITMAPS_CPP OUT LogoPageBitmapData.cpp FUN
   211=${PROJECT_SOURCE_DIR}/resources/logopage/211_tool_bar.png)
 
 kalumo_static_library(kalumo_logo_page
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CPictureList.cpp ${CMAKE_CURRENT_LIST_DIR}/CIconDownloadDlg.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CPictureList.cpp ${CMAKE_CURRENT_LIST_DIR}/CThumbnailLoader.cpp ${CMAKE_CURRENT_LIST_DIR}/CIconDownloadDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CLogoView.cpp ${CMAKE_CURRENT_LIST_DIR}/LogoPageBitmaps.cpp
           ${KALUMO_LOGO_PAGE_BITMAPS_CPP}
   LIBS kalumo_logo_convert kalumo_logo_dialogs kalumo_folder_page kalumo_delayed_start kalumo_phone_transfers

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -142,26 +143,47 @@ bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t s
   return f.Open(hostPath, mode) && f.Write(data, size) && f.Commit();
 }
 
-bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize) {
+namespace {
+
+// Up to limit bytes; *rest tells whether the file holds more.
+bool ReadUpTo(const std::string& hostPath, std::vector<uint8_t>& out, size_t limit, bool* rest) {
   out.clear();
+  *rest = false;
   int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   uint8_t buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const size_t want = out.size() < limit ? std::min(sizeof buf, limit - out.size()) : 1;
+    ssize_t n = ::read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return false;
     }
     if (n == 0) break;
-    if (out.size() + static_cast<size_t>(n) > maxSize) {
-      ::close(fd);
-      return false;
+    if (out.size() >= limit) {
+      *rest = true;
+      break;
     }
     out.insert(out.end(), buf, buf + n);
   }
   ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize) {
+  bool rest = false;
+  if (!ReadUpTo(hostPath, out, maxSize, &rest)) return false;
+  if (rest) out.clear();
+  return !rest;
+}
+
+bool ReadFileHead(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize, bool* whole) {
+  bool rest = false;
+  if (!ReadUpTo(hostPath, out, maxSize, &rest)) return false;
+  if (whole) *whole = !rest;
   return true;
 }
 

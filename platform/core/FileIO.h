@@ -32,5 +32,7 @@ class AtomicFile {
 
 bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size, int mode = 0644);
 bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);
+// At most maxSize bytes from the start; *whole tells whether that was all.
+bool ReadFileHead(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize, bool* whole);
 
 }  // namespace platform

@@ -11,14 +11,54 @@
 
 namespace platform {
 
+namespace {
+
+bool Starts(std::span<const uint8_t> d, const char* magic, size_t n) {
+  return d.size() >= n && std::memcmp(d.data(), magic, n) == 0;
+}
+
+}  // namespace
+
 std::optional<gdi::Bitmap> DecodePicture(std::span<const uint8_t> d, std::string* error) {
-  auto starts = [&](const char* magic, size_t n) { return d.size() >= n && std::memcmp(d.data(), magic, n) == 0; };
-  if (starts("BM", 2)) return DecodeBmp(d, error);
-  if (starts("\x89PNG", 4)) return DecodePng(d, error);
-  if (starts("\xFF\xD8", 2)) return DecodeJpeg(d, error);
-  if (starts("GIF8", 4)) return DecodeGif(d, error);
+  if (Starts(d, "BM", 2)) return DecodeBmp(d, error);
+  if (Starts(d, "\x89PNG", 4)) return DecodePng(d, error);
+  if (Starts(d, "\xFF\xD8", 2)) return DecodeJpeg(d, error);
+  if (Starts(d, "GIF8", 4)) return DecodeGif(d, error);
   if (error) *error = "unknown picture format";
   return std::nullopt;
+}
+
+bool ReadPictureFileSize(const std::string& hostPath, int* width, int* height) {
+  // Enough for the header of any PNG or JPEG file but those with large
+  // metadata in front, which are read whole.
+  constexpr size_t kHead = 64 * 1024;
+  std::vector<uint8_t> data;
+  bool whole = false;
+  if (!ReadFileHead(hostPath, data, kHead, &whole)) return false;
+  for (;;) {
+    if (Starts(data, "\x89PNG", 4) && ReadPngSize(data, width, height)) return true;
+    if (Starts(data, "\xFF\xD8", 2) && ReadJpegSize(data, width, height)) return true;
+    if (whole) break;
+    if (!ReadWholeFile(hostPath, data, kMaxPictureFileBytes)) return false;
+    whole = true;
+  }
+  if (Starts(data, "\x89PNG", 4) || Starts(data, "\xFF\xD8", 2)) return false;
+  auto picture = DecodePicture(data);
+  if (!picture) return false;
+  *width = picture->Width();
+  *height = picture->Height();
+  return true;
+}
+
+std::optional<gdi::Bitmap> DecodePictureFileAtLeast(const std::string& hostPath, int minWidth, int minHeight,
+                                                    std::string* error) {
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(hostPath, data, kMaxPictureFileBytes)) {
+    if (error) *error = "cannot read the file";
+    return std::nullopt;
+  }
+  if (Starts(data, "\xFF\xD8", 2)) return DecodeJpeg(data, error, minWidth, minHeight);
+  return DecodePicture(data, error);
 }
 
 int CImageFile::Init() {

@@ -18,6 +18,15 @@ constexpr size_t kMaxPictureFileBytes = 64u << 20;
 // Any of the four formats by its leading bytes.
 std::optional<gdi::Bitmap> DecodePicture(std::span<const uint8_t> data, std::string* error = nullptr);
 
+// Reads a picture file's size without decoding its pixels where the format
+// allows (PNG and JPEG, the formats of large photos); BMP and GIF files are
+// decoded whole. False for a file that would not load by its header.
+bool ReadPictureFileSize(const std::string& hostPath, int* width, int* height);
+// The picture of a file, shrunk while decoding (JPEG only) to no less than
+// minWidth x minHeight; full size for the other formats.
+std::optional<gdi::Bitmap> DecodePictureFileAtLeast(const std::string& hostPath, int minWidth, int minHeight,
+                                                    std::string* error = nullptr);
+
 class CImageFile {
  public:
   CImageFile() = default;

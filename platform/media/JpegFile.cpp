@@ -30,7 +30,17 @@ void Quiet(j_common_ptr, int) {}
 
 }  // namespace
 
-std::optional<gdi::Bitmap> DecodeJpeg(std::span<const uint8_t> data, std::string* error) {
+namespace {
+
+// What every reader of ours refuses: no picture, too large, or in CMYK.
+bool Refused(const jpeg_decompress_struct& info) {
+  return info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxPictureSide ||
+         info.image_height > kMaxPictureSide || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+}  // namespace
+
+std::optional<gdi::Bitmap> DecodeJpeg(std::span<const uint8_t> data, std::string* error, int minWidth, int minHeight) {
   jpeg_decompress_struct info{};
   ErrorManager err{};
   info.err = jpeg_std_error(&err.pub);
@@ -46,13 +56,23 @@ std::optional<gdi::Bitmap> DecodeJpeg(std::span<const uint8_t> data, std::string
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
-  if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxPictureSide ||
-      info.image_height > kMaxPictureSide || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+  if (Refused(info)) {
     if (error) *error = "unsupported JPEG picture";
     jpeg_destroy_decompress(&info);
     return std::nullopt;
   }
   info.out_color_space = JCS_RGB;
+  if (minWidth > 0 && minHeight > 0) {
+    // The decoder's own shrinking skips most of the work of a full decode.
+    for (unsigned denom : {8u, 4u, 2u}) {
+      if ((info.image_width + denom - 1) / denom < static_cast<unsigned>(minWidth) ||
+          (info.image_height + denom - 1) / denom < static_cast<unsigned>(minHeight))
+        continue;
+      info.scale_num = 1;
+      info.scale_denom = denom;
+      break;
+    }
+  }
   jpeg_start_decompress(&info);
   const size_t rowBytes = static_cast<size_t>(info.output_width) * 3;
   rgb.resize(rowBytes * info.output_height);
@@ -68,6 +88,26 @@ std::optional<gdi::Bitmap> DecodeJpeg(std::span<const uint8_t> data, std::string
     return std::nullopt;
   }
   return b;
+}
+
+bool ReadJpegSize(std::span<const uint8_t> data, int* width, int* height) {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  info.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.pub.emit_message = Quiet;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  const bool ok = !Refused(info);
+  *width = static_cast<int>(info.image_width);
+  *height = static_cast<int>(info.image_height);
+  jpeg_destroy_decompress(&info);
+  return ok;
 }
 
 std::vector<uint8_t> EncodeJpeg(const gdi::Bitmap& b, int quality) {

@@ -9,7 +9,13 @@
 
 namespace platform {
 
-std::optional<gdi::Bitmap> DecodeJpeg(std::span<const uint8_t> data, std::string* error = nullptr);
+// With minWidth and minHeight, shrunk while decoding by the largest of 1/2,
+// 1/4 and 1/8 that keeps at least that size.
+std::optional<gdi::Bitmap> DecodeJpeg(std::span<const uint8_t> data, std::string* error = nullptr, int minWidth = 0,
+                                      int minHeight = 0);
+// The size from the header alone; false for a picture DecodeJpeg refuses
+// by its header.
+bool ReadJpegSize(std::span<const uint8_t> data, int* width, int* height);
 std::vector<uint8_t> EncodeJpeg(const gdi::Bitmap& bitmap, int quality = 90);
 
 }  // namespace platform

@@ -55,6 +55,17 @@ std::optional<gdi::Bitmap> DecodePng(std::span<const uint8_t> data, std::string*
   return b;
 }
 
+bool ReadPngSize(std::span<const uint8_t> data, int* width, int* height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const bool read = png_image_begin_read_from_memory(&image, data.data(), data.size()) != 0;
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  png_image_free(&image);
+  return read && image.width > 0 && image.height > 0 && image.width <= kMaxPictureSide &&
+         image.height <= kMaxPictureSide;
+}
+
 std::vector<uint8_t> EncodePng(const gdi::Bitmap& b) {
   if (b.IsEmpty()) return {};
   std::vector<uint8_t> rgb = BitmapToRgbRows(b);

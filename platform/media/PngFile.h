@@ -12,6 +12,9 @@ namespace platform {
 
 std::optional<gdi::Bitmap> DecodePng(std::span<const uint8_t> data, std::string* error = nullptr);
 std::vector<uint8_t> EncodePng(const gdi::Bitmap& bitmap);
+// The size from the chunks before the picture data; false for a picture
+// DecodePng refuses there.
+bool ReadPngSize(std::span<const uint8_t> data, int* width, int* height);
 
 // Rows top-down as red, green, blue bytes, and back; shared by the codecs
 // that speak RGB.

@@ -1,8 +1,13 @@
-// The logo page's picture list on a folder of 500 pictures: 240 logo BMPs,
-// 240 PNGs and twenty 4000 x 3000 JPEG photos, all written by this program.
-// Figures: the fill up to the list's first paint, a scroll through the
-// whole list page by page (each page painted), and the resident memory
-// after one fill and after ten refills (best of three for the times).
+// The logo page's picture list on a folder of 500 photos of 2000 x 1500,
+// JPEG and PNG by turns, written into a temporary home at the start and
+// removed at the end. Figures, side by side in one run (best of three for
+// the times):
+// - the floor: the visible rows' thumbnails decoded one after the other
+//   on one thread, nothing else;
+// - the fill up to the list's first paint (rows and texts), and up to the
+//   paint that shows every visible row's thumbnail;
+// - resident memory with the page empty, after one fill whose thumbnails
+//   have all been decoded, and after ten refills.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/media/CLogoPicture.h"
 #include "app/media/CPictureList.h"
 #include "app/shell/CUiHelper.h"
 #include "platform/core/DevicePath.h"
@@ -22,7 +29,7 @@
 namespace {
 
 constexpr int kRuns = 3;
-constexpr int kLogos = 240, kPngs = 240, kPhotos = 20;
+constexpr int kPhotos = 500, kVariants = 4, kWidth = 2000, kHeight = 1500;
 constexpr const char16_t* kFolder = u"\\My Documents\\Bench";
 using Clock = std::chrono::steady_clock;
 
@@ -36,32 +43,51 @@ long ResidentKb() {
   return -1;
 }
 
-void Write(const gdi::Bitmap& b, const std::u16string& name) {
-  platform::CImageFile file;
-  file.Init();
-  if (!file.SaveImageFile(&b, std::u16string(kFolder) + u"\\" + name))
-    std::fprintf(stderr, "cannot write %s\n", platform::Utf16ToUtf8(name).c_str());
+std::u16string PhotoName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "photo%03d.%s", i, i % 2 ? "png" : "jpg");
+  return platform::Utf8ToUtf16(name);
 }
 
+// A few distinct photos (a gradient with noise, so that PNG does not
+// shrink them to nothing), copied to make up the folder.
 void WriteFolder() {
   platform::CreateDeviceFolders(kFolder);
-  for (int i = 0; i < kLogos + kPngs; ++i) {
-    const bool png = i >= kLogos;
-    const int w = png ? 101 : 72, h = png ? 80 : 14;
-    gdi::Bitmap b(w, h, png ? 24 : 1);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        b.SetPixel(x, y, ((x + i) / 3 + y) % 2 ? gdi::Rgb(0, 0, 0) : gdi::Rgb(255, 255, 255 - (png ? i % 200 : 0)));
-    Write(b, (png ? u"pic" : u"logo") + platform::Utf8ToUtf16(std::to_string(i)) + (png ? u".png" : u".bmp"));
+  const std::string folder = *platform::ResolveDevicePath(kFolder);
+  uint32_t seed = 12345;
+  for (int v = 0; v < 2 * kVariants; ++v) {
+    gdi::Bitmap b(kWidth, kHeight, 24);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const int noise = static_cast<int>((seed >> 16) & 15);
+        b.SetPixel(x, y, gdi::Rgb(static_cast<uint8_t>(x * 255 / kWidth ^ v * 40), static_cast<uint8_t>(y * 255 / kHeight),
+                                  static_cast<uint8_t>(((x / 7 + y / 5) & 127) + noise)));
+      }
+    platform::CImageFile file;
+    file.Init();
+    if (!file.SaveImageFile(&b, std::u16string(kFolder) + u"\\" + PhotoName(v)))
+      std::fprintf(stderr, "cannot write photo %d\n", v);
   }
-  for (int i = 0; i < kPhotos; ++i) {
-    gdi::Bitmap b(4000, 3000, 24);
-    for (int y = 0; y < 3000; ++y)
-      for (int x = 0; x < 4000; ++x)
-        b.SetPixel(x, y, gdi::Rgb(static_cast<uint8_t>(x * 255 / 4000), static_cast<uint8_t>(y * 255 / 3000),
-                                  static_cast<uint8_t>((x ^ y) + i * 10)));
-    Write(b, u"photo" + platform::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+  for (int i = 2 * kVariants; i < kPhotos; ++i)
+    std::filesystem::copy_file(folder + "/" + platform::Utf16ToUtf8(PhotoName(i % (2 * kVariants))),
+                               folder + "/" + platform::Utf16ToUtf8(PhotoName(i)));
+}
+
+std::vector<int> VisibleRows(const CLogoFileList& list) {
+  std::vector<int> rows;
+  const ui::Rect client = list.GetClientRect();
+  for (int i = list.GetTopIndex(); i >= 0 && i < list.GetItemCount(); ++i) {
+    if (list.GetItemRect(i).top >= client.bottom) break;
+    rows.push_back(i);
   }
+  return rows;
+}
+
+bool VisibleThumbnailsIn(const CLogoFileList& list) {
+  for (int row : VisibleRows(list))
+    if (!list.PictureOfRow(row)->HasThumbnail()) return false;
+  return true;
 }
 
 }  // namespace
@@ -74,41 +100,69 @@ int main() {
   ui::Application app;
   CUiHelper helper;
   WriteFolder();
-  const long before = ResidentKb();
 
-  double fill = 1e9, scroll = 1e9;
-  long afterOne = 0, afterTen = 0;
+  double floor = 1e9, firstPaint = 1e9, thumbnailsPainted = 1e9;
+  long before = 0, afterOne = 0, afterTen = 0;
+  int visible = 0;
+  bool timedOut = false;
   for (int run = 0; run < kRuns; ++run) {
     ui::Window host;
     host.Create(u"", ui::WS_VISIBLE, ui::Rect{0, 0, 240, 268}, nullptr, 0);
     CLogoFileList list;
     list.CreateList({0, 0, 240, 268}, &host, 1009, CPictureList::kPageColumnWidth);
     ui::TestDriver driver;
+    driver.Paint(list);
+    if (run == 0) before = ResidentKb();
+
     auto start = Clock::now();
     list.Fill(kFolder);
     driver.Paint(list);
-    fill = std::min(fill, Ms(Clock::now() - start));
-    if (list.GetItemCount() != kLogos + kPngs + kPhotos)
-      std::fprintf(stderr, "listed %d of %d\n", list.GetItemCount(), kLogos + kPngs + kPhotos);
-    const int page = std::max(1, list.GetCountPerPage());
+    firstPaint = std::min(firstPaint, Ms(Clock::now() - start));
+    timedOut |= !driver.RunUntil([&] { return VisibleThumbnailsIn(list); }, 600000);
+    driver.Paint(list);
+    thumbnailsPainted = std::min(thumbnailsPainted, Ms(Clock::now() - start));
+    if (list.GetItemCount() != kPhotos) std::fprintf(stderr, "listed %d of %d\n", list.GetItemCount(), kPhotos);
+
+    // The floor: the same rows' thumbnails, decoded alone.
+    const std::vector<int> rows = VisibleRows(list);
+    visible = static_cast<int>(rows.size());
+    const ui::Rect item = list.GetItemRect(0);
     start = Clock::now();
-    for (int top = page; top < list.GetItemCount() + page; top += page) {
-      list.EnsureVisible(std::min(top, list.GetItemCount() - 1));
-      driver.Paint(list);
+    for (int row : rows) {
+      const CLogoPicture* p = list.PictureOfRow(row);
+      int w = 0, h = 0;
+      p->GetImageSize(&w, &h);
+      if (!CLogoPicture::MakeThumbnail(*platform::ResolveDevicePath(p->GetPath()), w, h,
+                                       CPictureList::kThumbRight - CPictureList::kThumbLeft, item.Height() - 3))
+        std::fprintf(stderr, "row %d did not decode\n", row);
     }
-    scroll = std::min(scroll, Ms(Clock::now() - start));
+    floor = std::min(floor, Ms(Clock::now() - start));
+
     if (run == 0) {
+      timedOut |= !driver.RunUntil([&] { return list.ThumbnailsPending() == 0; }, 600000);
       afterOne = ResidentKb();
-      for (int i = 1; i < 10; ++i) list.Fill(kFolder);
+      // Each refill as a user makes it: painted, its visible rows shown.
+      for (int i = 1; i < 10; ++i) {
+        list.Fill(kFolder);
+        driver.Paint(list);
+        timedOut |= !driver.RunUntil([&] { return VisibleThumbnailsIn(list); }, 600000);
+      }
+      timedOut |= !driver.RunUntil([&] { return list.ThumbnailsPending() == 0; }, 600000);
       afterTen = ResidentKb();
     }
   }
-  std::printf("logo page: %d pictures (%d BMP logos, %d PNGs, %d JPEG photos of 4000 x 3000)\n",
-              kLogos + kPngs + kPhotos, kLogos, kPngs, kPhotos);
-  std::printf("fill to the first paint: %.1f ms\n", fill);
-  std::printf("scroll through the list, page by page, each painted: %.1f ms\n", scroll);
-  std::printf("resident memory: %.1f MB before, %.1f MB after one fill, %.1f MB after ten fills\n", before / 1024.0,
-              afterOne / 1024.0, afterTen / 1024.0);
+  std::printf("logo page: %d photos of %d x %d (JPEG and PNG by turns), %d rows visible\n", kPhotos, kWidth, kHeight,
+              visible);
+  std::printf("floor, the visible rows' thumbnails decoded alone: %.1f ms\n", floor);
+  std::printf("fill to the first paint (rows and texts): %.1f ms, %.2f times the floor\n", firstPaint,
+              firstPaint / floor);
+  std::printf("fill to the paint with the visible thumbnails: %.1f ms, %.2f times the floor\n", thumbnailsPainted,
+              thumbnailsPainted / floor);
+  std::printf("resident memory: %.1f MB with the page empty, %.1f MB after one fill (%.2f times), %.1f MB after ten "
+              "fills (%.2f times)\n",
+              before / 1024.0, afterOne / 1024.0, static_cast<double>(afterOne) / before, afterTen / 1024.0,
+              static_cast<double>(afterTen) / before);
+  if (timedOut) std::printf("some thumbnails never came\n");
   std::filesystem::remove_all(home);
   return 0;
 }

@@ -90,6 +90,7 @@ TEST_F(Kalumo, DrawsSendsUploadsSavesConvertsAndDownloadsALogo) {
   // The row: the file with its thumbnail, size and time.
   ASSERT_EQ(page->m_fileList.GetItemCount(), 1);
   EXPECT_EQ(page->m_fileList.GetItemText(0, 0), WString(kLogos) + u"\\drawn.bmp");
+  ASSERT_TRUE(driver.RunUntil([&] { return page->m_fileList.ThumbnailsPending() == 0; }, 60000));
   gdi::Bitmap shot = uitest::PictureOf(driver, *frame, "kalumo_logo_page");
   ASSERT_FALSE(shot.IsEmpty());
   const ui::Rect row = page->m_fileList.ClientToScreen(page->m_fileList.GetItemRect(0));

@@ -157,6 +157,7 @@ TEST_F(LogoPage, ListsPictureFilesAndSortsByNameOrDate) {
   EXPECT_EQ(Rows(), (std::vector<WString>{u"a.bmp", u"B.JPG", u"d.png"}));
   EXPECT_EQ(page->m_fileList.GetNextItem(-1, ui::LVNI_SELECTED), 0);
   EXPECT_EQ(page->m_fileList.GetRowHeight(), 32);
+  ASSERT_TRUE(driver.RunUntil([&] { return page->m_fileList.ThumbnailsPending() == 0; }, 60000));
   gdi::Bitmap shot = uitest::PictureOf(driver, *frame, "logo_page");
   ASSERT_FALSE(shot.IsEmpty());
   // The first row's thumbnail: the left half of a.bmp black, shrunk into x 2 to 103.
@@ -205,6 +206,56 @@ TEST_F(LogoPage, ListsPictureFilesAndSortsByNameOrDate) {
   EXPECT_TRUE(Rows().empty());
   EXPECT_FALSE(State(CLogoView::kSortNameAsc).enabled);
   EXPECT_FALSE(State(CLogoView::kEdit).enabled);
+}
+
+TEST_F(LogoPage, RowsComeFirstThumbnailsLaterAndAPhotoThatDoesNotDecodeLeaves) {
+  auto leftHalf = [](int x, int) { return x < 320; };
+  ASSERT_TRUE(WritePicture(In(kLogos, u"b.png"), 640, 480, leftHalf));
+  ASSERT_TRUE(WritePicture(In(kLogos, u"c.jpg"), 640, 480, leftHalf));
+  ASSERT_TRUE(WritePicture(In(kLogos, u"d.bmp"), 72, 14, AllBlack));
+  // Its header reads, its pixels do not.
+  ASSERT_TRUE(WritePicture(In(kLogos, u"a_cut.png"), 640, 480, leftHalf));
+  auto bytes = testsupport::ReadFileBytes(Host(In(kLogos, u"a_cut.png")));
+  bytes.resize(bytes.size() / 2);
+  testsupport::WriteFileBytes(Host(In(kLogos, u"a_cut.png")), bytes);
+  OpenFrame();
+  // The fill read headers only: rows and sizes, no picture's pixels (the
+  // cut file's row may have gone already).
+  EXPECT_GE(page->m_fileList.GetItemCount(), 3);
+  for (int i = 0; i < page->m_fileList.GetItemCount(); ++i) EXPECT_FALSE(page->m_fileList.PictureOfRow(i)->IsLoaded());
+  EXPECT_FALSE(State(CLogoView::kSendTo).enabled);
+
+  ASSERT_TRUE(driver.RunUntil([&] { return page->m_fileList.ThumbnailsPending() == 0; }, 60000));
+  EXPECT_EQ(Rows(), (std::vector<WString>{u"b.png", u"c.jpg", u"d.bmp"}));
+  EXPECT_EQ(page->m_fileList.GetNextItem(-1, ui::LVNI_SELECTED), 0);
+  for (int i = 0; i < page->m_fileList.GetItemCount(); ++i) {
+    EXPECT_TRUE(page->m_fileList.PictureOfRow(i)->HasThumbnail());
+    EXPECT_FALSE(page->m_fileList.PictureOfRow(i)->IsLoaded());
+  }
+  gdi::Bitmap shot = uitest::PictureOf(driver, *frame, "logo_page_photos");
+  const ui::Rect row0 = page->m_fileList.ClientToScreen(page->m_fileList.GetItemRect(0));
+  // 640 x 480 shrunk into the row: 38 x 29, its left half black.
+  EXPECT_GT(uitest::PixelsUnlike(shot, {row0.left + 3, row0.top + 3, row0.left + 19, row0.top + 28},
+                                 gdi::Rgb(255, 255, 255)), 300);
+  EXPECT_EQ(uitest::PixelsUnlike(shot, {row0.left + 23, row0.top + 3, row0.left + 100, row0.top + 28},
+                                 gdi::Rgb(255, 255, 255)), 0);
+
+  // What is edited is the whole picture, read when it is asked for.
+  int editedWidth = 0;
+  RecordingLogoView::onEdit = [&](CLogoPicture* p, bool) {
+    editedWidth = p->GetBitmap() ? p->GetBitmap()->Width() : -1;
+    return 2;
+  };
+  Command(CLogoView::kEdit);
+  EXPECT_EQ(editedWidth, 640);
+  // A file gone since the fill cannot be edited, and says so.
+  SelectOnly(1);
+  std::filesystem::remove(Host(In(kLogos, u"c.jpg")));
+  editedWidth = 0;
+  driver.Expect(Step::ForMessage(kLogoTextOperationFailed).Answer(ui::IDOK));
+  Command(CLogoView::kEdit);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_EQ(editedWidth, 0);
 }
 
 TEST_F(LogoPage, CopiesCutsPastesRenamesAndDeletes) {

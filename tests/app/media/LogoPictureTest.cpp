@@ -12,6 +12,7 @@
 #include "platform/core/Text.h"
 #include "platform/gdi/DC.h"
 #include "platform/media/BmpFile.h"
+#include "platform/media/CImageFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -213,6 +214,65 @@ TEST(CLogoPicture, DrawsShrunkOrScaledToFit) {
   DrawProbe e(144, 100);
   logo.Draw(e.dc, {0, 0, 144, 100}, true);  // Draw never enlarges
   EXPECT_EQ(e.Black(), (gdi::Rect{0, 0, 72, 14}));
+}
+
+TEST(CLogoPicture, ListPicturesDrawTheirThumbnailsWithoutHoldingPixels) {
+  // Black on the left half; the PNG is not shrunk while decoding, the JPEG
+  // is (to 1/8), so it may differ from the whole picture's drawing along
+  // the edge only.
+  gdi::Bitmap half(640, 480, 24);
+  half.Fill(kWhite);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 320; ++x) half.SetPixel(x, y, kBlack);
+  platform::CImageFile file;
+  ASSERT_TRUE(file.SaveImageFile(&half, u"\\half.png"));
+  ASSERT_TRUE(file.SaveImageFile(&half, u"\\half.jpg"));
+  WriteDevice(u"\\logo.bmp", OneBitFile(72, 14, {255, 255, 255, 0}, {0, 0, 0, 0}));
+  struct Case {
+    const char16_t* path;
+    int width, height, kind;
+    bool exact;
+  } cases[] = {{u"\\half.png", 640, 480, 9, true}, {u"\\half.jpg", 640, 480, 9, false},
+               {u"\\logo.bmp", 72, 14, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.path));
+    CLogoPicture p;
+    ASSERT_TRUE(p.LoadInfo(c.path));
+    EXPECT_FALSE(p.IsLoaded());
+    EXPECT_EQ(p.GetBitmap(), nullptr);
+    int w = 0, h = 0;
+    p.GetImageSize(&w, &h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height));
+    EXPECT_EQ(p.GetKind(), c.kind);
+    EXPECT_EQ(p.GetPath(), c.path);
+
+    p.SetThumbnail(CLogoPicture::MakeThumbnail(*platform::ResolveDevicePath(c.path), w, h, 101, 29));
+    ASSERT_TRUE(p.HasThumbnail());
+    DrawProbe thumb(101, 29);
+    p.Draw(thumb.dc, {0, 0, 101, 29}, true);
+    CLogoPicture whole;
+    ASSERT_TRUE(whole.LoadFile(c.path));
+    DrawProbe drawn(101, 29);
+    whole.Draw(drawn.dc, {0, 0, 101, 29}, true);
+    int differ = 0;
+    for (int y = 0; y < 29; ++y)
+      for (int x = 0; x < 101; ++x) {
+        const gdi::Color a = thumb.target.GetPixel(x, y), b = drawn.target.GetPixel(x, y);
+        differ += c.exact ? a != b : std::abs(gdi::GreenOf(a) - gdi::GreenOf(b)) > 100;
+      }
+    EXPECT_LE(differ, c.exact ? 0 : 2 * 29);
+    EXPECT_EQ(thumb.target.GetPixel(60, 10), kWhite);
+    if (c.exact) {
+      EXPECT_EQ(drawn.Black().left, 0);
+    }
+
+    ASSERT_TRUE(p.EnsureLoaded());
+    ASSERT_NE(p.GetBitmap(), nullptr);
+    EXPECT_EQ(p.GetBitmap()->Width(), c.width);
+  }
+  EXPECT_EQ(CLogoPicture::MakeThumbnail(*platform::ResolveDevicePath(u"\\missing.png"), 640, 480, 101, 29), nullptr);
+  CLogoPicture gone;
+  EXPECT_FALSE(gone.LoadInfo(u"\\missing.png"));
 }
 
 // A picture of a kind with a pattern of black pixels.

@@ -191,6 +191,62 @@ TEST(PictureCodecs, DamagedLibraryFilesAreRefused) {
   EXPECT_FALSE(platform::DecodePicture(std::vector<uint8_t>{1, 2, 3}));
 }
 
+TEST(PictureCodecs, SizesComeFromHeadersAndJpegShrinksWhileDecoding) {
+  const auto dir = testsupport::MakeTempDir("picture-sizes");
+  gdi::Bitmap photo = Pattern(640, 480, 24);
+  const auto jpeg = platform::EncodeJpeg(photo);
+  // Metadata longer than the head read first, between the start mark and
+  // the frame header.
+  std::vector<uint8_t> tagged(jpeg.begin(), jpeg.begin() + 2);
+  for (int i = 0; i < 2; ++i) {
+    tagged.insert(tagged.end(), {0xFF, 0xE1, 0xFF, 0xF0});
+    tagged.resize(tagged.size() + 0xFFF0 - 2, 'x');
+  }
+  tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
+  auto png = platform::EncodePng(Pattern(300, 200, 24));
+  auto cut = png;
+  cut.resize(cut.size() / 2);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool listed;
+    int width, height;
+    bool decodes;
+  } cases[] = {
+      {"a.jpg", jpeg, true, 640, 480, true},
+      {"tagged.jpg", tagged, true, 640, 480, true},
+      {"b.png", png, true, 300, 200, true},
+      {"cut.png", cut, true, 300, 200, false},
+      {"c.bmp", EncodeBmp(Pattern(72, 14, 1)), true, 72, 14, true},
+      {"d.gif", platform::EncodeGif(Pattern(23, 9, 4)), true, 23, 9, true},
+      {"e.gif", {'G', 'I', 'F', '8'}, false, 0, 0, false},
+      {"f.png", {0x89, 'P', 'N', 'G'}, false, 0, 0, false},
+      {"g.jpg", {'x'}, false, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    testsupport::WriteFileBytes(path, c.bytes);
+    int w = 0, h = 0;
+    ASSERT_EQ(platform::ReadPictureFileSize(path, &w, &h), c.listed);
+    if (c.listed) {
+      EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height));
+    }
+    EXPECT_EQ(platform::DecodePictureFileAtLeast(path, 1, 1).has_value(), c.decodes);
+  }
+  EXPECT_FALSE(platform::ReadPictureFileSize((dir / "missing.png").string(), nullptr, nullptr));
+
+  struct Shrink {
+    int minWidth, minHeight, width, height;
+  } shrinks[] = {{0, 0, 640, 480}, {80, 60, 80, 60}, {81, 60, 160, 120}, {100, 121, 320, 240}, {321, 1, 640, 480}};
+  for (const auto& s : shrinks) {
+    auto decoded = platform::DecodeJpeg(jpeg, nullptr, s.minWidth, s.minHeight);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(std::make_pair(decoded->Width(), decoded->Height()), std::make_pair(s.width, s.height))
+        << s.minWidth << " x " << s.minHeight;
+  }
+}
+
 TEST(CImageFile, SavesByExtensionAndReadsByContent) {
   platform::CImageFile file;
   file.Init();
