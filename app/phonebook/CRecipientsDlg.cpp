@@ -82,7 +82,15 @@ bool CRecipientsDlg::CreateLists() {
       !m_pPhonebookList->CreateCheckList(rect, this, kPhonebookList, true,
                                          m_bExportSelection ? kExportListMode : kRecipientListMode))
     return false;
-  if (!m_contacts.Create(rect, this, kContactList, CContactPickerList::kVirtual)) return false;
+  m_contactsRect = rect;
+  return true;
+}
+
+bool CRecipientsDlg::CreateContactsList() {
+  // Made when the source is first chosen: making it reads every contact,
+  // which the phonebook source, shown first, does not need.
+  if (m_contacts.IsAlive()) return true;
+  if (!m_contacts.Create(m_contactsRect, this, kContactList, CContactPickerList::kVirtual)) return false;
   m_contacts.SetSelectAllBox(GetDlgItemAs<ui::Button>(kSelectAll));
   return true;
 }
@@ -125,10 +133,14 @@ bool CRecipientsDlg::OnInitDialog() {
 void CRecipientsDlg::ShowSourceList() {
   bool contacts = m_nSource == kSourceContacts;
   if (m_pPhonebookList && m_pPhonebookList->IsAlive()) m_pPhonebookList->ShowWindow(contacts ? ui::SW_HIDE : ui::SW_SHOW);
-  m_contacts.ShowWindow(contacts ? ui::SW_SHOW : ui::SW_HIDE);
+  if (m_contacts.IsAlive()) m_contacts.ShowWindow(contacts ? ui::SW_SHOW : ui::SW_HIDE);
 }
 
 void CRecipientsDlg::ChooseSource(int source) {
+  if (source == kSourceContacts && !CreateContactsList()) {
+    ui::MessageBox(this, u"Can't initialize controls", u"", ui::MB_OK | ui::MB_ICONERROR);
+    return;
+  }
   m_nSource = source;
   CheckDlgButton(kSelectAll, 0);
   ui::ComboBox* combo = FilterCombo();

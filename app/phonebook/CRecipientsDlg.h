@@ -45,6 +45,7 @@ class CRecipientsDlg : public CPhonebookDialog {
 
  private:
   bool CreateLists();
+  bool CreateContactsList();
   void ChooseSource(int source);
   void OnFilterChosen();
   void OnSelectAll();
@@ -64,5 +65,6 @@ class CRecipientsDlg : public CPhonebookDialog {
   std::vector<void*> m_pickedItems;
   CPhoneLink* m_pPhoneLink;
   CContactPickerList m_contacts;
+  ui::Rect m_contactsRect;
   platform::WString m_category;
 };

@@ -1,11 +1,34 @@
 #include "bench/support/BenchFrame.h"
 
+#include "app/phonebook/CPhonebookDoc.h"
 #include "app/shell/CMainFrame.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 
 namespace bench {
+namespace {
+
+const char16_t* const kFirst[] = {u"Anna", u"Bert", u"Carla", u"Dora", u"Emil", u"Fritz", u"Gerd", u"Hanna",
+                                  u"Ida",  u"Jan",  u"Karl",  u"Lena", u"Max",  u"Nora",  u"Olaf", u"Paul"};
+
+}  // namespace
+
+bool WritePhonebookFile(const platform::WString& path, int count) {
+  CPhonebookDoc doc;
+  doc.SetMemoryRanges(1, count, 1, 250);
+  for (int i = 0; i < count; ++i) {
+    CPhonebookEntryEx e;
+    e.SetMemory(MEMORY_PHONE);
+    e.m_nLocation = i + 1;
+    platform::WString name = platform::WString(kFirst[(i * 7) % 16]) + platform::FormatText(u" %05d", (i * 7919) % count);
+    e.SetName(name.c_str());
+    e.SetGeneralNumber(platform::FormatText(u"+49170%07d", i).c_str());
+    e.m_nPreferredKind = NUMBER_GENERAL;
+    doc.AddEntry(e);
+  }
+  return doc.SaveFile(path, false, u"");
+}
 
 void SetLastDataFile(platform::WStringView path) {
   auto& reg = platform::Registry::Instance();

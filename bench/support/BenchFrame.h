@@ -13,6 +13,9 @@ namespace bench {
 // Makes path (a device path) the last data file, which the frame opens at
 // start.
 void SetLastDataFile(platform::WStringView path);
+// Writes the data file path (a device path) with count phone-memory
+// entries, named by first names and numbers in a shuffled order.
+bool WritePhonebookFile(const platform::WString& path, int count);
 // Loads and shows frame as the program does when started with loadWord
 // ("Load1": that page first), as the application's main window, and waits
 // until its last data file is read; false when either fails.

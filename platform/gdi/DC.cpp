@@ -1,6 +1,7 @@
 #include "platform/gdi/DC.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -123,8 +124,13 @@ void DC::FillDeviceRect(const Rect& deviceRect, Color color) {
   Rect r = deviceRect.Normalized().Intersect(DeviceClip());
   if (r.IsEmpty()) return;
   uint32_t v = target_->ValueOfColor(color);
-  for (int y = r.top; y < r.bottom; ++y)
+  int bpp = target_->BitsPerPixel();
+  // Whole bytes per pixel: the first row of the span is copied to the rest.
+  int firstRow = bpp >= 8 ? r.top + 1 : r.bottom;
+  for (int y = r.top; y < firstRow; ++y)
     for (int x = r.left; x < r.right; ++x) target_->SetValue(x, y, v);
+  size_t offset = static_cast<size_t>(r.left) * (bpp / 8), bytes = static_cast<size_t>(r.Width()) * (bpp / 8);
+  for (int y = firstRow; y < r.bottom; ++y) std::memcpy(target_->Row(y) + offset, target_->Row(r.top) + offset, bytes);
 }
 
 void DC::PlotPen(int dx, int dy, const Pen& pen, int step) {

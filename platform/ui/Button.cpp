@@ -187,7 +187,7 @@ LRESULT Button::DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) {
       return 1;
     case WM_SETFONT:
       Window::DefWindowProc(msg, w, l);
-      if (im && im->Widget()) im->Widget()->setFont(gdi::detail::ToQFont(im->font));
+      if (im && im->Widget()) detail::ApplyFont(im->Widget(), im->font);
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {

@@ -276,7 +276,7 @@ LRESULT ComboBox::DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     }
     case WM_SETFONT:
       Window::DefWindowProc(msg, w, l);
-      c->setFont(gdi::detail::ToQFont(GetFont()));
+      detail::ApplyFont(c, GetFont());
       if (edit_) edit_->SetFont(GetFont());
       return 0;
     case WM_CUT:

@@ -99,6 +99,8 @@ bool Dialog::CreateFromTemplate(Window* parent, bool child, uint32_t extraStyle)
     return false;
   SetBackgroundColor(gdi::GetSysColor(gdi::COLOR_STATIC));
   SetFont(font, false);
+  // Controls made below take the font from here instead of each setting it.
+  if (QWidget* w = Impl()->Widget()) detail::ApplyFont(w, font);
   defId_ = IDOK;
   for (const DialogItem& item : tmpl_->items) {
     if (item.cls == ControlClass::SipPref) {

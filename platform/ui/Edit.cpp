@@ -519,7 +519,7 @@ LRESULT Edit::DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ToProgramText(RawText(st)).size());
     case WM_SETFONT:
       Window::DefWindowProc(msg, w, l);
-      im->Widget()->setFont(gdi::detail::ToQFont(im->font));
+      detail::ApplyFont(im->Widget(), im->font);
       return 0;
     case WM_CUT: Cut(); return 0;
     case WM_COPY: Copy(); return 0;

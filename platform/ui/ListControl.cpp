@@ -1034,7 +1034,7 @@ LRESULT ListControl::DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     }
     case WM_SETFONT:
       Window::DefWindowProc(msg, w, l);
-      st->view->setFont(gdi::detail::ToQFont(im->font));
+      detail::ApplyFont(st->view, im->font);
       return 0;
     case WM_DRAWITEM:
       if (auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l)) DrawItem(*dis);

@@ -87,7 +87,7 @@ LRESULT Static::DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) {
       return 1;
     case WM_SETFONT:
       Window::DefWindowProc(msg, w, l);
-      if (QLabel* label = LabelOf(this); label && im) label->setFont(gdi::detail::ToQFont(im->font));
+      if (QLabel* label = LabelOf(this); label && im) detail::ApplyFont(label, im->font);
       return 0;
     case WM_LBUTTONDOWN: {
       LRESULT r = Window::DefWindowProc(msg, w, l);

@@ -310,7 +310,7 @@ LRESULT TreeControl::DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     }
     case WM_SETFONT:
       Window::DefWindowProc(msg, w, l);
-      st->tree->setFont(gdi::detail::ToQFont(im->font));
+      detail::ApplyFont(st->tree, im->font);
       return 0;
     default:
       return Window::DefWindowProc(msg, w, l);

@@ -22,25 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-const char16_t* const kFirst[] = {u"Anna", u"Bert", u"Carla", u"Dora", u"Emil", u"Fritz", u"Gerd", u"Hanna",
-                                  u"Ida",  u"Jan",  u"Karl",  u"Lena", u"Max",  u"Nora",  u"Olaf", u"Paul"};
-
-bool WriteFile(const platform::WString& path, int count) {
-  CPhonebookDoc doc;
-  doc.SetMemoryRanges(1, count, 1, 250);
-  for (int i = 0; i < count; ++i) {
-    CPhonebookEntryEx e;
-    e.SetMemory(MEMORY_PHONE);
-    e.m_nLocation = i + 1;
-    platform::WString name = platform::WString(kFirst[(i * 7) % 16]) + platform::FormatText(u" %05d", (i * 7919) % count);
-    e.SetName(name.c_str());
-    e.SetGeneralNumber(platform::FormatText(u"+49170%07d", i).c_str());
-    e.m_nPreferredKind = NUMBER_GENERAL;
-    doc.AddEntry(e);
-  }
-  return doc.SaveFile(path, false, u"");
-}
-
 }  // namespace
 
 int main() {
@@ -57,7 +38,7 @@ int main() {
     settings.PhoneMemoryFirst = 1;
     settings.PhoneMemoryLast = count;
     SaveSettingsFile(*platform::ResolveDevicePath(path + u".kld"), settings);
-    if (!WriteFile(path + u".klf", count)) return 1;
+    if (!bench::WritePhonebookFile(path + u".klf", count)) return 1;
     bench::SetLastDataFile(path + u".klf");
 
     CMainFrame frame;

@@ -4,12 +4,15 @@
 // contacts picker over 2,000 Pocket Outlook contacts. Each figure is the
 // time from DoModal to the dialog's modal loop running with its first
 // picture painted, then "Select All" (and "Add" in the Recipients dialog)
-// and OK handing every recipient over. The first round includes the
-// toolkit's first-use costs (fonts, styles).
+// and OK handing every recipient over.
+//
+// The Recipients dialog opens over the main frame, as from the program: its
+// first open, beside the later ones, carries what the dialog itself pays
+// once, not the toolkit's start (fonts, styles) or the registry's creation,
+// which the program's start has paid.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,11 @@
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/phonebook/CRecipientsDlg.h"
+#include "app/shell/CKalumoApp.h"
+#include "app/shell/CMainFrame.h"
 #include "app/shell/CStylusListCtrl.h"
+#include "app/shell/CTextStore.h"
+#include "app/shell/UiTextHooks.h"
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CNameNumberArray.h"
 #include "platform/core/Text.h"
@@ -26,6 +33,7 @@
 #include "platform/pim/ContactStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
+#include "bench/support/BenchSetup.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -94,9 +102,9 @@ void FillDoc(CPhonebookDoc& doc, int count) {
 }
 
 // Opens the dialog, times its opening with the first paint, then ticks
-// "Select All" and presses OK; prints the figures.
+// "Select All" and presses OK; prints the figures and gives the opening's.
 template <class Dlg>
-void Run(const char* what, ui::TestDriver& driver, Dlg& dlg, uint32_t selectAll, const CNameNumberArray& out) {
+double Run(const char* what, ui::TestDriver& driver, Dlg& dlg, uint32_t selectAll, const CNameNumberArray& out) {
   Clock::time_point start = Clock::now();
   double open = 0, all = 0, ok = 0;
   driver.Expect(ui::Step::ForDialog(Dlg::kDialogId).Then([&](ui::Dialog& d) {
@@ -113,15 +121,14 @@ void Run(const char* what, ui::TestDriver& driver, Dlg& dlg, uint32_t selectAll,
   dlg.DoModal();
   std::printf("%s: open and first paint %.1f ms; Select All %.1f ms; OK handing %d recipients %.1f ms\n", what,
               open, all, out.GetSize(), ok);
+  return open;
 }
 
 }  // namespace
 
 int main() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kalumo-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return 1;
-  setenv("KALUMO_HOME", tmpl.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  bench::Home home;
+  if (!home.ok()) return 1;
   ui::Application app;
   ui::TestDriver driver;
   CUiHelper helper;
@@ -131,11 +138,29 @@ int main() {
   Clock::time_point t = Clock::now();
   FillDoc(doc, kEntries);
   std::printf("fill %d entries: %.1f ms\n", kEntries, MsSince(t));
-  for (int round = 0; round < 3; ++round) {
-    IndexCheckList list(doc);
-    CNameNumberArray recipients;
-    CRecipientsDlg dlg(&recipients, &list, false, nullptr);
-    Run("Recipients dialog over 5,000 entries", driver, dlg, CRecipientsDlg::kSelectAll, recipients);
+  theTextStore.Open(CKalumoApp::kLanguageFile);
+  InstallUiTextHooks(theTextStore);
+  {
+    // Not the application's main window: closing it ends no loop, and the
+    // contact store's notices of the part below do not reach it.
+    CMainFrame frame;
+    frame.SetCommandLineWord(u"Load0");
+    if (!frame.LoadFrame(CMainFrame::kFrameResource, CMainFrame::kFrameStyle)) return 1;
+    frame.ShowWindow(ui::SW_SHOW);
+    if (!driver.RunUntil([&] { return frame.IsDataFileRead(); }, 60000)) return 1;
+    std::vector<double> opens;
+    for (int round = 0; round < 5; ++round) {
+      IndexCheckList list(doc);
+      CNameNumberArray recipients;
+      CRecipientsDlg dlg(&recipients, &list, false, nullptr, &frame);
+      opens.push_back(Run("Recipients dialog over 5,000 entries", driver, dlg, CRecipientsDlg::kSelectAll, recipients));
+    }
+    std::vector<double> later(opens.begin() + 1, opens.end());
+    std::sort(later.begin(), later.end());
+    std::printf("Recipients dialog, first open %.1f ms (goal at most 100 ms) beside a later open %.1f ms (median): "
+                "ratio %.2f\n", opens[0], later[later.size() / 2], opens[0] / later[later.size() / 2]);
+    frame.DestroyWindow();
+    driver.Pump();
   }
 
   const int kContacts = 2000;
@@ -155,6 +180,5 @@ int main() {
     CRecipientPickerDlg dlg(&recipients);
     Run("contacts picker over 2,000 contacts", driver, dlg, CRecipientPickerDlg::kSelectAll, recipients);
   }
-  std::filesystem::remove_all(tmpl);
   return 0;
 }

@@ -1,8 +1,18 @@
 // Figures of the window framework: a dialog of 20 controls from its
-// template to its first paint, and messages through the queue.
+// template to its first paint, beside the same dialog built in plain Qt
+// Widgets (the floor), and messages through the queue.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -41,28 +51,110 @@ class Counter : public Window {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Template to first paint through the framework.
+double FrameworkDialog(TestDriver& driver) {
+  auto start = Clock::now();
+  Dialog dlg(kTemplate);
+  dlg.CreateModeless(nullptr);
+  dlg.ShowWindow(SW_SHOW);
+  driver.Paint(dlg);
+  double ms = Ms(Clock::now() - start);
+  dlg.DestroyWindow();
+  driver.Pump();
+  // Outside a running event loop the toolkit keeps deferred deletes; the
+  // program always runs inside one.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return ms;
+}
+
+// The same screen in plain Qt Widgets: a 240 x 320 window with the caption
+// bar, the dialog's area and the same controls at the same places, shown
+// and painted.
+double PlainQtDialog(const std::vector<QRect>& places) {
+  auto start = Clock::now();
+  double ms = 0;
+  {
+    QWidget screen;
+    screen.setFixedSize(240, 320);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    font.setStyleStrategy(QFont::NoAntialias);
+    auto* caption = new QLabel(QStringLiteral("Edit"), &screen);
+    caption->setGeometry(0, 0, 240, 26);
+    caption->setAutoFillBackground(true);
+    QPalette pal = caption->palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 128));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    caption->setPalette(pal);
+    auto* area = new QWidget(&screen);
+    area->setGeometry(0, 26, 240, 268);
+    area->setFont(font);
+    area->setAutoFillBackground(true);
+    for (size_t i = 0; i < std::size(kItems); ++i) {
+      const DialogItem& item = kItems[i];
+      QString text = QString::fromUtf16(item.text ? item.text : u"");
+      QWidget* w = nullptr;
+      switch (item.cls) {
+        case ControlClass::Static: w = new QLabel(text, area); break;
+        case ControlClass::Edit: w = new QLineEdit(area); break;
+        case ControlClass::ComboBox: w = new QComboBox(area); break;
+        case ControlClass::ListView: {
+          auto* tree = new QTreeWidget(area);
+          tree->setRootIsDecorated(false);
+          w = tree;
+          break;
+        }
+        default: {
+          uint32_t type = item.style & BS_TYPEMASK;
+          if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) w = new QCheckBox(text, area);
+          else if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) w = new QRadioButton(text, area);
+          else w = new QPushButton(text, area);
+        }
+      }
+      QRect r = places[i];
+      if (item.cls == ControlClass::ComboBox) r.setHeight(places[1].height());
+      w->setGeometry(r);
+    }
+    screen.show();
+    (void)screen.grab();
+    ms = Ms(Clock::now() - start);
+  }
+  return ms;
+}
+
 }  // namespace
 
 int main() {
   Application app;
   TestDriver driver;
 
-  // Template to first paint, several times (the first pays for fonts).
-  std::vector<double> times;
-  for (int run = 0; run < 30; ++run) {
-    auto start = Clock::now();
-    Dialog dlg(kTemplate);
-    dlg.CreateModeless(nullptr);
-    dlg.ShowWindow(SW_SHOW);
-    driver.Paint(dlg);
-    times.push_back(Ms(Clock::now() - start));
-    dlg.DestroyWindow();
-    driver.Pump();
+  std::vector<QRect> places;
+  for (const DialogItem& item : kItems) {
+    Rect r = Dialog::MapTemplateRect(kTemplate, {item.x, item.y, item.x + item.cx, item.y + item.cy});
+    places.emplace_back(r.left, r.top, r.Width(), r.Height());
   }
-  std::vector<double> later(times.begin() + 1, times.end());
-  std::sort(later.begin(), later.end());
-  std::printf("dialog of %zu controls, template to first paint: first %.2f ms, median %.2f ms, best %.2f ms\n",
-              std::size(kItems), times[0], later[later.size() / 2], later.front());
+
+  // Side by side, alternating, so both meet the same load; the first round
+  // of each pays for fonts and styles.
+  const int kRounds = getenv("ROUNDS") ? atoi(getenv("ROUNDS")) : 200;
+  std::vector<double> framework, plain;
+  double firstFramework = FrameworkDialog(driver);
+  double firstPlain = PlainQtDialog(places);
+  for (int round = 0; round < kRounds; ++round) {
+    framework.push_back(FrameworkDialog(driver));
+    plain.push_back(PlainQtDialog(places));
+  }
+  double f = Median(framework), p = Median(plain);
+  std::printf("dialog of %zu controls, template to first paint: median %.3f ms (first %.2f ms, best %.3f ms)\n",
+              std::size(kItems), f, firstFramework, *std::min_element(framework.begin(), framework.end()));
+  std::printf("  floor, the same dialog in plain Qt Widgets: median %.3f ms (first %.2f ms, best %.3f ms)\n", p,
+              firstPlain, *std::min_element(plain.begin(), plain.end()));
+  std::printf("  ratio to the floor: %.2f (goal at most 1.5)\n", f / p);
 
   // 10,000 posts, from the user-interface thread and from a worker.
   Counter counter;

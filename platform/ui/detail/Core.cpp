@@ -601,8 +601,13 @@ LRESULT NotifyParent(WindowImpl* impl, NMHDR& header) {
 
 void PrepareControlWidget(WindowImpl* impl, QWidget* w) {
   w->setContextMenuPolicy(Qt::PreventContextMenu);
-  w->setFont(gdi::detail::ToQFont(impl->font));
+  ApplyFont(w, impl->font);
   w->setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+void ApplyFont(QWidget* w, const gdi::Font& font) {
+  QFont q = gdi::detail::ToQFont(font);
+  if (w->font() != q) w->setFont(q);
 }
 
 // Plain windows.

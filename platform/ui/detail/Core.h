@@ -342,5 +342,9 @@ class Host : public Base {
 // Applies the framework's defaults to a new toolkit control: font, no
 // context menu of its own, geometry.
 void PrepareControlWidget(WindowImpl* impl, QWidget* w);
+// Shows font on w. A widget that already shows it (from its parent) is left
+// alone: each font change rebuilds parts of a toolkit control (a combo box
+// makes its drop-down list), which costs more than the rest of its creation.
+void ApplyFont(QWidget* w, const gdi::Font& font);
 
 }  // namespace ui::detail

@@ -171,6 +171,21 @@ TEST(Focus, FocusRectTwiceRestoresAndRespectsClip) {
   EXPECT_EQ(b.GetPixel(4, 5), kWhite);
 }
 
+TEST(Fill, SolidRectCoversExactlyItsPixelsAtEveryDepth) {
+  const RGBQuad palette[] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  for (int bpp : {1, 2, 4, 8, 24, 32}) {
+    for (int height : {5, -5}) {  // bottom-up and top-down
+      SCOPED_TRACE(testing::Message() << bpp << " bits, height " << height);
+      Bitmap b(7, height, bpp, bpp <= 8 ? std::span<const RGBQuad>(palette) : std::span<const RGBQuad>());
+      b.Fill(kWhite);
+      DC dc(&b);
+      dc.SetClipRect({0, 0, 6, 5});
+      dc.FillSolidRect({1, 1, 9, 4}, kBlack);  // cut by the clip on the right
+      EXPECT_EQ(Picture(b, kBlack), (std::vector<std::string>{".......", ".#####.", ".#####.", ".#####.", "......."}));
+    }
+  }
+}
+
 TEST(Viewport, OriginMovesEveryOperation) {
   Bitmap b = gditest::White24(6, 6);
   DC dc(&b);
