@@ -616,11 +616,15 @@ bool dATCmd::init(int quick) {
     if (send(kEchoOff, 5)) WaitForResponse(40);
   }
 
-  uint32_t level = ReadDorsanDword(u"ErrorLevel", 0);
+  // Without a set level the phone is asked for numeric errors: only they
+  // tell a full memory (+CME ERROR: 20) from any other refusal. A phone
+  // without them answers ERROR and keeps its plain ERROR.
+  uint32_t level = ReadDorsanDword(u"ErrorLevel", 1);
   if (level > 2) level = 2;
   char cmee[32];
   int n = std::snprintf(cmee, sizeof cmee, "AT+CMEE=%u\r\n", level);
-  if (send(cmee, static_cast<size_t>(n))) WaitForResponse(40);
+  if (send(cmee, static_cast<size_t>(n)) && WaitForResponse(40) == RES_ERROR)
+    dTrace(0, u"The phone has no +CME error numbers\n");
 
   if (profile_->SetPDUMode) {
     DriverResult r = sendCommand(AT_CMGF, false, "=0");

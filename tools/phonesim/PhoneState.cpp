@@ -146,7 +146,7 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
 Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
-                          "phonebook_capacity", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at"});
+                          "phonebook_capacity", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at", "no_cmee"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -158,6 +158,7 @@ Quirks ReadQuirks(const json& q) {
   flag("cpbr_empty_field_before_number", out.cpbrEmptyFieldBeforeNumber);
   flag("cpbr_plain_names", out.cpbrPlainNames);
   flag("cpbr_grouped_numbers", out.cpbrGroupedNumbers);
+  flag("no_cmee", out.noCmee);
   if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
   if (q.contains("phonebook_capacity"))
     out.phonebookCapacity = Integer(q["phonebook_capacity"], "quirks.phonebook_capacity", 0, 65535);
@@ -195,7 +196,8 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"phonebook_capacity", q.phonebookCapacity},
           {"cpbr_plain_names", q.cpbrPlainNames},
           {"cpbr_grouped_numbers", q.cpbrGroupedNumbers},
-          {"cpbr_garbage_at", q.cpbrGarbageAt}};
+          {"cpbr_garbage_at", q.cpbrGarbageAt},
+          {"no_cmee", q.noCmee}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {

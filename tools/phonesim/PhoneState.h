@@ -98,6 +98,8 @@ struct Quirks {
   bool cpbrGroupedNumbers = false;
   // The +CPBR line of this location is "+CPBR: <n>,garbage"; 0 none.
   int cpbrGarbageAt = 0;
+  // No +CMEE: setting it answers ERROR, and every error is a plain ERROR.
+  bool noCmee = false;
 };
 
 struct PhoneState {

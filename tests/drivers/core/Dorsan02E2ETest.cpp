@@ -210,10 +210,10 @@ TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
     int ucs2Active;
   } cases[] = {
       {"ucs2 phonebook, new-message indication", "=\"UCS2\"", 1, 0, 1,
-       "AT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=0\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
+       "AT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
       {"utf-8, prefers 3,1", "=\"UTF-8\"", 1, 1, 1,
-       "AT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=0\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
-      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0, "AT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=0\r\nAT+CLIP=1\r\n", 0},
+       "AT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
+      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0, "AT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=1\r\nAT+CLIP=1\r\n", 0},
   };
   StartPhone();
   for (const auto& c : cases) {
