@@ -24,6 +24,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
+#include "platform/core/Registry.h"
 #include "platform/core/Text.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -402,6 +403,44 @@ TEST_F(Dorsan02, PhonebookLinesNamesAndNumbersThatCannotGoBackAsTheyCame) {
   EXPECT_EQ(write.phoneError, 3);
   driver->endSession();
   dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"ErrorLevel", 0);
+}
+
+TEST_F(Dorsan02, AFullMemoryIsToldApartInEachErrorForm) {
+  // No level set (numeric errors), verbose errors, and a phone without
+  // +CMEE, whose full memory is a plain ERROR.
+  const struct {
+    const char* name;
+    int errorLevel;  // -1: none set
+    bool noCmee;
+    int32_t phoneError;
+  } phones[] = {{"numeric", -1, false, 20}, {"verbose", 2, false, 20}, {"no +CMEE", -1, true, 0}};
+  for (const auto& c : phones) {
+    SCOPED_TRACE(c.name);
+    auto& reg = platform::Registry::Instance();
+    auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan");
+    if (c.errorLevel < 0)
+      reg.DeleteValue(*key, u"ErrorLevel");
+    else
+      reg.SetDword(*key, u"ErrorLevel", static_cast<uint32_t>(c.errorLevel));
+    StartPhoneWithQuirks(std::string("{\"phonebook_capacity\": 1, \"no_cmee\": ") + (c.noCmee ? "true" : "false") +
+                         "}");
+    sim->Access([](phonesim::CommandInterpreter& p) {
+      p.State().FindPhonebook("SM")->entries = {{1, {1, "+4917012", 145, u"Anna"}}};
+    });
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    PhonebookRecord rec{};
+    rec.memory = MEM_SM;
+    rec.location = 2;
+    std::strcpy(rec.number, "+4917013");
+    platform::CopyText(rec.name, kPbNameUnits, std::u16string_view(u"Bert"));
+    PhoneRequest write{};
+    write.phonebookRecord = &rec;
+    EXPECT_EQ(driver->execute(CMD_PB_WRITE, &write), RES_ERROR);
+    EXPECT_EQ(write.phoneError, c.phoneError);
+    driver->endSession();
+    driver.reset();
+  }
 }
 
 TEST_F(Dorsan02, MessageReadHeaderFormsOfRealPhones) {
