@@ -551,6 +551,17 @@ void CPhonebookDoc::TakeMemoryRanges(const CAtPhonebookStore& store) {
   }
 }
 
+void CPhonebookDoc::OnLinkUp() {
+  CPhoneInterface* phone = g_pPhone;
+  if (!phone) return;
+  CAtPhonebookStore store;
+  store.SetPhone(phone);
+  store.SetMemories(MEDIA_PHONE | MEDIA_SIM);
+  // A memory that gave no range keeps the one it has.
+  store.ReadStatus();
+  TakeMemoryRanges(store);
+}
+
 int CPhonebookDoc::SyncMemories() {
   if (!(m_nSyncMedia & (MEDIA_PHONE | MEDIA_SIM))) return 1;
   CPhoneInterface* phone = g_pPhone;

@@ -50,6 +50,9 @@ class CPhonebookDoc : public CPhoneClient {
 
   // CPhoneClient
   void OnProfileChanged() override;
+  // Reads the phone's ranges and text lengths, so that every placing of an
+  // entry before the first synchronisation already uses them.
+  void OnLinkUp() override;
   bool GetNameForNumber(char16_t* name, const char16_t* number) override;
   // From the user-interface thread: asks the running synchronisation to
   // stop, and the rest of the chain not to start.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "app/phonebook/CPhonebookEntry.h"
@@ -397,6 +399,111 @@ void CVCardItem::SetLuid(const LuidKey* key) {
     m_text += added;
 }
 
+namespace {
+
+using NumberSetter = void (CPhonebookEntry::*)(const char16_t*);
+struct NumberSlot {
+  int32_t kind;
+  const char16_t* (CPhonebookEntry::*get)() const;
+  NumberSetter set;
+};
+const NumberSlot kSlots[] = {
+    {NUMBER_GENERAL, &CPhonebookEntry::GetGeneralNumber, &CPhonebookEntry::SetGeneralNumber},
+    {NUMBER_MOBILE, &CPhonebookEntry::GetMobileNumber, &CPhonebookEntry::SetMobileNumber},
+    {NUMBER_WORK, &CPhonebookEntry::GetWorkNumber, &CPhonebookEntry::SetWorkNumber},
+    {NUMBER_HOME, &CPhonebookEntry::GetHomeNumber, &CPhonebookEntry::SetHomeNumber},
+    {NUMBER_FAX, &CPhonebookEntry::GetFaxNumber, &CPhonebookEntry::SetFaxNumber},
+};
+
+// One TEL of a card: its number and the entry slot ToEntry reads it into.
+struct TelLine {
+  platform::WString number;
+  int32_t slot = NUMBER_GENERAL;
+};
+
+bool ReadTel(const RawProperty& p, TelLine* out) {
+  std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+  for (const std::string& line : p.lines) card += line + "\r\n";
+  card += "END:VCARD\r\n";
+  VCard v;
+  char16_t number[VObj::kTextUnits] = {};
+  int type = 0;
+  if (v.Parse_MIME(card.data(), static_cast<unsigned long>(card.size())) != 1 || !v.getTelephoneEx(0, number, &type))
+    return false;
+  static const int32_t kByKind[] = {NUMBER_GENERAL, NUMBER_WORK, NUMBER_HOME, NUMBER_MOBILE, NUMBER_FAX};
+  out->number = number;
+  out->slot = kByKind[(type & 0x0F) <= 4 ? (type & 0x0F) : 0];
+  return true;
+}
+
+// The slot of an entry that holds the number; NUMBER_NONE when none does.
+int32_t SlotHolding(const CPhonebookEntry& e, const platform::WString& number) {
+  for (const NumberSlot& slot : kSlots) {
+    const char16_t* n = (e.*slot.get)();
+    if (n && number == n) return slot.kind;
+  }
+  return NUMBER_NONE;
+}
+
+// Writes the card's TELs again, keeping those of the phone's card that the
+// entry did not change.
+void KeepPhoneTels(std::string& text, const std::vector<RawProperty>& phoneProperties, const CPhonebookEntry& was,
+                   const CPhonebookEntry& now) {
+  // The TELs the entry wrote, taken out; they go back in one block where
+  // the first one stood.
+  std::map<int32_t, std::string> written;
+  size_t blockAt = std::string::npos;
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    size_t next = eol == std::string::npos ? text.size() : eol + 1;
+    std::string line = text.substr(at, (eol == std::string::npos ? text.size() : eol) - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    TelLine tel;
+    if (StartsWithNoCase(line, 0, "TEL") && line.size() > 3 && (line[3] == ';' || line[3] == ':') &&
+        ReadTel(RawProperty{"TEL", {line}, false}, &tel)) {
+      written.emplace(tel.slot, line + "\r\n");
+      if (blockAt == std::string::npos) blockAt = at;
+      text.erase(at, next - at);
+      continue;
+    }
+    at = next;
+  }
+  if (blockAt == std::string::npos) blockAt = text.rfind("END:VCARD");
+  if (blockAt == std::string::npos) return;
+  // In the phone's order, so that the card reads back into the same slots:
+  // a number the entry did not change goes back as the phone wrote it (its
+  // kind may be one the entry has no slot for: a pager, a car phone), one
+  // the entry did not take at all goes back whole, a changed one as the
+  // entry writes it.
+  std::string block;
+  std::set<int32_t> placed;
+  auto raw = [](const RawProperty& p) {
+    std::string out;
+    for (const std::string& line : p.lines) out += line + "\r\n";
+    return out;
+  };
+  for (const RawProperty& p : phoneProperties) {
+    TelLine tel;
+    if (p.name != "TEL" || !ReadTel(p, &tel) || tel.number.empty()) continue;
+    int32_t slot = SlotHolding(was, tel.number);
+    if (slot == NUMBER_NONE) {
+      if (SlotHolding(now, tel.number) == NUMBER_NONE) block += raw(p);
+      continue;
+    }
+    if (!placed.insert(slot).second) continue;
+    if (SlotHolding(now, tel.number) == slot) {
+      block += raw(p);
+    } else if (auto it = written.find(slot); it != written.end()) {
+      block += it->second;
+    }
+  }
+  for (const auto& [slot, line] : written)
+    if (!placed.count(slot)) block += line;
+  text.insert(blockAt, block);
+}
+
+}  // namespace
+
 void CVCardItem::KeepPhoneProperties(std::string_view phoneCard) {
   m_bPhoneCard = true;
   size_t end = m_text.rfind("END:VCARD");
@@ -411,7 +518,9 @@ void CVCardItem::KeepPhoneProperties(std::string_view phoneCard) {
   const bool sameName = same(was.GetName(), now.GetName()) && same(was.GetFirstName(), now.GetFirstName());
   std::string kept;
   bool hadFormatted = false;
-  for (const RawProperty& p : SplitProperties(phoneCard)) {
+  const std::vector<RawProperty> phoneProperties = SplitProperties(phoneCard);
+  for (const RawProperty& p : phoneProperties) {
+    if (p.name == "TEL") continue;  // below
     if (Modelled(p.name)) continue;
     if (p.name == "FN") {
       hadFormatted = true;
@@ -439,6 +548,7 @@ void CVCardItem::KeepPhoneProperties(std::string_view phoneCard) {
     }
   }
   m_text.insert(end, kept);
+  KeepPhoneTels(m_text, phoneProperties, was, now);
 }
 
 std::string CVCardItem::TextWithoutLuid() const {
@@ -447,23 +557,6 @@ std::string CVCardItem::TextWithoutLuid() const {
   return m_text.substr(0, line.start) + m_text.substr(line.end);
 }
 
-namespace {
-
-using NumberSetter = void (CPhonebookEntry::*)(const char16_t*);
-struct NumberSlot {
-  int32_t kind;
-  const char16_t* (CPhonebookEntry::*get)() const;
-  NumberSetter set;
-};
-const NumberSlot kSlots[] = {
-    {NUMBER_GENERAL, &CPhonebookEntry::GetGeneralNumber, &CPhonebookEntry::SetGeneralNumber},
-    {NUMBER_MOBILE, &CPhonebookEntry::GetMobileNumber, &CPhonebookEntry::SetMobileNumber},
-    {NUMBER_WORK, &CPhonebookEntry::GetWorkNumber, &CPhonebookEntry::SetWorkNumber},
-    {NUMBER_HOME, &CPhonebookEntry::GetHomeNumber, &CPhonebookEntry::SetHomeNumber},
-    {NUMBER_FAX, &CPhonebookEntry::GetFaxNumber, &CPhonebookEntry::SetFaxNumber},
-};
-
-}  // namespace
 
 void CVCardItem::MergeInto(CPhonebookEntry* e) {
   if (!e) return;

@@ -13,6 +13,8 @@ void CPhoneClient::OnProfileChanged() {
   if (g_pPhone) g_pPhone->SetEventCallback(PhoneEventCallback);
 }
 
+void CPhoneClient::OnLinkUp() {}
+
 bool CPhoneClient::GetNameForNumber(char16_t*, const char16_t*) { return false; }
 
 bool CPhoneClient::SendMessagePart(CSmsMessage*, int, int) { return false; }

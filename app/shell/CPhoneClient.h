@@ -18,6 +18,9 @@ class CPhoneClient {
   CPhoneClient();
   virtual ~CPhoneClient() = default;
   virtual void OnProfileChanged();
+  // The link to the phone came up: what a client learns of the phone
+  // itself is read here, before anything uses it.
+  virtual void OnLinkUp();
   // name: kNameUnits characters with the terminator.
   virtual bool GetNameForNumber(char16_t* name, const char16_t* number);
   virtual bool SendMessagePart(CSmsMessage* message, int part, int count);

@@ -121,6 +121,11 @@ bool CPhoneLink::Connect() {
   if (!m_pPhone || !m_pPhone->Reopen()) return false;
   AttachProfile();
   if (m_pPhone && m_pPhone->BeginSession(SESSION_GENERAL, 0)) m_pPhone->EndSession();
+  if (IsConnected())
+    for (CPhoneClient* client : m_clients) {
+      if (!client) break;
+      client->OnLinkUp();
+    }
   return true;
 }
 

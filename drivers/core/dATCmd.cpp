@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "drivers/core/HexText.h"
 #include "drivers/core/dDriverLog.h"
@@ -204,8 +205,15 @@ void dATCmd::onLine(char* line, size_t length) {
       if (line[0] == '+') {
         size_t i = 11;
         while (i < length && line[i] == ' ') ++i;
+        const size_t text = i;
         for (; i < length && line[i] >= '0' && line[i] <= '9' && phoneError < 100000; ++i)
           phoneError = phoneError * 10 + (line[i] - '0');
+        // Verbose errors (AT+CMEE=2): a full memory is the one reason the
+        // phonebook tells apart from others.
+        constexpr char kMemoryFull[] = "memory full";
+        if (i == text && line[2] == 'M' && length - text == sizeof kMemoryFull - 1 &&
+            strncasecmp(line + text, kMemoryFull, sizeof kMemoryFull - 1) == 0)
+          phoneError = 20;
       }
       if (!waiting_ || discardFinals_) {
         // Nobody waits for it: the late answer of a command given up, or
@@ -622,11 +630,15 @@ bool dATCmd::init(int quick) {
     if (send(kEchoOff, 5)) WaitForResponse(40);
   }
 
-  uint32_t level = ReadDorsanDword(u"ErrorLevel", 0);
+  // Without a set level the phone is asked for numeric errors: only they
+  // tell a full memory (+CME ERROR: 20) from any other refusal. A phone
+  // without them answers ERROR and keeps its plain ERROR.
+  uint32_t level = ReadDorsanDword(u"ErrorLevel", 1);
   if (level > 2) level = 2;
   char cmee[32];
   int n = std::snprintf(cmee, sizeof cmee, "AT+CMEE=%u\r\n", level);
-  if (send(cmee, static_cast<size_t>(n))) WaitForResponse(40);
+  if (send(cmee, static_cast<size_t>(n)) && WaitForResponse(40) == RES_ERROR)
+    dTrace(0, u"The phone has no +CME error numbers\n");
 
   if (profile_->SetPDUMode) {
     DriverResult r = sendCommand(AT_CMGF, false, "=0");

@@ -41,6 +41,8 @@ struct IrmcState {
   bool lfCards = false;              // cards end their lines with LF alone
   std::vector<int> photoCards;       // locations whose card carries a contact picture (PHOTO, base64); a
                                      // put without one drops it
+  std::vector<int> pagerCards;       // locations whose card also carries a pager (TEL;PAGER:+49555<location>);
+                                     // a put without a TEL;PAGER drops it
 };
 
 }  // namespace phonesim

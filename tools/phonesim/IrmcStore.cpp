@@ -91,12 +91,15 @@ std::string PhotoProperty() {
   return out + "\r\n";
 }
 
-bool CarriesPhoto(const std::string& card) {
+// A line of the card starts with one of the heads.
+bool Carries(const std::string& card, std::initializer_list<std::string_view> heads) {
   for (size_t at = 0; at < card.size();) {
     size_t eol = card.find('\n', at);
-    std::string head = card.substr(at, 6);
-    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (head == "PHOTO;" || head == "PHOTO:") return true;
+    for (std::string_view h : heads) {
+      std::string head = card.substr(at, h.size());
+      std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
+      if (head == h) return true;
+    }
     if (eol == std::string::npos) break;
     at = eol + 1;
   }
@@ -213,6 +216,9 @@ std::string IrmcStore::CardOf(int location) const {
     card += "N" + charset + ":" + Escaped(name) + "\r\n";
   card += "FN" + charset + ":" + Escaped(name) + "\r\n";
   if (!it->second.number.empty()) card += "TEL:" + it->second.number + "\r\n";
+  const auto& pagers = state_.irmc.pagerCards;
+  if (std::find(pagers.begin(), pagers.end(), location) != pagers.end())
+    card += "TEL;PAGER:+49555" + std::to_string(location) + "\r\n";
   auto luid = state_.irmc.luids.find(location);
   if (state_.irmc.level >= 4 && state_.irmc.luidInCards && luid != state_.irmc.luids.end())
     card += "X-IRMC-LUID:" + luid->second + "\r\n";
@@ -289,9 +295,12 @@ bool IrmcStore::ReadCard(const std::string& card, PhonebookEntry& entry) const {
   return true;
 }
 
-void IrmcStore::ForgetPhoto(int location) {
-  auto& photos = state_.irmc.photoCards;
-  photos.erase(std::remove(photos.begin(), photos.end(), location), photos.end());
+void IrmcStore::ForgetOwnProperties(int location, const std::string& card) {
+  auto forget = [location](std::vector<int>& locations) {
+    locations.erase(std::remove(locations.begin(), locations.end(), location), locations.end());
+  };
+  if (!Carries(card, {"PHOTO;", "PHOTO:"})) forget(state_.irmc.photoCards);
+  if (!Carries(card, {"TEL;PAGER"})) forget(state_.irmc.pagerCards);
 }
 
 int IrmcStore::IndexToLocation(int index) {
@@ -419,14 +428,14 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
     if (!location) return {kNotFound, {}, {}};
     if (remove) {
       book.entries.erase(*location);
-      ForgetPhoto(*location);
+      ForgetOwnProperties(*location, {});
       irmc.luids.erase(*location);
       Note('D', luid);
       return answerWith({});
     }
     PhonebookEntry entry;
     if (!ReadCard(*body, entry)) return {kBadRequest, {}, {}};
-    if (!CarriesPhoto(*body)) ForgetPhoto(*location);
+    ForgetOwnProperties(*location, *body);
     entry.index = *location;
     book.entries[*location] = entry;
     Note('H', luid);
@@ -443,7 +452,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
     if (remove || emptyCard) {
       if (!location) return {kNotFound, {}, {}};
       book.entries.erase(location);
-      ForgetPhoto(location);
+      ForgetOwnProperties(location, {});
       auto luid = irmc.luids.find(location);
       if (luid != irmc.luids.end()) {
         Note('D', luid->second);
@@ -456,7 +465,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
       location = book.FirstFree();
       if (!location) return {kForbidden, {}, {}};
     }
-    if (!CarriesPhoto(*body)) ForgetPhoto(location);
+    ForgetOwnProperties(location, *body);
     entry.index = location;
     book.entries[location] = entry;
     Refresh();

@@ -44,7 +44,9 @@ class IrmcStore {
   std::optional<int> LocationOfLuid(std::string_view luid) const;
   // The card's name and number into the entry; false when it has neither.
   bool ReadCard(const std::string& card, PhonebookEntry& entry) const;
-  void ForgetPhoto(int location);
+  // Drops the picture and the pager of a location whose new card (empty:
+  // none) does not carry them.
+  void ForgetOwnProperties(int location, const std::string& card);
   int IndexToLocation(int index);
 
   PhoneState& state_;

@@ -147,7 +147,7 @@ Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
                           "phonebook_capacity", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
-                          "cpbr_single_locations"});
+                          "cpbr_single_locations", "no_cmee"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -160,6 +160,7 @@ Quirks ReadQuirks(const json& q) {
   flag("cpbr_plain_names", out.cpbrPlainNames);
   flag("cpbr_grouped_numbers", out.cpbrGroupedNumbers);
   flag("cpbr_single_locations", out.cpbrSingleLocations);
+  flag("no_cmee", out.noCmee);
   if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
   if (q.contains("phonebook_capacity"))
     out.phonebookCapacity = Integer(q["phonebook_capacity"], "quirks.phonebook_capacity", 0, 65535);
@@ -198,14 +199,15 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"cpbr_plain_names", q.cpbrPlainNames},
           {"cpbr_grouped_numbers", q.cpbrGroupedNumbers},
           {"cpbr_garbage_at", q.cpbrGarbageAt},
-          {"cpbr_single_locations", q.cpbrSingleLocations}};
+          {"cpbr_single_locations", q.cpbrSingleLocations},
+          {"no_cmee", q.noCmee}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
                         "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3",
                         "unlabelled_text", "get_name_restarts", "information_level", "strict_change_counter",
-                        "lf_cards", "photo_cards"});
+                        "lf_cards", "photo_cards", "pager_cards"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -262,6 +264,11 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
     if (!v["photo_cards"].is_array()) Refuse("irmc.photo_cards", "expected an array");
     irmc.photoCards.clear();
     for (const json& l : v["photo_cards"]) irmc.photoCards.push_back(Integer(l, "irmc.photo_cards", 1, 99999));
+  }
+  if (v.contains("pager_cards")) {
+    if (!v["pager_cards"].is_array()) Refuse("irmc.pager_cards", "expected an array");
+    irmc.pagerCards.clear();
+    for (const json& l : v["pager_cards"]) irmc.pagerCards.push_back(Integer(l, "irmc.pager_cards", 1, 99999));
   }
   auto luidText = [](const json& t, const std::string& field) {
     std::string luid = QuotableText(t, field, 40);
@@ -500,7 +507,8 @@ std::string PhoneState::ToJson() const {
                   {"broken_cards", irmc.brokenCards}, {"split_names", irmc.splitNames},
                   {"tells_level_3", irmc.tellsLevel3}, {"get_name_restarts", irmc.getNameRestarts},
                   {"unlabelled_text", irmc.unlabelledText}, {"information_level", irmc.informationLevel},
-                  {"strict_change_counter", irmc.strictChangeCounter}, {"lf_cards", irmc.lfCards}, {"photo_cards", irmc.photoCards}};
+                  {"strict_change_counter", irmc.strictChangeCounter}, {"lf_cards", irmc.lfCards}, {"photo_cards", irmc.photoCards},
+                  {"pager_cards", irmc.pagerCards}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

@@ -100,6 +100,8 @@ struct Quirks {
   int cpbrGarbageAt = 0;
   // +CPBR reads one location a command: a range answers ERROR.
   bool cpbrSingleLocations = false;
+  // No +CMEE: setting it answers ERROR, and every error is a plain ERROR.
+  bool noCmee = false;
 };
 
 struct PhoneState {

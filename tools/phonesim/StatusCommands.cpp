@@ -171,8 +171,9 @@ void RegisterStatusCommands(CommandInterpreter& phone) {
     if (c.Form() == CommandForm::Test) return Result::Ok();
     return Result::Cme(3);  // no PIN is asked for
   });
-  phone.RegisterCommand("+CMEE", Setting("+CMEE", 0, 2, &Session::cmee,
-                                         [](CommandContext& c) { return std::to_string(c.Settings().cmee); }));
+  phone.RegisterCommand("+CMEE", [cmee = Setting("+CMEE", 0, 2, &Session::cmee, [](CommandContext& c) {
+                           return std::to_string(c.Settings().cmee);
+                         })](CommandContext& c) { return c.State().quirks.noCmee ? Result::Error() : cmee(c); });
   phone.RegisterCommand("+CLIP", Setting("+CLIP", 0, 1, &Session::clip, [](CommandContext& c) {
                           return std::to_string(c.Settings().clip) + ",1";
                         }));

@@ -174,8 +174,9 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
     saved.clear();
   }
 
-  void ExpectEditKeepsPicture(const std::string& level) {
-    StartWith(R"(, "photo_cards": [2])" + level);
+  void ExpectEditKeepsThePhonesOwnProperties(const std::string& level) {
+    // Bert's card has a picture and a pager beside his number.
+    StartWith(R"(, "photo_cards": [2], "pager_cards": [2])" + level);
     ASSERT_TRUE(Sync().run);
     Modify(FindLocal("Bert"), u"+4999");
     sentCards.clear();
@@ -186,11 +187,14 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
     EXPECT_NE(sentCards[0].find("FN:Bert Kunz\r\n"), std::string::npos) << sentCards[0];
     EXPECT_NE(sentCards[0].find("TEL:+4999\r\n"), std::string::npos);
     EXPECT_NE(sentCards[0].find("PHOTO;ENCODING=BASE64"), std::string::npos);
+    EXPECT_NE(sentCards[0].find("TEL;PAGER:+495552\r\n"), std::string::npos);
     EXPECT_EQ(State().irmc.photoCards, std::vector<int>{2});
+    EXPECT_EQ(State().irmc.pagerCards, std::vector<int>{2});
     EXPECT_EQ(PhoneBook(), (Book{"Anna Meier|+491", "Bert Kunz|+4999", "Cora Lenz|+493", "Dirk Mohr|+494"}));
     Outcome quiet = Sync();
     EXPECT_EQ(quiet.pending, 0);
     EXPECT_EQ(State().irmc.photoCards, std::vector<int>{2});
+    EXPECT_EQ(State().irmc.pagerCards, std::vector<int>{2});
   }
 
   std::function<void()> onRequest;
@@ -385,9 +389,11 @@ TEST_P(PhoneSyncSession, APhoneWithoutChangeLogIsSynchronisedByIndex) {
 
 // By LUID the edited card is not read again in the run that writes it (also
 // after a restart); by index every run reads it.
-TEST_P(PhoneSyncSession, ALocalEditKeepsThePhonesPictureAndFormattedNameByLuid) { ExpectEditKeepsPicture(""); }
-TEST_P(PhoneSyncSession, ALocalEditKeepsThePhonesPictureAndFormattedNameByIndex) {
-  ExpectEditKeepsPicture(R"(, "level": 2, "tells_level_3": true)");
+TEST_P(PhoneSyncSession, ALocalEditKeepsThePhonesPicturePagerAndFormattedNameByLuid) {
+  ExpectEditKeepsThePhonesOwnProperties("");
+}
+TEST_P(PhoneSyncSession, ALocalEditKeepsThePhonesPicturePagerAndFormattedNameByIndex) {
+  ExpectEditKeepsThePhonesOwnProperties(R"(, "level": 2, "tells_level_3": true)");
 }
 
 TEST_P(PhoneSyncSession, ACancelBeforeTheRunHoldsAndOneAfterTheSessionIsHarmless) {

@@ -158,6 +158,36 @@ TEST_F(DocSyncE2E, PhoneMemoryAndSimBothWaysThenChangesAndDeletions) {
   EXPECT_EQ(reloaded.AllItems().size(), 3u);
 }
 
+TEST_F(DocSyncE2E, TheLinkComingUpBringsThePhonesRangesBeforeAnySync) {
+  // The phone's SIM has 260 locations and its memory 3, all held here;
+  // the profile was made without a status read.
+  sim_->Access([](phonesim::CommandInterpreter& p) {
+    p.State().FindPhonebook("SM")->size = 260;
+    p.State().FindPhonebook("ME")->size = 3;
+  });
+  g_pProfile->PhoneMemoryFirst = 1, g_pProfile->PhoneMemoryLast = 1000;
+  g_pProfile->SimMemoryFirst = 1, g_pProfile->SimMemoryLast = 200;
+  doc_.OnProfileChanged();
+  for (int location = 1; location <= 3; ++location) {
+    std::unique_ptr<CPhonebookEntryEx> e(NewSimEntry(location, u"Mem", u"+493"));
+    e->SetMemory(MEMORY_PHONE);
+    ASSERT_NE(doc_.AddEntry(*e), nullptr);
+  }
+  ASSERT_FALSE(doc_.IsLocationInRange(MEMORY_SIM, 250));
+  ASSERT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), 4);
+
+  ASSERT_TRUE(link_->Connect());
+  EXPECT_TRUE(doc_.IsLocationInRange(MEMORY_SIM, 250));
+  EXPECT_FALSE(doc_.IsLocationInRange(MEMORY_SIM, 261));
+  // A copy to the phone memory finds no room there, as on the phone.
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), -1);
+  EXPECT_EQ(g_pProfile->SimMemoryLast, 260);
+  // Only the status was read: no entry went either way.
+  std::string sent = sim_->GetTranscript().Bytes(phonesim::Direction::ToPhone);
+  EXPECT_EQ(sent.find("AT+CPBW"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("AT+CPBR=1"), std::string::npos) << sent;
+}
+
 TEST_F(DocSyncE2E, TheContactListOverIrmcKeepsTheAnchor) {
   // The phone's contact list is its phone memory as vCards.
   ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);

@@ -296,6 +296,51 @@ TEST_F(VCardItem, AChangedCardKeepsWhatThePhonesCardHadBeyondTheEntry) {
   }
 }
 
+TEST_F(VCardItem, AnEditKeepsTheTelKindsTheEntryHasNoSlotFor) {
+  // A pager the entry reads as its general number, and two faxes of which
+  // the entry keeps only the later.
+  const std::string phoneCard =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kunz;Bert\r\nTEL;CELL:+491\r\nTEL;PAGER:+4955\r\nTEL;FAX:+4961\r\n"
+      "TEL;FAX:+4962\r\nX-IRMC-LUID:12\r\nEND:VCARD\r\n";
+  const struct {
+    const char* what;
+    const char16_t* general;  // null: unchanged
+    const char* pagerLine;    // the general number's line written
+  } cases[] = {
+      {"a new name", nullptr, "TEL;PAGER:+4955\r\n"},
+      {"a new pager number", u"+4956", "TEL:+4956\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VCardFieldSettings() = CVCardFieldSettings();
+    CPhonebookEntryEx e;
+    EntryOf(phoneCard, e);
+    e.SetFirstName(u"Bernd");
+    if (c.general) e.SetGeneralNumber(c.general);
+    CVCardItem item;
+    item.FromEntry(&e);
+    item.KeepPhoneProperties(phoneCard);
+    const std::string& text = item.GetText();
+    EXPECT_NE(text.find(c.pagerLine), std::string::npos) << text;
+    EXPECT_EQ(text.find("+4955") != std::string::npos, c.general == nullptr) << text;
+    EXPECT_NE(text.find("TEL;CELL:+491\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("TEL;FAX:+4961\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("+4962"), text.rfind("+4962")) << text;
+    ASSERT_TRUE(CVCardItem::Parses(text));
+    // Read again, the card is the entry written, and writes the same.
+    CPhonebookEntryEx back;
+    EntryOf(text, back);
+    EXPECT_EQ(U8(back.GetGeneralNumber()), U8(e.GetGeneralNumber()));
+    EXPECT_EQ(U8(back.GetMobileNumber()), "+491");
+    EXPECT_EQ(U8(back.GetFaxNumber()), "+4962");
+    EXPECT_EQ(U8(back.GetFirstName()), "Bernd");
+    CVCardItem rebuilt;
+    rebuilt.FromEntry(&e);
+    rebuilt.KeepPhoneProperties(text);
+    EXPECT_EQ(rebuilt.GetText(), text);
+  }
+}
+
 TEST_F(VCardItem, MergeTakesOnlyWhatTheCardCarries) {
   struct Case {
     const char* what;

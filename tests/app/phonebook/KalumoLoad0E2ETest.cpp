@@ -298,56 +298,69 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
 
 TEST_F(KalumoLoad0, WhatASyncCouldNotDoIsToldAndTheRestIsWritten) {
   // SIM 2 is a location the phone keeps for itself, and the SIM holds
-  // one entry less than its range says.
-  phonesim::PhoneState state = phonesim::PhoneState::Default();
-  state.quirks.refuseWriteAt = 2;
-  state.quirks.phonebookCapacity = 2;
-  phonesim::Phonebook* simBook = state.FindPhonebook("SM");
-  simBook->size = 5;
-  simBook->entries = {{1, {1, "+4930111", 145, u"Anna"}}};
-  sim = std::make_unique<phonesim::PhoneSim>(state);
-  std::string error;
-  ASSERT_TRUE(sim->Start(&error)) << error;
-  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
-  {
-    CPhonebookDoc doc;
-    for (auto [location, name] : {std::pair{2, u"Bert"}, {3, u"Carl"}, {4, u"Dora"}}) {
-      CPhonebookEntryEx e;
-      e.SetMemory(MEMORY_SIM);
-      e.m_nLocation = location;
-      e.SetName(name);
-      e.SetMobileNumber(u"+49302");
-      e.m_nPreferredKind = NUMBER_MOBILE;
-      doc.AddEntry(e);
+  // one entry less than its range says. A phone that names its errors
+  // tells the full memory apart; one without +CMEE refuses plainly.
+  const struct {
+    const char* name;
+    bool noCmee;
+    const char16_t* noRoom;   // null: no such message
+    const char16_t* refused;
+  } phones[] = {
+      {"numeric +CME errors", false, u"1 entries could not be placed", u"SIM 2: Bert (operation not allowed)"},
+      {"no +CMEE", true, nullptr, u"SIM 2: Bert (refused)\r\nSIM 4: Dora (refused)"},
+  };
+  for (const auto& c : phones) {
+    SCOPED_TRACE(c.name);
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    state.quirks.refuseWriteAt = 2;
+    state.quirks.phonebookCapacity = 2;
+    state.quirks.noCmee = c.noCmee;
+    phonesim::Phonebook* simBook = state.FindPhonebook("SM");
+    simBook->size = 5;
+    simBook->entries = {{1, {1, "+4930111", 145, u"Anna"}}};
+    if (sim) sim->Stop();
+    sim = std::make_unique<phonesim::PhoneSim>(state);
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+    {
+      CPhonebookDoc doc;
+      for (auto [location, name] : {std::pair{2, u"Bert"}, {3, u"Carl"}, {4, u"Dora"}}) {
+        CPhonebookEntryEx e;
+        e.SetMemory(MEMORY_SIM);
+        e.m_nLocation = location;
+        e.SetName(name);
+        e.SetMobileNumber(u"+49302");
+        e.m_nPreferredKind = NUMBER_MOBILE;
+        doc.AddEntry(e);
+      }
+      ASSERT_TRUE(doc.SaveFile(kData, true, u"secret"));
     }
-    ASSERT_TRUE(doc.SaveFile(kData, true, u"secret"));
-  }
-  auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
-  // Numeric +CME ERROR answers, so the phone names its reasons.
-  reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan"), u"ErrorLevel", 1);
-  page = StartProgram();
-  ASSERT_TRUE(page);
+    auto& reg = platform::Registry::Instance();
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+    page = StartProgram();
+    ASSERT_TRUE(page);
 
-  driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
-    d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(IMPACT_HANDHELD_WINS);
-    d.CheckDlgButton(1054, 0);  // the SIM only
-    d.CheckDlgButton(1056, 1);
-    d.PressButton(ui::IDOK);
-  }));
-  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
-  // Bert is refused; of Carl and Dora one finds no room.
-  driver.Expect(Step::ForMessageText(u"1 entries could not be placed").Snapshot("phonebook_sync_no_room").Answer(ui::IDOK));
-  driver.Expect(Step::ForMessageText(u"SIM 2: Bert (operation not allowed)").Snapshot("phonebook_sync_refused").Answer(ui::IDOK));
-  Command(V::kSyncPhone);
-  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
-  Entries phone = OnPhone("SM");
-  EXPECT_EQ(phone.size(), 2u);
-  EXPECT_EQ(phone.at(1).first, "Anna");
-  EXPECT_EQ(phone.count(2), 0u);
-  // Every entry is kept on the handheld, the unwritten ones still pending.
-  EXPECT_EQ(Local(MEMORY_SIM).size(), 4u);
-  Quit(false);
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(IMPACT_HANDHELD_WINS);
+      d.CheckDlgButton(1054, 0);  // the SIM only
+      d.CheckDlgButton(1056, 1);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    // Bert is refused; of Carl and Dora one finds no room.
+    if (c.noRoom) driver.Expect(Step::ForMessageText(c.noRoom).Snapshot("phonebook_sync_no_room").Answer(ui::IDOK));
+    driver.Expect(Step::ForMessageText(c.refused).Snapshot("phonebook_sync_refused").Answer(ui::IDOK));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    Entries phone = OnPhone("SM");
+    EXPECT_EQ(phone.size(), 2u);
+    EXPECT_EQ(phone.at(1).first, "Anna");
+    EXPECT_EQ(phone.count(2), 0u);
+    // Every entry is kept on the handheld, the unwritten ones still pending.
+    EXPECT_EQ(Local(MEMORY_SIM).size(), 4u);
+    Quit(true);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // it, against a simulated phone with the answer forms of real phones: an
 // entry added on both sides, names that only grew or shrank, entries beyond
 // the ranges the profile knows, entries the phone refuses, numbers it shows
-// with separators, a name it sends undecodable and a +CPBR line that is no
-// entry. Every scenario under every policy, with the first run finished,
+// with separators, a +CPBR line that is no entry, a SIM without room for
+// every entry and names the driver cannot decode. Every scenario under every
+// policy, with the first run finished,
 // refused or cut, and the program restarted from its saved file: the next
 // run brings both sides level and the one after writes nothing and changes
 // nothing on the handheld.
@@ -43,10 +44,11 @@ std::string Digits(const std::string& number) {
 // One side as (memory bits | location) -> name, number (separators dropped).
 using Side = std::map<int32_t, std::pair<WString, std::string>>;
 
+enum class Scenario { Mixed, MemoryFull, UndecodableNames };
 enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
 
-// One case a policy and a first run that ends one way.
-class SyncScenarios : public ::testing::TestWithParam<std::tuple<int32_t, Cut>> {
+// One case a scenario, a policy and a first run that ends one way.
+class SyncScenarios : public ::testing::TestWithParam<std::tuple<Scenario, int32_t, Cut>> {
  protected:
   void SetUp() override { platform::Clock::SetScale(0.05); }
   void TearDown() override {
@@ -74,10 +76,40 @@ class SyncScenarios : public ::testing::TestWithParam<std::tuple<int32_t, Cut>> 
     doc_->SetConflictResolver(&resolver_);
   }
 
-  bool Sync() {
-    doc_->SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_PHONE | MEDIA_SIM);
+  bool Sync(int32_t media = MEDIA_PHONE | MEDIA_SIM) {
+    doc_->SetSyncOptions(SYNC_MODE_TWO_WAY, media);
     return doc_->SyncMemories() && doc_->CommitMemories();
   }
+  // The first run, finished, refused, cut or killed before the save, and
+  // the program started again from its file.
+  bool FirstRun(Cut cut, int32_t media) {
+    if (cut == Cut::Refused) sim_->AddFault({phonesim::FaultKind::Error, "+CPBW", 1, 1});
+    if (cut == Cut::LinkSilent) sim_->AddFault({phonesim::FaultKind::Silence, "+CPBW", 1, 1});
+    bool first = Sync(media);
+    sim_->ClearFaults();
+    if (cut != Cut::KilledBeforeSave) Save();
+    Restart();
+    return first;
+  }
+  // The next run, then a restart: the two sides as they are after it.
+  void NextRun(int32_t media, Side* phone, Side* local) {
+    ASSERT_TRUE(Sync(media));
+    Save();
+    Restart();
+    *phone = Phone();
+    *local = Local();
+  }
+  // The run after writes nothing and changes nothing here.
+  void ExpectQuietRun(int32_t media) {
+    Side before = Local(true);
+    sim_->ClearTranscript();
+    ASSERT_TRUE(Sync(media));
+    EXPECT_EQ(Writes(), 0u);
+    EXPECT_EQ(Local(true), before);
+  }
+  void MixedScenario(int32_t policy, Cut cut);
+  void MemoryFullScenario(int32_t policy, Cut cut);
+  void UndecodableNamesScenario(int32_t policy, Cut cut);
   void Restart() {
     // The program starts again from what it saved last.
     doc_->Clear();
@@ -171,10 +203,8 @@ phonesim::PhoneState ScenarioPhone() {
   return state;
 }
 
-TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
-  const auto [policy, cut] = GetParam();
+void SyncScenarios::MixedScenario(int32_t policy, Cut cut) {
   StartPhone(ScenarioPhone());
-  resolver_ = testsupport::FixedResolver(policy);
 
   // What the last synchronisation left: SIM 1-4 and the grouped entry.
   Synced(MEMORY_SIM, 1, u"S1", u"+4930001");
@@ -190,18 +220,9 @@ TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
   Edit(grouped, u"Grouped 2");
   Save();
 
-  if (cut == Cut::Refused) sim_->AddFault({phonesim::FaultKind::Error, "+CPBW", 1, 1});
-  if (cut == Cut::LinkSilent) sim_->AddFault({phonesim::FaultKind::Silence, "+CPBW", 1, 1});
-  bool first = Sync();
-  EXPECT_EQ(first, cut != Cut::LinkSilent);
-  sim_->ClearFaults();
-  if (cut != Cut::KilledBeforeSave) Save();
-  Restart();
-
-  ASSERT_TRUE(Sync());
-  Save();
-  Restart();
-  Side phone = Phone(), local = Local();
+  EXPECT_EQ(FirstRun(cut, MEDIA_PHONE | MEDIA_SIM), cut != Cut::LinkSilent);
+  Side phone, local;
+  NextRun(MEDIA_PHONE | MEDIA_SIM, &phone, &local);
   // Nothing of the phone was overwritten or lost.
   EXPECT_EQ(phone.count(kSimLocationBit | 9), 1u);
   EXPECT_EQ(phone[kSimLocationBit | 9].first, u"P9");
@@ -237,30 +258,126 @@ TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
     level.erase(kSimLocationBit | 1);
   }
   EXPECT_EQ(level, expected);
+  ExpectQuietRun(MEDIA_PHONE | MEDIA_SIM);
+}
 
-  // The run after writes nothing and changes nothing here.
-  Side before = Local(true);
-  sim_->ClearTranscript();
-  ASSERT_TRUE(Sync());
-  EXPECT_EQ(Writes(), 0u);
-  EXPECT_EQ(Local(true), before);
+// The SIM reports ten locations but holds three entries. Two entries were
+// added on the handheld and SIM 1 was changed on both sides: one of the
+// added entries finds no room, and is told as such, until the user deletes
+// an entry.
+void SyncScenarios::MemoryFullScenario(int32_t policy, Cut cut) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.phonebookCapacity = 3;
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.entries = {{1, {1, "+4930001", 145, u"A1-P"}}, {8, {8, "+4930008", 145, u"A8"}}};
+  StartPhone(state);
+  Synced(MEMORY_SIM, 1, u"A1", u"+4930001");
+  Synced(MEMORY_SIM, 8, u"A8", u"+4930008");
+  Edit(Item(MEMORY_SIM, 1), u"A1-H");
+  Put(MEMORY_SIM, 5, u"L5", u"+4930005");
+  Put(MEMORY_SIM, 6, u"L6", u"+4930006");
+  Save();
+
+  EXPECT_EQ(FirstRun(cut, MEDIA_SIM), cut != Cut::LinkSilent);
+  if (cut == Cut::None) {
+    EXPECT_EQ(doc_->LastSyncReport().notPlaced, 1);
+    EXPECT_TRUE(doc_->LastSyncReport().refused.empty());
+  }
+  // Both added entries are still on the handheld.
+  EXPECT_EQ(Local().count(kSimLocationBit | 5) + Local().count(kSimLocationBit | 6), 2u);
+  // Told so, the user makes room.
+  doc_->DeleteEntry(Item(MEMORY_SIM, 8)->m_entry);
+  Save();
+
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  EXPECT_EQ(phone.count(kSimLocationBit | 8), 0u);
+  EXPECT_EQ(phone[kSimLocationBit | 5].first, u"L5");
+  EXPECT_EQ(phone[kSimLocationBit | 6].first, u"L6");
+  EXPECT_EQ(phone[kSimLocationBit | 1].first, policy == CONFLICT_KEEP_HANDHELD ? u"A1-H" : u"A1-P");
+  Side level = local;
+  if (policy == CONFLICT_SKIP) {
+    EXPECT_EQ(level[kSimLocationBit | 1].first, u"A1-H");
+    level[kSimLocationBit | 1] = phone[kSimLocationBit | 1];
+  }
+  EXPECT_EQ(level, phone);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+// The phone sends every name as plain text while UCS2 is selected: the
+// driver cannot decode one of them. Names the handheld has are kept, and
+// no name is ever written over with one that was not read.
+void SyncScenarios::UndecodableNamesScenario(int32_t policy, Cut cut) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.cpbrPlainNames = true;
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.entries = {{1, {1, "+4930011", 145, u"Anna"}},   // number changed on the phone
+                {2, {2, "+4930002", 145, u"Bert"}},   // number changed on the handheld
+                {3, {3, "+4930033", 145, u"Carl"}},   // number changed on both sides
+                {5, {5, "+4930005", 145, u"Eve"}}};   // added on the phone
+  StartPhone(state);
+  Synced(MEMORY_SIM, 1, u"Anna", u"+4930001");
+  Synced(MEMORY_SIM, 2, u"Bert", u"+4930002");
+  Synced(MEMORY_SIM, 3, u"Carl", u"+4930003");
+  Edit(Item(MEMORY_SIM, 2), nullptr, u"+4930022");
+  Edit(Item(MEMORY_SIM, 3), nullptr, u"+4930034");
+  Put(MEMORY_SIM, 4, u"Dora", u"+4930004");
+  Save();
+
+  EXPECT_EQ(FirstRun(cut, MEDIA_SIM), cut != Cut::LinkSilent);
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  // Every name on the phone is the one it had or the handheld's own.
+  EXPECT_EQ(phone[kSimLocationBit | 1], (std::pair<WString, std::string>{u"Anna", "+4930011"}));
+  EXPECT_EQ(phone[kSimLocationBit | 2], (std::pair<WString, std::string>{u"Bert", "+4930022"}));
+  EXPECT_EQ(phone[kSimLocationBit | 3].first, u"Carl");
+  EXPECT_EQ(phone[kSimLocationBit | 3].second, policy == CONFLICT_KEEP_HANDHELD ? "+4930034" : "+4930033");
+  EXPECT_EQ(phone[kSimLocationBit | 4], (std::pair<WString, std::string>{u"Dora", "+4930004"}));
+  EXPECT_EQ(phone[kSimLocationBit | 5], (std::pair<WString, std::string>{u"Eve", "+4930005"}));
+  // Level, but for the name the handheld never could read and a skipped
+  // conflict.
+  Side expected = phone;
+  expected[kSimLocationBit | 5].first = u"";
+  Side level = local;
+  if (policy == CONFLICT_SKIP) {
+    EXPECT_EQ(level[kSimLocationBit | 3].second, "+4930034");
+    level[kSimLocationBit | 3] = expected[kSimLocationBit | 3];
+  }
+  EXPECT_EQ(level, expected);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
+  const auto [scenario, policy, cut] = GetParam();
+  resolver_ = testsupport::FixedResolver(policy);
+  switch (scenario) {
+    case Scenario::Mixed: MixedScenario(policy, cut); break;
+    case Scenario::MemoryFull: MemoryFullScenario(policy, cut); break;
+    case Scenario::UndecodableNames: UndecodableNamesScenario(policy, cut); break;
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SyncScenarios::ParamType>& info) {
+  static const char* const kScenarios[] = {"Mixed", "MemoryFull", "UndecodableNames"};
   static const char* const kCuts[] = {"Finished", "SecondWriteRefused", "SilentAtTheSecondWrite",
                                       "KilledBeforeTheSave"};
-  const int32_t policy = std::get<0>(info.param);
+  const int32_t policy = std::get<1>(info.param);
   const char* name = policy == CONFLICT_KEEP_HANDHELD ? "KeepHandheld"
                      : policy == CONFLICT_KEEP_PHONE  ? "KeepPhone"
                                                       : "Skip";
-  return std::string(name) + "_" + kCuts[static_cast<int>(std::get<1>(info.param))];
+  return std::string(kScenarios[static_cast<int>(std::get<0>(info.param))]) + "_" + name + "_" +
+         kCuts[static_cast<int>(std::get<2>(info.param))];
 }
 
-// Every conflict policy, with a first run that finishes, is refused a write,
-// meets a silent phone or is killed before the save.
+// Every scenario under every conflict policy, with a first run that
+// finishes, is refused a write, meets a silent phone or is killed before the
+// save.
 INSTANTIATE_TEST_SUITE_P(
     PoliciesAndCuts, SyncScenarios,
-    ::testing::Combine(::testing::Values(CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE, CONFLICT_SKIP),
+    ::testing::Combine(::testing::Values(Scenario::Mixed, Scenario::MemoryFull, Scenario::UndecodableNames),
+                       ::testing::Values(CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE, CONFLICT_SKIP),
                        ::testing::Values(Cut::None, Cut::Refused, Cut::LinkSilent, Cut::KilledBeforeSave)),
     CaseName);
 

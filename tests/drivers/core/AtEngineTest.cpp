@@ -15,6 +15,7 @@
 #include "drivers/core/dRegKey.h"
 #include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Registry.h"
 #include "tests/drivers/core/FakeTransport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ScaledTimeouts.h"
@@ -208,6 +209,7 @@ TEST_F(AtEngine, LateAnswerOfACommandGivenUpDoesNotShiftLaterAnswers) {
 }
 
 TEST_F(AtEngine, InitialisationTranscripts) {
+  constexpr uint32_t kNoLevel = 0xFFFFFFFF;
   const struct {
     const char* name;
     uint32_t errorLevel;
@@ -224,12 +226,19 @@ TEST_F(AtEngine, InitialisationTranscripts) {
         "AT+CNMI=3,1\r\n", "AT+CNMI=2,1\r\n"}},
       {"no PDU mode", 0, false, false, false, true,
        {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=0\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
+      {"no error level set: numeric errors", kNoLevel, false, false, false, false,
+       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=1\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dATCmd::resetProcessState();
     dRegKey key(u"SOFTWARE\\Kelto\\Dorsan");
-    key.setDword(u"ErrorLevel", c.errorLevel);
+    if (c.errorLevel == kNoLevel) {
+      auto& reg = platform::Registry::Instance();
+      if (auto id = reg.OpenKey(u"SOFTWARE\\Kelto\\Dorsan")) reg.DeleteValue(*id, u"ErrorLevel");
+    } else {
+      key.setDword(u"ErrorLevel", c.errorLevel);
+    }
     key.setDword(u"EchoOn", c.echo);
     profile.NewMessageIndication = c.cnmi;
     profile.PreferCnmi31 = c.cnmi31;

@@ -25,6 +25,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
+#include "platform/core/Registry.h"
 #include "platform/core/Text.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -218,10 +219,10 @@ TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
     int ucs2Active;
   } cases[] = {
       {"ucs2 phonebook, new-message indication", "=\"UCS2\"", 1, 0, 1,
-       "AT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=0\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
+       "AT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
       {"utf-8, prefers 3,1", "=\"UTF-8\"", 1, 1, 1,
-       "AT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=0\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
-      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0, "AT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=0\r\nAT+CLIP=1\r\n", 0},
+       "AT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
+      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0, "AT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=1\r\nAT+CLIP=1\r\n", 0},
   };
   StartPhone();
   for (const auto& c : cases) {
@@ -480,6 +481,44 @@ TEST_F(Dorsan02, PhonebookLinesNamesAndNumbersThatCannotGoBackAsTheyCame) {
   EXPECT_EQ(write.phoneError, 3);
   driver->endSession();
   dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"ErrorLevel", 0);
+}
+
+TEST_F(Dorsan02, AFullMemoryIsToldApartInEachErrorForm) {
+  // No level set (numeric errors), verbose errors, and a phone without
+  // +CMEE, whose full memory is a plain ERROR.
+  const struct {
+    const char* name;
+    int errorLevel;  // -1: none set
+    bool noCmee;
+    int32_t phoneError;
+  } phones[] = {{"numeric", -1, false, 20}, {"verbose", 2, false, 20}, {"no +CMEE", -1, true, 0}};
+  for (const auto& c : phones) {
+    SCOPED_TRACE(c.name);
+    auto& reg = platform::Registry::Instance();
+    auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan");
+    if (c.errorLevel < 0)
+      reg.DeleteValue(*key, u"ErrorLevel");
+    else
+      reg.SetDword(*key, u"ErrorLevel", static_cast<uint32_t>(c.errorLevel));
+    StartPhoneWithQuirks(std::string("{\"phonebook_capacity\": 1, \"no_cmee\": ") + (c.noCmee ? "true" : "false") +
+                         "}");
+    sim->Access([](phonesim::CommandInterpreter& p) {
+      p.State().FindPhonebook("SM")->entries = {{1, {1, "+4917012", 145, u"Anna"}}};
+    });
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    PhonebookRecord rec{};
+    rec.memory = MEM_SM;
+    rec.location = 2;
+    std::strcpy(rec.number, "+4917013");
+    platform::CopyText(rec.name, kPbNameUnits, std::u16string_view(u"Bert"));
+    PhoneRequest write{};
+    write.phonebookRecord = &rec;
+    EXPECT_EQ(driver->execute(CMD_PB_WRITE, &write), RES_ERROR);
+    EXPECT_EQ(write.phoneError, c.phoneError);
+    driver->endSession();
+    driver.reset();
+  }
 }
 
 TEST_F(Dorsan02, MessageReadHeaderFormsOfRealPhones) {

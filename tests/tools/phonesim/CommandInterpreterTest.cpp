@@ -135,6 +135,9 @@ const Exchange kPhonebook[] = {
     {"Delete", "AT+CPBW=1\r", "AT+CPBR=1;+CPBS?\r", "\r\n+CPBS: \"SM\",4,250\r\n" + kOk},
     {"FullMemory", "AT+CMEE=1\r", "AT+CPBW=,\"0301234\"\r", "\r\n+CME ERROR: 20\r\n",
      "{\"phonebook\": {\"SM\": {\"size\": 1, \"entries\": [{\"index\": 1, \"number\": \"1\"}]}}}"},
+    {"FullMemoryWithoutCmee", "AT+CMEE=1\r", "AT+CPBW=,\"0301234\"\r", "\r\nERROR\r\n",
+     "{\"quirks\": {\"no_cmee\": true},"
+     " \"phonebook\": {\"SM\": {\"size\": 1, \"entries\": [{\"index\": 1, \"number\": \"1\"}]}}}"},
     {"BadDialString", "AT+CMEE=1\r", "AT+CPBW=1,\"12;D\"\r", "\r\n+CME ERROR: 27\r\n"},
     {"DialStringTooLong", "AT+CMEE=1\r", "AT+CPBW=1,\"" + std::string(41, '1') + "\"\r", "\r\n+CME ERROR: 26\r\n"},
     {"TextTooLong", "AT+CMEE=1\r", "AT+CPBW=1,\"1\",129,\"ABCDEFGHIJKLMNO\"\r", "\r\n+CME ERROR: 24\r\n"},
