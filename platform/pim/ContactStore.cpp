@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <climits>
+#include <thread>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DevicePath.h"
 #include "platform/pim/ContactProperties.h"
@@ -40,6 +42,7 @@ class Statement {
   }
   void Bind(int i, WStringView t) { Bind(i, platform::Utf16ToUtf8(t)); }
   bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
+  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
   bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
   void Reset() {
     sqlite3_reset(s_);
@@ -129,6 +132,39 @@ const WString* ContactRecord::Find(uint32_t id) const {
 
 std::string ContactStore::DefaultPath() { return platform::KalumoHome() + "/contacts.db"; }
 
+ContactStore::Operation::Operation(ContactStore& store) : store_(store) {
+  std::lock_guard<std::mutex> lock(store_.m_);
+  if (store_.operations_ == 0) store_.StartWait();
+  ++store_.operations_;
+}
+
+ContactStore::Operation::~Operation() {
+  std::lock_guard<std::mutex> lock(store_.m_);
+  --store_.operations_;
+}
+
+void ContactStore::StartWait() {
+  result_ = StoreResult::Ok;
+  if (operations_ > 0) return;
+  deadline_ = std::chrono::steady_clock::now() + platform::Clock::RealTimeout(kBusyWaitMs);
+}
+
+int ContactStore::OnBusy(void* self, int /*count*/) {
+  auto* store = static_cast<ContactStore*>(self);
+  auto now = std::chrono::steady_clock::now();
+  if (now >= store->deadline_) return 0;
+  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(store->deadline_ - now,
+                                                                            std::chrono::milliseconds(5)));
+  return 1;
+}
+
+StoreResult ContactStore::Fail() {
+  int code = db_ ? (sqlite3_errcode(db_) & 0xFF) : SQLITE_ERROR;
+  StoreResult r = code == SQLITE_BUSY || code == SQLITE_LOCKED ? StoreResult::Busy : StoreResult::Failed;
+  result_ = r;
+  return r;
+}
+
 ContactStore::~ContactStore() { Close(); }
 
 bool ContactStore::Exec(const char* sql) {
@@ -153,7 +189,9 @@ bool ContactStore::Open(const std::string& path) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 10000);
+  operations_ = 0;
+  StartWait();
+  sqlite3_busy_handler(db_, &ContactStore::OnBusy, this);
   // AUTOINCREMENT keeps object ids from being reused after a deletion. A
   // rollback journal, not a write-ahead log: its deletion marks each commit
   // for the change watchers of other processes.
@@ -195,7 +233,8 @@ bool ContactStore::IsOpen() const { return db_ != nullptr; }
 std::vector<Oid> ContactStore::Items(WStringView category, uint32_t sortBy, bool descending) {
   std::lock_guard<std::mutex> lock(m_);
   std::vector<Oid> out;
-  if (!db_) return out;
+  if (!db_) return Fail(), out;
+  StartWait();
   std::string sql = "SELECT c.oid FROM contact c";
   if (!category.empty())
     sql += " JOIN contact_category cc ON cc.oid = c.oid JOIN category k ON k.id = cc.category AND k.name = ?1";
@@ -206,28 +245,108 @@ std::vector<Oid> ContactStore::Items(WStringView category, uint32_t sortBy, bool
   Statement q(db_, sql.c_str());
   if (!category.empty()) q.Bind(1, category);
   if (sortBy) q.Bind(2, static_cast<int64_t>(sortBy));
-  while (q.Row()) out.push_back(static_cast<Oid>(q.Int(0)));
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) out.push_back(static_cast<Oid>(q.Int(0)));
+  if (rc != SQLITE_DONE) Fail();
   return out;
 }
 
-bool ContactStore::GetContact(Oid oid, ContactItem& out) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (!db_) return false;
-  {
-    Statement q(db_, "SELECT 1 FROM contact WHERE oid = ?");
-    q.Bind(1, oid);
-    if (!q.Row()) return false;
+bool ContactStore::ReadItem(Oid oid, ContactItem& out) {
+  Statement q(db_, "SELECT 1 FROM contact WHERE oid = ?");
+  q.Bind(1, oid);
+  int rc = q.Step();
+  if (rc == SQLITE_DONE) {
+    result_ = StoreResult::NotFound;
+    return false;
   }
+  if (rc != SQLITE_ROW) return Fail(), false;
   out = ContactItem();
   out.oid = oid;
-  Statement q(db_, "SELECT id, value FROM property WHERE oid = ?");
-  q.Bind(1, oid);
-  while (q.Row()) out.SetById(static_cast<uint32_t>(q.Int(0)), q.Text(1));
+  Statement p(db_, "SELECT id, value FROM property WHERE oid = ?");
+  p.Bind(1, oid);
+  while ((rc = p.Step()) == SQLITE_ROW) out.SetById(static_cast<uint32_t>(p.Int(0)), p.Text(1));
+  if (rc != SQLITE_DONE) return Fail(), false;
   Statement c(db_,
               "SELECT k.name FROM contact_category cc JOIN category k ON k.id = cc.category"
               " WHERE cc.oid = ? ORDER BY cc.position");
   c.Bind(1, oid);
-  while (c.Row()) out.categories.push_back(c.Text(0));
+  while ((rc = c.Step()) == SQLITE_ROW) out.categories.push_back(c.Text(0));
+  if (rc != SQLITE_DONE) return Fail(), false;
+  return true;
+}
+
+bool ContactStore::GetContact(Oid oid, ContactItem& out) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!db_) return Fail(), false;
+  StartWait();
+  // One read transaction: the contact and its rows agree.
+  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(), false;
+  bool ok = ReadItem(oid, out);
+  StoreResult r = result_;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  result_ = r;
+  return ok;
+}
+
+bool ContactStore::GetContacts(const std::vector<Oid>& oids, std::vector<ContactItem>& out) {
+  std::lock_guard<std::mutex> lock(m_);
+  out.clear();
+  if (!db_) return Fail(), false;
+  StartWait();
+  if (oids.empty()) return true;
+  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(), false;
+  // The wanted ids go into a temporary table, so that one pass over the
+  // property rows reads them all, whatever their number.
+  bool ok = Exec("CREATE TEMP TABLE IF NOT EXISTS wanted(oid INTEGER PRIMARY KEY)") && Exec("DELETE FROM wanted");
+  std::map<Oid, ContactItem> found;
+  if (ok) {
+    Statement ins(db_, "INSERT OR IGNORE INTO wanted(oid) VALUES(?)");
+    for (Oid oid : oids) {
+      ins.Reset();
+      ins.Bind(1, oid);
+      if (ins.Step() != SQLITE_DONE) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  int rc = SQLITE_DONE;
+  if (ok) {
+    Statement c(db_, "SELECT c.oid FROM contact c JOIN wanted w ON w.oid = c.oid");
+    while ((rc = c.Step()) == SQLITE_ROW) {
+      Oid oid = static_cast<Oid>(c.Int(0));
+      found[oid].oid = oid;
+    }
+    ok = rc == SQLITE_DONE;
+  }
+  if (ok) {
+    Statement p(db_, "SELECT p.oid, p.id, p.value FROM property p JOIN wanted w ON w.oid = p.oid");
+    while ((rc = p.Step()) == SQLITE_ROW) {
+      auto it = found.find(static_cast<Oid>(p.Int(0)));
+      if (it != found.end()) it->second.SetById(static_cast<uint32_t>(p.Int(1)), p.Text(2));
+    }
+    ok = rc == SQLITE_DONE;
+  }
+  if (ok) {
+    Statement k(db_,
+                "SELECT cc.oid, k.name FROM contact_category cc JOIN wanted w ON w.oid = cc.oid"
+                " JOIN category k ON k.id = cc.category ORDER BY cc.oid, cc.position");
+    while ((rc = k.Step()) == SQLITE_ROW) {
+      auto it = found.find(static_cast<Oid>(k.Int(0)));
+      if (it != found.end()) it->second.categories.push_back(k.Text(1));
+    }
+    ok = rc == SQLITE_DONE;
+  }
+  if (!ok) Fail();
+  StoreResult r = result_;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  result_ = r;
+  if (!ok) return false;
+  out.reserve(found.size());
+  for (Oid oid : oids) {
+    auto it = found.find(oid);
+    if (it != found.end()) out.push_back(it->second);
+  }
   return true;
 }
 
@@ -247,6 +366,7 @@ bool ContactStore::WriteItem(const ContactItem& item, Oid oid) {
   Statement delCat(db_, "DELETE FROM contact_category WHERE oid = ?");
   delCat.Bind(1, oid);
   if (!delCat.Done()) return false;
+  if (item.categories.empty()) return true;
   Statement addCat(db_, "INSERT OR IGNORE INTO category(name) VALUES(?)");
   Statement link(db_,
                  "INSERT OR IGNORE INTO contact_category(oid, category, position)"
@@ -281,50 +401,90 @@ bool ContactStore::LogChange(uint32_t code, Oid oid) {
   return stamp.Done();
 }
 
-Oid ContactStore::CreateContact(const ContactItem& item) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (!db_) return 0;
-  Transaction t(db_);
-  if (!t.IsOpen()) return 0;
+Oid ContactStore::InsertItem(const ContactItem& item) {
   Statement ins(db_, "INSERT INTO contact DEFAULT VALUES");
   if (!ins.Done()) return 0;
   int64_t rowid = sqlite3_last_insert_rowid(db_);
   if (rowid <= 0 || rowid > INT32_MAX) return 0;
   Oid oid = static_cast<Oid>(rowid);
-  if (!WriteItem(item, oid) || !LogChange(kRecordCreated, oid) || !t.Commit()) return 0;
+  if (!WriteItem(item, oid) || !LogChange(kRecordCreated, oid)) return 0;
   return oid;
 }
 
+Oid ContactStore::CreateContact(const ContactItem& item) {
+  std::vector<Oid> created;
+  if (!WriteContacts({item}, {}, &created, nullptr) || created.empty()) return 0;
+  return created.front();
+}
+
 bool ContactStore::UpdateContact(const ContactItem& item) {
+  std::vector<Oid> gone;
+  if (!WriteContacts({}, {item}, nullptr, &gone)) return false;
+  if (gone.empty()) return true;
+  result_ = StoreResult::NotFound;
+  return false;
+}
+
+bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const std::vector<ContactItem>& updates,
+                                 std::vector<Oid>* created, std::vector<Oid>* gone) {
   std::lock_guard<std::mutex> lock(m_);
-  if (!db_ || item.oid <= 0) return false;
+  if (created) created->clear();
+  if (gone) gone->clear();
+  if (!db_) return Fail(), false;
+  StartWait();
+  if (creates.empty() && updates.empty()) return true;
   Transaction t(db_);
-  if (!t.IsOpen()) return false;
-  {
-    Statement q(db_, "SELECT 1 FROM contact WHERE oid = ?");
-    q.Bind(1, item.oid);
-    if (!q.Row()) return false;
+  if (!t.IsOpen()) return Fail(), false;
+  std::vector<Oid> newOids, goneOids;
+  for (const auto& item : creates) {
+    Oid oid = InsertItem(item);
+    if (!oid) return Fail(), false;
+    newOids.push_back(oid);
   }
-  return WriteItem(item, item.oid) && LogChange(kRecordChanged, item.oid) && t.Commit();
+  Statement exists(db_, "SELECT 1 FROM contact WHERE oid = ?");
+  for (const auto& item : updates) {
+    exists.Reset();
+    exists.Bind(1, item.oid);
+    int rc = item.oid > 0 ? exists.Step() : SQLITE_DONE;
+    if (rc == SQLITE_DONE) {
+      goneOids.push_back(item.oid);
+      continue;
+    }
+    if (rc != SQLITE_ROW) return Fail(), false;
+    if (!WriteItem(item, item.oid) || !LogChange(kRecordChanged, item.oid)) return Fail(), false;
+  }
+  if (!t.Commit()) return Fail(), false;
+  if (created) *created = std::move(newOids);
+  if (gone) *gone = std::move(goneOids);
+  return true;
 }
 
 bool ContactStore::DeleteContact(Oid oid) {
   std::lock_guard<std::mutex> lock(m_);
-  if (!db_) return false;
+  if (!db_) return Fail(), false;
+  StartWait();
   Transaction t(db_);
-  if (!t.IsOpen()) return false;
+  if (!t.IsOpen()) return Fail(), false;
   Statement del(db_, "DELETE FROM contact WHERE oid = ?");
   del.Bind(1, oid);
-  if (!del.Done() || sqlite3_changes(db_) == 0) return false;
-  return LogChange(kRecordDeleted, oid) && t.Commit();
+  if (!del.Done()) return Fail(), false;
+  if (sqlite3_changes(db_) == 0) {
+    result_ = StoreResult::NotFound;
+    return false;
+  }
+  if (!LogChange(kRecordDeleted, oid) || !t.Commit()) return Fail(), false;
+  return true;
 }
 
 std::vector<Oid> ContactStore::RecordOids() {
   std::lock_guard<std::mutex> lock(m_);
   std::vector<Oid> out;
-  if (!db_) return out;
+  if (!db_) return Fail(), out;
+  StartWait();
   Statement q(db_, "SELECT oid FROM contact ORDER BY oid");
-  while (q.Row()) out.push_back(static_cast<Oid>(q.Int(0)));
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) out.push_back(static_cast<Oid>(q.Int(0)));
+  if (rc != SQLITE_DONE) Fail();
   return out;
 }
 
@@ -339,6 +499,7 @@ bool ContactStore::ReadRecord(Oid oid, ContactRecord& out) {
 
 std::vector<WString> ContactStore::Categories() {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   std::vector<WString> out;
   if (!db_) return out;
   Statement q(db_, "SELECT name FROM category ORDER BY id");
@@ -348,6 +509,7 @@ std::vector<WString> ContactStore::Categories() {
 
 bool ContactStore::AddCategory(WStringView name) {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   if (!db_ || !ValidCategoryName(name)) return false;
   Statement ins(db_, "INSERT OR IGNORE INTO category(name) VALUES(?)");
   ins.Bind(1, name);
@@ -356,6 +518,7 @@ bool ContactStore::AddCategory(WStringView name) {
 
 uint64_t ContactStore::ModificationStamp() {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   if (!db_) return 0;
   Statement q(db_, "SELECT value FROM meta WHERE key = 'modified'");
   return q.Row() ? static_cast<uint64_t>(q.Int(0)) : 0;
@@ -363,6 +526,7 @@ uint64_t ContactStore::ModificationStamp() {
 
 int64_t ContactStore::LastChangeSeq() {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   if (!db_) return 0;
   Statement q(db_, "SELECT ifnull(max(seq), 0) FROM change_log");
   return q.Row() ? q.Int(0) : 0;
@@ -370,6 +534,7 @@ int64_t ContactStore::LastChangeSeq() {
 
 std::vector<ChangeNotice> ContactStore::ChangesSince(int64_t seq, int64_t* last, bool* lost) {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   std::vector<ChangeNotice> out;
   if (lost) *lost = false;
   if (last) *last = seq;
