@@ -350,66 +350,75 @@ bool ContactStore::GetContacts(const std::vector<Oid>& oids, std::vector<Contact
   return true;
 }
 
-bool ContactStore::WriteItem(const ContactItem& item, Oid oid) {
-  Statement del(db_, "DELETE FROM property WHERE oid = ?");
-  del.Bind(1, oid);
-  if (!del.Done()) return false;
-  Statement ins(db_, "INSERT INTO property(oid, id, value, folded) VALUES(?, ?, ?, ?)");
-  for (const auto& [id, value] : item.Values()) {
-    ins.Reset();
-    ins.Bind(1, oid);
-    ins.Bind(2, static_cast<int64_t>(id));
-    ins.Bind(3, value);
-    ins.Bind(4, Folded(value));
-    if (!ins.Done()) return false;
-  }
-  Statement delCat(db_, "DELETE FROM contact_category WHERE oid = ?");
-  delCat.Bind(1, oid);
-  if (!delCat.Done()) return false;
-  if (item.categories.empty()) return true;
-  Statement addCat(db_, "INSERT OR IGNORE INTO category(name) VALUES(?)");
-  Statement link(db_,
-                 "INSERT OR IGNORE INTO contact_category(oid, category, position)"
-                 " SELECT ?, id, ? FROM category WHERE name = ?");
-  int position = 0;
-  for (const auto& name : item.categories) {
-    if (!ValidCategoryName(name)) continue;
-    addCat.Reset();
-    addCat.Bind(1, name);
-    if (!addCat.Done()) return false;
-    link.Reset();
-    link.Bind(1, oid);
-    link.Bind(2, position++);
-    link.Bind(3, name);
-    if (!link.Done()) return false;
-  }
-  return true;
-}
+// The statements of one batch of writes, prepared once.
+struct ContactStore::Writer {
+  explicit Writer(sqlite3* db)
+      : db(db),
+        newContact(db, "INSERT INTO contact DEFAULT VALUES"),
+        exists(db, "SELECT 1 FROM contact WHERE oid = ?"),
+        delProps(db, "DELETE FROM property WHERE oid = ?"),
+        addProp(db, "INSERT INTO property(oid, id, value, folded) VALUES(?, ?, ?, ?)"),
+        delCats(db, "DELETE FROM contact_category WHERE oid = ?"),
+        addCat(db, "INSERT OR IGNORE INTO category(name) VALUES(?)"),
+        link(db,
+             "INSERT OR IGNORE INTO contact_category(oid, category, position)"
+             " SELECT ?, id, ? FROM category WHERE name = ?"),
+        log(db, "INSERT INTO change_log(code, oid) VALUES(?, ?)") {}
+  sqlite3* db;
+  Statement newContact, exists, delProps, addProp, delCats, addCat, link, log;
+  bool logged = false;
 
-bool ContactStore::LogChange(uint32_t code, Oid oid) {
-  Statement log(db_, "INSERT INTO change_log(code, oid) VALUES(?, ?)");
-  log.Bind(1, code);
-  log.Bind(2, oid);
-  if (!log.Done()) return false;
-  Statement prune(db_, "DELETE FROM change_log WHERE seq <= ?");
-  prune.Bind(1, sqlite3_last_insert_rowid(db_) - kChangeLogRows);
-  if (!prune.Done()) return false;
-  // Strictly increasing even when two changes fall into one clock tick or
-  // the wall clock went back.
-  Statement stamp(db_, "UPDATE meta SET value = max(value + 1, ?) WHERE key = 'modified'");
-  stamp.Bind(1, static_cast<int64_t>(FileTimeNow()));
-  return stamp.Done();
-}
-
-Oid ContactStore::InsertItem(const ContactItem& item) {
-  Statement ins(db_, "INSERT INTO contact DEFAULT VALUES");
-  if (!ins.Done()) return 0;
-  int64_t rowid = sqlite3_last_insert_rowid(db_);
-  if (rowid <= 0 || rowid > INT32_MAX) return 0;
-  Oid oid = static_cast<Oid>(rowid);
-  if (!WriteItem(item, oid) || !LogChange(kRecordCreated, oid)) return 0;
-  return oid;
-}
+  static bool Run(Statement& s) {
+    bool ok = s.Done();
+    s.Reset();
+    return ok;
+  }
+  // fresh: a contact created in this batch has no rows to replace.
+  bool Write(const ContactItem& item, Oid oid, bool fresh) {
+    if (!fresh) {
+      delProps.Bind(1, oid);
+      if (!Run(delProps)) return false;
+      delCats.Bind(1, oid);
+      if (!Run(delCats)) return false;
+    }
+    for (const auto& [id, value] : item.Values()) {
+      addProp.Bind(1, oid);
+      addProp.Bind(2, static_cast<int64_t>(id));
+      addProp.Bind(3, value);
+      addProp.Bind(4, Folded(value));
+      if (!Run(addProp)) return false;
+    }
+    int position = 0;
+    for (const auto& name : item.categories) {
+      if (!ValidCategoryName(name)) continue;
+      addCat.Bind(1, name);
+      if (!Run(addCat)) return false;
+      link.Bind(1, oid);
+      link.Bind(2, position++);
+      link.Bind(3, name);
+      if (!Run(link)) return false;
+    }
+    return true;
+  }
+  bool Log(uint32_t code, Oid oid) {
+    log.Bind(1, code);
+    log.Bind(2, oid);
+    logged = true;
+    return Run(log);
+  }
+  // Once per transaction: the log pruned to its length, the stamp moved on.
+  bool Finish() {
+    if (!logged) return true;
+    Statement prune(db, "DELETE FROM change_log WHERE seq <= ?");
+    prune.Bind(1, sqlite3_last_insert_rowid(db) - kChangeLogRows);
+    if (!prune.Done()) return false;
+    // Strictly increasing even when two changes fall into one clock tick or
+    // the wall clock went back.
+    Statement stamp(db, "UPDATE meta SET value = max(value + 1, ?) WHERE key = 'modified'");
+    stamp.Bind(1, static_cast<int64_t>(FileTimeNow()));
+    return stamp.Done();
+  }
+};
 
 Oid ContactStore::CreateContact(const ContactItem& item) {
   std::vector<Oid> created;
@@ -435,25 +444,30 @@ bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const 
   if (creates.empty() && updates.empty()) return true;
   Transaction t(db_);
   if (!t.IsOpen()) return Fail(), false;
+  Writer w(db_);
   std::vector<Oid> newOids, goneOids;
+  newOids.reserve(creates.size());
   for (const auto& item : creates) {
-    Oid oid = InsertItem(item);
-    if (!oid) return Fail(), false;
+    if (!w.newContact.Done()) return Fail(), false;
+    w.newContact.Reset();
+    int64_t rowid = sqlite3_last_insert_rowid(db_);
+    if (rowid <= 0 || rowid > INT32_MAX) return Fail(), false;
+    Oid oid = static_cast<Oid>(rowid);
+    if (!w.Write(item, oid, true) || !w.Log(kRecordCreated, oid)) return Fail(), false;
     newOids.push_back(oid);
   }
-  Statement exists(db_, "SELECT 1 FROM contact WHERE oid = ?");
   for (const auto& item : updates) {
-    exists.Reset();
-    exists.Bind(1, item.oid);
-    int rc = item.oid > 0 ? exists.Step() : SQLITE_DONE;
+    w.exists.Bind(1, item.oid);
+    int rc = item.oid > 0 ? w.exists.Step() : SQLITE_DONE;
+    w.exists.Reset();
     if (rc == SQLITE_DONE) {
       goneOids.push_back(item.oid);
       continue;
     }
     if (rc != SQLITE_ROW) return Fail(), false;
-    if (!WriteItem(item, item.oid) || !LogChange(kRecordChanged, item.oid)) return Fail(), false;
+    if (!w.Write(item, item.oid, false) || !w.Log(kRecordChanged, item.oid)) return Fail(), false;
   }
-  if (!t.Commit()) return Fail(), false;
+  if (!w.Finish() || !t.Commit()) return Fail(), false;
   if (created) *created = std::move(newOids);
   if (gone) *gone = std::move(goneOids);
   return true;
@@ -472,7 +486,8 @@ bool ContactStore::DeleteContact(Oid oid) {
     result_ = StoreResult::NotFound;
     return false;
   }
-  if (!LogChange(kRecordDeleted, oid) || !t.Commit()) return Fail(), false;
+  Writer w(db_);
+  if (!w.Log(kRecordDeleted, oid) || !w.Finish() || !t.Commit()) return Fail(), false;
   return true;
 }
 

@@ -164,14 +164,12 @@ class ContactStore {
   std::vector<ChangeNotice> ChangesSince(int64_t seq, int64_t* last, bool* lost);
 
  private:
-  bool WriteItem(const ContactItem& item, Oid oid);
+  struct Writer;
   bool ReadItem(Oid oid, ContactItem& out);
-  Oid InsertItem(const ContactItem& item);
   // Called with m_ held at the start of each call.
   void StartWait();
   StoreResult Fail();
   static int OnBusy(void* self, int count);
-  bool LogChange(uint32_t code, Oid oid);
   bool Exec(const char* sql);
 
   std::mutex m_;
