@@ -146,15 +146,18 @@ ContactStore::Operation::~Operation() {
 void ContactStore::StartWait() {
   result_ = StoreResult::Ok;
   if (operations_ > 0) return;
-  deadline_ = std::chrono::steady_clock::now() + platform::Clock::RealTimeout(kBusyWaitMs);
+  waitLeft_ = platform::Clock::RealTimeout(kBusyWaitMs);
 }
 
 int ContactStore::OnBusy(void* self, int /*count*/) {
+  // Only time spent waiting counts: a user who takes long over a question
+  // in the middle of an operation does not use up its wait.
   auto* store = static_cast<ContactStore*>(self);
-  auto now = std::chrono::steady_clock::now();
-  if (now >= store->deadline_) return 0;
-  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(store->deadline_ - now,
-                                                                            std::chrono::milliseconds(5)));
+  if (store->waitLeft_ <= std::chrono::steady_clock::duration::zero()) return 0;
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(store->waitLeft_, std::chrono::milliseconds(5)));
+  store->waitLeft_ -= std::chrono::steady_clock::now() - start;
   return 1;
 }
 

@@ -93,7 +93,8 @@ class ContactStore {
   static constexpr uint64_t kBusyWaitMs = 10000;
 
   // While one lives, every call on the store shares one wait for a held
-  // store: a long exchange gives up once, not once per contact.
+  // store (the time spent waiting counts): a long exchange gives up once,
+  // not once per contact.
   class Operation {
    public:
     explicit Operation(ContactStore& store);
@@ -176,7 +177,7 @@ class ContactStore {
   sqlite3* db_ = nullptr;
   std::string path_;
   int operations_ = 0;
-  std::chrono::steady_clock::time_point deadline_;
+  std::chrono::steady_clock::duration waitLeft_{};
   std::atomic<StoreResult> result_{StoreResult::Ok};
 };
 

@@ -235,7 +235,7 @@ const Case kCases[] = {
        CPhonebookItem* item = t.Linked(ada);
        t.EditEntry(item, u"+44 7700 900999");
        ASSERT_TRUE(t.store.DeleteContact(ada));
-       t.driver.Expect(ui::Step::ForMessage(kTextContactsGone).Answer(ui::IDYES));
+       t.driver.Expect(ui::Step::ForMessage(kTextContactsGone).Snapshot("outlook-contacts-gone").Answer(ui::IDYES));
        t.Sync(true);
        Contacts now = t.StoreNow();
        ASSERT_EQ(now.size(), 1u);
@@ -296,7 +296,7 @@ const Case kCases[] = {
        t.Lock();
        // The store's wait for a held store is what this is about.
        auto scaled = std::make_unique<testsupport::ScaledTimeouts>();
-       t.driver.Expect(ui::Step::ForMessage(kTextStoreBusy).Answer(ui::IDOK));
+       t.driver.Expect(ui::Step::ForMessage(kTextStoreBusy).Snapshot("outlook-store-busy").Answer(ui::IDOK));
        t.Sync(true);
        t.driver.Expect(ui::Step::ForMessage(kTextStoreBusy).Answer(ui::IDOK));
        t.Sync(false);
