@@ -48,7 +48,25 @@ bool ReadDatabaseNotice(ui::LPARAM lParam, pim::ChangeNotice& n) {
 
 CContactIndex::CContactIndex() : m_pTable(std::make_unique<Table>()) { ClearTable(); }
 
-CContactIndex::~CContactIndex() { m_watcher.Stop(); }
+CContactIndex::~CContactIndex() {
+  m_watcher.Stop();
+  SaveIfChanged();
+}
+
+uint32_t CContactIndex::Checksum(std::span<const uint8_t> bytes) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
 
 void CContactIndex::ClearTable() {
   for (auto& bucket : *m_pTable) bucket.fill(kEmptySlot);
@@ -83,7 +101,6 @@ bool CContactIndex::NumbersMatch(WStringView a, WStringView b) {
 }
 
 bool CContactIndex::Load() {
-  ClearTable();
   auto host = platform::ResolveDevicePath(kIndexFile);
   std::vector<uint8_t> bytes;
   if (!host || !platform::ReadWholeFile(*host, bytes, kFileBytes + 1)) return false;
@@ -91,16 +108,20 @@ bool CContactIndex::Load() {
 }
 
 bool CContactIndex::LoadBytes(std::span<const uint8_t> bytes) {
-  ClearTable();
-  // A file of another size is no index; a rebuild follows.
+  // A file of another size or checksum is no index; a rebuild follows, and
+  // until then the table in hand stays.
   if (bytes.size() != kFileBytes) return false;
-  m_stamp = platform::GetLE32(bytes.data()) | (uint64_t{platform::GetLE32(bytes.data() + 4)} << 32);
+  const size_t body = kStampBytes + kTableBytes;
+  if (Checksum(bytes.first(body)) != platform::GetLE32(bytes.data() + body)) return false;
+  auto table = std::make_unique<Table>();
   const uint8_t* p = bytes.data() + kStampBytes;
-  for (auto& bucket : *m_pTable)
+  for (auto& bucket : *table)
     for (auto& slot : bucket) {
       slot = static_cast<int32_t>(platform::GetLE32(p));
       p += 4;
     }
+  m_stamp = platform::GetLE32(bytes.data()) | (uint64_t{platform::GetLE32(bytes.data() + 4)} << 32);
+  m_pTable = std::move(table);
   return true;
 }
 
@@ -114,16 +135,19 @@ bool CContactIndex::Save() {
       platform::PutLE32(p, static_cast<uint32_t>(slot));
       p += 4;
     }
+  platform::PutLE32(p, Checksum(std::span<const uint8_t>(bytes.data(), kStampBytes + kTableBytes)));
   if (!platform::CreateDeviceFolders(u"\\Windows")) return false;
   auto host = platform::ResolveDevicePath(kIndexFile);
   return host && platform::WriteFileAtomically(*host, bytes.data(), bytes.size());
 }
 
-void CContactIndex::IndexRecord(const pim::ContactRecord& record) {
+void CContactIndex::IndexRecord(const pim::ContactRecord& record) { IndexInto(*m_pTable, record); }
+
+void CContactIndex::IndexInto(Table& table, const pim::ContactRecord& record) {
   for (uint32_t id : kNumberProperties) {
     const WString* number = record.Find(id);
     if (!number) continue;
-    auto& bucket = (*m_pTable)[BucketOf(*number)];
+    auto& bucket = table[BucketOf(*number)];
     for (auto& slot : bucket) {
       if (slot == kEmptySlot) {
         slot = record.oid;
@@ -150,12 +174,28 @@ void CContactIndex::RemoveOid(int32_t oid) {
 }
 
 void CContactIndex::Rebuild() {
-  ClearTable();
-  for (pim::Oid oid : m_store.RecordOids()) {
+  // Every record in one read; a store that cannot be read keeps the table
+  // in hand and the file as it is.
+  std::vector<pim::Oid> oids = m_store.RecordOids();
+  if (m_store.LastResult() != pim::StoreResult::Ok) return;
+  std::vector<pim::ContactItem> items;
+  if (!m_store.GetContacts(oids, items)) return;
+  auto table = std::make_unique<Table>();
+  for (auto& bucket : *table) bucket.fill(kEmptySlot);
+  for (const auto& item : items) {
     pim::ContactRecord record;
-    if (m_store.ReadRecord(oid, record)) IndexRecord(record);
+    record.oid = item.oid;
+    for (const auto& [id, value] : item.Values()) record.properties.push_back({id, value});
+    IndexInto(*table, record);
   }
-  Save();
+  m_pTable = std::move(table);
+  m_bUnsaved = !Save();
+}
+
+bool CContactIndex::SaveIfChanged() {
+  if (!m_bUnsaved) return true;
+  m_bUnsaved = !Save();
+  return !m_bUnsaved;
 }
 
 bool CContactIndex::Open(NotifyTarget notify, const std::string& storePath) {
@@ -178,9 +218,7 @@ void CContactIndex::OnDatabaseChange(int32_t recordOid, int32_t /*databaseOid*/,
   }
   pim::ContactRecord record;
   if (code != pim::kRecordDeleted && !m_store.ReadRecord(recordOid, record)) return;
-  uint64_t stamp = m_stamp;
-  if (!Load()) return;
-  m_stamp = stamp;
+  // The table in memory is the index; the file follows it in SaveIfChanged.
   switch (code) {
     case pim::kRecordCreated: IndexRecord(record); break;
     case pim::kRecordDeleted: RemoveOid(recordOid); break;
@@ -188,9 +226,9 @@ void CContactIndex::OnDatabaseChange(int32_t recordOid, int32_t /*databaseOid*/,
       RemoveOid(recordOid);
       IndexRecord(record);
       break;
-    default: break;
+    default: return;
   }
-  Save();
+  m_bUnsaved = true;
 }
 
 bool CContactIndex::FindNameForNumber(WStringView number, WString& name, int order) {

@@ -29,7 +29,11 @@ class CContactIndex {
   static constexpr int kSlots = 32;
   static constexpr int kMaxRemovals = 10;
   static constexpr size_t kStampBytes = 8;
-  static constexpr size_t kFileBytes = kStampBytes + kBuckets * kSlots * 4;
+  static constexpr size_t kTableBytes = kBuckets * kSlots * 4;
+  // A CRC-32 of stamp and table ends the file: a damaged table is rebuilt,
+  // never taken as good.
+  static constexpr size_t kChecksumBytes = 4;
+  static constexpr size_t kFileBytes = kStampBytes + kTableBytes + kChecksumBytes;
   // A number must have this many digits to name a caller.
   static constexpr size_t kMinMatchDigits = 3;
   // Trailing digits that must agree.
@@ -49,8 +53,12 @@ class CContactIndex {
   // Opens the contact store (storePath, default the user's), with change
   // notices to notify when given; rebuilds a missing or stale index.
   bool Open(NotifyTarget notify = nullptr, const std::string& storePath = pim::ContactStore::DefaultPath());
-  // One change notice of the store (codes 1025, 1027, 1030).
+  // One change notice of the store (codes 1025, 1027, 1030). The table
+  // changes at once; the file is written by SaveIfChanged, so that a batch
+  // of notices costs one write.
   void OnDatabaseChange(int32_t recordOid, int32_t databaseOid, uint32_t code);
+  // Writes the file when notices changed the table since it was written.
+  bool SaveIfChanged();
   // The caller's name, or an empty text. order nonzero: last name first.
   bool FindNameForNumber(platform::WStringView number, platform::WString& name, int order);
 
@@ -59,8 +67,11 @@ class CContactIndex {
   static int BucketOf(platform::WStringView number);
   static bool NumbersMatch(platform::WStringView a, platform::WStringView b);
   bool Load();
-  // The index file's bytes into stamp and table; false for a wrong size.
+  // The index file's bytes into stamp and table; false, with stamp and table
+  // as they were, for a wrong size or checksum.
   bool LoadBytes(std::span<const uint8_t> bytes);
+  // The checksum of the file's stamp and table (the bytes before it).
+  static uint32_t Checksum(std::span<const uint8_t> stampAndTable);
   bool Save();
   void Rebuild();
   void IndexRecord(const pim::ContactRecord& record);
@@ -70,9 +81,11 @@ class CContactIndex {
 
  private:
   void ClearTable();
+  void IndexInto(Table& table, const pim::ContactRecord& record);
 
   uint64_t m_stamp = 0;
   std::unique_ptr<Table> m_pTable;
   pim::ContactStore m_store;
   pim::ChangeWatcher m_watcher;
+  bool m_bUnsaved = false;
 };

@@ -14,8 +14,9 @@ namespace {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-// The number property a save-to kind names.
-int NumberPosition(int32_t saveTo) {
+}  // namespace
+
+int ContactPositionOfSaveTo(int32_t saveTo) {
   switch (saveTo) {
     case SAVE_TO_MOBILE: return COutlookContact::MOBILE;
     case SAVE_TO_HOME: return COutlookContact::HOME;
@@ -24,8 +25,6 @@ int NumberPosition(int32_t saveTo) {
     default: return COutlookContact::PAGER;
   }
 }
-
-}  // namespace
 
 WString CleanContactNumber(WStringView number) {
   auto& reg = platform::Registry::Instance();
@@ -72,10 +71,10 @@ void COutlookListItem::FromEntry(const CPhonebookEntry* e) {
     WString last, first;
     size_t blank = name.find(u' ');
     if (blank != WStringView::npos) {
-      // The name is split by the order the settings join names in; without
-      // settings the first word is the last name.
+      // The name is split as JoinNames joined it: a name with a blank is
+      // simple text, first name first unless the settings say otherwise.
       WString head(name.substr(0, blank)), rest(name.substr(blank + 1));
-      if (g_nNameOrder == NAME_ORDER_FIRST_NAME_FIRST) {
+      if (g_nNameOrder != NAME_ORDER_NAME_FIRST) {
         first = head;
         last = rest;
       } else {
@@ -105,7 +104,7 @@ void COutlookListItem::FromEntry(const CPhonebookEntry* e) {
     };
     for (const auto& [number, position] : numbers) c.Set(position, number);
   } else if (const char16_t* preferred = NumberOfKind(*e, e->m_nPreferredKind)) {
-    c.Set(NumberPosition(m_nSaveToKind), preferred);
+    c.Set(ContactPositionOfSaveTo(m_nSaveToKind), preferred);
   }
 }
 

@@ -28,6 +28,9 @@ class COutlookListItem : public CSyncItem {
   int32_t m_nSaveToKind = SAVE_TO_MOBILE;
 };
 
+// The contact's number position that a save-to kind names.
+int ContactPositionOfSaveTo(int32_t saveTo);
+
 // A number as the phonebook takes it from Pocket Outlook: with "RemoveX" = 1
 // the bracketed trunk zero and every separator go, otherwise unchanged.
 platform::WString CleanContactNumber(platform::WStringView number);

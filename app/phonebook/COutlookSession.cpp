@@ -79,10 +79,26 @@ bool COutlookSession::HasMore() {
   return false;
 }
 
+void COutlookSession::FillCache() {
+  std::vector<int32_t> wanted;
+  for (size_t i = 0; i < m_cache.size() && i < m_items.size(); ++i)
+    if (!m_cache[i]) wanted.push_back(m_items[i]);
+  std::vector<pim::ContactItem> items;
+  if (wanted.empty() || !m_pApp->Store()->GetContacts(wanted, items)) return;
+  size_t next = 0;
+  for (size_t i = 0; i < m_cache.size() && i < m_items.size() && next < items.size(); ++i) {
+    if (m_cache[i] || m_items[i] != items[next].oid) continue;
+    auto c = std::make_unique<COutlookContact>();
+    c->ReadFrom(items[next++]);
+    c->FillDerived();
+    m_cache[i] = std::move(c);
+  }
+}
+
 COutlookContact* COutlookSession::NextContact() {
   if (m_nIndex < 1 || m_nIndex > m_nCount || static_cast<size_t>(m_nIndex) > m_cache.size()) return nullptr;
   auto& slot = m_cache[m_nIndex - 1];
-  if (!slot && !m_bCacheComplete) slot = Read(m_items[m_nIndex - 1]);
+  if (!slot && !m_bCacheComplete) FillCache();
   ++m_nIndex;
   return slot.get();
 }
@@ -90,7 +106,7 @@ COutlookContact* COutlookSession::NextContact() {
 COutlookContact* COutlookSession::GetContact(int index) {
   if (index < 1 || index > m_nCount || static_cast<size_t>(index) > m_cache.size()) return nullptr;
   auto& slot = m_cache[index - 1];
-  if (!slot) slot = Read(m_items[index - 1]);
+  if (!slot) FillCache();
   return slot.get();
 }
 
@@ -117,6 +133,49 @@ bool COutlookSession::UpdateContact(const COutlookContact& contact) {
   contact.WriteTo(item);
   return m_pApp->Store()->UpdateContact(item);
 }
+
+bool COutlookSession::FetchContacts(const std::vector<int32_t>& oids, std::vector<COutlookContact>& out) {
+  out.clear();
+  std::vector<pim::ContactItem> items;
+  if (!m_pApp->Store()->GetContacts(oids, items)) return false;
+  out.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    out[i].ReadFrom(items[i]);
+    out[i].FillDerived();
+  }
+  return true;
+}
+
+bool COutlookSession::WriteContacts(const std::vector<COutlookContact>& creates,
+                                    const std::vector<COutlookContact>& updates, std::vector<int32_t>* created,
+                                    std::vector<int32_t>* gone) {
+  pim::ContactStore* store = m_pApp->Store();
+  pim::ContactStore::Operation operation(*store);
+  // An update keeps what the record does not carry (further properties,
+  // categories): the stored contacts are read first.
+  std::vector<int32_t> oids;
+  for (const auto& c : updates) oids.push_back(c.m_nOid);
+  std::vector<pim::ContactItem> current;
+  if (!store->GetContacts(oids, current)) return false;
+  std::vector<pim::ContactItem> newItems(creates.size()), changed;
+  for (size_t i = 0; i < creates.size(); ++i) creates[i].WriteTo(newItems[i]);
+  size_t next = 0;
+  for (const auto& c : updates) {
+    pim::ContactItem item;
+    if (next < current.size() && current[next].oid == c.m_nOid) item = current[next++];
+    item.oid = c.m_nOid;
+    c.WriteTo(item);
+    changed.push_back(std::move(item));
+  }
+  std::vector<pim::Oid> newOids, goneOids;
+  if (!store->WriteContacts(newItems, changed, &newOids, &goneOids)) return false;
+  if (created) created->assign(newOids.begin(), newOids.end());
+  if (gone) gone->assign(goneOids.begin(), goneOids.end());
+  return true;
+}
+
+pim::StoreResult COutlookSession::LastStoreResult() const { return m_pApp->Store()->LastResult(); }
+pim::ContactStore* COutlookSession::Store() { return m_pApp->Store(); }
 
 bool COutlookSession::Sort(platform::WStringView property, bool descending) {
   const pim::ContactProperty* p = pim::FindPropertyByName(property);

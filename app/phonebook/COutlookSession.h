@@ -26,6 +26,18 @@ class COutlookSession {
   COutlookContact* GetContact(int index);
   COutlookContact* GetContactByOid(int32_t oid);
   bool UpdateContact(const COutlookContact& contact);
+
+  // Batches, each one read or one transaction of the store. The contacts
+  // with these OIDs (absent ones left out); false when the store could not
+  // be read (held by another process past the wait, or failing).
+  bool FetchContacts(const std::vector<int32_t>& oids, std::vector<COutlookContact>& out);
+  // Creates and updates together, all or nothing; created receives the new
+  // OIDs in order, gone the OIDs of updated contacts that no longer exist.
+  bool WriteContacts(const std::vector<COutlookContact>& creates, const std::vector<COutlookContact>& updates,
+                     std::vector<int32_t>* created, std::vector<int32_t>* gone);
+  // How the last store call went: a held store is no missing contact.
+  pim::StoreResult LastStoreResult() const;
+  pim::ContactStore* Store();
   // By a property name ("FirstName", "LastName"); false for an unknown one.
   bool Sort(platform::WStringView property, bool descending);
 
@@ -37,6 +49,8 @@ class COutlookSession {
   void DropCache();
   void OpenItems(platform::WStringView category);
   std::unique_ptr<COutlookContact> Read(int32_t oid);
+  // Reads every empty slot of the cache in one query.
+  void FillCache();
 
   CPoomApp* m_pApp;
   int m_nMode = -1;  // -1 nothing open, 0 category view, 1 sequential pass

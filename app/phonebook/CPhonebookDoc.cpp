@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "app/phonebook/CAtPhonebookStore.h"
 #include "app/phonebook/CIrmcPhonebookStore.h"
 #include "app/phonebook/CLocalPhonebook.h"
+#include "app/phonebook/COutlookExchange.h"
 #include "app/phonebook/COutlookListItem.h"
+#include "app/phonebook/COutlookSession.h"
+#include "app/phonebook/IConflictResolver.h"
+#include "app/shell/PhoneCapability.h"
 #include "app/phonebook/CPoomApp.h"
 #include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/EncFile.h"
@@ -334,83 +340,405 @@ const char16_t* CPhonebookDoc::NormalizeNumbers(int32_t saveTo, CPhonebookItem* 
   return e.GetPreferredNumber();
 }
 
+namespace {
+
+using Exchange = COutlookExchange;
+
+struct EntryShape {
+  bool contactList;
+  bool allNumbers;
+};
+
+EntryShape ShapeOf(const CPhonebookEntry& e) {
+  bool contactList = e.GetMemory() == MEMORY_CONTACT_LIST;
+  return {contactList,
+          contactList || (e.GetMemory() == MEMORY_PHONE && HasProfileCapability(g_pProfile, CAP_MULTI_FIELD_ENTRIES))};
+}
+
+
+Exchange::Values EntrySide(const CPhonebookItem& item) {
+  EntryShape shape = ShapeOf(item.m_entry);
+  return Exchange::OfEntry(item.m_entry, shape.contactList, shape.allNumbers);
+}
+
+Exchange::Values ContactSide(const CPhonebookItem& item, const COutlookContact& c) {
+  EntryShape shape = ShapeOf(item.m_entry);
+  return Exchange::OfContact(c, shape.contactList, shape.allNumbers, item.m_entry.m_nPreferredKind,
+                             item.m_nSaveToKind);
+}
+
+// The entry's field written into the contact, as an export writes it.
+void FieldToContact(const CPhonebookItem& item, int field, COutlookContact& c) {
+  EntryShape shape = ShapeOf(item.m_entry);
+  const CPhonebookEntry& e = item.m_entry;
+  auto text = [](const char16_t* t) { return t ? t : u""; };
+  if (field >= Exchange::GENERAL) {
+    if (!shape.allNumbers) {
+      c.Set(ContactPositionOfSaveTo(item.m_nSaveToKind), text(NumberOfKind(e, e.m_nPreferredKind)));
+      return;
+    }
+    switch (field) {
+      case Exchange::GENERAL: c.Set(COutlookContact::PAGER, text(e.GetGeneralNumber())); break;
+      case Exchange::MOBILE: c.Set(COutlookContact::MOBILE, text(e.GetMobileNumber())); break;
+      case Exchange::HOME: c.Set(COutlookContact::HOME, text(e.GetHomeNumber())); break;
+      case Exchange::WORK: c.Set(COutlookContact::BUSINESS, text(e.GetWorkNumber())); break;
+      default: c.Set(COutlookContact::BUSINESS_FAX, text(e.GetFaxNumber())); break;
+    }
+    return;
+  }
+  // Names and texts as the export converts them (the name split, the long
+  // texts the data file cut).
+  COutlookListItem written(c);
+  written.m_nSaveToKind = item.m_nSaveToKind;
+  written.FromEntry(&e);
+  const COutlookContact& w = written.m_contact;
+  switch (field) {
+    case Exchange::NAMES:
+      c.Set(COutlookContact::LAST_NAME, w.Get(COutlookContact::LAST_NAME).c_str());
+      c.Set(COutlookContact::FIRST_NAME, w.Get(COutlookContact::FIRST_NAME).c_str());
+      break;
+    case Exchange::COMPANY: c.Set(COutlookContact::COMPANY, w.Get(COutlookContact::COMPANY).c_str()); break;
+    case Exchange::TITLE: c.Set(COutlookContact::JOB_TITLE, w.Get(COutlookContact::JOB_TITLE).c_str()); break;
+    case Exchange::ADDRESS: c.Set(COutlookContact::ADDRESS, w.Get(COutlookContact::ADDRESS).c_str()); break;
+    case Exchange::NOTE: c.Set(COutlookContact::NOTE, w.Get(COutlookContact::NOTE).c_str()); break;
+    default: c.Set(COutlookContact::EMAIL, w.Get(COutlookContact::EMAIL).c_str()); break;
+  }
+}
+
+// The contact's field (in the entry's terms) written into the entry.
+void FieldToEntry(int field, const WString& value, CPhonebookEntryEx& e) {
+  EntryShape shape = ShapeOf(e);
+  const char16_t* v = value.empty() ? nullptr : value.c_str();
+  switch (field) {
+    case Exchange::NAMES:
+      if (shape.contactList) {
+        size_t cut = value.find(u'\n');
+        WString last = value.substr(0, cut), first = cut == WString::npos ? WString() : value.substr(cut + 1);
+        e.SetName(last.empty() ? nullptr : last.c_str());
+        e.SetFirstName(first.empty() ? nullptr : first.c_str());
+      } else {
+        e.SetName(v);
+        e.SetFirstName(nullptr);
+      }
+      break;
+    case Exchange::COMPANY: e.SetCompany(v); break;
+    case Exchange::TITLE: e.SetTitle(v); break;
+    case Exchange::ADDRESS: e.SetAddress(v); break;
+    case Exchange::NOTE: e.SetNote(v); break;
+    case Exchange::EMAIL: e.SetEmail(v); break;
+    default:
+      if (!shape.allNumbers) {
+        SetNumberOfKind(e, e.m_nPreferredKind, v);
+        break;
+      }
+      switch (field) {
+        case Exchange::GENERAL: e.SetGeneralNumber(v); break;
+        case Exchange::MOBILE: e.SetMobileNumber(v); break;
+        case Exchange::HOME: e.SetHomeNumber(v); break;
+        case Exchange::WORK: e.SetWorkNumber(v); break;
+        default: e.SetFaxNumber(v); break;
+      }
+  }
+}
+
+// Remembers the fields that are level now.
+void RecordLevel(Exchange& state, int32_t oid, const CPhonebookItem& item, const COutlookContact& c) {
+  Exchange::Values mine = EntrySide(item), theirs = ContactSide(item, c);
+  Exchange::Pair& pair = state.At(oid);
+  for (int f = 0; f < Exchange::kFields; ++f) {
+    if (!mine.v[f] || !theirs.v[f] || !Exchange::Same(f, *mine.v[f], *theirs.v[f])) continue;
+    pair.known[f] = true;
+    pair.entry[f] = *mine.v[f];
+    pair.contact[f] = *theirs.v[f];
+  }
+}
+
+// The role texts a contact is recognised by.
+WString ContactKey(const COutlookContact& c) {
+  WString key;
+  for (const auto& t : c.m_texts) {
+    key += t;
+    key += u'\x1F';
+  }
+  return key;
+}
+
+// Nothing of n items was done: the store was held, failed or not there.
+int Refused(COutlookSession* session, CPhonebookDoc::OutlookReport& report, size_t n) {
+  if (session && session->LastStoreResult() == pim::StoreResult::Busy)
+    report.busy = true;
+  else
+    report.failed = true;
+  report.notDone = static_cast<int>(n);
+  return 0;
+}
+
+}  // namespace
+
 CPhonebookItem* CPhonebookDoc::ImportFromOutlook(int32_t oid, int32_t saveTo, int32_t memory) {
-  m_pOutlook->Clear();
-  COutlookListItem* contact = m_pOutlook->FindOrLoad(oid);
-  if (!contact) return nullptr;
-  CPhonebookItem item;
-  item.m_entry.SetMemory(memory);
-  item.CopyFrom(contact);
-  item.m_nSaveToKind = saveTo;
-  CPhonebookEntryEx& e = item.m_entry;
-  if (!e.GetName() && !e.GetFirstName() && e.GetCompany()) e.SetName(e.GetCompany());
-  NormalizeNumbers(saveTo, &item);
-  // The list shows the number just chosen.
-  item.m_nShownKind = e.m_nPreferredKind;
-  int32_t location = GetFreeLocation(memory);
-  if (location < 0) return nullptr;
-  e.m_nLocation = location;
-  CPhonebookItem* stored = AddEntry(e);
-  if (!stored) return nullptr;
-  stored->m_nShownKind = item.m_nShownKind;
-  stored->m_nSaveToKind = saveTo;
-  return stored;
+  if (ImportFromOutlook(std::vector<int32_t>{oid}, std::vector<int32_t>{saveTo}, memory) != 1) return nullptr;
+  for (CPhonebookItem* item : AllItems())
+    if (!item->GetFlag(ITEM_DELETED) && item->GetOutlookOid() == oid) return item;
+  return nullptr;
+}
+
+int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std::vector<int32_t>& saveTo,
+                                     int32_t memory) {
+  m_outlookReport = {};
+  COutlookSession* session = COutlookSession::GetInstance();
+  if (!session) return Refused(session, m_outlookReport, oids.size());
+  std::vector<COutlookContact> contacts;
+  if (!session->FetchContacts(oids, contacts)) {
+    return Refused(session, m_outlookReport, oids.size());
+  }
+  std::map<int32_t, const COutlookContact*> byOid;
+  for (const auto& c : contacts) byOid[c.m_nOid] = &c;
+  std::map<int32_t, CPhonebookItem*> linked;
+  for (CPhonebookItem* item : AllItems())
+    if (!item->GetFlag(ITEM_DELETED) && item->GetOutlookOid() > 0) linked[item->GetOutlookOid()] = item;
+  Exchange state;
+  state.Load();
+  int done = 0;
+  for (size_t i = 0; i < oids.size(); ++i) {
+    auto found = byOid.find(oids[i]);
+    if (found == byOid.end()) {
+      ++m_outlookReport.notDone;
+      continue;
+    }
+    if (linked.count(oids[i])) {
+      ++done;
+      continue;
+    }
+    const int32_t kind = i < saveTo.size() ? saveTo[i] : SAVE_TO_MOBILE;
+    COutlookListItem contact(*found->second);
+    CPhonebookItem item;
+    item.m_entry.SetMemory(memory);
+    item.CopyFrom(&contact);
+    item.m_nSaveToKind = kind;
+    CPhonebookEntryEx& e = item.m_entry;
+    if (!e.GetName() && !e.GetFirstName() && e.GetCompany()) e.SetName(e.GetCompany());
+    NormalizeNumbers(kind, &item);
+    // The list shows the number just chosen.
+    item.m_nShownKind = e.m_nPreferredKind;
+    int32_t location = GetFreeLocation(memory);
+    if (location < 0) {
+      ++m_outlookReport.notDone;
+      continue;
+    }
+    e.m_nLocation = location;
+    CPhonebookItem* stored = AddEntry(e);
+    if (!stored) {
+      ++m_outlookReport.notDone;
+      continue;
+    }
+    stored->m_nShownKind = item.m_nShownKind;
+    stored->m_nSaveToKind = kind;
+    linked[oids[i]] = stored;
+    state.Forget(oids[i]);
+    RecordLevel(state, oids[i], *stored, *found->second);
+    ++done;
+  }
+  state.Save();
+  return done;
 }
 
 bool CPhonebookDoc::ExportToOutlook(const CPhonebookEntry& entry) {
   CPhonebookItem* item = FindItem(MakeLocationId(entry.m_nLocation, entry.GetMemory()));
-  CPoomApp* app = CPoomApp::GetInstance();
-  if (!item || !app) return false;
-  COutlookListItem contact;
-  contact.m_nSaveToKind = item->m_nSaveToKind;
-  contact.CopyFrom(item);
-  int32_t oid = contact.m_contact.Create(app);
-  // A contact that was not created links nothing: OID 0 would make every
-  // later export create the contact again beside a lost one.
-  if (oid <= 0) return false;
-  item->SetOutlookOid(oid);
-  return true;
+  if (!item || !CPoomApp::GetInstance()) return false;
+  int32_t had = item->GetOutlookOid();
+  bool ok = ExportToOutlook(std::vector<CPhonebookItem*>{item}) == 1;
+  if (!ok) item->SetOutlookOid(had);
+  return ok;
+}
+
+int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
+  m_outlookReport = {};
+  COutlookSession* session = COutlookSession::GetInstance();
+  if (!session) return Refused(session, m_outlookReport, items.size());
+  pim::ContactStore::Operation operation(*session->Store());
+  // Every contact once: the linked ones to update, the rest to recognise
+  // what an earlier, cut export created.
+  std::vector<COutlookContact> all;
+  std::vector<int32_t> allOids;
+  for (pim::Oid oid : session->Store()->Items()) allOids.push_back(oid);
+  if (session->LastStoreResult() != pim::StoreResult::Ok || !session->FetchContacts(allOids, all)) {
+    return Refused(session, m_outlookReport, items.size());
+  }
+  std::map<int32_t, const COutlookContact*> byOid;
+  for (const auto& c : all) byOid[c.m_nOid] = &c;
+  std::set<int32_t> claimed;
+  for (CPhonebookItem* item : AllItems())
+    if (!item->GetFlag(ITEM_DELETED) && item->GetOutlookOid() > 0) claimed.insert(item->GetOutlookOid());
+  std::multimap<WString, int32_t> unlinked;
+  for (const auto& c : all)
+    if (!claimed.count(c.m_nOid)) unlinked.emplace(ContactKey(c), c.m_nOid);
+
+  std::vector<COutlookContact> creates, updates;
+  std::vector<CPhonebookItem*> created, updated, relinked;
+  std::vector<int32_t> relinkOids;
+  for (CPhonebookItem* item : items) {
+    if (!item || item->GetFlag(ITEM_DELETED)) continue;
+    auto linked = byOid.find(item->GetOutlookOid());
+    COutlookListItem written(linked != byOid.end() ? *linked->second : COutlookContact());
+    written.m_nSaveToKind = item->m_nSaveToKind;
+    written.FromEntry(&item->m_entry);
+    if (linked != byOid.end()) {
+      written.m_contact.m_nOid = linked->first;
+      updates.push_back(written.m_contact);
+      updated.push_back(item);
+      continue;
+    }
+    auto same = unlinked.find(ContactKey(written.m_contact));
+    if (same != unlinked.end()) {
+      relinked.push_back(item);
+      relinkOids.push_back(same->second);
+      unlinked.erase(same);
+      continue;
+    }
+    creates.push_back(written.m_contact);
+    created.push_back(item);
+  }
+  std::vector<int32_t> newOids, gone;
+  if (!session->WriteContacts(creates, updates, &newOids, &gone) || newOids.size() != creates.size()) {
+    return Refused(session, m_outlookReport, items.size());
+  }
+  Exchange state;
+  state.Load();
+  int done = 0;
+  auto link = [&](CPhonebookItem* item, int32_t oid, const COutlookContact& c) {
+    item->SetOutlookOid(oid);
+    state.Forget(oid);
+    RecordLevel(state, oid, *item, c);
+    ++done;
+  };
+  for (size_t i = 0; i < created.size(); ++i) {
+    creates[i].m_nOid = newOids[i];
+    link(created[i], newOids[i], creates[i]);
+  }
+  for (size_t i = 0; i < relinked.size(); ++i) link(relinked[i], relinkOids[i], *byOid[relinkOids[i]]);
+  for (size_t i = 0; i < updated.size(); ++i) {
+    if (std::find(gone.begin(), gone.end(), updates[i].m_nOid) != gone.end()) {
+      ++m_outlookReport.notDone;
+      m_outlookReport.gone.push_back(updated[i]->GetId());
+      continue;
+    }
+    link(updated[i], updates[i].m_nOid, updates[i]);
+  }
+  state.Save();
+  return done;
+}
+
+int CPhonebookDoc::ExportAgain(const std::vector<int32_t>& entryIds) {
+  std::vector<CPhonebookItem*> items;
+  for (int32_t id : entryIds) {
+    CPhonebookItem* item = FindItem(id);
+    if (!item || item->GetFlag(ITEM_DELETED)) continue;
+    item->SetOutlookOid(-1);
+    items.push_back(item);
+  }
+  return ExportToOutlook(items);
 }
 
 int CPhonebookDoc::SyncOutlook(int direction) {
   m_nOutlookFailures = 0;
-  if (direction == 1) m_pOutlook->Clear();
+  m_outlookReport = {};
+  m_pOutlook->Clear();
+  std::vector<CPhonebookItem*> items;
+  std::vector<int32_t> oids;
   for (CPhonebookItem* item : AllItems()) {
     if (item->GetFlag(ITEM_DELETED) || item->GetOutlookOid() <= 0) continue;
-    COutlookListItem* contact = m_pOutlook->FindOrLoad(item->GetOutlookOid());
-    if (!contact) continue;
-    if (direction == 0) {
+    items.push_back(item);
+    oids.push_back(item->GetOutlookOid());
+  }
+  COutlookSession* session = COutlookSession::GetInstance();
+  auto refused = [&] {
+    m_nOutlookFailures = static_cast<int>(items.size());
+    return Refused(session, m_outlookReport, items.size());
+  };
+  if (!session) return refused();
+  pim::ContactStore::Operation operation(*session->Store());
+  std::vector<COutlookContact> contacts;
+  // A store that cannot be read is no store without these contacts.
+  if (!session->FetchContacts(oids, contacts)) return refused();
+  std::map<int32_t, COutlookContact*> byOid;
+  for (auto& c : contacts) byOid[c.m_nOid] = &c;
+  Exchange state;
+  state.Load();
+  std::vector<COutlookContact> updates;
+  std::vector<CPhonebookItem*> updated;
+  for (CPhonebookItem* item : items) {
+    const int32_t oid = item->GetOutlookOid();
+    auto found = byOid.find(oid);
+    if (found == byOid.end()) {
+      m_outlookReport.gone.push_back(item->GetId());
+      continue;
+    }
+    COutlookContact& c = *found->second;
+    Exchange::Values mine = EntrySide(*item), theirs = ContactSide(*item, c);
+    const Exchange::Pair* was = state.Find(oid);
+    std::vector<int> toEntry, toContact, both;
+    for (int f = 0; f < Exchange::kFields; ++f) {
+      if (!mine.v[f] || !theirs.v[f] || Exchange::Same(f, *mine.v[f], *theirs.v[f])) continue;
+      bool known = was && was->known[f];
+      // Without a record of the last exchange the side the user chose wins.
+      bool entryChanged = known ? *mine.v[f] != was->entry[f] : direction == 1;
+      bool contactChanged = known ? *theirs.v[f] != was->contact[f] : direction == 0;
+      if (entryChanged && contactChanged)
+        both.push_back(f);
+      else if (entryChanged && direction == 1)
+        toContact.push_back(f);
+      else if (contactChanged && direction == 0)
+        toEntry.push_back(f);
+      else if (!entryChanged && !contactChanged)
+        (direction == 1 ? toContact : toEntry).push_back(f);
+    }
+    if (!both.empty()) {
+      COutlookListItem partner(c);
+      partner.m_nSaveToKind = item->m_nSaveToKind;
+      int32_t choice = m_pResolver ? m_pResolver->ResolveConflict(item, &partner)
+                                   : (direction == 1 ? CONFLICT_KEEP_HANDHELD : CONFLICT_KEEP_PHONE);
+      if (choice == CONFLICT_KEEP_HANDHELD) toContact.insert(toContact.end(), both.begin(), both.end());
+      if (choice == CONFLICT_KEEP_PHONE) toEntry.insert(toEntry.end(), both.begin(), both.end());
+    }
+    if (!toEntry.empty()) {
       if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
       CPhonebookEntryEx& e = item->m_entry;
-      const int32_t kind = e.m_nPreferredKind;
-      // Only what the contact carries is taken over: the entry's names and
-      // what links it to the phone (LUID, group, phone block) stay.
-      CPhonebookEntryEx fromContact, merged;
-      contact->ToEntry(&fromContact);
-      merged.CopyFrom(e);
-      merged.SetGeneralNumber(fromContact.GetGeneralNumber());
-      merged.SetMobileNumber(fromContact.GetMobileNumber());
-      merged.SetWorkNumber(fromContact.GetWorkNumber());
-      merged.SetFaxNumber(fromContact.GetFaxNumber());
-      merged.SetHomeNumber(fromContact.GetHomeNumber());
-      merged.SetEmail(fromContact.GetEmail());
-      merged.SetCompany(fromContact.GetCompany());
-      merged.SetTitle(fromContact.GetTitle());
-      merged.SetAddress(fromContact.GetAddress());
-      merged.SetNote(fromContact.GetNote());
-      merged.m_nOutlookOid = fromContact.m_nOutlookOid;
-      e.CopyFrom(merged);
-      e.m_nPreferredKind = kind;
+      for (int f : toEntry) FieldToEntry(f, *theirs.v[f], e);
       if (!e.GetPreferredNumber()) e.m_nPreferredKind = KindOfSaveTo(item->m_nSaveToKind);
       item->m_nShownKind = e.m_nPreferredKind;
       item->SetFlag(ITEM_MODIFIED, 1);
-    } else {
-      contact->m_nSaveToKind = item->m_nSaveToKind;
-      contact->CopyFrom(item);
-      if (!m_pOutlook->WriteBack(contact->GetId())) ++m_nOutlookFailures;
+    }
+    if (!toContact.empty()) {
+      COutlookContact changed;
+      changed.Assign(c);
+      for (int f : toContact) FieldToContact(*item, f, changed);
+      if (ContactKey(changed) != ContactKey(c)) {
+        updates.push_back(changed);
+        updated.push_back(item);
+        continue;
+      }
+    }
+    RecordLevel(state, oid, *item, c);
+  }
+  std::vector<int32_t> gone;
+  if (!updates.empty() && !session->WriteContacts({}, updates, nullptr, &gone)) {
+    Refused(session, m_outlookReport, updates.size());
+    m_nOutlookFailures = static_cast<int>(updates.size());
+  } else {
+    for (size_t i = 0; i < updates.size(); ++i) {
+      if (std::find(gone.begin(), gone.end(), updates[i].m_nOid) != gone.end()) {
+        m_outlookReport.gone.push_back(updated[i]->GetId());
+        continue;
+      }
+      RecordLevel(state, updates[i].m_nOid, *updated[i], updates[i]);
     }
   }
-  return 1;
+  if (!m_outlookReport.gone.empty()) {
+    m_nOutlookFailures += static_cast<int>(m_outlookReport.gone.size());
+    m_outlookReport.notDone += static_cast<int>(m_outlookReport.gone.size());
+  }
+  state.Save();
+  return m_outlookReport.busy || m_outlookReport.failed ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------

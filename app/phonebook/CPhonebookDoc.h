@@ -88,16 +88,37 @@ class CPhonebookDoc : public CPhoneClient {
   // that has one of them is replaced with group -1.
   void ClearDeletedGroups(const std::vector<int32_t>& groups);
 
-  // Contact store (Pocket Outlook) transfers.
+  // Contact store (Pocket Outlook) transfers. Each is one read and one
+  // transaction of the store, so a cut leaves all of it or none; what was
+  // not done is in LastOutlookReport.
+  // A contact that an entry links already gives that entry, not a second.
   CPhonebookItem* ImportFromOutlook(int32_t oid, int32_t saveTo, int32_t memory);
+  // saveTo by contact (SAVE_TO_MOBILE where missing); the number of
+  // contacts imported or found imported.
+  int ImportFromOutlook(const std::vector<int32_t>& oids, const std::vector<int32_t>& saveTo, int32_t memory);
   // False when no item has the entry's id or the contact could not be
   // created; the item then keeps the link it had.
   bool ExportToOutlook(const CPhonebookEntry& entry);
+  // A linked entry updates its contact; an unlinked one links the unlinked
+  // contact that holds exactly what it would write (left by an export that
+  // was cut before its links were saved), else creates one. The number of
+  // entries exported.
+  int ExportToOutlook(const std::vector<CPhonebookItem*>& items);
   // direction 0: the phonebook from the contact store, 1: the contact store
-  // from the phonebook. The number of contacts that could not be written
-  // back is kept in LastOutlookFailures.
+  // from the phonebook. Only fields changed since the last exchange are
+  // carried; a field changed on both sides goes to the conflict resolver.
+  // The number of entries not carried is kept in LastOutlookFailures.
   int SyncOutlook(int direction);
   int LastOutlookFailures() const { return m_nOutlookFailures; }
+  struct OutlookReport {
+    bool busy = false;    // another process held the store past the wait
+    bool failed = false;  // the store could not be reached or failed
+    int notDone = 0;      // entries (or contacts) not carried
+    std::vector<int32_t> gone;  // entry ids whose linked contact was deleted
+  };
+  const OutlookReport& LastOutlookReport() const { return m_outlookReport; }
+  // Entries whose contact is gone, unlinked and exported anew.
+  int ExportAgain(const std::vector<int32_t>& entryIds);
   const char16_t* NormalizeNumbers(int32_t saveTo, CPhonebookItem* item);
 
   // Phone synchronisation, on the progress dialog's worker: the contact list
@@ -201,4 +222,5 @@ class CPhonebookDoc : public CPhoneClient {
   platform::WString m_password;  // of the open data file; empty when it is not protected
   DataFileError m_lastFileError = DataFileError::None;
   int m_nOutlookFailures = 0;
+  OutlookReport m_outlookReport;
 };

@@ -7,6 +7,7 @@
 #include "app/dialer/IDialerHandOver.h"
 #include "app/phonebook/CCopyMoveDlg.h"
 #include "app/phonebook/CEntryEditDlg.h"
+#include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/COutlookContact.h"
 #include "app/phonebook/COutlookImportDlg.h"
 #include "app/phonebook/COutlookSyncDlg.h"
@@ -594,30 +595,73 @@ void CPhonebookView::OnImportOutlook() {
   std::vector<int32_t> oids, saveTo;
   int32_t medium = m_nListType;
   if (RunOutlookImportDialog(&oids, &saveTo, &medium) != ui::IDOK) return;
-  int skipped = 0;
   {
     ui::WaitCursor wait;
     const int32_t memory = MemoryOfMedia(medium == LIST_ALL ? LIST_SIM : medium);
-    for (size_t i = 0; i < oids.size(); ++i)
-      if (!m_doc.ImportFromOutlook(oids[i], i < saveTo.size() ? saveTo[i] : SAVE_TO_MOBILE, memory)) ++skipped;
+    m_doc.ImportFromOutlook(oids, saveTo, memory);
   }
   m_bModified = 1;
   RefreshView();
   if (m_pServices) m_pServices->m_bContactsChanged = 1;
   ShowCount();
+  const CPhonebookDoc::OutlookReport& report = m_doc.LastOutlookReport();
+  if (TellOutlookFailure(report)) return;
   // A full memory is told, not passed over in silence.
-  if (skipped > 0)
-    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), skipped), ui::MB_OK, kTextSkippedFull);
+  if (report.notDone > 0)
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), report.notDone), ui::MB_OK,
+                      kTextSkippedFull);
+}
+
+bool CPhonebookView::TellOutlookFailure(const CPhonebookDoc::OutlookReport& report) {
+  if (!report.busy && !report.failed) return false;
+  const uint32_t id = report.busy ? kTextStoreBusy : kTextStoreFailed;
+  ui::AppMessageBox(platform::FormatText(LoadText(id).c_str(), report.notDone), ui::MB_OK, id);
+  return true;
+}
+
+void CPhonebookView::OfferExportAgain(const std::vector<int32_t>& gone) {
+  if (gone.empty()) return;
+  constexpr size_t kShown = 10;
+  WString lines;
+  for (size_t i = 0; i < gone.size() && i < kShown; ++i) {
+    CPhonebookItem* item = m_doc.GetLocalStore() ? static_cast<CPhonebookItem*>(m_doc.GetLocalStore()->FindById(gone[i])) : nullptr;
+    const char16_t* name = item ? item->m_entry.GetName() : nullptr;
+    lines += platform::FormatText(u"%s\r\n", name ? name : u"-");
+  }
+  if (gone.size() > kShown) lines += u"...\r\n";
+  WString text = platform::FormatText(LoadText(kTextContactsGone).c_str(), static_cast<int>(gone.size()), lines.c_str());
+  if (ui::AppMessageBox(text, ui::MB_YESNO, kTextContactsGone) != ui::IDYES) return;
+  {
+    ui::WaitCursor wait;
+    m_doc.ExportAgain(gone);
+  }
+  m_bModified = 1;
+  if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  if (!TellOutlookFailure(m_doc.LastOutlookReport()) && SaveNow()) m_bModified = 0;
 }
 
 void CPhonebookView::OnExportOutlook() {
   std::vector<CPhonebookItem*> items;
-  if (RunExportDialog(&items) == ui::IDOK) {
-    ui::WaitCursor wait;
-    for (CPhonebookItem* item : items) m_doc.ExportToOutlook(item->m_entry);
-    if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  if (RunExportDialog(&items) != ui::IDOK) {
+    RefreshView();
+    return;
   }
+  {
+    ui::WaitCursor wait;
+    m_doc.ExportToOutlook(items);
+  }
+  // The new links live in the data file: saved now, so that a second export
+  // updates the contacts instead of creating them again.
+  m_bModified = 1;
+  if (m_pServices) m_pServices->m_bContactsChanged = 1;
   RefreshView();
+  const CPhonebookDoc::OutlookReport& report = m_doc.LastOutlookReport();
+  if (TellOutlookFailure(report)) return;
+  if (SaveNow())
+    m_bModified = 0;
+  else
+    MessageBox(kTextSyncSaveFailed);
+  OfferExportAgain(std::vector<int32_t>(report.gone));
 }
 
 void CPhonebookView::OnImportData() {
@@ -790,13 +834,21 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
 void CPhonebookView::OnSyncOutlook() {
   if (RunOutlookSyncDialog() != ui::IDOK) return;
   m_bModified = 1;
-  m_doc.SyncOutlook(m_modes.m_nOutlookMode);
+  m_policy.NewRun();
+  m_policy.SetImpactMode(m_modes.m_nImpactMode);
+  {
+    ui::WaitCursor wait;
+    m_doc.SyncOutlook(m_modes.m_nOutlookMode);
+  }
   if (m_modes.m_nOutlookMode != 1) RefreshView();
   if (SaveNow())
     m_bModified = 0;
   else
     MessageBox(kTextSyncSaveFailed);
   if (m_pServices) m_pServices->m_bContactsChanged = 1;
+  const CPhonebookDoc::OutlookReport& report = m_doc.LastOutlookReport();
+  if (TellOutlookFailure(report)) return;
+  OfferExportAgain(std::vector<int32_t>(report.gone));
 }
 
 void CPhonebookView::OnOptions() {

@@ -98,6 +98,10 @@ class CPhonebookView : public CPageView, public CLetterBar::Owner {
   // Tells the user what the last synchronisation could not do as asked.
   void ShowSyncReport(const SyncReport& report);
   void OnSyncOutlook();
+  // One message for a store that was held or failing; true when told.
+  bool TellOutlookFailure(const CPhonebookDoc::OutlookReport& report);
+  // Entries whose contact was deleted: told, and exported anew on Yes.
+  void OfferExportAgain(const std::vector<int32_t>& gone);
   void OnOptions();
   void OnUseNumber();
   void OnHasDataFile();

@@ -48,6 +48,9 @@ enum PhonebookPageText {
   kTextUnlistedConflicts = 65324,
   kTextRefusedEntries = 65325,
   kTextSkippedCards = 65326,
+  kTextStoreBusy = 65340,
+  kTextStoreFailed = 65341,
+  kTextContactsGone = 65342,
 };
 
 // Adds the texts and the pictures at first use.

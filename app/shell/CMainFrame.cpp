@@ -32,6 +32,8 @@ constexpr const char16_t* kTheLastFile = u"TheLastFile";
 constexpr const char16_t* kDataFileFilter = u"Kalumo File (*.klf)|*.klf||";
 constexpr uint32_t kNoticeTimer = 0x4B31;
 constexpr uint32_t kNoticeTimerMs = 500;
+constexpr uint32_t kIndexSaveTimer = 0x4B32;
+constexpr uint32_t kIndexSaveTimerMs = 200;
 constexpr uint32_t kMsgEndProgram = ui::WM_USER + 0x3A0;
 // Texts of our own where the frame would otherwise stay silent.
 constexpr int kTextSaveFailedExit = 65290;
@@ -160,6 +162,8 @@ void CMainFrame::MapCommands() {
     if (notice.code == 1025 || notice.code == 1027 || notice.code == 1030) {
       m_contactIndex.OnDatabaseChange(static_cast<int32_t>(notice.record), static_cast<int32_t>(notice.database), notice.code);
       m_bContactsChanged = 1;
+      if (!m_bIndexSavePending) SetTimer(kIndexSaveTimer, kIndexSaveTimerMs);
+      m_bIndexSavePending = true;
     }
     return 0;
   });
@@ -518,6 +522,12 @@ void CMainFrame::OnNewSmsNotice() {
 }
 
 void CMainFrame::OnTimer(uint32_t id) {
+  if (id == kIndexSaveTimer) {
+    KillTimer(kIndexSaveTimer);
+    m_bIndexSavePending = false;
+    m_contactIndex.SaveIfChanged();
+    return;
+  }
   if (id != kNoticeTimer) {
     ui::FrameWindow::OnTimer(id);
     return;

@@ -137,4 +137,6 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   platform::WString m_commandLineWord;
   int32_t m_bNoticeShown = 0;
   int32_t m_bNoticePending = 0;
+  // The contacts index file is written once a batch of notices is in.
+  bool m_bIndexSavePending = false;
 };

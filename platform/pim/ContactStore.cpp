@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <climits>
+#include <thread>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DevicePath.h"
 #include "platform/pim/ContactProperties.h"
@@ -40,6 +42,7 @@ class Statement {
   }
   void Bind(int i, WStringView t) { Bind(i, platform::Utf16ToUtf8(t)); }
   bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
+  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
   bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
   void Reset() {
     sqlite3_reset(s_);
@@ -129,6 +132,42 @@ const WString* ContactRecord::Find(uint32_t id) const {
 
 std::string ContactStore::DefaultPath() { return platform::KalumoHome() + "/contacts.db"; }
 
+ContactStore::Operation::Operation(ContactStore& store) : store_(store) {
+  std::lock_guard<std::mutex> lock(store_.m_);
+  if (store_.operations_ == 0) store_.StartWait();
+  ++store_.operations_;
+}
+
+ContactStore::Operation::~Operation() {
+  std::lock_guard<std::mutex> lock(store_.m_);
+  --store_.operations_;
+}
+
+void ContactStore::StartWait() {
+  result_ = StoreResult::Ok;
+  if (operations_ > 0) return;
+  waitLeft_ = platform::Clock::RealTimeout(kBusyWaitMs);
+}
+
+int ContactStore::OnBusy(void* self, int /*count*/) {
+  // Only time spent waiting counts: a user who takes long over a question
+  // in the middle of an operation does not use up its wait.
+  auto* store = static_cast<ContactStore*>(self);
+  if (store->waitLeft_ <= std::chrono::steady_clock::duration::zero()) return 0;
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(store->waitLeft_, std::chrono::milliseconds(5)));
+  store->waitLeft_ -= std::chrono::steady_clock::now() - start;
+  return 1;
+}
+
+StoreResult ContactStore::Fail() {
+  int code = db_ ? (sqlite3_errcode(db_) & 0xFF) : SQLITE_ERROR;
+  StoreResult r = code == SQLITE_BUSY || code == SQLITE_LOCKED ? StoreResult::Busy : StoreResult::Failed;
+  result_ = r;
+  return r;
+}
+
 ContactStore::~ContactStore() { Close(); }
 
 bool ContactStore::Exec(const char* sql) {
@@ -153,7 +192,9 @@ bool ContactStore::Open(const std::string& path) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 10000);
+  operations_ = 0;
+  StartWait();
+  sqlite3_busy_handler(db_, &ContactStore::OnBusy, this);
   // AUTOINCREMENT keeps object ids from being reused after a deletion. A
   // rollback journal, not a write-ahead log: its deletion marks each commit
   // for the change watchers of other processes.
@@ -195,7 +236,8 @@ bool ContactStore::IsOpen() const { return db_ != nullptr; }
 std::vector<Oid> ContactStore::Items(WStringView category, uint32_t sortBy, bool descending) {
   std::lock_guard<std::mutex> lock(m_);
   std::vector<Oid> out;
-  if (!db_) return out;
+  if (!db_) return Fail(), out;
+  StartWait();
   std::string sql = "SELECT c.oid FROM contact c";
   if (!category.empty())
     sql += " JOIN contact_category cc ON cc.oid = c.oid JOIN category k ON k.id = cc.category AND k.name = ?1";
@@ -206,125 +248,261 @@ std::vector<Oid> ContactStore::Items(WStringView category, uint32_t sortBy, bool
   Statement q(db_, sql.c_str());
   if (!category.empty()) q.Bind(1, category);
   if (sortBy) q.Bind(2, static_cast<int64_t>(sortBy));
-  while (q.Row()) out.push_back(static_cast<Oid>(q.Int(0)));
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) out.push_back(static_cast<Oid>(q.Int(0)));
+  if (rc != SQLITE_DONE) Fail();
   return out;
 }
 
-bool ContactStore::GetContact(Oid oid, ContactItem& out) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (!db_) return false;
-  {
-    Statement q(db_, "SELECT 1 FROM contact WHERE oid = ?");
-    q.Bind(1, oid);
-    if (!q.Row()) return false;
+bool ContactStore::ReadItem(Oid oid, ContactItem& out) {
+  Statement q(db_, "SELECT 1 FROM contact WHERE oid = ?");
+  q.Bind(1, oid);
+  int rc = q.Step();
+  if (rc == SQLITE_DONE) {
+    result_ = StoreResult::NotFound;
+    return false;
   }
+  if (rc != SQLITE_ROW) return Fail(), false;
   out = ContactItem();
   out.oid = oid;
-  Statement q(db_, "SELECT id, value FROM property WHERE oid = ?");
-  q.Bind(1, oid);
-  while (q.Row()) out.SetById(static_cast<uint32_t>(q.Int(0)), q.Text(1));
+  Statement p(db_, "SELECT id, value FROM property WHERE oid = ?");
+  p.Bind(1, oid);
+  while ((rc = p.Step()) == SQLITE_ROW) out.SetById(static_cast<uint32_t>(p.Int(0)), p.Text(1));
+  if (rc != SQLITE_DONE) return Fail(), false;
   Statement c(db_,
               "SELECT k.name FROM contact_category cc JOIN category k ON k.id = cc.category"
               " WHERE cc.oid = ? ORDER BY cc.position");
   c.Bind(1, oid);
-  while (c.Row()) out.categories.push_back(c.Text(0));
+  while ((rc = c.Step()) == SQLITE_ROW) out.categories.push_back(c.Text(0));
+  if (rc != SQLITE_DONE) return Fail(), false;
   return true;
 }
 
-bool ContactStore::WriteItem(const ContactItem& item, Oid oid) {
-  Statement del(db_, "DELETE FROM property WHERE oid = ?");
-  del.Bind(1, oid);
-  if (!del.Done()) return false;
-  Statement ins(db_, "INSERT INTO property(oid, id, value, folded) VALUES(?, ?, ?, ?)");
-  for (const auto& [id, value] : item.Values()) {
-    ins.Reset();
-    ins.Bind(1, oid);
-    ins.Bind(2, static_cast<int64_t>(id));
-    ins.Bind(3, value);
-    ins.Bind(4, Folded(value));
-    if (!ins.Done()) return false;
+bool ContactStore::GetContact(Oid oid, ContactItem& out) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!db_) return Fail(), false;
+  StartWait();
+  // One read transaction: the contact and its rows agree.
+  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(), false;
+  bool ok = ReadItem(oid, out);
+  StoreResult r = result_;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  result_ = r;
+  return ok;
+}
+
+bool ContactStore::GetContacts(const std::vector<Oid>& oids, std::vector<ContactItem>& out) {
+  std::lock_guard<std::mutex> lock(m_);
+  out.clear();
+  if (!db_) return Fail(), false;
+  StartWait();
+  if (oids.empty()) return true;
+  if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Fail(), false;
+  // The wanted ids go into a temporary table, so that one pass over the
+  // property rows reads them all, whatever their number.
+  bool ok = Exec("CREATE TEMP TABLE IF NOT EXISTS wanted(oid INTEGER PRIMARY KEY)") && Exec("DELETE FROM wanted");
+  std::map<Oid, ContactItem> found;
+  if (ok) {
+    Statement ins(db_, "INSERT OR IGNORE INTO wanted(oid) VALUES(?)");
+    for (Oid oid : oids) {
+      ins.Reset();
+      ins.Bind(1, oid);
+      if (ins.Step() != SQLITE_DONE) {
+        ok = false;
+        break;
+      }
+    }
   }
-  Statement delCat(db_, "DELETE FROM contact_category WHERE oid = ?");
-  delCat.Bind(1, oid);
-  if (!delCat.Done()) return false;
-  Statement addCat(db_, "INSERT OR IGNORE INTO category(name) VALUES(?)");
-  Statement link(db_,
-                 "INSERT OR IGNORE INTO contact_category(oid, category, position)"
-                 " SELECT ?, id, ? FROM category WHERE name = ?");
-  int position = 0;
-  for (const auto& name : item.categories) {
-    if (!ValidCategoryName(name)) continue;
-    addCat.Reset();
-    addCat.Bind(1, name);
-    if (!addCat.Done()) return false;
-    link.Reset();
-    link.Bind(1, oid);
-    link.Bind(2, position++);
-    link.Bind(3, name);
-    if (!link.Done()) return false;
+  int rc = SQLITE_DONE;
+  if (ok) {
+    Statement c(db_, "SELECT c.oid FROM contact c JOIN wanted w ON w.oid = c.oid");
+    while ((rc = c.Step()) == SQLITE_ROW) {
+      Oid oid = static_cast<Oid>(c.Int(0));
+      found[oid].oid = oid;
+    }
+    ok = rc == SQLITE_DONE;
+  }
+  if (ok) {
+    Statement p(db_, "SELECT p.oid, p.id, p.value FROM property p JOIN wanted w ON w.oid = p.oid");
+    while ((rc = p.Step()) == SQLITE_ROW) {
+      auto it = found.find(static_cast<Oid>(p.Int(0)));
+      if (it != found.end()) it->second.SetById(static_cast<uint32_t>(p.Int(1)), p.Text(2));
+    }
+    ok = rc == SQLITE_DONE;
+  }
+  if (ok) {
+    Statement k(db_,
+                "SELECT cc.oid, k.name FROM contact_category cc JOIN wanted w ON w.oid = cc.oid"
+                " JOIN category k ON k.id = cc.category ORDER BY cc.oid, cc.position");
+    while ((rc = k.Step()) == SQLITE_ROW) {
+      auto it = found.find(static_cast<Oid>(k.Int(0)));
+      if (it != found.end()) it->second.categories.push_back(k.Text(1));
+    }
+    ok = rc == SQLITE_DONE;
+  }
+  if (!ok) Fail();
+  StoreResult r = result_;
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  result_ = r;
+  if (!ok) return false;
+  out.reserve(found.size());
+  for (Oid oid : oids) {
+    auto it = found.find(oid);
+    if (it != found.end()) out.push_back(it->second);
   }
   return true;
 }
 
-bool ContactStore::LogChange(uint32_t code, Oid oid) {
-  Statement log(db_, "INSERT INTO change_log(code, oid) VALUES(?, ?)");
-  log.Bind(1, code);
-  log.Bind(2, oid);
-  if (!log.Done()) return false;
-  Statement prune(db_, "DELETE FROM change_log WHERE seq <= ?");
-  prune.Bind(1, sqlite3_last_insert_rowid(db_) - kChangeLogRows);
-  if (!prune.Done()) return false;
-  // Strictly increasing even when two changes fall into one clock tick or
-  // the wall clock went back.
-  Statement stamp(db_, "UPDATE meta SET value = max(value + 1, ?) WHERE key = 'modified'");
-  stamp.Bind(1, static_cast<int64_t>(FileTimeNow()));
-  return stamp.Done();
-}
+// The statements of one batch of writes, prepared once.
+struct ContactStore::Writer {
+  explicit Writer(sqlite3* db)
+      : db(db),
+        newContact(db, "INSERT INTO contact DEFAULT VALUES"),
+        exists(db, "SELECT 1 FROM contact WHERE oid = ?"),
+        delProps(db, "DELETE FROM property WHERE oid = ?"),
+        addProp(db, "INSERT INTO property(oid, id, value, folded) VALUES(?, ?, ?, ?)"),
+        delCats(db, "DELETE FROM contact_category WHERE oid = ?"),
+        addCat(db, "INSERT OR IGNORE INTO category(name) VALUES(?)"),
+        link(db,
+             "INSERT OR IGNORE INTO contact_category(oid, category, position)"
+             " SELECT ?, id, ? FROM category WHERE name = ?"),
+        log(db, "INSERT INTO change_log(code, oid) VALUES(?, ?)") {}
+  sqlite3* db;
+  Statement newContact, exists, delProps, addProp, delCats, addCat, link, log;
+  bool logged = false;
+
+  static bool Run(Statement& s) {
+    bool ok = s.Done();
+    s.Reset();
+    return ok;
+  }
+  // fresh: a contact created in this batch has no rows to replace.
+  bool Write(const ContactItem& item, Oid oid, bool fresh) {
+    if (!fresh) {
+      delProps.Bind(1, oid);
+      if (!Run(delProps)) return false;
+      delCats.Bind(1, oid);
+      if (!Run(delCats)) return false;
+    }
+    for (const auto& [id, value] : item.Values()) {
+      addProp.Bind(1, oid);
+      addProp.Bind(2, static_cast<int64_t>(id));
+      addProp.Bind(3, value);
+      addProp.Bind(4, Folded(value));
+      if (!Run(addProp)) return false;
+    }
+    int position = 0;
+    for (const auto& name : item.categories) {
+      if (!ValidCategoryName(name)) continue;
+      addCat.Bind(1, name);
+      if (!Run(addCat)) return false;
+      link.Bind(1, oid);
+      link.Bind(2, position++);
+      link.Bind(3, name);
+      if (!Run(link)) return false;
+    }
+    return true;
+  }
+  bool Log(uint32_t code, Oid oid) {
+    log.Bind(1, code);
+    log.Bind(2, oid);
+    logged = true;
+    return Run(log);
+  }
+  // Once per transaction: the log pruned to its length, the stamp moved on.
+  bool Finish() {
+    if (!logged) return true;
+    Statement prune(db, "DELETE FROM change_log WHERE seq <= ?");
+    prune.Bind(1, sqlite3_last_insert_rowid(db) - kChangeLogRows);
+    if (!prune.Done()) return false;
+    // Strictly increasing even when two changes fall into one clock tick or
+    // the wall clock went back.
+    Statement stamp(db, "UPDATE meta SET value = max(value + 1, ?) WHERE key = 'modified'");
+    stamp.Bind(1, static_cast<int64_t>(FileTimeNow()));
+    return stamp.Done();
+  }
+};
 
 Oid ContactStore::CreateContact(const ContactItem& item) {
-  std::lock_guard<std::mutex> lock(m_);
-  if (!db_) return 0;
-  Transaction t(db_);
-  if (!t.IsOpen()) return 0;
-  Statement ins(db_, "INSERT INTO contact DEFAULT VALUES");
-  if (!ins.Done()) return 0;
-  int64_t rowid = sqlite3_last_insert_rowid(db_);
-  if (rowid <= 0 || rowid > INT32_MAX) return 0;
-  Oid oid = static_cast<Oid>(rowid);
-  if (!WriteItem(item, oid) || !LogChange(kRecordCreated, oid) || !t.Commit()) return 0;
-  return oid;
+  std::vector<Oid> created;
+  if (!WriteContacts({item}, {}, &created, nullptr) || created.empty()) return 0;
+  return created.front();
 }
 
 bool ContactStore::UpdateContact(const ContactItem& item) {
+  std::vector<Oid> gone;
+  if (!WriteContacts({}, {item}, nullptr, &gone)) return false;
+  if (gone.empty()) return true;
+  result_ = StoreResult::NotFound;
+  return false;
+}
+
+bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const std::vector<ContactItem>& updates,
+                                 std::vector<Oid>* created, std::vector<Oid>* gone) {
   std::lock_guard<std::mutex> lock(m_);
-  if (!db_ || item.oid <= 0) return false;
+  if (created) created->clear();
+  if (gone) gone->clear();
+  if (!db_) return Fail(), false;
+  StartWait();
+  if (creates.empty() && updates.empty()) return true;
   Transaction t(db_);
-  if (!t.IsOpen()) return false;
-  {
-    Statement q(db_, "SELECT 1 FROM contact WHERE oid = ?");
-    q.Bind(1, item.oid);
-    if (!q.Row()) return false;
+  if (!t.IsOpen()) return Fail(), false;
+  Writer w(db_);
+  std::vector<Oid> newOids, goneOids;
+  newOids.reserve(creates.size());
+  for (const auto& item : creates) {
+    if (!w.newContact.Done()) return Fail(), false;
+    w.newContact.Reset();
+    int64_t rowid = sqlite3_last_insert_rowid(db_);
+    if (rowid <= 0 || rowid > INT32_MAX) return Fail(), false;
+    Oid oid = static_cast<Oid>(rowid);
+    if (!w.Write(item, oid, true) || !w.Log(kRecordCreated, oid)) return Fail(), false;
+    newOids.push_back(oid);
   }
-  return WriteItem(item, item.oid) && LogChange(kRecordChanged, item.oid) && t.Commit();
+  for (const auto& item : updates) {
+    w.exists.Bind(1, item.oid);
+    int rc = item.oid > 0 ? w.exists.Step() : SQLITE_DONE;
+    w.exists.Reset();
+    if (rc == SQLITE_DONE) {
+      goneOids.push_back(item.oid);
+      continue;
+    }
+    if (rc != SQLITE_ROW) return Fail(), false;
+    if (!w.Write(item, item.oid, false) || !w.Log(kRecordChanged, item.oid)) return Fail(), false;
+  }
+  if (!w.Finish() || !t.Commit()) return Fail(), false;
+  if (created) *created = std::move(newOids);
+  if (gone) *gone = std::move(goneOids);
+  return true;
 }
 
 bool ContactStore::DeleteContact(Oid oid) {
   std::lock_guard<std::mutex> lock(m_);
-  if (!db_) return false;
+  if (!db_) return Fail(), false;
+  StartWait();
   Transaction t(db_);
-  if (!t.IsOpen()) return false;
+  if (!t.IsOpen()) return Fail(), false;
   Statement del(db_, "DELETE FROM contact WHERE oid = ?");
   del.Bind(1, oid);
-  if (!del.Done() || sqlite3_changes(db_) == 0) return false;
-  return LogChange(kRecordDeleted, oid) && t.Commit();
+  if (!del.Done()) return Fail(), false;
+  if (sqlite3_changes(db_) == 0) {
+    result_ = StoreResult::NotFound;
+    return false;
+  }
+  Writer w(db_);
+  if (!w.Log(kRecordDeleted, oid) || !w.Finish() || !t.Commit()) return Fail(), false;
+  return true;
 }
 
 std::vector<Oid> ContactStore::RecordOids() {
   std::lock_guard<std::mutex> lock(m_);
   std::vector<Oid> out;
-  if (!db_) return out;
+  if (!db_) return Fail(), out;
+  StartWait();
   Statement q(db_, "SELECT oid FROM contact ORDER BY oid");
-  while (q.Row()) out.push_back(static_cast<Oid>(q.Int(0)));
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) out.push_back(static_cast<Oid>(q.Int(0)));
+  if (rc != SQLITE_DONE) Fail();
   return out;
 }
 
@@ -339,6 +517,7 @@ bool ContactStore::ReadRecord(Oid oid, ContactRecord& out) {
 
 std::vector<WString> ContactStore::Categories() {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   std::vector<WString> out;
   if (!db_) return out;
   Statement q(db_, "SELECT name FROM category ORDER BY id");
@@ -348,6 +527,7 @@ std::vector<WString> ContactStore::Categories() {
 
 bool ContactStore::AddCategory(WStringView name) {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   if (!db_ || !ValidCategoryName(name)) return false;
   Statement ins(db_, "INSERT OR IGNORE INTO category(name) VALUES(?)");
   ins.Bind(1, name);
@@ -356,6 +536,7 @@ bool ContactStore::AddCategory(WStringView name) {
 
 uint64_t ContactStore::ModificationStamp() {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   if (!db_) return 0;
   Statement q(db_, "SELECT value FROM meta WHERE key = 'modified'");
   return q.Row() ? static_cast<uint64_t>(q.Int(0)) : 0;
@@ -363,6 +544,7 @@ uint64_t ContactStore::ModificationStamp() {
 
 int64_t ContactStore::LastChangeSeq() {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   if (!db_) return 0;
   Statement q(db_, "SELECT ifnull(max(seq), 0) FROM change_log");
   return q.Row() ? q.Int(0) : 0;
@@ -370,6 +552,7 @@ int64_t ContactStore::LastChangeSeq() {
 
 std::vector<ChangeNotice> ContactStore::ChangesSince(int64_t seq, int64_t* last, bool* lost) {
   std::lock_guard<std::mutex> lock(m_);
+  StartWait();
   std::vector<ChangeNotice> out;
   if (lost) *lost = false;
   if (last) *last = seq;

@@ -9,6 +9,8 @@
 //
 // Object ids are never reused, also after deletion. An instance holds one
 // connection and may be used from several threads.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -75,9 +77,34 @@ struct ContactRecord {
   const platform::WString* Find(uint32_t id) const;
 };
 
+// How the last call of a store went.
+enum class StoreResult {
+  Ok,
+  NotFound,  // no such contact
+  Busy,      // another process held the store past the wait
+  Failed,    // not open, or the database failed
+};
+
 class ContactStore {
  public:
   static std::string DefaultPath();  // $KALUMO_HOME/contacts.db
+  // Clock milliseconds a call (or a whole Operation) waits for a store that
+  // another process holds.
+  static constexpr uint64_t kBusyWaitMs = 10000;
+
+  // While one lives, every call on the store shares one wait for a held
+  // store (the time spent waiting counts): a long exchange gives up once,
+  // not once per contact.
+  class Operation {
+   public:
+    explicit Operation(ContactStore& store);
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+   private:
+    ContactStore& store_;
+  };
 
   ContactStore() = default;
   ~ContactStore();
@@ -105,6 +132,18 @@ class ContactStore {
   bool UpdateContact(const ContactItem& item);
   bool DeleteContact(Oid oid);
 
+  // Batches. The contacts with these ids in one read (absent ones are left
+  // out, in the order given); false when the store could not be read.
+  bool GetContacts(const std::vector<Oid>& oids, std::vector<ContactItem>& out);
+  // Creates and updates in one transaction: all of them or none. created
+  // receives the new ids in order; an update of a contact that is gone is
+  // skipped and its id listed in gone.
+  bool WriteContacts(const std::vector<ContactItem>& creates, const std::vector<ContactItem>& updates,
+                     std::vector<Oid>* created, std::vector<Oid>* gone);
+
+  // How the last call went (on any thread).
+  StoreResult LastResult() const { return result_.load(); }
+
   // Property records.
   std::vector<Oid> RecordOids();  // database order
   bool ReadRecord(Oid oid, ContactRecord& out);
@@ -126,13 +165,20 @@ class ContactStore {
   std::vector<ChangeNotice> ChangesSince(int64_t seq, int64_t* last, bool* lost);
 
  private:
-  bool WriteItem(const ContactItem& item, Oid oid);
-  bool LogChange(uint32_t code, Oid oid);
+  struct Writer;
+  bool ReadItem(Oid oid, ContactItem& out);
+  // Called with m_ held at the start of each call.
+  void StartWait();
+  StoreResult Fail();
+  static int OnBusy(void* self, int count);
   bool Exec(const char* sql);
 
   std::mutex m_;
   sqlite3* db_ = nullptr;
   std::string path_;
+  int operations_ = 0;
+  std::chrono::steady_clock::duration waitLeft_{};
+  std::atomic<StoreResult> result_{StoreResult::Ok};
 };
 
 }  // namespace pim

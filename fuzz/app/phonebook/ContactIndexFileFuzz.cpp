@@ -23,13 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(file.data(), data, size);
     if (dirty > size) std::memset(file.data() + size, 0xFF, dirty - size);
     dirty = size;
+    // With its checksum, so that the table is read.
+    constexpr size_t body = CContactIndex::kStampBytes + CContactIndex::kTableBytes;
+    platform::PutLE32(file.data() + body, CContactIndex::Checksum(std::span<const uint8_t>(file.data(), body)));
     bytes = file;
   }
   if (!index.LoadBytes(bytes)) return 0;
 
   const auto& table = index.GetTable();
   const uint8_t* slots = bytes.data() + CContactIndex::kStampBytes;
-  static_assert(sizeof table == kFile - CContactIndex::kStampBytes);
+  static_assert(sizeof table == CContactIndex::kTableBytes);
   if constexpr (std::endian::native == std::endian::little) {
     if (std::memcmp(table.data(), slots, sizeof table) != 0) __builtin_trap();
   } else {

@@ -137,11 +137,15 @@ TEST_F(CContactIndexTest, DeletingAndChangingKeepTheIndexCurrentWithoutRebuild) 
   EXPECT_EQ(idx.GetTable()[222][0], -1);
   EXPECT_EQ(idx.GetTable()[555][0], b);
   EXPECT_EQ(Find(idx, u"+49 170 999555"), u"B Other");
+  ASSERT_TRUE(idx.SaveIfChanged());
 
-  // A marker planted in the saved file survives the next start: no rebuild.
+  // A marker planted in the saved file (with its checksum) survives the next
+  // start: no rebuild.
   auto host = *platform::ResolveDevicePath(CContactIndex::kIndexFile);
   auto bytes = IndexBytes();
   platform::PutLE32(&bytes[8 + 5 * 32 * 4], 4242);
+  const size_t body = CContactIndex::kStampBytes + CContactIndex::kTableBytes;
+  platform::PutLE32(&bytes[body], CContactIndex::Checksum(std::span<const uint8_t>(bytes.data(), body)));
   testsupport::WriteFileBytes(host, bytes);
   {
     CContactIndex again;
@@ -164,6 +168,61 @@ TEST_F(CContactIndexTest, AShortOrDamagedFileIsRebuilt) {
   ASSERT_TRUE(idx.Open(nullptr, path_));
   EXPECT_EQ(Find(idx, u"0170123456"), u"A B");
   EXPECT_EQ(IndexBytes().size(), CContactIndex::kFileBytes);
+}
+
+TEST_F(CContactIndexTest, ADamagedTableWithItsStampIntactIsRebuilt) {
+  std::vector<pim::Oid> oids;
+  for (int i = 0; i < 40; ++i) Add(u"N", platform::FormatText(u"%d", i).c_str(), platform::FormatText(u"0170 55%04d", i).c_str());
+  {
+    CContactIndex first;
+    ASSERT_TRUE(first.Open(nullptr, path_));
+  }
+  const std::vector<uint8_t> good = IndexBytes();
+  auto host = *platform::ResolveDevicePath(CContactIndex::kIndexFile);
+  struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>&);
+  } damages[] = {
+      {"zeros", [](std::vector<uint8_t>& b) { std::fill(b.begin() + 8, b.end(), 0); }},
+      {"0xFF", [](std::vector<uint8_t>& b) { std::fill(b.begin() + 8, b.end(), 0xFF); }},
+      {"random",
+       [](std::vector<uint8_t>& b) {
+         uint32_t x = 12345;
+         for (size_t i = 8; i < b.size(); ++i) b[i] = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+       }},
+      {"1 KiB", [](std::vector<uint8_t>& b) { std::fill(b.begin() + 8 + 5500 * 4, b.begin() + 8 + 5500 * 4 + 1024, 0x11); }},
+  };
+  for (const auto& d : damages) {
+    std::vector<uint8_t> bad = good;
+    d.apply(bad);
+    testsupport::WriteFileBytes(host, bad);
+    CContactIndex idx;
+    ASSERT_TRUE(idx.Open(nullptr, path_));
+    for (int i = 0; i < 40; ++i)
+      EXPECT_EQ(Find(idx, platform::FormatText(u"+49 170 55%04d", i).c_str()), platform::FormatText(u"N %d", i))
+          << d.name;
+    EXPECT_EQ(IndexBytes(), good) << d.name;
+  }
+}
+
+TEST_F(CContactIndexTest, ADamagedFileWhileRunningKeepsTheTableInHand) {
+  Add(u"Kept", u"Name", u"0170 777 123");
+  CContactIndex idx;
+  ASSERT_TRUE(idx.Open(nullptr, path_));
+  auto host = *platform::ResolveDevicePath(CContactIndex::kIndexFile);
+  testsupport::WriteFileBytes(host, std::vector<uint8_t>(CContactIndex::kFileBytes, 0));
+  // A notice and its save: the names stay found, the file is whole again.
+  pim::Oid b = Add(u"New", u"Comer", u"0170 888 456");
+  idx.OnDatabaseChange(b, pim::kContactsDatabaseOid, pim::kRecordCreated);
+  EXPECT_EQ(Find(idx, u"0170 777 123"), u"Kept Name");
+  EXPECT_EQ(Find(idx, u"0170 888 456"), u"New Comer");
+  EXPECT_FALSE(idx.Load());
+  EXPECT_EQ(Find(idx, u"0170 777 123"), u"Kept Name");  // a failed reload clears nothing
+  ASSERT_TRUE(idx.SaveIfChanged());
+  CContactIndex next;
+  ASSERT_TRUE(next.Open(nullptr, path_));
+  EXPECT_EQ(next.GetTable(), idx.GetTable());
+  EXPECT_EQ(Find(next, u"0170 888 456"), u"New Comer");
 }
 
 TEST_F(CContactIndexTest, NoticesFromTheStoreKeepItCurrent) {

@@ -126,7 +126,7 @@ TEST_F(OutlookTest, CategoryViewsSortingAndSequentialPass) {
 TEST_F(OutlookTest, EntryToContactAndBack) {
   CPhonebookEntryEx e;
   e.SetMemory(MEMORY_SIM);
-  e.SetName(u"  Lovelace Ada Countess");
+  e.SetName(u"  Ada Lovelace");
   e.SetMobileNumber(u"+44 7700 900123");
   e.SetHomeNumber(u"020 7946 0000");
   e.SetFaxNumber(u"020 7946 0001");
@@ -141,8 +141,10 @@ TEST_F(OutlookTest, EntryToContactAndBack) {
   item.m_nSaveToKind = SAVE_TO_FAX;
   item.FromEntry(&e);
   const COutlookContact& c = item.m_contact;
+  // Without a name order set, names join first name first; the split
+  // takes them apart the same way.
   EXPECT_EQ(c.Get(COutlookContact::LAST_NAME), u"Lovelace");
-  EXPECT_EQ(c.Get(COutlookContact::FIRST_NAME), u"Ada Countess");
+  EXPECT_EQ(c.Get(COutlookContact::FIRST_NAME), u"Ada");
   // A SIM entry gives its preferred number only, where the save-to kind says.
   EXPECT_EQ(c.Get(COutlookContact::BUSINESS_FAX), u"020 7946 0001");
   EXPECT_EQ(c.Get(COutlookContact::MOBILE), u"");
@@ -169,17 +171,25 @@ TEST_F(OutlookTest, EntryToContactAndBack) {
 
 TEST_F(OutlookTest, NameSplitting) {
   struct Case {
+    int32_t order;
     const char16_t* name;
     const char16_t* last;
     const char16_t* first;
   } cases[] = {
-      {u"Madonna", u"Madonna", u""},
-      {u"\u738B\u5C0F\u660E", u"\u738B", u"\u5C0F\u660E"},          // no blanks: the first character
-      {u"\U00020000\u5C0F", u"\U00020000", u"\u5C0F"},              // a pair stays whole
-      {u"   ", u"", u""},
-      {u"Van Der Berg", u"Van", u"Der Berg"},
+      {0, u"Madonna", u"Madonna", u""},
+      {0, u"\u738B\u5C0F\u660E", u"\u738B", u"\u5C0F\u660E"},          // no blanks: the first character
+      {0, u"\U00020000\u5C0F", u"\U00020000", u"\u5C0F"},              // a pair stays whole
+      {0, u"   ", u"", u""},
+      // As JoinNames put them together.
+      {0, u"Ada Lovelace", u"Lovelace", u"Ada"},
+      {0, u"\u0410\u043D\u043D\u0430 \u041A\u0430\u0440\u0435\u043D\u0438\u043D\u0430",
+       u"\u041A\u0430\u0440\u0435\u043D\u0438\u043D\u0430", u"\u0410\u043D\u043D\u0430"},
+      {NAME_ORDER_FIRST_NAME_FIRST, u"Van Der Berg", u"Der Berg", u"Van"},
+      {NAME_ORDER_NAME_FIRST, u"Lovelace Ada", u"Lovelace", u"Ada"},
   };
+  const int32_t saved = g_nNameOrder;
   for (const auto& tc : cases) {
+    g_nNameOrder = tc.order;
     CPhonebookEntryEx e;
     e.SetMemory(MEMORY_PHONE);
     e.SetName(tc.name);
@@ -187,7 +197,12 @@ TEST_F(OutlookTest, NameSplitting) {
     item.FromEntry(&e);
     EXPECT_EQ(item.m_contact.Get(COutlookContact::LAST_NAME), tc.last);
     EXPECT_EQ(item.m_contact.Get(COutlookContact::FIRST_NAME), tc.first);
+    // Joined again, the same name.
+    if (tc.first[0]) {
+      EXPECT_EQ(JoinNames(tc.first, tc.last, tc.order), tc.name);
+    }
   }
+  g_nNameOrder = saved;
   CPhonebookEntryEx list;
   list.SetMemory(MEMORY_CONTACT_LIST);
   list.SetName(u"Lovelace");

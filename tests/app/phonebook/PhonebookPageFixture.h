@@ -34,6 +34,8 @@ class ScriptedPhonebookView : public CPhonebookView {
   std::function<int(int32_t*, int32_t*, int32_t*)> optionsDialog;
   std::function<int(bool, platform::WString*)> passwordDialog;
   platform::WString importFile;
+  std::function<int(std::vector<int32_t>*, std::vector<int32_t>*, int32_t*)> outlookImportDialog;
+  std::function<int(std::vector<CPhonebookItem*>*)> exportDialog;
   std::vector<std::string> calls;
 
  protected:
@@ -57,6 +59,15 @@ class ScriptedPhonebookView : public CPhonebookView {
   int RunPasswordDialog(bool isNew, platform::WString* password) override {
     calls.push_back(isNew ? "NewPassword" : "Password");
     return passwordDialog ? passwordDialog(isNew, password) : CPhonebookView::RunPasswordDialog(isNew, password);
+  }
+  int RunOutlookImportDialog(std::vector<int32_t>* oids, std::vector<int32_t>* saveTo, int32_t* medium) override {
+    calls.push_back("OutlookImport");
+    return outlookImportDialog ? outlookImportDialog(oids, saveTo, medium)
+                               : CPhonebookView::RunOutlookImportDialog(oids, saveTo, medium);
+  }
+  int RunExportDialog(std::vector<CPhonebookItem*>* items) override {
+    calls.push_back("Export");
+    return exportDialog ? exportDialog(items) : CPhonebookView::RunExportDialog(items);
   }
   bool ChooseImportFile(platform::WString* path) override {
     *path = importFile;

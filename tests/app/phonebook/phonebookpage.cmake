@@ -3,6 +3,14 @@ kalumo_test(kalumo_phonebook_page_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PhonebookListTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PhonebookViewTest.cpp
   LIBS kalumo_phonebook_page kalumo_shell_app kalumo_phone_profile)
 
+# The exchange with the contact store, through the page; the test holds the
+# store as another process would.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OUTLOOK_TEST_SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+kalumo_test(kalumo_outlook_exchange_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/OutlookExchangePageTest.cpp
+  LIBS kalumo_phonebook_page kalumo_shell_app kalumo_phone_profile PkgConfig::OUTLOOK_TEST_SQLITE3)
+
 # "Kalumo Load0" on the simulated phone through the real Dorsan and Dorsan02.
 if(TARGET Dorsan AND TARGET kalumo_phonesim)
   kalumo_test(kalumo_phonebook_load0_tests
