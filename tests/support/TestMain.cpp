@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
 
 // Leaks of the libraries, not ours: fontconfig keeps its caches for the life
 // of the process (as platform/gdi says too; this definition takes the place
-// of its weak one), and OpenOBEX 1.7 loses a few bytes for each PUT body it
-// receives (in the simulated phone's server).
+// of its weak one). What OpenOBEX loses of its own is left out where the
+// simulated phone's server calls it.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libopenobex.so\n";
+  return "leak:libfontconfig.so\n";
 }
