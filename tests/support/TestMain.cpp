@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
 
 // Leaks of the libraries, not ours: fontconfig keeps its caches for the life
 // of the process (as platform/gdi says too; this definition takes the place
-// of its weak one). What OpenOBEX loses of its own is left out where the
-// simulated phone's server calls it.
+// of its weak one). What OpenOBEX loses of its own is left out where our
+// code calls it (platform/core/LeakCheck.h).
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
