@@ -16,6 +16,7 @@
 
 #include "drivers/core/dRegKey.h"
 #include "platform/core/Clock.h"
+#include "platform/core/LeakCheck.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -175,6 +176,7 @@ void IrmcObexClient::CloseTransport() {
 void IrmcObexClient::SetStreaming(IrmcCardCallback callback) { streaming_ = callback; }
 
 void IrmcObexClient::OnEvent(obex_t* handle, obex_object_t* object, int, int event, int command, int response) {
+  platform::OwnAllocations ours;
   auto* self = static_cast<IrmcObexClient*>(OBEX_GetUserData(handle));
   if (!self) return;
   switch (event) {
@@ -267,7 +269,11 @@ int IrmcObexClient::Wait() {
         break;
       }
     }
-    result = OBEX_Work(obex_);
+    {
+      // OpenOBEX 1.7 loses a few bytes of its own for each body it receives.
+      platform::ForeignAllocations openobex;
+      result = OBEX_Work(obex_);
+    }
     if (done_) break;
     if (packets_ > kMaxRequestPackets) {
       // No object of a phone takes that long: the peer's say-so is not

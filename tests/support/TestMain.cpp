@@ -41,8 +41,18 @@ int main(int argc, char** argv) {
 
 // Leaks of the libraries, not ours: fontconfig keeps its caches for the life
 // of the process (as platform/gdi says too; this definition takes the place
-// of its weak one), and OpenOBEX 1.7 loses a few bytes for each PUT body it
-// receives (in the simulated phone's server).
+// of its weak one). What OpenOBEX loses of its own is left out where our
+// code calls it (platform/core/LeakCheck.h).
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libopenobex.so\n";
+  return "leak:libfontconfig.so\n";
+}
+
+// ThreadSanitizer cannot see the locks of libraries built without it. Qt's
+// mutexes are its own futexes and it paints on a pool of its own threads, so
+// what Qt itself allocates and copies is left out; our code stays checked on
+// both sides of every race. The dynamic loader's lock is as hidden when
+// iconv loads and unloads its converters.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\ncalled_from_lib:libQt6Widgets.so.6\n"
+         "race:_dl_close_worker\n";
 }

@@ -586,6 +586,10 @@ void CommandInterpreter::FarEndHangsUp() {
   EndCall("NO CARRIER", 3);
 }
 
+void CommandInterpreter::RingAgain() {
+  if (call_ == CallState::Ringing) Ring();
+}
+
 void CommandInterpreter::Tick(uint64_t nowMs) {
   if (call_ != CallState::Ringing || ringPeriodMs_ == 0 || nowMs < nextRingMs_) return;
   Ring();

@@ -65,6 +65,7 @@ class CommandInterpreter {
   void FarEndAnswers();
   void FarEndBusy();
   void FarEndHangsUp();
+  void RingAgain();  // the ringing call rings now, outside its period
   // A message arrives into the receive store (+CMTI when +CNMI asks).
   // Returns its index, -1 when +CNMI routes it to the client (+CMT)
   // without storing it, or 0 when the PDU is not an SMS-DELIVER or the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/LeakCheck.h"
 #include "tools/phonesim/IrmcStore.h"
 
 namespace phonesim {
@@ -110,6 +111,7 @@ void ObexServer::Restart() {
   transport.listen = &TransportListen;
   transport.handleinput = &TransportHandleInput;
   transport.read = [](obex_t* h, void*, uint8_t* buf, int size) -> int {
+    platform::OwnAllocations ours;
     auto* self = static_cast<ObexServer*>(OBEX_GetUserData(h));
     std::string& in = self->handle_->input;
     int n = std::min<int>(size, static_cast<int>(in.size()));
@@ -118,6 +120,7 @@ void ObexServer::Restart() {
     return n;
   };
   transport.write = [](obex_t* h, void*, uint8_t* buf, int length) -> int {
+    platform::OwnAllocations ours;
     auto* self = static_cast<ObexServer*>(OBEX_GetUserData(h));
     if (self->handle_->output) self->handle_->output->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(length));
     return length;
@@ -208,13 +211,19 @@ void ObexServer::Serve(std::string_view packet, std::string& output) {
   handle_->output = &output;
   // OpenOBEX reads the packet, runs the request and writes its answer.
   for (int round = 0; round < 16; ++round) {
-    int worked = OBEX_Work(handle_->obex);
+    int worked;
+    {
+      // OpenOBEX 1.7 loses a few bytes of its own for each body it receives.
+      platform::ForeignAllocations openobex;
+      worked = OBEX_Work(handle_->obex);
+    }
     if (worked <= 0 && handle_->input.empty()) break;
   }
   handle_->output = nullptr;
 }
 
 void ObexServer::OnEvent(obex_t* handle, obex_object_t* object, int, int event, int command, int) {
+  platform::OwnAllocations ours;
   auto* self = static_cast<ObexServer*>(OBEX_GetUserData(handle));
   switch (event) {
     case OBEX_EV_REQHINT:

@@ -154,6 +154,7 @@ void PhoneSim::IncomingCall(const std::string& number, int type, uint32_t period
 void PhoneSim::FarEndAnswers() { Locked([](CommandInterpreter& p) { p.FarEndAnswers(); }); }
 void PhoneSim::FarEndBusy() { Locked([](CommandInterpreter& p) { p.FarEndBusy(); }); }
 void PhoneSim::FarEndHangsUp() { Locked([](CommandInterpreter& p) { p.FarEndHangsUp(); }); }
+void PhoneSim::RingAgain() { Locked([](CommandInterpreter& p) { p.RingAgain(); }); }
 int PhoneSim::IncomingSms(const std::string& pduHex) {
   return Locked([&](CommandInterpreter& p) { return p.IncomingSms(pduHex); });
 }

@@ -80,6 +80,7 @@ class PhoneSim {
   void FarEndAnswers();  // the dialled call connects
   void FarEndBusy();     // BUSY for the dialled call
   void FarEndHangsUp();  // NO CARRIER; the call ends
+  void RingAgain();      // one more RING of the ringing call, now
   // An SMS-DELIVER arrives: its index in the receive store (+CMTI as +CNMI
   // asks), -1 when +CNMI routes it to the client (+CMT) unstored, 0 when
   // refused (not a deliver PDU, store full).

@@ -17,8 +17,38 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/detail/Keys.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define KALUMO_TSAN_ANNOTATE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KALUMO_TSAN_ANNOTATE 1
+#endif
+#endif
+#ifdef KALUMO_TSAN_ANNOTATE
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace ui::detail {
 namespace {
+
+// A message posted from another thread reaches the UI thread through Qt's
+// own lock, which ThreadSanitizer cannot see in an uninstrumented Qt: the
+// hand-over is told to it here.
+void HandOver(QEvent* e) {
+#ifdef KALUMO_TSAN_ANNOTATE
+  __tsan_release(e);
+#else
+  (void)e;
+#endif
+}
+
+void TakeOver(QEvent* e) {
+#ifdef KALUMO_TSAN_ANNOTATE
+  __tsan_acquire(e);
+#else
+  (void)e;
+#endif
+}
 
 constexpr const char* kCoreProperty = "kalumo.ui.core";
 std::atomic<Core*> g_core{nullptr};
@@ -185,7 +215,9 @@ DispatchFrame* Core::FrameFor(const Window* w) {
 }
 
 bool Core::Post(Handle h, uint32_t msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> payload) {
-  QCoreApplication::postEvent(this, new PostedMessage(h, msg, wParam, lParam, std::move(payload)));
+  auto* m = new PostedMessage(h, msg, wParam, lParam, std::move(payload));
+  HandOver(m);
+  QCoreApplication::postEvent(this, m);
   return true;
 }
 
@@ -200,7 +232,9 @@ intptr_t Core::Call(std::function<intptr_t()> fn, intptr_t refused) {
     std::lock_guard<std::mutex> lock(callMutex_);
     calls_.push_back(request);
   }
-  QCoreApplication::postEvent(this, new CallEvent(request));
+  auto* e = new CallEvent(request);
+  HandOver(e);
+  QCoreApplication::postEvent(this, e);
   std::unique_lock<std::mutex> lock(request->m);
   request->cv.wait(lock, [&] { return request->done; });
   return request->result;
@@ -221,9 +255,14 @@ void Core::RefusePendingCalls() {
   }
 }
 
-void Core::DeleteLater(Window* w) { QCoreApplication::postEvent(this, new DeleteEvent(w)); }
+void Core::DeleteLater(Window* w) {
+  auto* e = new DeleteEvent(w);
+  HandOver(e);
+  QCoreApplication::postEvent(this, e);
+}
 
 void Core::customEvent(QEvent* e) {
+  TakeOver(e);
   if (e->type() == PostedMessage::kType) {
     auto* m = static_cast<PostedMessage*>(e);
     if (m->handle == 0) {
@@ -264,6 +303,7 @@ void Core::customEvent(QEvent* e) {
 }
 
 bool Core::eventFilter(QObject* watched, QEvent* e) {
+  TakeOver(e);
   if (!IsInputEvent(e->type()) || !watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   WindowImpl* impl = WindowOfWidget(widget);

@@ -73,6 +73,7 @@ class Frame : public ui::Window {
  public:
   Frame() {
     MapMessage(WM_PHONE_CALLER_ID, [this](ui::WPARAM, ui::LPARAM l) -> ui::LRESULT {
+      ++callerIds;
       if (line) line->OnIncomingCall(reinterpret_cast<const char*>(l));
       return 0;
     });
@@ -86,6 +87,7 @@ class Frame : public ui::Window {
     });
   }
   CDialerLine* line = nullptr;
+  int callerIds = 0;
 };
 
 struct Host : CDialerLine::Host {
@@ -95,6 +97,8 @@ struct Host : CDialerLine::Host {
   void TalkTimer(bool running) override { talkTimer = running; }
   bool ConfirmIncomingCall(const WString&, const WString& number) override {
     asked = number;
+    ++questions;
+    if (whileAsking) whileAsking();
     return takeCall;
   }
   bool current = true;
@@ -102,6 +106,8 @@ struct Host : CDialerLine::Host {
   bool ringing = false;
   bool talkTimer = false;
   WString asked;
+  int questions = 0;
+  std::function<void()> whileAsking;  // the question is open
 };
 
 constexpr char16_t kBase[] = u"\\My Documents\\Dialer";
@@ -276,21 +282,34 @@ TEST_F(DialerLineE2E, SlowRingsKeepRingingUntilTheCallerGivesUp) {
   EXPECT_TRUE(line->CallLog().GetList(CALL_RECEIVED)->empty());
 }
 
-// Away from the dialer the call still rings out and is logged as missed
-// while the question is open; a "No" rejects it.
+// Away from the dialer the call still rings out while the question is open:
+// the rings that come meanwhile are the same call, asked about once; a "No"
+// rejects it.
 TEST_F(DialerLineE2E, IncomingCallAwayFromTheDialer) {
   host.current = false;
   host.takeCall = false;
+  // The phone rings again only when told, each RING once the last has been
+  // taken, so none can cross the hang-up however slow the machine is.
+  host.whileAsking = [&] {
+    for (int i = 0; i < 3; ++i) {
+      int before = frame.callerIds;
+      sim->RingAgain();
+      ASSERT_TRUE(driver.RunUntil([&] { return frame.callerIds > before; }, 30000));
+      EXPECT_EQ(line->GetState(), DS_RINGING);
+      EXPECT_TRUE(line->OnRingTimer());
+    }
+  };
   sim->ClearTranscript();
-  // One RING only: a second one sent before the phone takes the hang-up
-  // would be a new call to ask about, and a loaded machine can delay the
-  // hang-up past any short ring period.
   sim->IncomingCall(kCaller, 0, 600000);
   ASSERT_TRUE(driver.RunUntil([&] { return !host.asked.empty(); }, 30000));
   EXPECT_EQ(host.asked, u"+491701234567");
+  EXPECT_EQ(host.questions, 1);
+  EXPECT_EQ(frame.callerIds, 4);
   EXPECT_EQ(line->GetState(), DS_IDLE);
   EXPECT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATH", 5000));
+  ASSERT_TRUE(driver.RunUntil([&] { return sim->Call() == phonesim::CallState::Idle; }, 30000));
   EXPECT_EQ(line->CallLog().GetList(CALL_RECEIVED)->size(), 1u);
+  EXPECT_TRUE(line->CallLog().GetList(CALL_MISSED)->empty());
 }
 
 TEST_F(DialerLineE2E, KeyTonesInEveryTalkState) {
