@@ -72,6 +72,14 @@ function(kalumo_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kalumo_options kalumo_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
+  # Test sources share their heavy headers (GoogleTest, GoogleMock, Qt); one
+  # compile for a few of them at a time is most of the build's saving.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch includes its sources, so GCC takes their fixtures' anonymous
+    # namespaces for a header's.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
