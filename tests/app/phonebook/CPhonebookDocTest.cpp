@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 #include "app/phonebook/CLocalPhonebook.h"
@@ -15,6 +20,7 @@
 #include "platform/core/FileIO.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
+#include "tests/support/TestSupport.h"
 
 using platform::WString;
 namespace prop = pim::prop;
@@ -626,6 +632,117 @@ TEST_F(PhonebookDocOutlookTest, ExportCreatesAContactOnceAndAFailureLinksNothing
   EXPECT_EQ(item->GetOutlookOid(), oid);
   EXPECT_FALSE(doc_.ExportToOutlook(Entry({MEMORY_SIM, 9, u"none"})));
   std::filesystem::remove(pim::ContactStore::DefaultPath());
+}
+
+// A process killed while it writes the store, in an export or in Update
+// Outlook: the next run brings the store level with the entries, each
+// contact once and every entry linked, and the run after changes nothing.
+TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun) {
+  constexpr int kCount = 300;
+  const char16_t* kBook = u"\\Kill.klf";
+  auto email = [](int i, int round) { return platform::FormatText(u"person%d.%d@example.org", i, round); };
+  auto contents = [&] {
+    std::vector<pim::ContactItem> items;
+    EXPECT_TRUE(store_.GetContacts(store_.Items(), items));
+    std::map<pim::Oid, std::map<uint32_t, WString>> out;
+    for (const auto& c : items) out[c.oid] = c.Values();
+    return out;
+  };
+  for (bool update : {false, true}) {
+    SCOPED_TRACE(update ? "Update Outlook" : "export");
+    COutlookSession::ReleaseInstance();
+    CPoomApp::ResetInstance();
+    store_.Close();
+    for (const char* f : {"/contacts.db", "/contacts.db-journal", "/contacts-exchange.dat"})
+      std::filesystem::remove(platform::KalumoHome() + f);
+    {
+      CPhonebookDoc book;
+      book.SetMemoryRanges(1, kCount, 1, 250);
+      for (int i = 0; i < kCount; ++i) {
+        EntryHolder e = Entry({MEMORY_PHONE, i + 1, platform::FormatText(u"First%d Last%d", i, i).c_str(),
+                               platform::FormatText(u"+49 170 %07d", i).c_str()});
+        e->SetEmail(email(i, 0).c_str());
+        ASSERT_NE(book.AddEntry(e), nullptr);
+      }
+      if (update) {
+        ASSERT_EQ(book.ExportToOutlook(book.AllItems()), kCount);
+      }
+      ASSERT_TRUE(book.SaveFile(kBook, false, u""));
+      COutlookSession::ReleaseInstance();
+      CPoomApp::ResetInstance();
+    }
+    const std::string journal = pim::ContactStore::DefaultPath() + "-journal";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Round after round until killed, each as the page runs it: the
+      // user's edits saved, the exchange, the links saved.
+      CPhonebookDoc book;
+      if (!book.LoadFile(kBook, false, u"")) _exit(1);
+      for (int round = 1;; ++round) {
+        if (update) {
+          for (CPhonebookItem* item : book.AllItems()) {
+            CPhonebookEntryEx e;
+            e.CopyFrom(item->m_entry);
+            e.SetEmail(email(e.m_nLocation - 1, round).c_str());
+            book.ReplaceEntry(e);
+          }
+          book.SaveFile(kBook, false, u"");
+          book.SyncOutlook(1);
+        } else {
+          book.ExportToOutlook(book.AllItems());
+        }
+        book.SaveFile(kBook, false, u"");
+      }
+    }
+    bool writing = testsupport::WaitUntil([&] { return std::filesystem::exists(journal); }, std::chrono::minutes(5));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(writing);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_TRUE(store_.Open());
+    auto level = [&](CPhonebookDoc& book) {
+      std::vector<CPhonebookItem*> items = book.AllItems();
+      ASSERT_EQ(items.size(), static_cast<size_t>(kCount));
+      auto now = contents();
+      EXPECT_EQ(now.size(), static_cast<size_t>(kCount));
+      std::set<pim::Oid> linked;
+      for (CPhonebookItem* item : items) {
+        pim::Oid oid = item->GetOutlookOid();
+        ASSERT_TRUE(now.count(oid)) << item->m_entry.m_nLocation;
+        EXPECT_TRUE(linked.insert(oid).second);
+        EXPECT_EQ(now[oid][prop::Email1Address], WString(item->m_entry.GetEmail()));
+      }
+    };
+    {
+      CPhonebookDoc book;
+      ASSERT_TRUE(book.LoadFile(kBook, false, u""));
+      if (update) {
+        book.SyncOutlook(1);
+        EXPECT_EQ(book.LastOutlookFailures(), 0);
+      } else {
+        EXPECT_EQ(book.ExportToOutlook(book.AllItems()), kCount);
+      }
+      ASSERT_TRUE(book.SaveFile(kBook, false, u""));
+      level(book);
+    }
+    COutlookSession::ReleaseInstance();
+    CPoomApp::ResetInstance();
+    auto before = contents();
+    int64_t seq = store_.LastChangeSeq();
+    CPhonebookDoc book;
+    ASSERT_TRUE(book.LoadFile(kBook, false, u""));
+    if (!update) {
+      EXPECT_EQ(book.ExportToOutlook(book.AllItems()), kCount);
+    }
+    EXPECT_EQ(contents(), before);
+    seq = update ? seq : store_.LastChangeSeq();
+    book.SyncOutlook(1);
+    EXPECT_EQ(store_.LastChangeSeq(), seq);
+    level(book);
+  }
 }
 
 }  // namespace
