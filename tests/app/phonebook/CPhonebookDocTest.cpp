@@ -638,7 +638,7 @@ TEST_F(PhonebookDocOutlookTest, ExportCreatesAContactOnceAndAFailureLinksNothing
 // Outlook: the next run brings the store level with the entries, each
 // contact once and every entry linked, and the run after changes nothing.
 TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun) {
-  constexpr int kCount = 300;
+  constexpr int kCount = 200;
   const char16_t* kBook = u"\\Kill.klf";
   auto email = [](int i, int round) { return platform::FormatText(u"person%d.%d@example.org", i, round); };
   auto contents = [&] {
@@ -648,13 +648,22 @@ TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun)
     for (const auto& c : items) out[c.oid] = c.Values();
     return out;
   };
-  for (bool update : {false, true}) {
-    SCOPED_TRACE(update ? "Update Outlook" : "export");
+  // Killed inside the store's transaction, or once it was committed and
+  // before the links and the record of the exchange were saved.
+  const struct {
+    bool update;
+    bool committed;
+  } kCuts[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const auto& cut : kCuts) {
+    const bool update = cut.update;
+    SCOPED_TRACE(std::string(update ? "Update Outlook" : "export") + (cut.committed ? ", committed" : ""));
     COutlookSession::ReleaseInstance();
     CPoomApp::ResetInstance();
     store_.Close();
     for (const char* f : {"/contacts.db", "/contacts.db-journal", "/contacts-exchange.dat"})
       std::filesystem::remove(platform::KalumoHome() + f);
+    // The schema exists: the child's first journal is its exchange's.
+    ASSERT_TRUE(store_.Open());
     {
       CPhonebookDoc book;
       book.SetMemoryRanges(1, kCount, 1, 250);
@@ -672,6 +681,9 @@ TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun)
       CPoomApp::ResetInstance();
     }
     const std::string journal = pim::ContactStore::DefaultPath() + "-journal";
+    // What the child's first write leaves once committed.
+    const int64_t written = update ? 2 * kCount : kCount;
+    store_.Close();
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -695,11 +707,18 @@ TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun)
         book.SaveFile(kBook, false, u"");
       }
     }
-    bool writing = testsupport::WaitUntil([&] { return std::filesystem::exists(journal); }, std::chrono::minutes(5));
+    pim::ContactStore watcher;
+    ASSERT_TRUE(watcher.Open());
+    bool reached = testsupport::WaitUntil(
+        [&] {
+          return cut.committed ? watcher.LastChangeSeq() >= written : std::filesystem::exists(journal);
+        },
+        std::chrono::minutes(5));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(writing);
+    watcher.Close();
+    ASSERT_TRUE(reached);
     ASSERT_TRUE(WIFSIGNALED(status));
 
     ASSERT_TRUE(store_.Open());
