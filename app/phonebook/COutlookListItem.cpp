@@ -26,14 +26,28 @@ int ContactPositionOfSaveTo(int32_t saveTo) {
   }
 }
 
-WString CleanContactNumber(WStringView number) {
+namespace {
+
+// -1: not held; otherwise whether "RemoveX" is 1.
+thread_local int t_removeX = -1;
+
+bool RemoveX() {
+  if (t_removeX >= 0) return t_removeX == 1;
   auto& reg = platform::Registry::Instance();
   uint32_t removeX = 0;
   auto key = reg.OpenKey(u"SOFTWARE\\Kelto\\Kalumo");
-  if (key && reg.GetDword(*key, u"RemoveX", &removeX) == platform::RegResult::Ok && removeX == 1)
-    return DropBracketedZero(number);
-  return WString(number);
+  return key && reg.GetDword(*key, u"RemoveX", &removeX) == platform::RegResult::Ok && removeX == 1;
 }
+
+}  // namespace
+
+CContactNumberOption::CContactNumberOption() : m_outer(t_removeX) {
+  if (m_outer < 0) t_removeX = RemoveX() ? 1 : 0;
+}
+
+CContactNumberOption::~CContactNumberOption() { t_removeX = m_outer; }
+
+WString CleanContactNumber(WStringView number) { return RemoveX() ? DropBracketedZero(number) : WString(number); }
 
 void COutlookListItem::CopyFrom(CLocalItem* item) {
   if (!item) return;

@@ -35,6 +35,19 @@ int ContactPositionOfSaveTo(int32_t saveTo);
 // the bracketed trunk zero and every separator go, otherwise unchanged.
 platform::WString CleanContactNumber(platform::WStringView number);
 
+// While one lives on a thread, CleanContactNumber reads "RemoveX" once: an
+// exchange of thousands of contacts asks the registry once, not per number.
+class CContactNumberOption {
+ public:
+  CContactNumberOption();
+  ~CContactNumberOption();
+  CContactNumberOption(const CContactNumberOption&) = delete;
+  CContactNumberOption& operator=(const CContactNumberOption&) = delete;
+
+ private:
+  int m_outer;
+};
+
 class COutlookContactList {
  public:
   virtual ~COutlookContactList() = default;

@@ -484,6 +484,7 @@ CPhonebookItem* CPhonebookDoc::ImportFromOutlook(int32_t oid, int32_t saveTo, in
 
 int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std::vector<int32_t>& saveTo,
                                      int32_t memory) {
+  CContactNumberOption numbers;
   m_outlookReport = {};
   COutlookSession* session = COutlookSession::GetInstance();
   if (!session) return Refused(session, m_outlookReport, oids.size());
@@ -552,6 +553,7 @@ bool CPhonebookDoc::ExportToOutlook(const CPhonebookEntry& entry) {
 }
 
 int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
+  CContactNumberOption numbers;
   m_outlookReport = {};
   COutlookSession* session = COutlookSession::GetInstance();
   if (!session) return Refused(session, m_outlookReport, items.size());
@@ -640,6 +642,7 @@ int CPhonebookDoc::ExportAgain(const std::vector<int32_t>& entryIds) {
 }
 
 int CPhonebookDoc::SyncOutlook(int direction) {
+  CContactNumberOption numbers;
   m_nOutlookFailures = 0;
   m_outlookReport = {};
   m_pOutlook->Clear();
