@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <optional>
 #include <thread>
 
 #include "platform/core/Clock.h"
@@ -44,11 +46,13 @@ class Statement {
   bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
   int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
   bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
-  void Reset() {
-    sqlite3_reset(s_);
-    sqlite3_clear_bindings(s_);
-  }
+  // Every use binds all its parameters again.
+  void Reset() { sqlite3_reset(s_); }
   int64_t Int(int col) const { return sqlite3_column_int64(s_, col); }
+  std::string Utf8(int col) const {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
+    return t ? std::string(t, static_cast<size_t>(sqlite3_column_bytes(s_, col))) : std::string();
+  }
   WString Text(int col) const {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
     return t ? platform::Utf8ToUtf16(t) : WString();
@@ -359,38 +363,84 @@ struct ContactStore::Writer {
       : db(db),
         newContact(db, "INSERT INTO contact DEFAULT VALUES"),
         exists(db, "SELECT 1 FROM contact WHERE oid = ?"),
-        delProps(db, "DELETE FROM property WHERE oid = ?"),
         addProp(db, "INSERT INTO property(oid, id, value, folded) VALUES(?, ?, ?, ?)"),
+        props(db, "SELECT id, value FROM property WHERE oid = ?"),
+        setProp(db, "UPDATE property SET value = ?, folded = ? WHERE oid = ? AND id = ?"),
+        delProp(db, "DELETE FROM property WHERE oid = ? AND id = ?"),
+        cats(db,
+             "SELECT k.name FROM contact_category cc JOIN category k ON k.id = cc.category"
+             " WHERE cc.oid = ? ORDER BY cc.position"),
         delCats(db, "DELETE FROM contact_category WHERE oid = ?"),
         addCat(db, "INSERT OR IGNORE INTO category(name) VALUES(?)"),
         link(db,
              "INSERT OR IGNORE INTO contact_category(oid, category, position)"
-             " SELECT ?, id, ? FROM category WHERE name = ?"),
-        log(db, "INSERT INTO change_log(code, oid) VALUES(?, ?)") {}
+             " SELECT ?, id, ? FROM category WHERE name = ?") {}
   sqlite3* db;
-  Statement newContact, exists, delProps, addProp, delCats, addCat, link, log;
-  bool logged = false;
+  Statement newContact, exists, addProp, props, setProp, delProp, cats, delCats, addCat, link;
+  std::vector<std::pair<uint32_t, Oid>> logged;
 
   static bool Run(Statement& s) {
     bool ok = s.Done();
     s.Reset();
     return ok;
   }
-  // fresh: a contact created in this batch has no rows to replace.
-  bool Write(const ContactItem& item, Oid oid, bool fresh) {
-    if (!fresh) {
-      delProps.Bind(1, oid);
-      if (!Run(delProps)) return false;
-      delCats.Bind(1, oid);
-      if (!Run(delCats)) return false;
+  bool AddProp(Oid oid, uint32_t id, const std::string& value, WStringView text) {
+    addProp.Bind(1, oid);
+    addProp.Bind(2, static_cast<int64_t>(id));
+    addProp.Bind(3, value);
+    addProp.Bind(4, Folded(text));
+    return Run(addProp);
+  }
+  bool Create(const ContactItem& item, Oid oid) {
+    for (const auto& [id, value] : item.Values())
+      if (!AddProp(oid, id, platform::Utf16ToUtf8(value), value)) return false;
+    return LinkCategories(item, oid);
+  }
+  // Only the rows that differ are written: an edit of one field of a
+  // contact rewrites one row, not all of them.
+  bool Update(const ContactItem& item, Oid oid) {
+    std::map<uint32_t, std::string> stored;
+    props.Bind(1, oid);
+    int rc;
+    while ((rc = props.Step()) == SQLITE_ROW) stored.emplace(static_cast<uint32_t>(props.Int(0)), props.Utf8(1));
+    props.Reset();
+    if (rc != SQLITE_DONE) return false;
+    const auto& values = item.Values();
+    for (const auto& [id, value] : stored) {
+      if (values.count(id)) continue;
+      delProp.Bind(1, oid);
+      delProp.Bind(2, static_cast<int64_t>(id));
+      if (!Run(delProp)) return false;
     }
-    for (const auto& [id, value] : item.Values()) {
-      addProp.Bind(1, oid);
-      addProp.Bind(2, static_cast<int64_t>(id));
-      addProp.Bind(3, value);
-      addProp.Bind(4, Folded(value));
-      if (!Run(addProp)) return false;
+    for (const auto& [id, text] : values) {
+      std::string value = platform::Utf16ToUtf8(text);
+      auto was = stored.find(id);
+      if (was == stored.end()) {
+        if (!AddProp(oid, id, value, text)) return false;
+        continue;
+      }
+      if (was->second == value) continue;
+      setProp.Bind(1, value);
+      setProp.Bind(2, Folded(text));
+      setProp.Bind(3, oid);
+      setProp.Bind(4, static_cast<int64_t>(id));
+      if (!Run(setProp)) return false;
     }
+    // The categories as a write would leave them: valid names, each once.
+    std::vector<WString> wanted, linked;
+    for (const auto& name : item.categories)
+      if (ValidCategoryName(name) && std::find(wanted.begin(), wanted.end(), name) == wanted.end())
+        wanted.push_back(name);
+    cats.Bind(1, oid);
+    while ((rc = cats.Step()) == SQLITE_ROW) linked.push_back(cats.Text(0));
+    cats.Reset();
+    if (rc != SQLITE_DONE) return false;
+    if (linked == wanted) return true;
+    delCats.Bind(1, oid);
+    if (!Run(delCats)) return false;
+    return LinkCategories(item, oid);
+  }
+  bool LinkCategories(const ContactItem& item, Oid oid) {
     int position = 0;
     for (const auto& name : item.categories) {
       if (!ValidCategoryName(name)) continue;
@@ -403,15 +453,32 @@ struct ContactStore::Writer {
     }
     return true;
   }
-  bool Log(uint32_t code, Oid oid) {
-    log.Bind(1, code);
-    log.Bind(2, oid);
-    logged = true;
-    return Run(log);
+  void Log(uint32_t code, Oid oid) { logged.push_back({code, oid}); }
+  // The log's rows in their order, many to a statement: AUTOINCREMENT
+  // rewrites its counter once per statement, not once per row.
+  bool WriteLog() {
+    constexpr size_t kRowsPerInsert = 200;
+    std::string sql = "INSERT INTO change_log(code, oid) VALUES(?, ?)";
+    for (size_t i = 1; i < kRowsPerInsert; ++i) sql += ",(?, ?)";
+    std::optional<Statement> full, part;
+    for (size_t at = 0; at < logged.size(); at += kRowsPerInsert) {
+      size_t n = std::min(kRowsPerInsert, logged.size() - at);
+      if (n == kRowsPerInsert && !full) full.emplace(db, sql.c_str());
+      if (n < kRowsPerInsert) part.emplace(db, sql.substr(0, sql.size() - (kRowsPerInsert - n) * 7).c_str());
+      Statement& insert = n == kRowsPerInsert ? *full : *part;
+      for (size_t i = 0; i < n; ++i) {
+        insert.Bind(static_cast<int>(2 * i + 1), static_cast<int64_t>(logged[at + i].first));
+        insert.Bind(static_cast<int>(2 * i + 2), static_cast<int64_t>(logged[at + i].second));
+      }
+      if (!Run(insert)) return false;
+    }
+    return true;
   }
-  // Once per transaction: the log pruned to its length, the stamp moved on.
+  // Once per transaction: the log written and pruned to its length, the
+  // stamp moved on.
   bool Finish() {
-    if (!logged) return true;
+    if (logged.empty()) return true;
+    if (!WriteLog()) return false;
     Statement prune(db, "DELETE FROM change_log WHERE seq <= ?");
     prune.Bind(1, sqlite3_last_insert_rowid(db) - kChangeLogRows);
     if (!prune.Done()) return false;
@@ -456,7 +523,8 @@ bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const 
     int64_t rowid = sqlite3_last_insert_rowid(db_);
     if (rowid <= 0 || rowid > INT32_MAX) return Fail(), false;
     Oid oid = static_cast<Oid>(rowid);
-    if (!w.Write(item, oid, true) || !w.Log(kRecordCreated, oid)) return Fail(), false;
+    if (!w.Create(item, oid)) return Fail(), false;
+    w.Log(kRecordCreated, oid);
     newOids.push_back(oid);
   }
   for (const auto& item : updates) {
@@ -468,7 +536,8 @@ bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const 
       continue;
     }
     if (rc != SQLITE_ROW) return Fail(), false;
-    if (!w.Write(item, item.oid, false) || !w.Log(kRecordChanged, item.oid)) return Fail(), false;
+    if (!w.Update(item, item.oid)) return Fail(), false;
+    w.Log(kRecordChanged, item.oid);
   }
   if (!w.Finish() || !t.Commit()) return Fail(), false;
   if (created) *created = std::move(newOids);
@@ -490,7 +559,8 @@ bool ContactStore::DeleteContact(Oid oid) {
     return false;
   }
   Writer w(db_);
-  if (!w.Log(kRecordDeleted, oid) || !w.Finish() || !t.Commit()) return Fail(), false;
+  w.Log(kRecordDeleted, oid);
+  if (!w.Finish() || !t.Commit()) return Fail(), false;
   return true;
 }
 

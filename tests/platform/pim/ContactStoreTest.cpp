@@ -157,6 +157,50 @@ TEST_F(ContactStoreTest, StampGrowsWithEveryChangeAndLogListsThem) {
   EXPECT_TRUE(store_.ChangesSince(last, &last, &lost).empty());
 }
 
+// A batch writes only what differs, and its change log lists every contact
+// in the batch's order, however many the batch holds.
+TEST_F(ContactStoreTest, BatchesLogEveryContactInOrderAndUpdatesKeepWhatTheyDoNotChange) {
+  constexpr int kCount = 450;
+  std::vector<ContactItem> creates(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    creates[i].Set(u"LastName", platform::FormatText(u"Name%03d", i));
+    creates[i].Set(u"Email1Address", platform::FormatText(u"p%d@example.org", i));
+    creates[i].categories = {u"A", u"B"};
+  }
+  int64_t seq = store_.LastChangeSeq();
+  std::vector<Oid> oids;
+  ASSERT_TRUE(store_.WriteContacts(creates, {}, &oids, nullptr));
+  ASSERT_EQ(oids.size(), static_cast<size_t>(kCount));
+  auto log = store_.ChangesSince(seq, &seq, nullptr);
+  ASSERT_EQ(log.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(log[i].record, oids[i]);
+
+  std::vector<ContactItem> updates(4);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(store_.GetContact(oids[i], updates[i]));
+  updates[0].Set(u"LastName", u"zz last");  // the sort follows the new value
+  updates[0].Set(u"Email1Address", u"");
+  updates[0].Set(u"FirstName", u"Ada");
+  updates[1].categories = {u"B", u"A"};
+  updates[2].categories = {};
+  updates[3].categories = {u"C", u"C", u"a,b", u"A"};
+  ASSERT_TRUE(store_.WriteContacts({}, {updates[3], updates[2], updates[1], updates[0]}, nullptr, nullptr));
+  log = store_.ChangesSince(seq, &seq, nullptr);
+  ASSERT_EQ(log.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(log[i].code, kRecordChanged);
+    EXPECT_EQ(log[i].record, oids[3 - i]);
+  }
+  const std::vector<std::vector<WString>> categories = {{u"A", u"B"}, {u"B", u"A"}, {}, {u"C", u"A"}};
+  for (int i = 0; i < 4; ++i) {
+    ContactItem got;
+    ASSERT_TRUE(store_.GetContact(oids[i], got));
+    EXPECT_EQ(got.categories, categories[i]) << i;
+    EXPECT_EQ(got.Values(), updates[i].Values()) << i;
+  }
+  EXPECT_EQ(store_.Items({}, prop::LastName).back(), oids[0]);
+  EXPECT_EQ(store_.Items(u"B").size(), static_cast<size_t>(kCount - 2));
+}
+
 TEST(ContactStoreOpen, CreatesAMissingStoreAndRefusesAnotherFile) {
   auto dir = testsupport::MakeTempDir("pimopen");
   ContactStore s;
