@@ -586,7 +586,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
     written.FromEntry(&item->m_entry);
     if (linked != byOid.end()) {
       written.m_contact.m_nOid = linked->first;
-      updates.push_back(written.m_contact);
+      updates.push_back(std::move(written.m_contact));
       updated.push_back(item);
       continue;
     }
@@ -597,7 +597,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
       unlinked.erase(same);
       continue;
     }
-    creates.push_back(written.m_contact);
+    creates.push_back(std::move(written.m_contact));
     created.push_back(item);
   }
   std::vector<int32_t> newOids, gone;
