@@ -1,5 +1,7 @@
 #include "app/phonebook/COutlookSession.h"
 
+#include <algorithm>
+
 #include "app/phonebook/CPoomApp.h"
 #include "platform/pim/ContactProperties.h"
 
@@ -150,25 +152,19 @@ bool COutlookSession::WriteContacts(const std::vector<COutlookContact>& creates,
                                     const std::vector<COutlookContact>& updates, std::vector<int32_t>* created,
                                     std::vector<int32_t>* gone) {
   pim::ContactStore* store = m_pApp->Store();
-  pim::ContactStore::Operation operation(*store);
-  // An update keeps what the record does not carry (further properties,
-  // categories): the stored contacts are read first.
-  std::vector<int32_t> oids;
-  for (const auto& c : updates) oids.push_back(c.m_nOid);
-  std::vector<pim::ContactItem> current;
-  if (!store->GetContacts(oids, current)) return false;
-  std::vector<pim::ContactItem> newItems(creates.size()), changed;
+  std::vector<pim::ContactItem> newItems(creates.size()), changed(updates.size());
   for (size_t i = 0; i < creates.size(); ++i) creates[i].WriteTo(newItems[i]);
-  size_t next = 0;
-  for (const auto& c : updates) {
-    pim::ContactItem item;
-    if (next < current.size() && current[next].oid == c.m_nOid) item = current[next++];
-    item.oid = c.m_nOid;
-    c.WriteTo(item);
-    changed.push_back(std::move(item));
+  for (size_t i = 0; i < updates.size(); ++i) {
+    changed[i].oid = updates[i].m_nOid;
+    updates[i].WriteTo(changed[i]);
   }
+  // An update keeps what the record does not carry (further properties,
+  // categories): the store replaces only the record's properties.
+  std::vector<uint32_t> carried;
+  for (int i = 0; i < COutlookContact::kTexts; ++i) carried.push_back(COutlookContact::PropertyOf(i));
+  std::sort(carried.begin(), carried.end());
   std::vector<pim::Oid> newOids, goneOids;
-  if (!store->WriteContacts(newItems, changed, &newOids, &goneOids)) return false;
+  if (!store->WriteContacts(newItems, changed, &newOids, &goneOids, &carried)) return false;
   if (created) created->assign(newOids.begin(), newOids.end());
   if (gone) gone->assign(goneOids.begin(), goneOids.end());
   return true;

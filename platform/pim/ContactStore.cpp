@@ -398,7 +398,7 @@ struct ContactStore::Writer {
   }
   // Only the rows that differ are written: an edit of one field of a
   // contact rewrites one row, not all of them.
-  bool Update(const ContactItem& item, Oid oid) {
+  bool Update(const ContactItem& item, Oid oid, const std::vector<uint32_t>* carried) {
     std::map<uint32_t, std::string> stored;
     props.Bind(1, oid);
     int rc;
@@ -407,7 +407,7 @@ struct ContactStore::Writer {
     if (rc != SQLITE_DONE) return false;
     const auto& values = item.Values();
     for (const auto& [id, value] : stored) {
-      if (values.count(id)) continue;
+      if (values.count(id) || (carried && !std::binary_search(carried->begin(), carried->end(), id))) continue;
       delProp.Bind(1, oid);
       delProp.Bind(2, static_cast<int64_t>(id));
       if (!Run(delProp)) return false;
@@ -426,6 +426,7 @@ struct ContactStore::Writer {
       setProp.Bind(4, static_cast<int64_t>(id));
       if (!Run(setProp)) return false;
     }
+    if (carried) return true;
     // The categories as a write would leave them: valid names, each once.
     std::vector<WString> wanted, linked;
     for (const auto& name : item.categories)
@@ -505,7 +506,8 @@ bool ContactStore::UpdateContact(const ContactItem& item) {
 }
 
 bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const std::vector<ContactItem>& updates,
-                                 std::vector<Oid>* created, std::vector<Oid>* gone) {
+                                 std::vector<Oid>* created, std::vector<Oid>* gone,
+                                 const std::vector<uint32_t>* carried) {
   std::lock_guard<std::mutex> lock(m_);
   if (created) created->clear();
   if (gone) gone->clear();
@@ -536,7 +538,7 @@ bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const 
       continue;
     }
     if (rc != SQLITE_ROW) return Fail(), false;
-    if (!w.Update(item, item.oid)) return Fail(), false;
+    if (!w.Update(item, item.oid, carried)) return Fail(), false;
     w.Log(kRecordChanged, item.oid);
   }
   if (!w.Finish() || !t.Commit()) return Fail(), false;

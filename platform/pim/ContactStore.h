@@ -137,9 +137,12 @@ class ContactStore {
   bool GetContacts(const std::vector<Oid>& oids, std::vector<ContactItem>& out);
   // Creates and updates in one transaction: all of them or none. created
   // receives the new ids in order; an update of a contact that is gone is
-  // skipped and its id listed in gone.
+  // skipped and its id listed in gone. carried (ascending ids): the only
+  // properties the updates replace, the contacts' other properties and
+  // their categories stay as stored; without it an update replaces all.
   bool WriteContacts(const std::vector<ContactItem>& creates, const std::vector<ContactItem>& updates,
-                     std::vector<Oid>* created, std::vector<Oid>* gone);
+                     std::vector<Oid>* created, std::vector<Oid>* gone,
+                     const std::vector<uint32_t>* carried = nullptr);
 
   // How the last call went (on any thread).
   StoreResult LastResult() const { return result_.load(); }

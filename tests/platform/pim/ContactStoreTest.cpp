@@ -199,6 +199,20 @@ TEST_F(ContactStoreTest, BatchesLogEveryContactInOrderAndUpdatesKeepWhatTheyDoNo
   }
   EXPECT_EQ(store_.Items({}, prop::LastName).back(), oids[0]);
   EXPECT_EQ(store_.Items(u"B").size(), static_cast<size_t>(kCount - 2));
+
+  // An update that carries some properties only: those are replaced (an
+  // absent one removed), the others and the categories stay.
+  ContactItem part;
+  part.oid = oids[4];
+  part.Set(u"FirstName", u"Alan");
+  const std::vector<uint32_t> carried = {prop::FirstName, prop::LastName};
+  ASSERT_TRUE(store_.WriteContacts({}, {part}, nullptr, nullptr, &carried));
+  ContactItem got;
+  ASSERT_TRUE(store_.GetContact(oids[4], got));
+  EXPECT_EQ(got.Get(u"FirstName"), u"Alan");
+  EXPECT_EQ(got.Get(u"LastName"), u"");
+  EXPECT_EQ(got.Get(u"Email1Address"), u"p4@example.org");
+  EXPECT_EQ(got.categories, (std::vector<WString>{u"A", u"B"}));
 }
 
 TEST(ContactStoreOpen, CreatesAMissingStoreAndRefusesAnotherFile) {
