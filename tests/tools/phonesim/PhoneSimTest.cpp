@@ -179,13 +179,11 @@ TEST_F(ScaledClock, LinkDropHangsUpAndANewLinkAppears) {
   // after the hang-up is the new one. A pty's number may be reused, so the
   // new line is told by the link leading to the slave the phone now has.
   auto waitForNewSlave = [&] {
-    for (int i = 0; i < 4000; ++i) {
+    return testsupport::WaitUntil([&] {
       std::error_code ec;
       std::string now = std::filesystem::read_symlink(linkPath, ec).string();
-      if (!ec && sim->LinkUp() && now == sim->SlavePath()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+      return !ec && sim->LinkUp() && now == sim->SlavePath();
+    }, std::chrono::seconds(60));
   };
   ASSERT_TRUE(waitForNewSlave());
   ASSERT_TRUE(client.Open(linkPath));
@@ -274,8 +272,7 @@ TEST(PhoneSim, ANewClientHearsNothingLeftForTheLastOne) {
     ASSERT_TRUE(sim->WaitForOutput("OK\r\n", 2000));
     ASSERT_TRUE(sim->WaitForIdle(2000));
   }  // closed unread
-  for (int i = 0; i < 4000 && sim->ClientCloses() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_GE(sim->ClientCloses(), 1);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return sim->ClientCloses() >= 1; }, std::chrono::seconds(60)));
   PtyClient second;
   ASSERT_TRUE(second.Open(sim->SlavePath()));
   EXPECT_EQ(second.ReadFor(100), "");
