@@ -1,6 +1,7 @@
 // Test main: every test process runs with a private, empty KALUMO_HOME so
 // that registry, device root and contact store never leak between tests or
 // into the user's own files, and headless (offscreen windows, no audio).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
   // As the program does: a peer's socket that closes under a write fails the
   // write instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // The OpenMP runtime that Qt's hashing library brings in keeps a block of
+  // its own from its start. Unloaded with the last driver that brought Qt in,
+  // that block looks lost, and its stack then names no library a suppression
+  // could match: keep the runtime loaded for the life of the process.
+  dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE);
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("KALUMO_KEEP_TEST_HOME")) {
