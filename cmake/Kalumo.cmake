@@ -65,6 +65,52 @@ function(kalumo_module name)
   install(TARGETS ${name} LIBRARY DESTINATION lib/kalumo)
 endfunction()
 
+# kalumo_links(out goal libs...): whether the libraries link goal, directly
+# or through the libraries they link.
+function(kalumo_links out goal)
+  set(todo ${ARGN})
+  set(seen "")
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t STREQUAL goal)
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(libs ${t} INTERFACE_LINK_LIBRARIES)
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(own ${t} LINK_LIBRARIES)
+      list(APPEND libs ${own})
+    endif()
+    foreach(l IN LISTS libs)
+      if(l AND NOT l MATCHES "-NOTFOUND$")
+        list(APPEND todo ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Programs that open windows of the framework get its test driver, which the
+# shipped libraries do not carry.
+function(kalumo_link_test_driver name)
+  if(TARGET kalumo_ui_test_driver)
+    kalumo_links(windows kalumo_ui ${ARGN})
+    if(windows)
+      target_link_libraries(${name} PRIVATE kalumo_ui_test_driver)
+    endif()
+  endif()
+endfunction()
+
 # kalumo_test(name SOURCES ... LIBS ...): a GoogleTest executable whose cases
 # are discovered by CTest. The test main gives each test process a private
 # KALUMO_HOME and the headless environment.
@@ -72,6 +118,7 @@ function(kalumo_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kalumo_options kalumo_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
+  kalumo_link_test_driver(${name} ${A_LIBS})
   # Test sources share their heavy headers (GoogleTest, GoogleMock, Qt); one
   # compile for a few of them at a time is most of the build's saving.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -104,6 +151,7 @@ function(kalumo_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE kalumo_options ${A_LIBS})
+  kalumo_link_test_driver(${name} ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
 

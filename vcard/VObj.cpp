@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "drivers/core/MLang.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/MLang.h"
 #include "platform/core/Text.h"
 #include "vcard/VObject.h"
 #include "vcard/VObjectWriter.h"
@@ -205,7 +205,7 @@ VObj::VObj() = default;
 VObj::VObj(VObject* tree) : root(tree), quotedPrintable(1), ownsRoot(0) {}
 
 VObj::VObj(const VObj& other)
-    : root(cloneObjectList(other.root)), quotedPrintable(other.quotedPrintable), ownsRoot(1) {}
+    : root(cloneObjectList(other.root)), quotedPrintable(other.quotedPrintable), ownsRoot(1), codePage(other.codePage) {}
 
 VObj& VObj::operator=(const VObj& other) {
   if (this == &other) return *this;
@@ -214,6 +214,7 @@ VObj& VObj::operator=(const VObj& other) {
   root = copy;
   ownsRoot = 1;
   quotedPrintable = other.quotedPrintable;
+  codePage = other.codePage;
   return *this;
 }
 
@@ -253,6 +254,8 @@ char* VObj::getBuffer(int* length) {
 }
 
 void VObj::useQuotedPrintable(int on) { quotedPrintable = on; }
+
+void VObj::useCodePage(int page) { codePage = page; }
 
 MLang* VObj::GetMLangPtr() { return MLang::GetInstance(); }
 
@@ -368,7 +371,6 @@ int VObj::BufferToWCHAR(const char* charset, const char* bytes, int length, char
   if (!out) return 0;
   out[0] = 0;
   if (!bytes || length <= 0) return 0;
-  MLang* lang = GetMLangPtr();
   bool utf16le = charset && NamesEqual(charset, "UTF-16LE");
   if (charset && (NamesEqual(charset, "UCS2") || NamesEqual(charset, "UCS-2") || NamesEqual(charset, "UTF-16") ||
                   NamesEqual(charset, "UTF-16BE") || NamesEqual(charset, "ISO-10646-UCS-2") || utf16le)) {
@@ -377,7 +379,6 @@ int VObj::BufferToWCHAR(const char* charset, const char* bytes, int length, char
     const auto* p = reinterpret_cast<const uint8_t*>(bytes);
     for (int i = 0; i < count; ++i) out[i] = bigEndian ? platform::GetBE16(p + 2 * i) : platform::GetLE16(p + 2 * i);
     out[count] = 0;
-    lang->SetCodePage(bigEndian ? kUtf16be : kUtf16le);
     return count;
   }
   std::string_view view(bytes, static_cast<size_t>(length));
@@ -386,10 +387,9 @@ int VObj::BufferToWCHAR(const char* charset, const char* bytes, int length, char
   // Unlabelled (or unknown) 8-bit text: phones send UTF-8 as often as their
   // Western page, and text in that page is hardly ever valid UTF-8 too.
   if (page == 0) page = !Ascii(view) && ValidUtf8(view) ? kUtf8 : kWestern;
-  lang->SetCodePage(page);
   // The output's last unit stays the terminator whatever the converter does.
   std::memset(out, 0, kTextUnits * sizeof(char16_t));
-  lang->ToUnicode(view.data(), static_cast<int>(view.size()), out, kTextUnits - 1);
+  GetMLangPtr()->ToUnicode(page, view.data(), static_cast<int>(view.size()), out, kTextUnits - 1);
   out[kTextUnits - 1] = 0;
   return 0;
 }
@@ -397,7 +397,7 @@ int VObj::BufferToWCHAR(const char* charset, const char* bytes, int length, char
 VObject* VObj::addPropValueW(VObject* node, const char* name, const char16_t* value, VObject* target) {
   if (!node || !value || !value[0]) return nullptr;
   platform::WStringView view(value, platform::TextLength(value));
-  Coding coding = ChooseCoding(GetMLangPtr()->GetCodePage(), &view, 1);
+  Coding coding = ChooseCoding(codePage, &view, 1);
   return AddCodedValue(node, name, view, target, coding);
 }
 
@@ -406,7 +406,7 @@ VObject* VObj::addPropValuesW(VObject* prop, const char* const* names, const cha
   std::vector<platform::WStringView> views;
   for (int i = 0; i < count; ++i)
     views.emplace_back(values[i] ? values[i] : u"", values[i] ? platform::TextLength(values[i]) : 0);
-  Coding coding = ChooseCoding(GetMLangPtr()->GetCodePage(), views.data(), count);
+  Coding coding = ChooseCoding(codePage, views.data(), count);
   for (int i = 0; i < count; ++i)
     if (!views[i].empty()) AddCodedValue(prop, names[i], views[i], prop, coding);
   return prop;

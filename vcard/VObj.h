@@ -1,7 +1,8 @@
 #pragma once
 // VObj holds one vObject tree (or the list a parse returned) and reads and
-// adds property values as UTF-16 text, converted through the library's
-// code-page converter.
+// adds property values as UTF-16 text, converted through the process's
+// code-page converter: values read in the page their CHARSET names, values
+// added in the card's own page.
 #include "vcard/VCardExport.h"
 
 struct VObject;
@@ -23,6 +24,8 @@ class VCARD_EXPORT VObj {
   // NUL), or null when writing failed.
   char* getBuffer(int* length = nullptr);
   void useQuotedPrintable(int on);
+  // The code page of the values added from now on (1252 at first).
+  void useCodePage(int page);
   static MLang* GetMLangPtr();
 
   // Texts read are at most this many units, the terminator included.
@@ -52,6 +55,7 @@ class VCARD_EXPORT VObj {
   VObject* root = nullptr;
   int quotedPrintable = 1;
   int ownsRoot = 1;
+  int codePage = 1252;
 
  private:
   void releaseTree();

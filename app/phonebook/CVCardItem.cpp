@@ -9,7 +9,6 @@
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CVCardFieldSettings.h"
 #include "drivers/core/GsmAlphabet.h"
-#include "drivers/core/MLang.h"
 #include "platform/core/Debug.h"
 #include "vcard/VCard.h"
 
@@ -70,14 +69,13 @@ platform::WString Cut(const char16_t* text, int32_t maxLength) {
 
 bool Present(const char16_t* text) { return text && text[0]; }
 
-// Adds through the vCard library with its converter on the card code page
-// while a text is not simple text, and back on the resting page after.
+// Adds to the card in the card code page while a text is not simple text,
+// and back on the resting page after.
 template <class Add>
-void WithCharset(bool simple, Add add) {
-  MLang* lang = VObj::GetMLangPtr();
-  lang->SetCodePage(simple ? kResting : VCardFieldSettings().CodePage());
+void WithCharset(VObj& card, bool simple, Add add) {
+  card.useCodePage(simple ? kResting : VCardFieldSettings().CodePage());
   add();
-  lang->SetCodePage(kResting);
+  card.useCodePage(kResting);
 }
 
 // Text that needs no charset. Any other letter goes in the card code page,
@@ -196,7 +194,7 @@ void CVCardItem::FromEntry(const CPhonebookEntry* e) {
   using G = CVCardFieldSettings;
   VCard card;
   // vCard 2.1 requires the version; phones refuse cards without it.
-  WithCharset(true, [&] { card.addProperty("VERSION", u"2.1"); });
+  WithCharset(card, true, [&] { card.addProperty("VERSION", u"2.1"); });
   // The name group's length holds for the whole name, as the phone keeps
   // it: the family name first, the given name in the room that is left.
   const int nameRoom = settings.MaxLength(G::GROUP_NAME);
@@ -205,9 +203,9 @@ void CVCardItem::FromEntry(const CPhonebookEntry* e) {
       Cut(e->GetFirstName(), nameRoom < 0 ? -1 : std::max(0, nameRoom - static_cast<int>(family.size())));
   const char16_t* familyText = e->GetName() ? family.c_str() : nullptr;
   const char16_t* givenText = e->GetFirstName() ? given.c_str() : nullptr;
-  WithCharset(Simple(familyText, givenText),
+  WithCharset(card, Simple(familyText, givenText),
               [&] { card.addName(familyText, givenText, nullptr, nullptr, nullptr); });
-  WithCharset(true, [&] {
+  WithCharset(card, true, [&] {
     card.addTelephone(e->GetGeneralNumber());
     card.addHomeTelephone(e->GetHomeNumber());
     card.addWorkTelephone(e->GetWorkNumber());
@@ -216,20 +214,20 @@ void CVCardItem::FromEntry(const CPhonebookEntry* e) {
   });
   if (settings.Included(G::GROUP_EMAIL) && Present(e->GetEmail())) {
     platform::WString email = Cut(e->GetEmail(), settings.MaxLength(G::GROUP_EMAIL));
-    WithCharset(Simple(email.c_str()), [&] { card.addEmail(email.c_str()); });
+    WithCharset(card, Simple(email.c_str()), [&] { card.addEmail(email.c_str()); });
   }
   if (settings.Included(G::GROUP_ADDRESS) && Present(e->GetAddress())) {
     const VCardFieldGroup& group = settings.m_groups[G::GROUP_ADDRESS];
     if (group.propertyName[0]) {
       platform::WString address = Cut(e->GetAddress(), group.pairs[0].maxLength);
-      WithCharset(Simple(address.c_str()), [&] { card.addProperty(group.propertyName, address.c_str()); });
+      WithCharset(card, Simple(address.c_str()), [&] { card.addProperty(group.propertyName, address.c_str()); });
     } else {
       for (int k = 0; k < 7; ++k) {
         if (!group.pairs[k].flag) continue;
         platform::WString address = Cut(e->GetAddress(), group.pairs[k].maxLength);
         const char16_t* parts[7] = {};
         parts[k] = address.c_str();
-        WithCharset(Simple(address.c_str()),
+        WithCharset(card, Simple(address.c_str()),
                     [&] { card.addAddress(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]); });
         break;
       }
@@ -238,12 +236,12 @@ void CVCardItem::FromEntry(const CPhonebookEntry* e) {
   auto addText = [&](G::Group group, const char16_t* text, auto add) {
     if (!settings.Included(group) || !Present(text)) return;
     platform::WString cut = Cut(text, settings.MaxLength(group));
-    WithCharset(Simple(cut.c_str()), [&] { add(cut.c_str()); });
+    WithCharset(card, Simple(cut.c_str()), [&] { add(cut.c_str()); });
   };
   addText(G::GROUP_NOTE, e->GetNote(), [&](const char16_t* t) { card.addNote(t); });
   addText(G::GROUP_ORGANISATION, e->GetCompany(), [&](const char16_t* t) { card.addOrganization(t, nullptr); });
   addText(G::GROUP_TITLE, e->GetTitle(), [&](const char16_t* t) { card.addTitle(t); });
-  WithCharset(true, [&] { card.addIrMCLUID(Present(e->GetLuid()) ? e->GetLuid() : kNewObjectLuid); });
+  WithCharset(card, true, [&] { card.addIrMCLUID(Present(e->GetLuid()) ? e->GetLuid() : kNewObjectLuid); });
 
   int length = 0;
   char* buffer = card.getBuffer(&length);
@@ -538,7 +536,7 @@ void CVCardItem::KeepPhoneProperties(std::string_view phoneCard) {
       formatted += now.GetName();
     }
     VCard card;
-    WithCharset(Simple(formatted.c_str()), [&] { card.addProperty("FN", formatted.c_str()); });
+    WithCharset(card, Simple(formatted.c_str()), [&] { card.addProperty("FN", formatted.c_str()); });
     int length = 0;
     if (char* buffer = card.getBuffer(&length)) {
       for (const RawProperty& p : SplitProperties(std::string_view(buffer, static_cast<size_t>(length))))

@@ -57,7 +57,7 @@ void SetStringOrEmpty(const char16_t* string, platform::WString& text);
 
 // The code pages offered for message export and import, into a combo
 // (description as text, number as item data); the count. (A free function:
-// MLang is the drivers' converter class.)
+// MLang is the platform's converter, below the window framework.)
 int FillCodePageCombo(ui::ComboBox& combo);
 
 // The program's texts of these services (added once, at first use).

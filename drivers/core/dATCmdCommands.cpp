@@ -6,12 +6,12 @@
 
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/HexText.h"
-#include "drivers/core/MLang.h"
 #include "drivers/core/SmsPdu.h"
 #include "drivers/core/dATCmd.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dTrace.h"
 #include "phone/PhoneProfile.h"
+#include "platform/core/MLang.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -430,11 +430,9 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
       } else {
         // Written over the old entry directly: emptying the location first
         // would lose it when the write then fails.
-        MLang* ml = MLang::GetInstance();
-        ml->SetCodePage(65001);
         char utf8[kPbNameUnits * 4];
         int room8 = nameLimit_ - 1 < static_cast<int>(sizeof utf8) ? nameLimit_ - 1 : static_cast<int>(sizeof utf8);
-        int n = ml->FromUnicode(record->name, 0, utf8, room8 > 0 ? room8 : 1);
+        int n = MLang::GetInstance()->FromUnicode(65001, record->name, 0, utf8, room8 > 0 ? room8 : 1);
         if (n < 0) n = 0;
         if (HasLineBreakingByte(reinterpret_cast<const uint8_t*>(utf8), static_cast<size_t>(n))) {
           dTrace(0, u"The name cannot go out in UTF-8 on a command line; not written\n");
@@ -767,9 +765,7 @@ bool dATCmd::decodeName(const char* bytes, size_t length, char16_t* name) {
   }
   name[0] = 0;
   if (cs && std::strcmp(cs, kUtf8Charset) == 0) {
-    MLang* ml = MLang::GetInstance();
-    ml->SetCodePage(65001);
-    int n = ml->ToUnicode(bytes, static_cast<int>(length), name, kPbNameUnits);
+    int n = MLang::GetInstance()->ToUnicode(65001, bytes, static_cast<int>(length), name, kPbNameUnits);
     if (n < 0) n = 0;
     if (n > static_cast<int>(kPbNameUnits - 1)) n = kPbNameUnits - 1;
     name[n] = 0;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/media/CNoteList.h"
-#include "drivers/core/MLang.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Text.h"
 #include "vcard/VCard.h"
@@ -36,10 +35,16 @@ bool FitsWestern(const char16_t* text) {
          back == view;
 }
 
+// The card's values added inside the scope go as UTF-7 when utf7 is set.
 class CodePageScope {
  public:
-  explicit CodePageScope(bool utf7) { MLang::GetInstance()->SetCodePage(utf7 ? kCodePageUtf7 : kCodePageWestern); }
-  ~CodePageScope() { MLang::GetInstance()->SetCodePage(kCodePageWestern); }
+  CodePageScope(VCard& card, bool utf7) : card_(card) { card_.useCodePage(utf7 ? kCodePageUtf7 : kCodePageWestern); }
+  ~CodePageScope() { card_.useCodePage(kCodePageWestern); }
+  CodePageScope(const CodePageScope&) = delete;
+  CodePageScope& operator=(const CodePageScope&) = delete;
+
+ private:
+  VCard& card_;
 };
 
 void NarrowInto(const char16_t* text, char* out, size_t size) {
@@ -135,7 +140,7 @@ std::string RecordToCard(const PhonebookRecord& record) {
     std::memcpy(given, record.name + at, g * sizeof(char16_t));
   }
   if (family[0] || given[0]) {
-    CodePageScope scope(!FitsWestern(family) || !FitsWestern(given));
+    CodePageScope scope(card, !FitsWestern(family) || !FitsWestern(given));
     card.addName(family, given, nullptr, nullptr, nullptr);
   }
 
@@ -161,7 +166,7 @@ std::string RecordToCard(const PhonebookRecord& record) {
       }
     } else if (item.kind == PBI_EMAIL || item.kind == PBI_TEXT9 || item.kind == PBI_TEXT10) {
       CopyUnits(item.wtext, kPbItemTextBytes / 2 - 1, text);
-      CodePageScope scope(!FitsWestern(text));
+      CodePageScope scope(card, !FitsWestern(text));
       if (item.kind == PBI_EMAIL)
         card.addEmail(text);
       else if (item.kind == PBI_TEXT9)

@@ -11,9 +11,9 @@
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Static.h"
-#include "platform/ui/TestDriver.h"
 #include "platform/ui/TreeControl.h"
 #include "platform/ui/detail/Core.h"
+#include "platform/ui/detail/DriverHooks.h"
 
 namespace ui {
 namespace {

@@ -6,9 +6,9 @@
 #include "platform/gdi/QtBridge.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Resources.h"
-#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/detail/Core.h"
+#include "platform/ui/detail/DriverHooks.h"
 
 namespace ui {
 

@@ -15,8 +15,8 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Static.h"
-#include "platform/ui/TestDriver.h"
 #include "platform/ui/detail/Core.h"
+#include "platform/ui/detail/DriverHooks.h"
 
 namespace ui {
 namespace {

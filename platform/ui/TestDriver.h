@@ -30,6 +30,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Notify.h"
+#include "platform/ui/detail/DriverHooks.h"
 
 namespace ui {
 
@@ -68,7 +69,7 @@ struct Step {
   Step& ChooseFile(platform::WStringView devicePath);
 };
 
-class TestDriver {
+class TestDriver : public detail::DriverHooks {
  public:
   TestDriver();
   ~TestDriver();
@@ -138,15 +139,14 @@ class TestDriver {
   // Paints the window (as SavePng does) without keeping the picture.
   bool Paint(Window& window);
 
-  // Called by the framework.
-  void OnModalStarted(Dialog& dialog);
-  void OnModalEnded(Dialog& dialog);
-  // The button; -1 when the box is to be shown and pictured (a Snapshot
-  // step): it then runs as a dialog that the driver answers.
-  int AnswerMessageBox(platform::WStringView text, platform::WStringView caption, uint32_t type, uint32_t textId);
-  // place: where the popup would show, in screen coordinates.
-  uint32_t AnswerPopupMenu(Menu& menu, Point point, Window* owner, Rect place = {});
-  void RecordBeep(uint32_t type);
+  // Called by the framework. A message box is shown and pictured (-1) for
+  // a Snapshot step.
+  void OnModalStarted(Dialog& dialog) override;
+  void OnModalEnded(Dialog& dialog) override;
+  int AnswerMessageBox(platform::WStringView text, platform::WStringView caption, uint32_t type,
+                       uint32_t textId) override;
+  uint32_t AnswerPopupMenu(Menu& menu, Point point, Window* owner, Rect place) override;
+  void RecordBeep(uint32_t type) override;
 
  private:
   void RunDialogSteps(Handle dialog);
@@ -154,8 +154,7 @@ class TestDriver {
   int FindStep(Step::Kind kind, uint32_t id, platform::WStringView text) const;
   void Fail(std::string what);
 
-  // The modal dialogs running now (a dialog made by another copy of the
-  // framework in a loaded library is found here, not by its type).
+  // The modal dialogs running now.
   std::map<Handle, Dialog*> open_;
   std::vector<Step> steps_;
   std::vector<Event> log_;

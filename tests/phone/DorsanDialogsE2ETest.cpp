@@ -1,10 +1,11 @@
 // The dialogs as the program meets them: Dorsan loaded by file name makes
-// them with its own copy of the window framework, and the test driver in
+// them with the process's one window framework, and the test driver in
 // this process answers them. Edit tests the settings on the simulated phone;
 // the AT command dialog talks to it.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "phone/CConnectionManager.h"
 #include "phone/PhoneProfile.h"
@@ -15,6 +16,7 @@
 #include "tests/platform/ui/UiTestUtil.h"
 #include "tests/phone/LoadedDorsan.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -66,6 +68,19 @@ TEST(DorsanDialogsE2E, EditAndTheAtCommandDialogThroughTheLoadedLibrary) {
   EXPECT_TRUE(driver.Failures().empty()) << (driver.Failures().empty() ? "" : driver.Failures().front());
   manager.reset();
   platform::Clock::SetScale(1);
+}
+
+// The loaded library's windows belong to the program's framework, and the
+// shipped framework carries no test driver.
+TEST(DorsanDialogsE2E, OneWindowFrameworkInTheProcessWithoutTheTestDriver) {
+  auto defines = [](const std::string& file, const std::string& symbol) {
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand("nm -C --defined-only '" + file + "'", &out), 0) << file;
+    return out.find(symbol) != std::string::npos;
+  };
+  EXPECT_FALSE(defines(platform::ModulePath("Dorsan"), "ui::detail::Core::Get()"));
+  EXPECT_TRUE(defines(KALUMO_UI_LIBRARY_PATH, "ui::detail::Core::Get()"));
+  EXPECT_FALSE(defines(KALUMO_UI_LIBRARY_PATH, "ui::TestDriver::"));
 }
 
 }  // namespace

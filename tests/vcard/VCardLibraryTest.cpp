@@ -1,7 +1,7 @@
 // libVCard.so as the program links it: what it exports, and the same cards
 // read by the library and by the peers (python3-vobject and gammu's vCard
-// decoder). The library has its own code-page converter, reached through
-// VObj::GetMLangPtr.
+// decoder). The library converts with the process's one code-page
+// converter, reached through VObj::GetMLangPtr.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/core/MLang.h"
+#include "platform/core/MLang.h"
 #include "platform/core/Text.h"
 #include "tests/support/TestSupport.h"
 #include "vcard/VCard.h"
@@ -39,6 +39,12 @@ TEST(VCardLibrary, ExportsOnlyItsEntryPoints) {
   EXPECT_GT(classMembers, 40);
   std::sort(functions.begin(), functions.end());
   EXPECT_EQ(functions, (std::vector<std::string>{"Parse_MIME", "Parse_MIME_FromFileName", "registerMimeErrorHandler"}));
+}
+
+// The program sets up the converter and the library converts with it: one
+// object in the process, not a copy of the library's own.
+TEST(VCardLibrary, ConvertsWithTheProcesssConverter) {
+  EXPECT_EQ(VObj::GetMLangPtr(), MLang::GetInstance());
 }
 
 // ---- peers ----
@@ -167,9 +173,7 @@ class VCardPeers : public testing::Test {
   void SetUp() override {
     if (testsupport::RunCommand("/usr/bin/python3 -c 'import vobject, gammu'") != 0)
       GTEST_SKIP() << "python3-vobject or python3-gammu missing";
-    VObj::GetMLangPtr()->SetCodePage(1252);
   }
-  void TearDown() override { VObj::GetMLangPtr()->SetCodePage(1252); }
 };
 
 // Cards as phones write them, in one stream.
@@ -279,8 +283,8 @@ TEST_F(VCardPeers, ReadTheCardsTheLibraryWrites) {
     bool gammuCanRead;  // gammu reads no CHARSET but UTF-8, so it misses the labelled Latin-1
   } pages[] = {{65001, true}, {1252, false}};
   for (const auto& w : pages) {
-    VObj::GetMLangPtr()->SetCodePage(w.page);
     VCard card;
+    card.useCodePage(w.page);
     card.addName(u"Gr\u00fcn", u"Zo\u00eb", nullptr, nullptr, nullptr);
     card.addMobilTelephone(u"+491701234567");
     card.addHomeTelephone(u"030 1234567");
@@ -296,7 +300,6 @@ TEST_F(VCardPeers, ReadTheCardsTheLibraryWrites) {
     ASSERT_NE(buffer, nullptr);
     std::string text(buffer, static_cast<size_t>(length));
     std::free(buffer);
-    VObj::GetMLangPtr()->SetCodePage(1252);
 
     std::vector<CardFields> ours = ReadWithLibrary(text);
     ASSERT_EQ(ours.size(), 1u) << text;

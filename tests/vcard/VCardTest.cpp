@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "drivers/core/MLang.h"
 #include "tests/vcard/TreeDump.h"
 #include "vcard/VCard.h"
 #include "vcard/VObject.h"
@@ -34,11 +33,7 @@ struct Text {
 
 class VCardClasses : public testing::Test {
  protected:
-  void SetUp() override { MLang::GetInstance()->SetCodePage(1252); }
-  void TearDown() override {
-    MLang::GetInstance()->SetCodePage(1252);
-    clearNameTable();
-  }
+  void TearDown() override { clearNameTable(); }
   static std::string TextOf(VObj& card) {
     int length = 0;
     char* buffer = card.getBuffer(&length);
@@ -47,12 +42,11 @@ class VCardClasses : public testing::Test {
     std::free(buffer);
     return text;
   }
-  static void SetPage(int page) { MLang::GetInstance()->SetCodePage(page); }
 };
 
 TEST_F(VCardClasses, NamesWithUmlautsGoOutInQuotedPrintableUtf8) {
-  SetPage(65001);
   TestCard card;
+  card.useCodePage(65001);
   card.addName(u"M\u00fcller", u"J\u00fcrgen", u"", nullptr, u"");
   EXPECT_EQ(DumpTree(card.tree()),
             "VCARD{N{F='M\\xC3\\xBCller' CHARSET=UTF-8 ENCODING=QUOTED-PRINTABLE G='J\\xC3\\xBCrgen'}}");
@@ -81,13 +75,12 @@ TEST_F(VCardClasses, EachCodePageStoresAndReadsBack) {
       {1200, u"\u0416", "NOTE;CHARSET=UCS2;ENCODING=QUOTED-PRINTABLE:=04=16\r\n"},
   };
   for (const auto& c : cases) {
-    SetPage(c.page);
     TestCard card;
+    card.useCodePage(c.page);
     card.addNote(c.note);
     std::string text = TextOf(card);
     EXPECT_EQ(text, std::string("BEGIN:VCARD\r\n") + c.line + "END:VCARD\r\n\r\n") << c.page;
 
-    SetPage(1252);
     TestCard back;
     ASSERT_EQ(back.Parse_MIME(text.data(), text.size()), 1) << text;
     Text note;
@@ -100,25 +93,24 @@ TEST_F(VCardClasses, ReadsTheCharsetOfEachValue) {
   struct Case {
     std::string card;
     std::u16string note;
-    int pageAfter;
   } cases[] = {
-      {"NOTE;CHARSET=UTF-8:\xC3\xA9", u"\u00e9", 65001},
-      {"NOTE;CHARSET=ISO-8859-7:\xE1", u"\u03b1", 28597},
-      {"NOTE;CHARSET=UCS2:\0A\0B\0C"s, u"ABC", 1201},
-      {"NOTE;CHARSET=UCS2:\xFF\xFE" "A\0B\0"s, u"AB", 1200},
-      {"NOTE:\xE9", u"\u00e9", 1252},
-      // An unknown name falls back to the default, not to the last page used.
-      {"NOTE;CHARSET=X-KLINGON:\xE9", u"\u00e9", 1252},
+      {"NOTE;CHARSET=UTF-8:\xC3\xA9", u"\u00e9"},
+      {"NOTE;CHARSET=ISO-8859-7:\xE1", u"\u03b1"},
+      {"NOTE;CHARSET=UCS2:\0A\0B\0C"s, u"ABC"},
+      {"NOTE;CHARSET=UCS2:\xFF\xFE" "A\0B\0"s, u"AB"},
+      {"NOTE:\xE9", u"\u00e9"},
+      // An unknown name falls back to the default, not to a page used before.
+      {"NOTE;CHARSET=X-KLINGON:\xE9", u"\u00e9"},
   };
   for (const auto& c : cases) {
-    SetPage(65001);
     std::string text = "BEGIN:VCARD\r\n" + c.card + "\r\nEND:VCARD\r\n";
     TestCard card;
+    // The page values are added in has no say in how they are read.
+    card.useCodePage(65001);
     ASSERT_EQ(card.Parse_MIME(text.data(), text.size()), 1);
     Text note;
     card.getNote(note.units);
     EXPECT_EQ(note.str(), c.note) << text;
-    EXPECT_EQ(MLang::GetInstance()->GetCodePage(), c.pageAfter) << text;
   }
 
   TestCard card;

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleFactory>
-#include <QVariant>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
@@ -50,7 +49,6 @@ void TakeOver(QEvent* e) {
 #endif
 }
 
-constexpr const char* kCoreProperty = "kalumo.ui.core";
 std::atomic<Core*> g_core{nullptr};
 
 // A message in the queue; its payload (copied text) lives as long as it.
@@ -120,16 +118,8 @@ Core& Core::Get() {
   if (Core* c = g_core.load()) return *c;
   gdi::detail::EnsureGuiApplication();
   QCoreApplication* app = QCoreApplication::instance();
-  // Another copy of this library may have made the state already.
-  QVariant existing = app->property(kCoreProperty);
-  if (existing.isValid()) {
-    auto* c = reinterpret_cast<Core*>(existing.value<quintptr>());
-    g_core.store(c);
-    return *c;
-  }
   auto* c = new Core();
   c->setParent(app);
-  app->setProperty(kCoreProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(c)));
   g_core.store(c);
   if (auto* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
   QApplication::setFont(gdi::detail::ToQFont(gdi::Font::System()));

@@ -2,10 +2,9 @@
 // Private to platform/ui: the process-wide state of the framework and the
 // per-window state, with the toolkit inside.
 //
-// The state is one object per process anchored on the toolkit's
-// application object, so that every copy of this static library (the
-// program and a library loaded at run time link one each) shares one
-// window table, one queue and one test driver.
+// The state is one object per process: the program and every library it
+// loads share this library, and so one window table, one queue and one
+// test driver.
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
@@ -27,13 +26,13 @@
 
 namespace ui {
 class Application;
-class TestDriver;
 class ToolBar;
 class Dialog;
 }  // namespace ui
 
 namespace ui::detail {
 
+class DriverHooks;
 class ScreenWidget;
 
 // Private messages of the framework.
@@ -184,7 +183,7 @@ class Core : public QObject {
   Application* app = nullptr;
   // The application's main window, for posts from any thread.
   std::atomic<Handle> mainWindow{0};
-  TestDriver* driver = nullptr;
+  DriverHooks* driver = nullptr;
   uint64_t driverSerial = 0;  // tells the drivers of successive tests apart
   std::vector<Dialog*> modalStack;
   int waitCursorDepth = 0;

@@ -11,7 +11,6 @@
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/CVCardItem.h"
-#include "drivers/core/MLang.h"
 #include "platform/core/Text.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/IrmcStore.h"
@@ -406,7 +405,6 @@ TEST_F(VCardItem, TextsThatAreNotSimpleGoInTheProfilesCharset) {
     in.SetGeneralNumber(u"123");
     std::string card = CardOf(in);
     EXPECT_NE(card.find(c.marker), std::string::npos) << card;
-    EXPECT_EQ(VObj::GetMLangPtr()->GetCodePage(), 1252);
     EntryOf(card, out);
     EXPECT_EQ(U8(out.GetName()), "Иванов") << card;
     EXPECT_EQ(U8(out.GetFirstName()), "Ζωή") << card;

@@ -1,4 +1,4 @@
-#include "drivers/core/MLang.h"
+#include "platform/core/MLang.h"
 
 #include <mutex>
 #include <string>
@@ -14,7 +14,7 @@ bool Utf16(int page) { return page == kUtf16le || page == kUtf16be; }
 std::mutex g_instanceMutex;
 MLang* g_instance = nullptr;
 
-// A library that is unloaded releases its converter with it.
+// Released at the process's end when the program has not done it.
 struct ReleaseAtUnload {
   ~ReleaseAtUnload() { MLang::ReleaseInstance(); }
 } g_releaseAtUnload;
@@ -24,7 +24,6 @@ MLang* MLang::GetInstance() {
   std::lock_guard<std::mutex> lock(g_instanceMutex);
   if (!g_instance) {
     g_instance = new MLang;
-    g_instance->codePage_ = platform::AnsiCodePage();
     g_instance->Init();
   }
   return g_instance;
@@ -46,12 +45,7 @@ int MLang::Init() {
 
 void MLang::Uninit() { initialised_ = false; }
 
-int MLang::SetCodePage(int codePage) {
-  codePage_ = codePage;
-  return 1;
-}
-
-int MLang::FromUnicode(const char16_t* text, int count, char* out, int outSize) {
+int MLang::FromUnicode(int codePage, const char16_t* text, int count, char* out, int outSize) const {
   if (!text) return 0;
   // With a count the caller asks for the terminator too; it is appended here
   // rather than read from beyond the units given.
@@ -60,27 +54,27 @@ int MLang::FromUnicode(const char16_t* text, int count, char* out, int outSize) 
   platform::WStringView view(text, units);
 
   std::string bytes;
-  if (!platform::FromUnicode(codePage_, view, bytes)) return 0;
-  if (withTerminator) bytes.append(Utf16(codePage_) ? 2 : 1, '\0');
-  if (sizeOnly1 && sizeOnly2) return static_cast<int>(bytes.size());
-  if (!out || outSize <= 0) return 0;
+  if (!platform::FromUnicode(codePage, view, bytes)) return 0;
+  if (withTerminator) bytes.append(Utf16(codePage) ? 2 : 1, '\0');
+  if (!out) return static_cast<int>(bytes.size());
+  if (outSize <= 0) return 0;
   size_t n = bytes.size();
   if (n > static_cast<size_t>(outSize)) {
     n = static_cast<size_t>(outSize);
     // Never leave half a character at the end.
-    if (Utf16(codePage_)) n &= ~static_cast<size_t>(1);
-    else if (codePage_ == 65001)
+    if (Utf16(codePage)) n &= ~static_cast<size_t>(1);
+    else if (codePage == 65001)
       while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
   }
   bytes.copy(out, n);
   return static_cast<int>(n);
 }
 
-int MLang::ToUnicode(const char* text, int count, char16_t* out, int outSize) {
+int MLang::ToUnicode(int codePage, const char* text, int count, char16_t* out, int outSize) const {
   if (!text || !out || outSize <= 0) return 0;
   bool withTerminator = true;
   size_t bytes = count > 0 ? static_cast<size_t>(count) : std::char_traits<char>::length(text);
-  int page = codePage_;
+  int page = codePage;
   std::string_view input(text, bytes);
   // A byte-order mark decides over the page's own order.
   if (Utf16(page) && input.size() >= 2) {
