@@ -1,9 +1,9 @@
 #include "app/media/CColorDlg.h"
 
 #include "app/media/CDefineColorDlg.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/DialogTemplate.h"
 
 using gdi::Rgb;

@@ -1,11 +1,11 @@
 #include "app/shell/CSyncProgressDlg.h"
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/WindowTextSink.h"
 #include "platform/core/Thread.h"
 #include "platform/gdi/Brush.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Resources.h"
 

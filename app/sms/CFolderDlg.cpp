@@ -1,7 +1,6 @@
 #include "app/sms/CFolderDlg.h"
 
 #include "app/shell/CPageView.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/IFrameServices.h"
@@ -11,6 +10,7 @@
 #include "app/sms/CSmsStore.h"
 #include "app/sms/SmsBitmaps.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"

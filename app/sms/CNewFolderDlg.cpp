@@ -1,11 +1,11 @@
 #include "app/sms/CNewFolderDlg.h"
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/WindowTextSink.h"
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/InputPanel.h"

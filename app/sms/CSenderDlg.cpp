@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/IFrameServices.h"
 #include "app/shell/WindowTextSink.h"
@@ -13,6 +12,7 @@
 #include "app/sms/CSmsView.h"
 #include "app/sms/SenderStrings.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"

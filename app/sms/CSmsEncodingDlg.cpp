@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/WindowTextSink.h"
 #include "app/sms/CSmsStore.h"
@@ -10,6 +9,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"

@@ -13,7 +13,7 @@
 #include "phone/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

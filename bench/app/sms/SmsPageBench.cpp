@@ -11,9 +11,8 @@
 
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CSyncProgressDlg.h"
-#include "app/shell/CTextStore.h"
-#include "app/shell/UiTextHooks.h"
 #include "app/shell/PhoneGlobals.h"
+#include "app/shell/UiTextHooks.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSmsView.h"
 #include "bench/support/BenchFrame.h"
@@ -22,6 +21,7 @@
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "tools/phonesim/GsmText.h"
