@@ -2,10 +2,10 @@
 
 #include "app/dialer/DisplayStrings.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -2,9 +2,9 @@
 
 #include "app/media/CDefineColorDlg.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/WindowTextSink.h"
 
 using gdi::Rgb;
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/EditMenuCommands.h"
 #include "app/shell/HelpViewer.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/WindowTextSink.h"
 
 CEntryDialogBase::CEntryDialogBase(const ui::DialogTemplate& tmpl, ui::Window* parent) : ui::Dialog(tmpl, parent) {
   AddEntryDialogStrings();

@@ -4,8 +4,8 @@
 
 #include "app/phonebook/SyncDialogStrings.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/text/CTextStore.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

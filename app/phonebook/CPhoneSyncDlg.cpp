@@ -6,9 +6,9 @@
 #include "app/phonebook/SyncDialogStrings.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

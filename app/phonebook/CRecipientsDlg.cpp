@@ -4,7 +4,6 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CStylusListCtrl.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CNameNumberArray.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

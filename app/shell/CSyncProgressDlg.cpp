@@ -2,12 +2,12 @@
 
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/core/Thread.h"
 #include "platform/gdi/Brush.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

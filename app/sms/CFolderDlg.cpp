@@ -4,7 +4,6 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/IFrameServices.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CNewFolderDlg.h"
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/CSmsStore.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/SenderStrings.h"
 #include "app/sms/SmsStrings.h"
 #include "platform/core/Debug.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -5,7 +5,6 @@
 
 #include "app/shell/CDocFileDialog.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CSmsSettings.h"
 #include "app/sms/SettingStrings.h"
 #include "platform/core/DevicePath.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

@@ -5,7 +5,6 @@
 
 #include "app/shell/CUiHelper.h"
 #include "app/shell/IFrameServices.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CPhraseDlg.h"
 #include "app/sms/CSmsMessage.h"
 #include "app/sms/CSmsStore.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/TransferStrings.h"
 #include "platform/core/CodePage.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 
