@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/media/CNoteList.h"
 #include "drivers/core/MLang.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CNoteList.h"
 #include "vcard/VCard.h"
 
 namespace {

@@ -10,13 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/media/CMelody.h"
-#include "app/media/CMidiMelodyConverter.h"
 #include "app/media/CRingtoneDownloadDlg.h"
 #include "app/media/CRingtoneEditDlg.h"
 #include "app/media/CRingtoneSendDlg.h"
 #include "app/media/CRingtoneView.h"
 #include "app/media/CSaveFileDlg.h"
-#include "app/media/MelodyFiles.h"
 #include "app/media/RingtoneStrings.h"
 #include "app/shell/CFileBrowseDlg.h"
 #include "app/shell/CMainFrame.h"
@@ -27,6 +25,8 @@
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
+#include "platform/melody/CMidiMelodyConverter.h"
+#include "platform/melody/MelodyFiles.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"

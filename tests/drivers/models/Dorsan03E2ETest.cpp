@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CNoteList.h"
 #include "drivers/core/DriverTypes.h"
 #include "drivers/core/dPhone.h"
 #include "drivers/core/dRegKey.h"
@@ -24,10 +23,11 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CNoteList.h"
 #include "tests/drivers/models/ShippedModelProfile.h"
+#include "tests/support/ScaledTimeouts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
-#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
