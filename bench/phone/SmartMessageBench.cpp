@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
 #include "platform/melody/CNoteList.h"
 
 namespace {

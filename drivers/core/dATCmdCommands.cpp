@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/MLang.h"
@@ -11,7 +12,6 @@
 #include "drivers/core/dATCmd.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dTrace.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 namespace {

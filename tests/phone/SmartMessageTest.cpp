@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/SmsPdu.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
 #include "phone/SmartMessageLogo.h"
 #include "phone/SmartMessageRingtone.h"
 #include "platform/core/ByteOrder.h"

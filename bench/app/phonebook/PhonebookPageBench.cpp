@@ -10,7 +10,7 @@
 #include "app/shell/UiTextHooks.h"
 #include "bench/support/BenchFrame.h"
 #include "bench/support/BenchSetup.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"

@@ -17,7 +17,7 @@
 #include "app/sms/CSmsView.h"
 #include "bench/support/BenchFrame.h"
 #include "bench/support/BenchSetup.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/models/dATCmdSiemens.h"
-#include "phone/PhoneProfile.h"
 #include "platform/melody/CNoteList.h"
 
 namespace {

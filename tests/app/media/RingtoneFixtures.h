@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/media/CMelody.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/ModelProfile.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/melody/CMidiMelodyConverter.h"
 #include "tests/support/TestSupport.h"

@@ -19,7 +19,7 @@
 #include "app/shell/EditMenuCommands.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/shell/UiTextHooks.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Registry.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"

@@ -18,7 +18,7 @@
 #include "app/sms/CSmsEncodingDlg.h"
 #include "app/sms/SettingStrings.h"
 #include "app/sms/SmsStrings.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/text/CUnicodeTextFile.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "drivers/core/DriverTypes.h"
-#include "drivers/core/dPhone.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "drivers/core/dRegKey.h"
 #include "phone/CIrmcSync.h"
 #include "phone/CPhoneInterfaceImpl.h"
 #include "phone/ModelProfile.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
