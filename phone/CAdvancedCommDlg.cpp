@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/shell/WindowTextSink.h"
 #include "phone/DorsanTexts.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

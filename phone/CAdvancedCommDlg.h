@@ -2,7 +2,7 @@
 // The Advanced Comm. Settings dialog (103): the serial line's data bits,
 // parity, stop bits and flow control of a working profile, stored as the
 // profile's list indexes on OK.
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/ui/Dialog.h"
 
 class CAdvancedCommDlg : public ui::Dialog {

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/shell/WindowTextSink.h"
 #include "drivers/core/dRegKey.h"
 #include "phone/CAdvancedCommDlg.h"
 #include "phone/CConnectionManagerImpl.h"
@@ -13,6 +12,7 @@
 #include "platform/core/SerialPort.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

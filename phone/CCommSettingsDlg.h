@@ -7,7 +7,7 @@
 // The framework's dialogs fill the portrait screen, so the portrait layout
 // (102) is the one shown; its texts come from the block of its landscape
 // twin (101) of the library's language file.
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/ui/Dialog.h"
 
 class CConnectionManagerImpl;

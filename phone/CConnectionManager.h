@@ -6,7 +6,7 @@
 // program calls its virtual operations only; like CPhoneInterface the
 // interface is header-only, and the library's class is
 // CConnectionManagerImpl.
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 
 class CPhoneInterface;
 

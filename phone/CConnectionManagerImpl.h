@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 class CConnectionManagerImpl final : public CConnectionManager {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "drivers/core/dObex.h"
 #include "phone/CPhoneInterface.h"
 

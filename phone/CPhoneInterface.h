@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 class dObex;
 class CIrmcSync;

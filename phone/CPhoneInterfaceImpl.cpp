@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <new>
 
-#include "drivers/core/dPhone.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "drivers/core/dTrace.h"
 #include "phone/CDriverIrmcSync.h"
 #include "phone/CIrdaIrmcSync.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/SerialPort.h"
 
 namespace {

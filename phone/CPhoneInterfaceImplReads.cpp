@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drivers/core/dPhone.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 
 namespace {

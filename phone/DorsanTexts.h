@@ -4,9 +4,9 @@
 // text store on "\Windows\Dorsan.rcx", apart from the program's.
 #include <functional>
 
-#include "app/shell/BuiltinStrings.h"
-#include "app/shell/CTextStore.h"
 #include "platform/core/Text.h"
+#include "platform/text/BuiltinStrings.h"
+#include "platform/text/CTextStore.h"
 
 inline constexpr char16_t kDorsanTextFile[] = u"\\Windows\\Dorsan.rcx";
 

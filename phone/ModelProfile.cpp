@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "app/shell/CUnicodeTextFile.h"
 #include "drivers/core/dTrace.h"
 #include "phone/DorsanTexts.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 namespace {
 

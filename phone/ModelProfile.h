@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 constexpr int kModelNameUnits = 40;          // 39 characters and the terminator

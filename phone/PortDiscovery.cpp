@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
-#include "app/shell/CUnicodeTextFile.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 using platform::Registry;
 using platform::RegResult;

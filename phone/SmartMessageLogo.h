@@ -5,7 +5,7 @@
 // is encoded, and all its parts sent, before the next one starts.
 #include <cstdint>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 // Settings every smart message carries: 8-bit class-1 data kept three days.
 void SetSmartMessageSettings(SmsRecord& message);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/media/CNoteList.h"
 #include "phone/SmartMessageLogo.h"
+#include "platform/melody/CNoteList.h"
 
 namespace {
 

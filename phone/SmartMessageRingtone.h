@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 class CNoteList;
 

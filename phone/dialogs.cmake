@@ -11,4 +11,4 @@ kalumo_static_library(kalumo_phone_ports
 kalumo_static_library(kalumo_phone_dialogs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CAdvancedCommDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/CCommSettingsDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CAtCommandDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/DorsanDialogs.cpp
-  LIBS kalumo_phone_ports kalumo_phone_access kalumo_shell_commandbar kalumo_shell_text kalumo_ui kalumo_platform_core)
+  LIBS kalumo_phone_ports kalumo_phone_access kalumo_shell_text kalumo_ui kalumo_platform_core)

@@ -1,6 +1,6 @@
 #include "app/dialer/CCallLog.h"
 
-#include "app/shell/CUnicodeTextFile.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 using platform::WString;
 using platform::WStringView;

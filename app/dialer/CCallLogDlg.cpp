@@ -5,16 +5,16 @@
 
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/DialerStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Pen.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Notify.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowTextSink.h"
 
 // Generated from the PNG files.
 void RegisterCallLogBitmapData();

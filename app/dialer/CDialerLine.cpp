@@ -11,9 +11,9 @@
 #include "app/shell/NumberCleanup.h"
 #include "app/shell/PhoneCapability.h"
 #include "app/shell/PhoneGlobals.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterface.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Power.h"
 

@@ -3,10 +3,10 @@
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/DialerRegistry.h"
 #include "app/dialer/DialerStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/DialerStrings.h"
 #include "app/shell/CSyncProgressDlg.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneGlobals.h"
-#include "app/shell/WindowTextSink.h"
 #include "phone/CPhoneInterface.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ListControl.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "app/dialer/CDialerBell.h"
 #include "app/dialer/DialerRegistry.h"
 #include "app/dialer/DialerStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "drivers/core/dRegKey.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

@@ -1,11 +1,11 @@
 #include "app/dialer/CSkinDlg.h"
 
 #include "app/dialer/DisplayStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -1,12 +1,12 @@
 #include "app/dialer/CSpeedDialDlg.h"
 
 #include "app/dialer/DialerStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListControl.h"
 #include "platform/ui/Notify.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/phonebook/PhonebookDataFile.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"

@@ -3,7 +3,7 @@
 #include "app/media/CColorDlg.h"
 #include "app/media/ILogoEditHost.h"
 #include "app/media/LogoEditStrings.h"
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 
 namespace {
 constexpr gdi::Color kOutline = gdi::Rgb(127, 127, 127);

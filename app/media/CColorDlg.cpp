@@ -1,10 +1,10 @@
 #include "app/media/CColorDlg.h"
 
 #include "app/media/CDefineColorDlg.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/WindowTextSink.h"
 
 using gdi::Rgb;
 

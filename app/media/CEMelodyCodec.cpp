@@ -1,6 +1,6 @@
 #include "app/media/CEMelodyCodec.h"
 
-#include "app/media/MelodyFiles.h"
+#include "platform/melody/MelodyFiles.h"
 
 namespace {
 

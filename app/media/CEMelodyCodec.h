@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/media/CNoteList.h"
+#include "platform/melody/CNoteList.h"
 
 class CEMelodyCodec {
  public:

@@ -13,10 +13,9 @@
 #include "app/shell/CDocFileDialog.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneCapability.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FocusHolder.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/media/MelodyFiles.h"
+#include "platform/melody/MelodyFiles.h"
 
 namespace {
 

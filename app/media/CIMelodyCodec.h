@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/media/CNoteList.h"
+#include "platform/melody/CNoteList.h"
 
 // Tempos iMelody holds (its BEAT values).
 constexpr uint32_t kIMelodyMinTempo = 25;

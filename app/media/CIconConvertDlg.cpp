@@ -7,11 +7,11 @@
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/media/CLogoPicture.h"
 #include "app/media/LogoEditStrings.h"
 #include "app/media/LogoKindTable.h"
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 
 namespace {

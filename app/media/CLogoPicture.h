@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Text.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/media/CImageFile.h"

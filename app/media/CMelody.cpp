@@ -5,8 +5,8 @@
 
 #include "app/media/CEMelodyCodec.h"
 #include "app/media/CIMelodyCodec.h"
-#include "app/media/CMidiMelodyConverter.h"
-#include "app/media/MelodyFiles.h"
+#include "platform/melody/CMidiMelodyConverter.h"
+#include "platform/melody/MelodyFiles.h"
 
 namespace {
 

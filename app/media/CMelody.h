@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/media/CNoteList.h"
+#include "platform/melody/CNoteList.h"
 
 // Tempos RTTTL holds (the b= values of the format).
 constexpr uint32_t kRtttlMinTempo = 25;

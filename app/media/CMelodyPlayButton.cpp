@@ -7,8 +7,8 @@
 #include "app/media/CRingtoneListBase.h"
 #include "app/media/CRingtoneView.h"
 #include "app/media/RingtoneStrings.h"
-#include "app/shell/CTextStore.h"
 #include "platform/core/Clock.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WaveMessages.h"
 

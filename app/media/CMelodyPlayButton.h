@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "app/media/CMelodyPlayer.h"
-#include "app/media/CNoteList.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CNoteList.h"
 #include "platform/ui/Window.h"
 
 class CRingtoneEditDlg;

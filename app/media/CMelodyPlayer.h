@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/media/CNoteList.h"
 #include "platform/media/WaveOut.h"
+#include "platform/melody/CNoteList.h"
 
 // Notices of the wave device to a player's owner (a window posts them to
 // itself as MM_WOM_OPEN, MM_WOM_DONE and MM_WOM_CLOSE). Done notices come from

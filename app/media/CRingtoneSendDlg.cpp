@@ -7,11 +7,11 @@
 #include "app/media/SendRecipients.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -1,8 +1,8 @@
 #include "app/media/CSaveFileDlg.h"
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "app/media/LogoPageStrings.h"
-#include "app/shell/BuiltinStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 namespace {
 

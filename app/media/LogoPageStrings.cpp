@@ -5,8 +5,8 @@
 
 #include "app/media/LogoEditStrings.h"
 #include "app/media/LogoKindTable.h"
-#include "app/shell/BuiltinStrings.h"
 #include "app/shell/ShellStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 namespace {
 

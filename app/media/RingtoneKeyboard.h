@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/media/CNoteList.h"
 #include "platform/gdi/DC.h"
+#include "platform/melody/CNoteList.h"
 #include "platform/ui/Messages.h"
 
 struct RingtoneKeyboard {

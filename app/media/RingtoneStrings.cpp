@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "app/media/RingtoneBitmaps.h"
-#include "app/shell/BuiltinStrings.h"
 #include "app/shell/ShellStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 // The dialer's texts (its header names some of ours alike).
 void AddDialerStrings();

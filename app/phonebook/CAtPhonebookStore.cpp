@@ -4,8 +4,8 @@
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/shell/ProgressStatus.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterface.h"
-#include "phone/PhoneProfile.h"
 
 namespace {
 

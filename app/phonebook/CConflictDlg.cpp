@@ -1,10 +1,10 @@
 #include "app/phonebook/CConflictDlg.h"
 
 #include "app/phonebook/CPhonebookEntry.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -1,12 +1,12 @@
 #include "app/phonebook/CEntryDialogBase.h"
 
 #include "app/phonebook/EntryDialogStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/EditMenuCommands.h"
 #include "app/shell/HelpViewer.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/WindowTextSink.h"
 
 CEntryDialogBase::CEntryDialogBase(const ui::DialogTemplate& tmpl, ui::Window* parent) : ui::Dialog(tmpl, parent) {
   AddEntryDialogStrings();

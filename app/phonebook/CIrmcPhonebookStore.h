@@ -9,7 +9,7 @@
 
 #include "app/phonebook/CPhoneStore.h"
 #include "app/phonebook/CVCardItem.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "phone/CIrmcSync.h"
 
 class CIrmcPhonebookStore : public CPhoneStore {

@@ -1,12 +1,12 @@
 #include "app/phonebook/COutlookImportDlg.h"
 
 #include "app/phonebook/SyncDialogStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

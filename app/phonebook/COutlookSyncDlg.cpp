@@ -2,9 +2,9 @@
 
 #include "app/phonebook/PhonebookModes.h"
 #include "app/phonebook/SyncDialogStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

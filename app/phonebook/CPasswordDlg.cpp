@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/phonebook/SyncDialogStrings.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/phonebook/CSyncItem.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Text.h"
 
 class CPhoneRecord : public CSyncItem {

@@ -5,10 +5,10 @@
 #include "app/phonebook/PhonebookModes.h"
 #include "app/phonebook/SyncDialogStrings.h"
 #include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 namespace {

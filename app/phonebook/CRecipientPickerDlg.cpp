@@ -1,13 +1,13 @@
 #include "app/phonebook/CRecipientPickerDlg.h"
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CNameNumberArray.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/GsmAlphabet.h"
-#include "phone/PhoneProfile.h"
 
 NameWriting NameWritingOf(const PhoneProfile* profile) {
   if (!profile || !profile->Ucs2Active) return NameWriting::GsmOnly;

@@ -9,10 +9,10 @@
 
 #include "app/phonebook/EncFile.h"
 #include "app/phonebook/Rc2KeySchedule.h"
-#include "app/shell/CUnicodeTextFile.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 namespace {
 

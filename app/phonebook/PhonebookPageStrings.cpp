@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "app/phonebook/PhonebookPageBitmaps.h"
-#include "app/shell/BuiltinStrings.h"
 #include "app/shell/ShellStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/shell/BuiltinStrings.h"
 #include "app/shell/CUiHelper.h"
+#include "platform/text/BuiltinStrings.h"
 
 namespace {
 

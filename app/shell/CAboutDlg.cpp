@@ -1,12 +1,12 @@
 #include "app/shell/CAboutDlg.h"
 
 #include "app/shell/CSyncProgressDlg.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/core/Registry.h"
 #include "platform/gdi/Pen.h"
+#include "platform/text/CTextStore.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -1,6 +1,6 @@
 #include "app/shell/CCeCommandBar2.h"
 
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FrameWindow.h"
 

@@ -1,12 +1,12 @@
 #include "app/shell/CFileBrowseDlg.h"
 
 #include "app/shell/CPageView.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/ShellStrings.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

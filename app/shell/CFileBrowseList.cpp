@@ -2,10 +2,10 @@
 
 #include "app/shell/CFileBrowseDlg.h"
 #include "app/shell/CPageView.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/ShellPaths.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Resources.h"
 

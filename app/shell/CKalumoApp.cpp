@@ -4,13 +4,13 @@
 
 #include "app/phonebook/COutlookSession.h"
 #include "app/shell/CAboutDlg.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/ShellStrings.h"
 #include "app/shell/UiTextHooks.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/MLang.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/ShellPaths.h"
 #include "app/shell/ShellStrings.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ListControl.h"
 #include "platform/ui/Resources.h"

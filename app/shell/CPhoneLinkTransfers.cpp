@@ -9,9 +9,9 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CSmsMessage.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterface.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "app/shell/CSyncProgressDlg.h"
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/core/Thread.h"
 #include "platform/gdi/Brush.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

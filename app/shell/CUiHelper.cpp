@@ -9,11 +9,11 @@
 #include <mutex>
 
 #include "app/phonebook/CCategoryDb.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/NumberCleanup.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/ListControl.h"

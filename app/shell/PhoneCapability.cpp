@@ -1,6 +1,6 @@
 #include "app/shell/PhoneCapability.h"
 
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 
 int HasProfileCapability(const PhoneProfile* p, int kind) {
   if (!p) return 0;

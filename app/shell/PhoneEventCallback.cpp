@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/shell/PhoneGlobals.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 

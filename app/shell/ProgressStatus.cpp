@@ -1,6 +1,6 @@
 #include "app/shell/ProgressStatus.h"
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Clock.h"
 
 int32_t ProgressStateForEvent(int32_t code) {

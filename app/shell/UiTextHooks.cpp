@@ -1,6 +1,6 @@
 #include "app/shell/UiTextHooks.h"
 
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 

@@ -1,9 +1,7 @@
 # The menu bar of the frame and of the dialogs with menus, with the texts of
-# the language file; the hooks that let the framework show them, and the
-# sink that puts a dialog's localised texts into its controls.
+# the language file, and the hooks that let the framework show them.
 kalumo_static_library(kalumo_shell_commandbar
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CCeCommandBar2.cpp
           ${CMAKE_CURRENT_LIST_DIR}/UiTextHooks.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/WindowTextSink.cpp
           ${CMAKE_CURRENT_LIST_DIR}/EditMenuCommands.cpp
   LIBS kalumo_shell_text kalumo_ui)

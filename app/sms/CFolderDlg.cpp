@@ -1,19 +1,19 @@
 #include "app/sms/CFolderDlg.h"
 
 #include "app/shell/CPageView.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
 #include "app/shell/IFrameServices.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CNewFolderDlg.h"
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/SmsBitmaps.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

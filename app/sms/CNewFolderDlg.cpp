@@ -1,14 +1,14 @@
 #include "app/sms/CNewFolderDlg.h"
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/InputPanel.h"
+#include "platform/ui/WindowTextSink.h"
 
 namespace {
 

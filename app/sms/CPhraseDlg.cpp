@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/SenderStrings.h"
 #include "app/sms/SmsStrings.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/SystemMetrics.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

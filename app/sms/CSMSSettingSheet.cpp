@@ -4,17 +4,17 @@
 #include <optional>
 
 #include "app/shell/CDocFileDialog.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CSmsSettings.h"
 #include "app/sms/SettingStrings.h"
 #include "platform/core/DevicePath.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

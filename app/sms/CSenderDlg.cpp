@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/IFrameServices.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CPhraseDlg.h"
 #include "app/sms/CSmsMessage.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/CSmsView.h"
 #include "app/sms/SenderStrings.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 using platform::WStringView;

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
-#include "app/shell/WindowTextSink.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/TransferStrings.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowTextSink.h"
 
 using platform::WString;
 

@@ -8,10 +8,10 @@
 
 #include "app/shell/CUiHelper.h"
 #include "app/shell/ShellStrings.h"
-#include "app/shell/CUnicodeTextFile.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/SmsStrings.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 using platform::WString;
 using platform::WStringView;

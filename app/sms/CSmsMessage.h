@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Text.h"
 
 // The program's GSM alphabet test (not the driver core's, which also takes

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/shell/CPhoneClient.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Text.h"
 
 class CSmsSettings : public CPhoneClient {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <tuple>
 
-#include "app/shell/CUnicodeTextFile.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/ISmsFolderFile.h"
 #include "phone/CPhoneInterface.h"
@@ -18,6 +17,7 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 namespace {
 

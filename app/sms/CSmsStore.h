@@ -25,7 +25,7 @@
 #include "app/shell/CPhoneClient.h"
 #include "app/shell/ProgressStatus.h"
 #include "app/sms/CSmsMessage.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Text.h"
 
 class ISmsFolderFile;

@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/shell/CUnicodeTextFile.h"
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/CSmsStore.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 using platform::WString;
 using platform::WStringView;

@@ -8,7 +8,6 @@
 
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CSyncProgressDlg.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSenderDlg.h"
@@ -19,6 +18,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"

@@ -2,13 +2,13 @@
 // page's settings, and only a save the user confirms writes them to the
 // registry and applies them to the page, the store and the phone link.
 #include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
 #include "app/sms/CSMSSettingSheet.h"
 #include "app/sms/CSmsView.h"
 #include "app/sms/SettingStrings.h"
 #include "app/sms/SmsStrings.h"
 #include "app/sms/TransferStrings.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/MessageBox.h"
 
 void CSmsView::OnSettings() {

@@ -8,7 +8,6 @@
 #include "app/phonebook/COutlookSession.h"
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/shell/CDocFileDialog.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSmsEncodingDlg.h"
@@ -18,6 +17,7 @@
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialog.h"
 

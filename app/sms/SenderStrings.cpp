@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "app/shell/BuiltinStrings.h"
 #include "app/shell/ShellStrings.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/shell/BuiltinStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "app/shell/BuiltinStrings.h"
 #include "app/sms/SmsStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "app/media/CNoteList.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
+#include "platform/melody/CNoteList.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "tools/phonesim/PhoneSim.h"
 

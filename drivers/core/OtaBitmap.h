@@ -1,6 +1,6 @@
 #pragma once
 // Packing of a one-bit logo picture into the phone's OTA bitmap.
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 // Packs record.data (one-bit rows bottom-up, each padded to 4 bytes, a set
 // bit white) into record.packedBitmap (rows top down, MSB first, 1 = black,

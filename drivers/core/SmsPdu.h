@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 // Largest PDU the encoder produces (service-centre part included).
 inline constexpr size_t kMaxPduBytes = 200;

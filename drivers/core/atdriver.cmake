@@ -1,8 +1,3 @@
-# The records every deliverable shares, with their file layouts.
-kalumo_static_library(kalumo_driver_types
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DriverTypes.cpp
-  LIBS kalumo_platform_core)
-
 # GSM alphabet, hex text and logo packing: also built into the program and
 # the phone-access library.
 kalumo_static_library(kalumo_gsm_alphabet

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dRegKey.h"
 #include "drivers/core/dTrace.h"
 #include "drivers/core/dTransport.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/SystemSound.h"
 
 const char* const kAtCommandTable[AT_COMMAND_COUNT] = {

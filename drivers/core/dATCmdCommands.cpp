@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/SmsPdu.h"
 #include "drivers/core/dATCmd.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dTrace.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/MLang.h"
 #include "platform/core/Text.h"
 

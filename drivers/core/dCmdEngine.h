@@ -3,7 +3,7 @@
 // the phone over a transport that the driver object owns.
 #include <atomic>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 struct PhoneProfile;
 class dTransport;

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dATCmd.h"
 #include "drivers/core/dSerial.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 dPhoneAT::dPhoneAT(PhoneProfile* profile) : dPhoneBase(profile) {

@@ -1,9 +1,9 @@
 #include "drivers/core/dPhoneBase.h"
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dCmdEngine.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dTransport.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 dPhoneBase::dPhoneBase(PhoneProfile* profile) : profile_(profile) {}

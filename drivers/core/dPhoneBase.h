@@ -4,7 +4,7 @@
 // codes, the log file) over a command engine and a transport it owns.
 #include <atomic>
 
-#include "drivers/core/dPhone.h"
+#include "driverapi/dPhone.h"
 
 class dCmdEngine;
 class dTransport;

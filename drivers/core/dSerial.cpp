@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <exception>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dRegKey.h"
 #include "drivers/core/dTrace.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SystemSound.h"
 #include "platform/core/Text.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dTransport.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/SerialPort.h"
 
 // The driver log, while it is open, records every write ("Write: " and the

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dATCmd.h"
 #include "drivers/core/dTrace.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Text.h"
 

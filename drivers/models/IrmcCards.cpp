@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/media/CNoteList.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CNoteList.h"
 #include "vcard/VCard.h"
 
 namespace {

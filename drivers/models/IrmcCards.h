@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 class CNoteList;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CMidiMelodyConverter.h"
-#include "app/media/CNoteList.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dTrace.h"
+#include "platform/melody/CMidiMelodyConverter.h"
+#include "platform/melody/CNoteList.h"
 
 namespace {
 

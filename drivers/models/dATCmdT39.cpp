@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/media/CNoteList.h"
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/SmsPdu.h"
 #include "drivers/core/dTrace.h"
 #include "drivers/models/IrmcCards.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/CodePage.h"
+#include "platform/melody/CNoteList.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/models/dATCmdSiemens.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 dPhoneSiemens::dPhoneSiemens(PhoneProfile* profile) : dPhoneAT(profile) {

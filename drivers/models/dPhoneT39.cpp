@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/models/dATCmdT39.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 dPhoneT39::dPhoneT39(PhoneProfile* profile) : dPhoneAT(profile) {

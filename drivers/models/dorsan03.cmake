@@ -3,7 +3,7 @@
 kalumo_static_library(kalumo_driver_irmc
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/IrmcCards.cpp ${CMAKE_CURRENT_LIST_DIR}/dATCmdT39.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dPhoneT39.cpp
-  LIBS kalumo_driver_core kalumo_driver_obex kalumo_vcard_core kalumo_melody)
+  LIBS kalumo_driver_core kalumo_driver_obex kalumo_vcard_core kalumo_melody_notes)
 
 kalumo_module(Dorsan03
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Dorsan03.cpp

@@ -2,7 +2,7 @@
 # binary objects.
 kalumo_static_library(kalumo_driver_binary_objects
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dATCmdSiemens.cpp ${CMAKE_CURRENT_LIST_DIR}/dPhoneSiemens.cpp
-  LIBS kalumo_driver_core kalumo_melody)
+  LIBS kalumo_driver_core kalumo_melody_notes)
 
 kalumo_module(Dorsan05
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Dorsan05.cpp

@@ -12,10 +12,10 @@
 #include "phone/CCommSettingsDlg.h"
 #include "phone/CPhoneInterface.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/app/shell/TextFileFixtures.h"
 #include "tests/phone/DorsanDialogFixture.h"
-#include "tests/support/SimulatedPhone.h"
+#include "tests/platform/text/TextFileFixtures.h"
 #include "tests/support/ScaledTimeouts.h"
+#include "tests/support/SimulatedPhone.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "phone/ModelProfile.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DevicePath.h"
-#include "tests/app/shell/TextFileFixtures.h"
 #include "tests/phone/FakeDriver.h"
 #include "tests/phone/PhoneInterfaceFixture.h"
+#include "tests/platform/text/TextFileFixtures.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/SerialPort.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/TestDriver.h"
-#include "tests/platform/ui/UiTestUtil.h"
 #include "tests/phone/LoadedDorsan.h"
+#include "tests/platform/ui/UiTestUtil.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 

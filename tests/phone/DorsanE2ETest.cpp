@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
 #include "phone/CPhoneInterface.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "drivers/core/dPhone.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "tests/phone/TestDriverHub.h"
 
 namespace fakedriver {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "drivers/core/dPhone.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "phone/DorsanTexts.h"
 #include "phone/ModelProfile.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "tests/phone/FakeDriver.h"
 #include "tests/support/TestSupport.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "tests/phone/FakeDriver.h"
 #include "tests/phone/PhoneInterfaceFixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
 #include "tests/phone/FakeDriver.h"
 #include "tests/phone/PhoneInterfaceFixture.h"
 

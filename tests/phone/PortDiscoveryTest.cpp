@@ -11,7 +11,7 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

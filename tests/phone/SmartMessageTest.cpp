@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CNoteList.h"
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/SmsPdu.h"
 #include "phone/CPhoneInterfaceImpl.h"
-#include "phone/PhoneProfile.h"
 #include "phone/SmartMessageLogo.h"
 #include "phone/SmartMessageRingtone.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/melody/CNoteList.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

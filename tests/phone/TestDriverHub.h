@@ -3,7 +3,7 @@
 // built for them (Dorsan11, Dorsan12, ...): each library's CreateInstance
 // asks the test program, through the exported DorsanTestDriverHub, for the
 // driver object, so the test decides what every library answers.
-#include "drivers/core/dPhone.h"
+#include "driverapi/dPhone.h"
 
 struct TestDriverHub {
   // libraryNumber is the NN of DorsanNN; null means "out of memory".

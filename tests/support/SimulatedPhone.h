@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"
 #include "tests/support/TestSupport.h"

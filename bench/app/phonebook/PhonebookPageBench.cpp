@@ -7,12 +7,12 @@
 
 #include "app/phonebook/CPhonebookView.h"
 #include "app/shell/CMainFrame.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
 #include "bench/support/BenchFrame.h"
 #include "bench/support/BenchSetup.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 

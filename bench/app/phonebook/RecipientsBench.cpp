@@ -24,16 +24,16 @@
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CStylusListCtrl.h"
-#include "app/shell/CTextStore.h"
-#include "app/shell/UiTextHooks.h"
 #include "app/shell/CUiHelper.h"
+#include "app/shell/UiTextHooks.h"
 #include "app/sms/CNameNumberArray.h"
+#include "bench/support/BenchSetup.h"
 #include "platform/core/Text.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
-#include "bench/support/BenchSetup.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -20,7 +20,7 @@
 #include "app/sms/CSmsView.h"
 #include "bench/support/BenchFrame.h"
 #include "bench/support/BenchSetup.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/ui/Application.h"
 #include "tools/phonesim/PhoneSim.h"

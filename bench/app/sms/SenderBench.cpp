@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/shell/CMainFrame.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/shell/UiTextHooks.h"
@@ -19,6 +18,7 @@
 #include "app/sms/CSmsView.h"
 #include "bench/support/BenchFrame.h"
 #include "bench/support/BenchSetup.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "tools/phonesim/PhoneSim.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/core/DriverTypes.h"
-#include "drivers/core/dPhone.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
 #include "tools/phonesim/PhoneSim.h"

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/media/CMidiMelodyConverter.h"
-#include "app/media/CNoteList.h"
-#include "drivers/core/DriverTypes.h"
-#include "drivers/core/dPhone.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CMidiMelodyConverter.h"
+#include "platform/melody/CNoteList.h"
 #include "tools/phonesim/PhoneSim.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dSerial.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 using Clock = std::chrono::steady_clock;

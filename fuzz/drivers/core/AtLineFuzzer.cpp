@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dATCmd.h"
-#include "phone/PhoneProfile.h"
 
 namespace {
 

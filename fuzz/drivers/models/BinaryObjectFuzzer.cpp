@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/media/CNoteList.h"
+#include "driverapi/PhoneProfile.h"
 #include "drivers/models/dATCmdSiemens.h"
-#include "phone/PhoneProfile.h"
+#include "platform/melody/CNoteList.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "app/dialer/CCallLogDlg.h"
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/DialerStrings.h"
-#include "platform/core/DevicePath.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
+#include "platform/core/DevicePath.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 

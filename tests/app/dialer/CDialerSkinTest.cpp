@@ -6,15 +6,15 @@
 #include <set>
 #include <string>
 
+#include "app/dialer/CDialerLine.h"
 #include "app/dialer/CDialerSkin.h"
 #include "app/dialer/CSkinDlg.h"
-#include "app/dialer/CDialerLine.h"
 #include "app/dialer/SkinFiles.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
 #include "drivers/core/dRegKey.h"
 #include "platform/core/DevicePath.h"
 #include "platform/media/BmpFile.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/TestDriver.h"

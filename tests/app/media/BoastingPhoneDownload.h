@@ -8,8 +8,8 @@
 
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
+#include "platform/text/CTextStore.h"
 #include "tests/app/shell/FakePhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
 

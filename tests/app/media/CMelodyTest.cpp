@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/media/MelodyFiles.h"
 #include "platform/core/DevicePath.h"
+#include "platform/melody/MelodyFiles.h"
 #include "tests/app/media/MelodyTestUtil.h"
 #include "tests/support/TestSupport.h"
 

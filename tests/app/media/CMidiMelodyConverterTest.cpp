@@ -1,4 +1,4 @@
-#include "app/media/CMidiMelodyConverter.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/media/CNoteList.h"
+#include "platform/melody/CNoteList.h"
 
 #include <gtest/gtest.h>
 

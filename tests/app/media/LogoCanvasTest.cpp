@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/app/media/LogoEditTestUtil.h"
 

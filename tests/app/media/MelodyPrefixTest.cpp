@@ -8,8 +8,8 @@
 #include "app/media/CEMelodyCodec.h"
 #include "app/media/CIMelodyCodec.h"
 #include "app/media/CMelody.h"
-#include "app/media/CMidiMelodyConverter.h"
 #include "platform/core/DevicePath.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 #include "tests/app/media/MelodyTestUtil.h"
 #include "tests/support/TestSupport.h"
 

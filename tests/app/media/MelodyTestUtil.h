@@ -3,7 +3,7 @@
 // octave, ticks; "P" a rest).
 #include <string>
 
-#include "app/media/CNoteList.h"
+#include "platform/melody/CNoteList.h"
 
 std::string NotesOf(const CNoteList& list);
 void AddNotes(CNoteList& list, const std::string& notes);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/media/CMelody.h"
-#include "app/media/CMidiMelodyConverter.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/ModelProfile.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
 

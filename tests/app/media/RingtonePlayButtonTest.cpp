@@ -11,9 +11,9 @@
 #include "app/media/CMelody.h"
 #include "app/media/CMelodyPlayButton.h"
 #include "app/media/CRingtoneView.h"
-#include "app/media/MelodyFiles.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
+#include "platform/melody/MelodyFiles.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 using platform::WString;

@@ -21,15 +21,15 @@
 #include "app/phonebook/CSyncEngine.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterface.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "tests/app/phonebook/SyncFakes.h"
+#include "tests/support/ScaledTimeouts.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
-#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/phonebook/CPoomApp.h"
 #include "app/shell/PhoneGlobals.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/ui/Application.h"

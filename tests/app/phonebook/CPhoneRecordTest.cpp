@@ -7,7 +7,7 @@
 #include "app/phonebook/CPhoneRecord.h"
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/shell/PhoneGlobals.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 
 using platform::WString;
 

@@ -12,7 +12,7 @@
 #include "app/phonebook/CIrmcPhonebookStore.h"
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/CPhoneSyncSession.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "tests/app/phonebook/ForwardingIrmcSync.h"
 #include "tests/app/phonebook/IrmcPhoneFixture.h"
 #include "tests/app/phonebook/SyncFakes.h"

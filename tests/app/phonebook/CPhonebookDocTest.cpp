@@ -15,7 +15,7 @@
 #include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/EncFile.h"
 #include "app/shell/PhoneGlobals.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/Registry.h"

@@ -20,7 +20,7 @@
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "tests/app/phonebook/SyncFakes.h"

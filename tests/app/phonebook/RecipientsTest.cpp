@@ -19,7 +19,7 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CNameNumberArray.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"

@@ -1,9 +1,9 @@
 #include "app/shell/CCeCommandBar2.h"
 
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Resources.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 using namespace ui;

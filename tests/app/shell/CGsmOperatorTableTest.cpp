@@ -9,7 +9,7 @@
 #include "app/shell/CGsmOperatorTable.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using platform::WString;

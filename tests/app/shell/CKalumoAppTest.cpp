@@ -8,15 +8,15 @@
 #include <filesystem>
 
 #include "app/phonebook/COutlookSession.h"
-#include "app/shell/CTextStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/TestDriver.h"
-#include "tests/support/SimulatedPhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 
 using platform::WString;

@@ -21,7 +21,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/app/shell/FakePhone.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
 #include "phone/CPhoneInterface.h"
-#include "phone/PhoneProfile.h"
 
 class RecordingPhone : public CPhoneInterface {
  public:

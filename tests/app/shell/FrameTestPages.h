@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/shell/CMainFrame.h"
-#include "platform/ui/Dialog.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
-#include "phone/PhoneProfile.h"
+#include "platform/ui/Dialog.h"
 #include "tests/app/shell/FakePhone.h"
 
 namespace frametest {

@@ -1,15 +1,15 @@
 // A dialog of the program built from its template, with its texts taken
 // from the language file as every dialog does when it opens.
-#include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
-#include "app/shell/WindowTextSink.h"
 #include "platform/core/SystemSound.h"
 #include "platform/gdi/DC.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "platform/ui/WindowTextSink.h"
+#include "tests/platform/text/TextFileFixtures.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 using namespace ui;

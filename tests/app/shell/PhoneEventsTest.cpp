@@ -7,7 +7,7 @@
 #include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/shell/ProgressStatus.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/ui/Application.h"

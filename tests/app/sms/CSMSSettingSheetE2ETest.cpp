@@ -17,18 +17,18 @@
 #include "app/sms/CSMSSettingSheet.h"
 #include "app/sms/SettingStrings.h"
 #include "app/sms/TransferStrings.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Resources.h"
-#include "tests/app/sms/SmsPhoneFixture.h"
 #include "tests/app/sms/SmsPeer.h"
+#include "tests/app/sms/SmsPhoneFixture.h"
+#include "tests/support/ScaledTimeouts.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
-#include "tests/support/ScaledTimeouts.h"
 
 using nlohmann::json;
 using platform::WString;

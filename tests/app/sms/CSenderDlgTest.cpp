@@ -12,7 +12,7 @@
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/SenderStrings.h"
 #include "app/sms/SmsStrings.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/ui/ComboBox.h"
 #include "tests/app/sms/SmsPageFixture.h"
 

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "app/shell/CUnicodeTextFile.h"
 #include "app/sms/CSmsStore.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CUnicodeTextFile.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 using platform::WString;

@@ -19,7 +19,7 @@
 #include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CSmsStore.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/ui/Application.h"

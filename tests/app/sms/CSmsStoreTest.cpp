@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/CUnicodeTextFile.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/ISmsFolderFile.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CUnicodeTextFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

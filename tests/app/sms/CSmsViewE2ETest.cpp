@@ -9,7 +9,7 @@
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/SmsStrings.h"
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "tests/app/sms/SmsPageFixture.h"
 #include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/shell/CMainFrame.h"
-#include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
 #include "app/sms/CSmsView.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
+#include "platform/text/CTextStore.h"
 #include "tests/app/shell/FrameTestPages.h"
 #include "tests/platform/ui/UiTestUtil.h"
 

@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/dATCmd.h"
 #include "drivers/core/dRegKey.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Registry.h"
 #include "tests/drivers/core/FakeTransport.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/ScaledTimeouts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "drivers/core/GsmAlphabet.h"
-#include "drivers/core/dPhone.h"
 #include "drivers/core/dRegKey.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"

@@ -17,19 +17,19 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "drivers/core/GsmAlphabet.h"
-#include "drivers/core/dPhone.h"
 #include "drivers/core/dRegKey.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Text.h"
+#include "tests/support/ScaledTimeouts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
-#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "driverapi/PhoneProfile.h"
 #include "drivers/core/dRegKey.h"
 #include "drivers/core/dSerial.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SystemSound.h"
 #include "platform/core/Text.h"

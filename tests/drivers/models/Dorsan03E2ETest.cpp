@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CNoteList.h"
-#include "drivers/core/DriverTypes.h"
-#include "drivers/core/dPhone.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "drivers/core/dRegKey.h"
 #include "phone/CIrmcSync.h"
 #include "phone/CPhoneInterfaceImpl.h"
 #include "phone/ModelProfile.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CNoteList.h"
 #include "tests/drivers/models/ShippedModelProfile.h"
+#include "tests/support/ScaledTimeouts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"
-#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CMidiMelodyConverter.h"
-#include "app/media/CNoteList.h"
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterfaceImpl.h"
 #include "phone/ModelProfile.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CMidiMelodyConverter.h"
+#include "platform/melody/CNoteList.h"
 #include "tests/drivers/models/ShippedModelProfile.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/PhoneSim.h"

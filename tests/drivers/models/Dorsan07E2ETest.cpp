@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "drivers/core/DriverTypes.h"
-#include "drivers/core/dPhone.h"
+#include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
+#include "driverapi/dPhone.h"
 #include "phone/CConnectionManager.h"
 #include "phone/CPhoneInterface.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/media/CNoteList.h"
 #include "drivers/models/IrmcCards.h"
 #include "platform/core/Text.h"
+#include "platform/melody/CNoteList.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "driverapi/PhoneProfile.h"
 #include "phone/ModelProfile.h"
-#include "phone/PhoneProfile.h"
 #include "platform/core/Text.h"
 
 namespace testsupport {

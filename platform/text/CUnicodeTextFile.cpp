@@ -1,4 +1,4 @@
-#include "app/shell/CUnicodeTextFile.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Lets the localised texts of a dialog block reach a window and its
 // controls.
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/Window.h"
 
 class WindowTextSink : public IDialogTextSink {

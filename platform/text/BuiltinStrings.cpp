@@ -1,4 +1,4 @@
-#include "app/shell/BuiltinStrings.h"
+#include "platform/text/BuiltinStrings.h"
 
 #include <mutex>
 #include <string>

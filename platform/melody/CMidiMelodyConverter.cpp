@@ -1,9 +1,9 @@
-#include "app/media/CMidiMelodyConverter.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 
 #include <cstring>
 
-#include "app/media/MelodyFiles.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/melody/MelodyFiles.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/BuiltinStrings.h"
 #include "platform/core/Text.h"
+#include "platform/text/BuiltinStrings.h"
 
 // What LoadDialogTexts needs of a window: its caption and its children by
 // control id.

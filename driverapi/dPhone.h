@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 
 struct PhoneProfile;
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/ByteOrder.h"
 
 using platform::GetLE32;

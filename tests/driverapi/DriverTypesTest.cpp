@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "drivers/core/DriverTypes.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/ByteOrder.h"
 
 namespace {

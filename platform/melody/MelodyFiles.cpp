@@ -1,4 +1,4 @@
-#include "app/media/MelodyFiles.h"
+#include "platform/melody/MelodyFiles.h"
 
 #include <cstring>
 

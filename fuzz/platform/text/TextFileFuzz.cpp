@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/CTextStore.h"
-#include "app/shell/CUnicodeTextFile.h"
 #include "fuzz/support/FuzzHome.h"
 #include "platform/core/DevicePath.h"
+#include "platform/text/CTextStore.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/shell/CUnicodeTextFile.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 
 using platform::WString;
 using namespace textfixtures;

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/media/CMidiFile.h"
-#include "app/media/CNoteList.h"
+#include "platform/melody/CMidiFile.h"
+#include "platform/melody/CNoteList.h"
 
 class CMidiMelodyConverter : public CMidiFile {
  public:

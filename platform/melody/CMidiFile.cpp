@@ -1,4 +1,4 @@
-#include "app/media/CMidiFile.h"
+#include "platform/melody/CMidiFile.h"
 
 #include <cstdlib>
 #include <new>

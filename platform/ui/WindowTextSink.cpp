@@ -1,4 +1,4 @@
-#include "app/shell/WindowTextSink.h"
+#include "platform/ui/WindowTextSink.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

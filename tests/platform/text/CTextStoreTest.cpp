@@ -1,4 +1,4 @@
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/core/SystemSound.h"
 #include "platform/core/Thread.h"
-#include "tests/app/shell/TextFileFixtures.h"
+#include "tests/platform/text/TextFileFixtures.h"
 
 using platform::WString;
 using namespace textfixtures;

@@ -2,7 +2,7 @@
 // file that reads back.
 #include <cstdlib>
 
-#include "app/media/CMidiMelodyConverter.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CNoteList list;

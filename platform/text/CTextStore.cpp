@@ -1,11 +1,11 @@
-#include "app/shell/CTextStore.h"
+#include "platform/text/CTextStore.h"
 
 #include <string>
 #include <unordered_map>
 
-#include "app/shell/CUnicodeTextFile.h"
 #include "platform/core/Debug.h"
 #include "platform/core/SystemSound.h"
+#include "platform/text/CUnicodeTextFile.h"
 
 using platform::WString;
 using platform::WStringView;

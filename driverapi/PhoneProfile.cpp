@@ -1,4 +1,4 @@
-#include "phone/PhoneProfile.h"
+#include "driverapi/PhoneProfile.h"
 
 #include <algorithm>
 #include <cstring>
