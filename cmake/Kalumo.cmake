@@ -20,6 +20,14 @@ if(KALUMO_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# LLVM's linker, where there is one, links the sanitizer builds' large
+# programs in a fraction of the time of the default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KALUMO_HAS_LLD)
+if(KALUMO_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Shared objects must resolve every symbol, except where clang's sanitizer
 # runtimes, which live in the executable, are in use.
 set(KALUMO_NO_UNDEFINED -Wl,--no-undefined)
