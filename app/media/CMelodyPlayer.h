@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/media/CNoteList.h"
+#include "platform/core/TimedMutex.h"
 #include "platform/media/WaveOut.h"
 
 // Notices of the wave device to a player's owner (a window posts them to
@@ -84,7 +85,7 @@ class CMelodyPlayer {
   std::atomic<int32_t> notesToPlay;
   std::atomic<int32_t> queued;
   std::atomic<int32_t> finished;
-  std::unique_ptr<std::timed_mutex> lock;
+  std::unique_ptr<platform::TimedMutex> lock;
 
  private:
   friend int MIDIPlayThread(CMelodyPlayer* player);
