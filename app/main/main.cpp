@@ -12,6 +12,7 @@
 #include "app/shell/CMainFrame.h"
 #include "app/sms/CSmsView.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/ThreadCheck.h"
 
 namespace {
 
@@ -49,7 +50,14 @@ constexpr const char* kHelp =
 
 }  // namespace
 
+#ifdef KALUMO_THREAD_CHECK
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+  return platform::kThreadCheckSuppressions;
+}
+#endif
+
 int main(int argc, char** argv) {
+  platform::KeepThreadCheckLibrariesLoaded();
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       std::fputs(kHelp, stdout);

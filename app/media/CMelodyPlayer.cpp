@@ -1,7 +1,6 @@
 #include "app/media/CMelodyPlayer.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -80,12 +79,6 @@ void OnDeviceMessage(const MelodyNotify& notify, WaveMessage message, WaveHeader
     }
   }
   Notify(notify, message);
-}
-
-// The player's lock, waited for at most kLockWaitMs. Timed against the
-// system clock: its wait is the one that thread checkers follow.
-bool TakeLock(std::timed_mutex& m) {
-  return m.try_lock_until(std::chrono::system_clock::now() + platform::Clock::RealTimeout(kLockWaitMs));
 }
 
 void WakePlayerThread() {
@@ -231,7 +224,7 @@ int CMelodyPlayer::Play(CNoteList* list) {
   queued = 0;
   finished = 0;
   endReported_ = false;
-  lock = std::make_unique<std::timed_mutex>();
+  lock = std::make_unique<platform::TimedMutex>();
   threadRunning_ = true;
   thread_ = platform::StartThread("MIDIPlayThread", [this] {
     MIDIPlayThread(this);
@@ -291,11 +284,11 @@ int CMelodyPlayer::QueueNote(const MelodyNote& note) {
     platform::DebugOutput("Bail out 1\n");
     return 0;
   }
-  if (!TakeLock(*lock)) {
+  if (!lock->TryLockFor(kLockWaitMs)) {
     platform::DebugOutput("Bail out 3\n");
     return 0;
   }
-  std::unique_lock<std::timed_mutex> held(*lock, std::adopt_lock);
+  std::unique_lock<platform::TimedMutex> held(*lock, std::adopt_lock);
 
   size_t samples = NoteSamples(note, static_cast<uint32_t>(tempo));
   std::unique_ptr<QueuedBuffer> buffer(new (std::nothrow) QueuedBuffer);
@@ -370,7 +363,7 @@ void CMelodyPlayer::Stop() {
   g_stop = true;
   WakePlayerThread();
   // The note in hand is finished first; the thread then ends at the next.
-  if (lock && TakeLock(*lock)) lock->unlock();
+  if (lock && lock->TryLockFor(kLockWaitMs)) lock->unlock();
   EndThread();
   lock.reset();
   if (OwnsDevice()) Shared().device->Reset();

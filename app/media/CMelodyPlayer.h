@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/TimedMutex.h"
 #include "platform/media/WaveOut.h"
 #include "platform/melody/CNoteList.h"
 
@@ -84,7 +85,7 @@ class CMelodyPlayer {
   std::atomic<int32_t> notesToPlay;
   std::atomic<int32_t> queued;
   std::atomic<int32_t> finished;
-  std::unique_ptr<std::timed_mutex> lock;
+  std::unique_ptr<platform::TimedMutex> lock;
 
  private:
   friend int MIDIPlayThread(CMelodyPlayer* player);

@@ -22,7 +22,7 @@ int32_t ProgressStateForEvent(int32_t code) {
 }
 
 void ProgressStatus::Apply(const DriverEvent& e) {
-  std::lock_guard<std::timed_mutex> lock(m_lock);
+  std::lock_guard<platform::TimedMutex> lock(m_lock);
   int32_t state = ProgressStateForEvent(e.code);
   if (state == PROGRESS_IDLE)
     m_s = Snapshot();
@@ -38,18 +38,18 @@ void ProgressStatus::Apply(const DriverEvent& e) {
 }
 
 void ProgressStatus::Set(const Snapshot& s) {
-  std::lock_guard<std::timed_mutex> lock(m_lock);
+  std::lock_guard<platform::TimedMutex> lock(m_lock);
   m_s = s;
 }
 
 ProgressStatus::Snapshot ProgressStatus::Get() const {
-  std::lock_guard<std::timed_mutex> lock(m_lock);
+  std::lock_guard<platform::TimedMutex> lock(m_lock);
   return m_s;
 }
 
 bool ProgressStatus::TryGet(Snapshot& out, uint32_t waitMs) const {
-  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
-  if (!lock.try_lock_for(platform::Clock::RealTimeout(waitMs))) return false;
+  if (!m_lock.TryLockFor(waitMs)) return false;
+  std::lock_guard<platform::TimedMutex> lock(m_lock, std::adopt_lock);
   out = m_s;
   return true;
 }

@@ -3,7 +3,8 @@
 // callback on whichever thread raises the event and copied by the progress
 // dialogs' timers. Every access takes the record's lock.
 #include <cstdint>
-#include <mutex>
+
+#include "platform/core/TimedMutex.h"
 
 struct DriverEvent;
 
@@ -43,6 +44,6 @@ class ProgressStatus {
   bool TryGet(Snapshot& out, uint32_t waitMs) const;
 
  private:
-  mutable std::timed_mutex m_lock;
+  mutable platform::TimedMutex m_lock;
   Snapshot m_s;
 };

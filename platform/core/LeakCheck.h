@@ -58,7 +58,7 @@ class OwnAllocations {
   OwnAllocations& operator=(const OwnAllocations&) = delete;
 
  private:
-  const bool inside_;
+  [[maybe_unused]] const bool inside_;  // read only where the checker is built in
 };
 
 }  // namespace platform

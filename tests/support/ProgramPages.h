@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include "app/dialer/CDialerView.h"
 #include "app/media/CLogoView.h"
 #include "app/media/CRingtoneView.h"
@@ -13,8 +16,30 @@
 #include "app/shell/CMainFrame.h"
 #include "app/sms/CSmsView.h"
 #include "platform/ui/TestDriver.h"
+#include "tests/support/TestSupport.h"
 
 namespace testsupport {
+
+inline std::unique_ptr<CKalumoApp>& ProgramObject() {
+  static std::unique_ptr<CKalumoApp> app;
+  return app;
+}
+
+// The application object of a test that starts the program, made at first
+// use and kept through the program's restarts within the test.
+inline CKalumoApp& Program() {
+  std::unique_ptr<CKalumoApp>& app = ProgramObject();
+  if (!app) {
+    setenv("KALUMO_BINARY_DIR", BinaryDir().c_str(), 0);
+    app = std::make_unique<CKalumoApp>();
+  }
+  return *app;
+}
+
+// Destroys the application object as the program's end does, with its frame
+// and what that holds (the phone link joins its reader thread). For a
+// fixture's tear-down.
+inline void EndProgram() { ProgramObject().reset(); }
 
 inline void RegisterProgramPages() {
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/core/Clock.h"
+#include "platform/core/ThreadCheck.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   // that block looks lost, and its stack then names no library a suppression
   // could match: keep the runtime loaded for the life of the process.
   dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE);
+  platform::KeepThreadCheckLibrariesLoaded();
   testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("KALUMO_KEEP_TEST_HOME")) {
@@ -53,12 +55,6 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
   return "leak:libfontconfig.so\n";
 }
 
-// ThreadSanitizer cannot see the locks of libraries built without it. Qt's
-// mutexes are its own futexes and it paints on a pool of its own threads, so
-// what Qt itself allocates and copies is left out; our code stays checked on
-// both sides of every race. The dynamic loader's lock is as hidden when
-// iconv loads and unloads its converters.
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
-  return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\ncalled_from_lib:libQt6Widgets.so.6\n"
-         "race:_dl_close_worker\n";
+  return platform::kThreadCheckSuppressions;
 }

@@ -30,23 +30,17 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/InputPanel.h"
 #include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
 
 using platform::WString;
+using testsupport::Program;
 using ui::Step;
 
 namespace {
 
 constexpr uint32_t kSettingsDlg = CCommSettingsDlg::kDialogId;
-
-CKalumoApp& Program() {
-  static CKalumoApp* app = [] {
-    setenv("KALUMO_BINARY_DIR", testsupport::BinaryDir().c_str(), 0);
-    return new CKalumoApp();
-  }();
-  return *app;
-}
 
 WString Selected(ui::Dialog& d, uint32_t id) {
   auto* combo = d.GetDlgItemAs<ui::ComboBox>(id);
@@ -70,6 +64,7 @@ class KalumoFirstStart : public uitest::UiTest {
   }
   void TearDown() override {
     if (frame) Quit();
+    testsupport::EndProgram();
     platform::SetSerialDeviceFolderForTests({});
     CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, nullptr);
     if (sim) sim->Stop();

@@ -23,10 +23,12 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/ComboBox.h"
 #include "tests/app/phonebook/PhonebookPageFixture.h"
+#include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
 
 using platform::WString;
+using testsupport::Program;
 using ui::Step;
 using V = CPhonebookView;
 
@@ -35,14 +37,6 @@ namespace {
 
 constexpr const char16_t* kBase = u"\\My Documents\\Simulated";
 constexpr const char16_t* kData = u"\\My Documents\\Simulated.klf";
-
-CKalumoApp& Program() {
-  static CKalumoApp* app = [] {
-    setenv("KALUMO_BINARY_DIR", testsupport::BinaryDir().c_str(), 0);
-    return new CKalumoApp();
-  }();
-  return *app;
-}
 
 // Entries of one memory as (location, name, number).
 using Entries = std::map<int, std::pair<std::string, std::string>>;
@@ -55,6 +49,7 @@ class KalumoLoad0 : public uitest::UiTest {
     CMainFrame::SetPageCreator(0, +[]() -> CPageView* { return g_page = new ScriptedPhonebookView(); });
   }
   void TearDown() override {
+    testsupport::EndProgram();
     CMainFrame::SetPageCreator(0, nullptr);
     g_page = nullptr;
     if (sim) sim->Stop();

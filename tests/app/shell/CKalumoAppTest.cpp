@@ -16,23 +16,17 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
 
 using platform::WString;
+using testsupport::Program;
 using ui::Step;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-CKalumoApp& App() {
-  static CKalumoApp* app = [] {
-    setenv("KALUMO_BINARY_DIR", testsupport::BinaryDir().c_str(), 0);
-    return new CKalumoApp();
-  }();
-  return *app;
-}
 
 void WritePhrases(const std::u16string& text, bool bom = true) {
   std::vector<uint8_t> bytes;
@@ -59,7 +53,13 @@ std::vector<WString> Phrases() {
   return out;
 }
 
-class Startup : public uitest::UiTest {};
+class Startup : public uitest::UiTest {
+ protected:
+  void TearDown() override {
+    testsupport::EndProgram();
+    uitest::UiTest::TearDown();
+  }
+};
 
 }  // namespace
 
@@ -70,8 +70,8 @@ TEST_F(Startup, AContactStoreThatCannotOpenEndsStartUp) {
   // The session says why it failed, then start-up ends.
   driver.Expect(Step::ForMessageText(u"logon").Answer(ui::IDOK));
   driver.Expect(Step::ForMessageText(u"System error!").Answer(ui::IDOK));
-  EXPECT_FALSE(App().InitInstance());
-  EXPECT_EQ(App().Frame(), nullptr);
+  EXPECT_FALSE(Program().InitInstance());
+  EXPECT_EQ(Program().Frame(), nullptr);
   EXPECT_EQ(driver.PendingSteps(), 0u);
   fs::remove_all(store);
 }
@@ -109,11 +109,11 @@ TEST_F(Startup, EndToEndOnTheSimulatedPhone) {
   auto& reg = platform::Registry::Instance();
   reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
   WritePhrases(u"Call me");
-  App().SetCommandLine({u"load3"});
-  ASSERT_TRUE(App().InitInstance());
-  CMainFrame* frame = App().Frame();
+  Program().SetCommandLine({u"load3"});
+  ASSERT_TRUE(Program().InitInstance());
+  CMainFrame* frame = Program().Frame();
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(App().CommandLineWord(), u"load3");
+  EXPECT_EQ(Program().CommandLineWord(), u"load3");
   EXPECT_EQ(frame->m_nCurrentPage, 3);
   EXPECT_TRUE(frame->IsWindowVisible());
   EXPECT_EQ(Phrases(), std::vector<WString>{u"Call me"});
@@ -136,5 +136,5 @@ TEST_F(Startup, EndToEndOnTheSimulatedPhone) {
   driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
   frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
   EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
-  App().ExitInstance();
+  Program().ExitInstance();
 }

@@ -23,25 +23,19 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/sms/SmsPageFixture.h"
+#include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/GsmText.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "tools/phonesim/SmsPdu.h"
 
 using platform::WString;
+using testsupport::Program;
 using ui::Step;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-CKalumoApp& App() {
-  static CKalumoApp* app = [] {
-    setenv("KALUMO_BINARY_DIR", testsupport::BinaryDir().c_str(), 0);
-    return new CKalumoApp();
-  }();
-  return *app;
-}
 
 std::vector<WString> Texts(CSmsStore& store, int folder) {
   std::vector<WString> out;
@@ -59,13 +53,14 @@ class KalumoLoad1 : public uitest::UiTest {
     CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
   }
   void TearDown() override {
+    testsupport::EndProgram();
     CMainFrame::SetPageCreator(CSmsView::kPageIndex, nullptr);
     uitest::UiTest::TearDown();
   }
   CSmsView* StartProgram() {
-    App().SetCommandLine({u"Load1"});
-    EXPECT_TRUE(App().InitInstance());
-    frame = App().Frame();
+    Program().SetCommandLine({u"Load1"});
+    EXPECT_TRUE(Program().InitInstance());
+    frame = Program().Frame();
     if (!frame) return nullptr;
     EXPECT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
     EXPECT_EQ(frame->m_nCurrentPage, CSmsView::kPageIndex);
@@ -75,7 +70,7 @@ class KalumoLoad1 : public uitest::UiTest {
   // again: the process goes on to a second start, so the frame's end must
   // not end the message loop as it ends the program's.
   void Quit(bool again = false) {
-    if (again) App().SetMainWindow(nullptr);
+    if (again) Program().SetMainWindow(nullptr);
     driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
     frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
     EXPECT_TRUE(WaitForEnd());
@@ -92,7 +87,7 @@ class KalumoLoad1 : public uitest::UiTest {
   // Waits for the program to end, whatever ended it.
   bool WaitForEnd() {
     bool ended = driver.RunUntil([&] { return !frame->IsAlive(); }, 60000);
-    App().ExitInstance();
+    Program().ExitInstance();
     frame = nullptr;
     return ended;
   }
@@ -329,7 +324,7 @@ TEST_F(KalumoLoad1, SettingsSurviveTheRestartTheSheetAsksFor) {
   driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
   // The program goes on to a second start: the frame's end must not end
   // the message loop as it ends the program's.
-  App().SetMainWindow(nullptr);
+  Program().SetMainWindow(nullptr);
   frame->SendMessage(ui::WM_COMMAND, smscmd::kSettings, 0);
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(driver.PendingSteps(), 0u);
