@@ -157,6 +157,8 @@ class TestDriver {
   // The modal dialogs running now (a dialog made by another copy of the
   // framework in a loaded library is found here, not by its type).
   std::map<Handle, Dialog*> open_;
+  // Dialogs whose steps have not had their turn yet, with their captions.
+  std::map<const Dialog*, platform::WString> unrun_;
   std::vector<Step> steps_;
   std::vector<Event> log_;
   std::vector<std::string> failures_;
