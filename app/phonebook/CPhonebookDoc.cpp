@@ -103,6 +103,9 @@ void CPhonebookDoc::Clear() {
 
 void CPhonebookDoc::OnProfileChanged() {
   CPhoneClient::OnProfileChanged();
+  // Other settings may name another phone.
+  m_nRangesLink = -1;
+  m_bRangesRead = false;
   if (const PhoneProfile* p = g_pProfile) {
     // A profile whose phone status was never read has no ranges yet: the
     // store keeps the ones it has rather than an empty range.
@@ -874,6 +877,8 @@ void CPhonebookDoc::TakeMemoryRanges(const CAtPhonebookStore& store) {
   if (me.last >= me.first && me.last > 0) phoneFirst = me.first, phoneLast = me.last;
   if (sm.last >= sm.first && sm.last > 0) simFirst = sm.first, simLast = sm.last;
   SetMemoryRanges(phoneFirst, phoneLast, simFirst, simLast);
+  m_nRangesLink = g_nLinkChanges.load();
+  if (me.last > 0 || sm.last > 0) m_bRangesRead = true;
   if (PhoneProfile* p = g_pProfile) {
     p->PhoneMemoryFirst = phoneFirst;
     p->PhoneMemoryLast = phoneLast;
@@ -882,7 +887,17 @@ void CPhonebookDoc::TakeMemoryRanges(const CAtPhonebookStore& store) {
   }
 }
 
-void CPhonebookDoc::OnLinkUp() {
+void CPhonebookDoc::OnLinkUp() { ReadPhoneRanges(); }
+
+void CPhonebookDoc::RefreshPhoneRanges() {
+  CPhoneInterface* phone = g_pPhone;
+  if (!phone || !HasProfileCapability(g_pProfile, CAP_PHONE_MEMORY)) return;
+  if (m_nRangesLink == g_nLinkChanges.load()) return;
+  if (m_bRangesRead && !phone->IsConnected()) return;
+  ReadPhoneRanges();
+}
+
+void CPhonebookDoc::ReadPhoneRanges() {
   CPhoneInterface* phone = g_pPhone;
   if (!phone) return;
   CAtPhonebookStore store;

@@ -50,8 +50,8 @@ class CPhonebookDoc : public CPhoneClient {
 
   // CPhoneClient
   void OnProfileChanged() override;
-  // Reads the phone's ranges and text lengths, so that every placing of an
-  // entry before the first synchronisation already uses them.
+  // Reads the phone's ranges, so that every placing of an entry before the
+  // first synchronisation already uses them.
   void OnLinkUp() override;
   bool GetNameForNumber(char16_t* name, const char16_t* number) override;
   // From the user-interface thread: asks the running synchronisation to
@@ -59,6 +59,11 @@ class CPhonebookDoc : public CPhoneClient {
   void Cancel() override;
 
   void SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast);
+  // Before entries are placed or edited: the phone's ranges, read once for
+  // each link, whichever page brought it up. While the link is down the
+  // ranges last read from this phone hold; when none were read yet, the
+  // read brings the link up (once until the link changes).
+  void RefreshPhoneRanges();
   void Clear();
 
   void SetFilterMedia(int32_t media) { m_nFilterMedia = media; }
@@ -188,6 +193,7 @@ class CPhonebookDoc : public CPhoneClient {
 
   void PublishRun(CPhoneSyncSession* run);
   void AddToReport(const SyncReport& report);
+  void ReadPhoneRanges();
   void TakeMemoryRanges(const CAtPhonebookStore& store);
   void EndMemoryRun();
 
@@ -203,6 +209,10 @@ class CPhonebookDoc : public CPhoneClient {
   std::atomic<bool> m_bCancelled{false};
   IConflictResolver* m_pResolver = nullptr;
   std::function<void()> m_onCommitted;
+  // The link the ranges were last asked on (g_nLinkChanges then; -1 none),
+  // and whether the phone gave any.
+  int64_t m_nRangesLink = -1;
+  bool m_bRangesRead = false;
   int32_t m_nPhonePending = 0;
   int32_t m_nSimPending = 0;
   std::unique_ptr<COutlookContactList> m_pOutlook;

@@ -494,7 +494,13 @@ void CPhonebookView::OnDial() {
     window->PostMessage(ui::WM_COMMAND, kDialerCall, 0);
 }
 
+void CPhonebookView::RefreshRanges() {
+  ui::WaitCursor wait;
+  m_doc.RefreshPhoneRanges();
+}
+
 bool CPhonebookView::AddNewEntry(int32_t memory, const char16_t* mobileNumber) {
+  RefreshRanges();
   int32_t location = m_doc.GetFreeLocation(memory);
   if (location < 0) {
     MessageBox(kTextQuotaExceeded);
@@ -525,6 +531,7 @@ void CPhonebookView::OnAdd() { AddNewEntry(MemoryOfMedia(m_nListType), nullptr);
 void CPhonebookView::OnEdit() {
   std::vector<CPhonebookItem*> selected = SelectedItems(false);
   if (selected.empty() || selected[0]->GetFlag(ITEM_DELETED)) return;
+  RefreshRanges();
   CPhonebookEntryEx scratch;
   selected[0]->CopyEntryTo(&scratch);
   if (RunEntryDialog(&scratch, false) == ui::IDOK) {
@@ -554,6 +561,7 @@ void CPhonebookView::OnCopyMove() {
   int32_t medium = 0;
   int answer = RunCopyMoveDialog(&medium);
   if (answer != kCopyTo && answer != kMoveTo) return;
+  RefreshRanges();
   struct Source {
     CPhonebookEntryEx entry;
     int32_t shownKind = NUMBER_NONE;
@@ -597,6 +605,7 @@ void CPhonebookView::OnImportOutlook() {
   if (RunOutlookImportDialog(&oids, &saveTo, &medium) != ui::IDOK) return;
   {
     ui::WaitCursor wait;
+    m_doc.RefreshPhoneRanges();
     const int32_t memory = MemoryOfMedia(medium == LIST_ALL ? LIST_SIM : medium);
     m_doc.ImportFromOutlook(oids, saveTo, memory);
   }
@@ -672,6 +681,7 @@ void CPhonebookView::OnImportData() {
   if (CPhonebookDoc::IsPasswordProtected(path, kind) && RunPasswordDialog(false, &password) != ui::IDOK) return;
   bool usePassword = !password.empty();
   int skipped = 0;
+  RefreshRanges();
   bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, password, &skipped)
                       : m_doc.ImportDataFile(path, usePassword, password, &skipped);
   if (!ok) {

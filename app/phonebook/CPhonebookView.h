@@ -167,6 +167,8 @@ class CPhonebookView : public CPageView, public CLetterBar::Owner {
   void SetListType(int32_t listType);
   // Selected rows' items in row order, none marked deleted when live is set.
   std::vector<CPhonebookItem*> SelectedItems(bool live);
+  // The phone's ranges as they are now, before entries are placed or edited.
+  void RefreshRanges();
   // Opens a new entry of memory in the entry dialog; false when full.
   bool AddNewEntry(int32_t memory, const char16_t* mobileNumber);
   void ReadPageOptions();

@@ -39,6 +39,7 @@ bool RoutePhoneEvent(const DriverEvent& e, PhoneEventPost& out) {
 
 int32_t PhoneEventCallback(DriverEvent* event) {
   if (!event) return 0;
+  if (event->code == EV_LINK_OPENING || event->code == EV_LINK_CLOSED) ++g_nLinkChanges;
   if (event->flags & EVF_UNSOLICITED) {
     PhoneEventPost post;
     if (!RoutePhoneEvent(*event, post)) return 0;

@@ -6,3 +6,4 @@ CPhoneInterface* g_pPhone = nullptr;
 PhoneProfile* g_pProfile = nullptr;
 std::atomic<ui::Handle> g_hNotifyWnd{0};
 ProgressStatus g_phoneStatus;
+std::atomic<uint32_t> g_nLinkChanges{0};

@@ -3,6 +3,7 @@
 // the user-interface thread; the notify window is also read by the reader
 // threads, so it is atomic.
 #include <atomic>
+#include <cstdint>
 
 #include "app/shell/ProgressStatus.h"
 #include "platform/ui/Messages.h"
@@ -17,3 +18,7 @@ extern CPhoneInterface* g_pPhone;       // null until settings are attached
 extern PhoneProfile* g_pProfile;        // owned by the connection manager
 extern std::atomic<ui::Handle> g_hNotifyWnd;  // 0: the main frame
 extern ProgressStatus g_phoneStatus;
+// Moves each time the driver tells the link opening or closing, on whichever
+// thread: a client that read something of the phone knows by it whether the
+// link is still the one it read it on.
+extern std::atomic<uint32_t> g_nLinkChanges;

@@ -153,6 +153,7 @@ void TestDriver::OnModalStarted(Dialog& dialog) {
   log_.push_back({Event::Kind::Dialog, dialog.TemplateId(), dialog.GetWindowText(), {}, 0, 0, {}, {}});
   Handle h = dialog.GetSafeHwnd();
   open_[h] = &dialog;
+  unrun_[&dialog] = dialog.GetWindowText();
   QueueDialogSteps(h);
 }
 
@@ -169,6 +170,13 @@ void TestDriver::QueueDialogSteps(Handle h) {
 }
 
 void TestDriver::OnModalEnded(Dialog& dialog) {
+  // A dialog that ended by itself before its turn came (a progress dialog
+  // whose job was quick) has used up the step that only let it run.
+  if (auto it = unrun_.find(&dialog); it != unrun_.end()) {
+    int i = FindStep(Step::Kind::Dialog, dialog.TemplateId(), it->second);
+    if (i >= 0 && steps_[static_cast<size_t>(i)].letRun) steps_.erase(steps_.begin() + i);
+    unrun_.erase(it);
+  }
   for (auto it = open_.begin(); it != open_.end();)
     it = it->second == &dialog ? open_.erase(it) : std::next(it);
 }
@@ -178,6 +186,7 @@ void TestDriver::RunDialogSteps(Handle h) {
   if (open == open_.end() || !Window::IsWindow(h)) return;
   Dialog* d = open->second;
   if (d->IsEnded()) return;
+  unrun_.erase(d);
   platform::WString caption = d->GetWindowText();
   int i = FindStep(Step::Kind::Dialog, d->TemplateId(), caption);
   if (i < 0) {

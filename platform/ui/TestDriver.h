@@ -156,6 +156,8 @@ class TestDriver : public detail::DriverHooks {
 
   // The modal dialogs running now.
   std::map<Handle, Dialog*> open_;
+  // Dialogs whose steps have not had their turn yet, with their captions.
+  std::map<const Dialog*, platform::WString> unrun_;
   std::vector<Step> steps_;
   std::vector<Event> log_;
   std::vector<std::string> failures_;

@@ -3,6 +3,7 @@
 // data file's settings file that points the generic AT model at it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,9 +33,11 @@ inline std::unique_ptr<phonesim::PhoneSim> StartExamplePhone() {
 // cable link to the phone, as the model (the generic AT model by default).
 // False (with the test failed) when it could not.
 // port: the device to name in the settings, when not the phone's pty (a
-// link that survives link drops).
+// link that survives link drops); adjust changes the settings before they
+// are written.
 inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName, int model = 201,
-                                  const std::string& port = {}) {
+                                  const std::string& port = {},
+                                  const std::function<void(PhoneProfile&)>& adjust = {}) {
   if (!platform::SeedShippedFiles(platform::ShippedDataDir()) || !platform::CreateDeviceFolders(u"\\My Documents")) {
     ADD_FAILURE() << "cannot lay out the device root";
     return false;
@@ -49,6 +52,7 @@ inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStri
     return false;
   }
   platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(device));
+  if (adjust) adjust(settings);
   auto path = platform::ResolveDevicePath(platform::WString(baseName) + u".kld");
   if (!path || !SaveSettingsFile(*path, settings)) {
     ADD_FAILURE() << "cannot write the settings file";

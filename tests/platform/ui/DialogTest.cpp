@@ -170,6 +170,30 @@ TEST_F(DialogTest, UnexpectedDialogsAndMessagesAreClosedAndReported) {
   driver.ClearFailures();
 }
 
+// A dialog that ends by itself before the driver's turn (a quick job's
+// progress dialog) has used up the step that only lets it run.
+TEST_F(DialogTest, ALetRunStepIsTakenByADialogThatEndsBeforeItsTurn) {
+  class QuickDialog : public SettingsDialog {
+   protected:
+    bool OnInitDialog() override {
+      PostMessage(WM_COMMAND, IDOK, 0);
+      return SettingsDialog::OnInitDialog();
+    }
+  };
+  driver.Expect(Step::ForDialog(179).LetRun());
+  QuickDialog quick;
+  EXPECT_EQ(quick.DoModal(), IDOK);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  // A step that acts on the dialog stays: it never had its dialog.
+  driver.Expect(Step::ForDialog(179).Press(IDCANCEL));
+  QuickDialog again;
+  EXPECT_EQ(again.DoModal(), IDOK);
+  EXPECT_EQ(driver.PendingSteps(), 1u);
+  SettingsDialog plain;
+  EXPECT_EQ(plain.DoModal(), IDCANCEL);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+}
+
 TEST_F(DialogTest, MessageBoxesShowTheirTextOverTheirButtons) {
   std::string png = TestDriver::ArtifactPath("message_box_yes_no");
   driver.Expect(Step::ForMessage(65048).Snapshot("message_box_yes_no").Answer(IDNO));

@@ -1,0 +1,273 @@
+// Kalumo with its five pages against a simulated phone whose SIM is not the
+// size its settings hold. Another page brings the link up first (the
+// message page's receive, or the dialer at start); then "Copy/Move" by taps
+// places phone entries where the phone's SIM really has room, the ranges
+// are read once for that link, and the sync after it writes those entries
+// and nothing else, the one after that nothing at all.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/dialer/CDialerView.h"
+#include "app/phonebook/CCopyMoveDlg.h"
+#include "app/phonebook/CPhoneSyncDlg.h"
+#include "app/phonebook/CPhonebookDoc.h"
+#include "app/phonebook/CMediaListCtrl.h"
+#include "app/phonebook/CPhonebookListCtrl.h"
+#include "app/phonebook/CPhonebookView.h"
+#include "app/phonebook/PhonebookMedia.h"
+#include "app/phonebook/PhonebookPageStrings.h"
+#include "app/shell/CFunctionList.h"
+#include "app/shell/CKalumoApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CQueryBar.h"
+#include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/PhoneGlobals.h"
+#include "app/sms/CSmsView.h"
+#include "phone/CPhoneInterface.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Registry.h"
+#include "tests/platform/ui/UiTestUtil.h"
+#include "tests/support/ProgramPages.h"
+#include "tests/support/SimulatedPhone.h"
+
+using platform::WString;
+using ui::Step;
+
+namespace phoneranges {
+namespace {
+
+constexpr const char16_t* kBase = u"\\My Documents\\Phone";
+constexpr const char16_t* kData = u"\\My Documents\\Phone.klf";
+
+struct RangeCase {
+  const char* name;
+  int settingsSimLast;  // the settings' SIM range is 1..this; 0: never read (the page takes 1..200)
+  int phoneSimSize;
+  bool linkKeptUp;
+  const char16_t* startPage;  // Load1: the messages, received by a tap; Load4: the dialer, which links up at start
+  std::vector<int> copiedTo;  // the SIM locations of the two copies; empty: no room, as on the phone
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class PhoneRanges : public uitest::UiTest, public ::testing::WithParamInterface<RangeCase> {
+ protected:
+  void SetUp() override {
+    uitest::UiTest::SetUp();
+    platform::Clock::SetScale(0.2);
+  }
+  void TearDown() override {
+    if (frame && frame->IsAlive()) testsupport::ExitProgram(driver, *app, frame);
+    testsupport::UnregisterProgramPages();
+    if (sim) sim->Stop();
+    platform::Clock::SetScale(1.0);
+    uitest::UiTest::TearDown();
+  }
+
+  // The SIM full at 1..3 and one phone-memory entry, the same on both sides
+  // and synchronised before.
+  void StartProgram(const RangeCase& c) {
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    state.FindPhonebook("SM")->size = c.phoneSimSize;
+    state.FindPhonebook("ME")->size = 1500;
+    const std::pair<int, const char16_t*> simEntries[] = {{1, u"Anna"}, {2, u"Bert"}, {3, u"Carl"}};
+    for (auto [location, name] : simEntries)
+      state.FindPhonebook("SM")->entries[location] = {location, "+4930" + std::to_string(location), 145, name};
+    state.FindPhonebook("ME")->entries[1] = {1, "+4917099", 145, u"Dora"};
+    sim = std::make_unique<phonesim::PhoneSim>(state);
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase, 201, {}, [&](PhoneProfile& p) {
+      if (c.settingsSimLast) {
+        p.PhoneMemoryFirst = 1, p.PhoneMemoryLast = 1000;
+        p.SimMemoryFirst = 1, p.SimMemoryLast = c.settingsSimLast;
+      }
+    }));
+    auto& reg = platform::Registry::Instance();
+    // A cable link is kept up unless the user chose otherwise.
+    reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", c.linkKeptUp ? 0 : 1);
+    {
+      CPhonebookDoc doc;
+      ASSERT_TRUE(doc.NewDataFile(kData, u""));
+      auto add = [&](int32_t memory, int location, const char16_t* name, const std::string& number) {
+        CPhonebookEntryEx e;
+        e.SetMemory(memory);
+        e.m_nLocation = location;
+        e.SetName(name);
+        e.SetMobileNumber(platform::Utf8ToUtf16(number).c_str());
+        e.m_nPreferredKind = NUMBER_MOBILE;
+        CPhonebookItem* item = doc.AddEntry(e);
+        ASSERT_TRUE(item);
+        item->SetFlag(ITEM_ADDED, 0);
+      };
+      for (auto [location, name] : simEntries) add(MEMORY_SIM, location, name, "+4930" + std::to_string(location));
+      add(MEMORY_PHONE, 1, u"Dora", "+4917099");
+      ASSERT_TRUE(doc.SaveDataFile(kData));
+    }
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+    testsupport::RegisterProgramPages();
+    app = std::make_unique<CKalumoApp>();
+    app->SetCommandLine({c.startPage});
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->Frame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  }
+
+  size_t Sent(const std::string& command) const {
+    std::string bytes = sim->GetTranscript().Bytes(phonesim::Direction::ToPhone);
+    size_t n = 0;
+    for (size_t at = bytes.find(command); at != std::string::npos; at = bytes.find(command, at + 1)) ++n;
+    return n;
+  }
+  static ui::Point OnScreen(ui::Window& w) { return w.ClientToScreen(w.GetClientRect().Center()); }
+  void TapBarButton(uint32_t command) {
+    CCeCommandBar2& bar = frame->CommandBar();
+    int index = bar.CommandToIndex(command);
+    ASSERT_GE(index, 0) << "no bar button for " << command;
+    driver.TapScreen(bar, bar.ClientToScreen(bar.GetItemRect(index).Center()));
+  }
+  // The title opens the page switcher, whose rows are the pages.
+  void TapToPage(int index) {
+    CQueryBar& title = frame->TitleBar();
+    driver.TapScreen(title, title.ClientToScreen(frame->GetCurrentPage()->m_titleButton.Center()));
+    CFunctionList& list = *frame->GetFunctionList();
+    ASSERT_TRUE(driver.RunUntil([&] { return list.IsWindowVisible(); }));
+    driver.TapListItem(list, index);
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->m_nCurrentPage == index; }));
+  }
+  // The list title drops the media pane down; a tap on a medium shows its
+  // entries.
+  void ShowMedium(int32_t medium, int rows) {
+    CQueryBar& title = frame->TitleBar();
+    driver.TapScreen(title, title.ClientToScreen(Page().m_listTitleButton.Center()));
+    CMediaListCtrl& media = Page().MediaList();
+    ASSERT_TRUE(driver.RunUntil([&] { return media.IsWindowVisible(); }));
+    ASSERT_GE(media.RowOf(medium), 0);
+    driver.TapListItem(media, media.RowOf(medium));
+    CPhonebookListCtrl& list = Page().List();
+    ASSERT_TRUE(driver.RunUntil([&] { return list.GetItemCount() == rows; }, 20000)) << list.GetItemCount();
+  }
+  // Dora's row chosen by a tap on her name, then "Copy/Move" from the
+  // row's tap-and-hold menu and "Copy to" the SIM.
+  void CopyDoraToSim(bool noRoom) {
+    CPhonebookListCtrl& list = Page().List();
+    ASSERT_EQ(list.GetItemText(0, 0), u"Dora");
+    ui::Point onName{12, list.GetItemRect(0, ui::LVIR_BOUNDS).Center().y};
+    driver.Tap(list, onName);
+    driver.Pump();
+    ASSERT_EQ(list.GetSelectedCount(), 1);
+    driver.Expect(Step::ForMenu().Choose(CPhonebookView::kCopyMove));
+    driver.Expect(Step::ForDialog(CCopyMoveDlg::kDialogId).Then([&](ui::Dialog& d) {
+      auto& offers = *d.GetDlgItemAs<ui::ListControl>(CCopyMoveDlg::kList);
+      int simRow = -1;
+      for (int row = 0; row < offers.GetItemCount(); ++row)
+        if (offers.GetItemData(row) == uintptr_t{LIST_SIM}) simRow = row;
+      ASSERT_GE(simRow, 0);
+      driver.TapListItem(offers, simRow);
+      driver.TapScreen(d, OnScreen(*d.GetDlgItem(CCopyMoveDlg::kCopyButton)));
+    }));
+    if (noRoom) driver.Expect(Step::ForMessage(kTextQuotaExceeded).Answer(ui::IDOK));
+    driver.LongPress(list, onName);
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 20000));
+  }
+  // "Sync. with Phone" from the bar with the page's settings (both ways,
+  // phone memory and SIM), its OK tapped.
+  void SyncByTaps() {
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([&](ui::Dialog& d) {
+      EXPECT_TRUE(d.IsDlgButtonChecked(CPhoneSyncDlg::kPhoneCheck) && d.IsDlgButtonChecked(CPhoneSyncDlg::kSimCheck));
+      driver.TapScreen(d, OnScreen(*d.GetDlgItem(ui::IDOK)));
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    TapBarButton(CPhonebookView::kSyncPhone);
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 120000));
+  }
+  CPhonebookView& Page() { return *static_cast<CPhonebookView*>(frame->GetCurrentPage()); }
+  // Live entries of a memory by location; "*" marks one still to be written.
+  std::map<int, WString> Local(int32_t memory) {
+    std::map<int, WString> out;
+    for (CPhonebookItem* item : Page().Document().AllItems()) {
+      if (item->m_entry.GetMemory() != memory || item->GetFlag(ITEM_DELETED)) continue;
+      bool flagged = item->GetFlag(ITEM_ADDED) || item->GetFlag(ITEM_MODIFIED);
+      out[item->m_entry.m_nLocation] = WString(item->m_entry.GetName()) + (flagged ? u"*" : u"");
+    }
+    return out;
+  }
+  std::map<int, WString> OnPhone(const char* memory) {
+    std::map<int, WString> out;
+    phonesim::PhoneState state = sim->State();
+    for (const auto& [location, e] : state.FindPhonebook(memory)->entries) out[location] = e.name;
+    return out;
+  }
+
+  std::unique_ptr<phonesim::PhoneSim> sim;
+  std::unique_ptr<CKalumoApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_P(PhoneRanges, ACopyByTapsAfterAnotherPageLinkedUpLandsInThePhonesRange) {
+  const RangeCase& c = GetParam();
+  StartProgram(c);
+  if (HasFatalFailure()) return;
+
+  if (c.startPage == std::u16string_view(u"Load1")) {
+    ASSERT_EQ(frame->m_nCurrentPage, CSmsView::kPageIndex);
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    TapBarButton(smscmd::kReceive);
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 120000));
+    ASSERT_GT(Sent("AT+CMGL"), 0u);
+    TapToPage(CPhonebookView::kPageIndex);
+  } else {
+    ASSERT_EQ(frame->m_nCurrentPage, CDialerView::kPageIndex);
+    ASSERT_TRUE(driver.RunUntil([&] { return Sent("AT+COPS") > 0; }, 60000));
+    TapBarButton(cmd::kDispPB);
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->m_nCurrentPage == CPhonebookView::kPageIndex; }));
+  }
+  if (HasFatalFailure()) return;
+  ShowMedium(LIST_PHONE, 1);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(g_pPhone->IsConnected() != 0, c.linkKeptUp);
+  ASSERT_EQ(Sent("AT+CPBR=?"), 0u);  // nothing has asked the phone its ranges yet
+
+  std::map<int, WString> expected = {{1, u"Anna"}, {2, u"Bert"}, {3, u"Carl"}};
+  for (int copy = 0; copy < 2; ++copy) {
+    CopyDoraToSim(c.copiedTo.empty());
+    if (HasFatalFailure()) return;
+    if (!c.copiedTo.empty()) expected[c.copiedTo[static_cast<size_t>(copy)]] = u"Dora*";
+    EXPECT_EQ(Local(MEMORY_SIM), expected) << "copy " << copy;
+    // Once for the link: phone memory and SIM, not again for the second copy.
+    EXPECT_EQ(Sent("AT+CPBR=?"), 2u) << "copy " << copy;
+  }
+  ShowMedium(LIST_SIM, static_cast<int>(expected.size()));
+  uitest::PictureOf(driver, *frame, std::string("phonebook_ranges_copied_") + c.name);
+
+  SyncByTaps();
+  if (HasFatalFailure()) return;
+  for (auto& [location, name] : expected)
+    if (!name.empty() && name.back() == u'*') name.pop_back();
+  EXPECT_EQ(Local(MEMORY_SIM), expected);
+  EXPECT_EQ(OnPhone("SM"), expected);
+  EXPECT_EQ(OnPhone("ME"), (std::map<int, WString>{{1, u"Dora"}}));
+
+  const size_t writes = Sent("AT+CPBW");
+  SyncByTaps();
+  EXPECT_EQ(Sent("AT+CPBW"), writes);
+  EXPECT_EQ(Local(MEMORY_SIM), expected);
+  EXPECT_EQ(OnPhone("SM"), expected);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherPageFirst, PhoneRanges,
+    ::testing::Values(
+        // Settings from a phone with a SIM of 3: the real SIM of 250 has room.
+        RangeCase{"messages_kept_link", 3, 250, true, u"Load1", {4, 5}},
+        // Settings never read (1..200): the real SIM of 3 is full.
+        RangeCase{"dialer_link_on_demand", 0, 3, false, u"Load4", {}}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace phoneranges
