@@ -6,7 +6,7 @@
 #include "app/shell/CTextStore.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/WindowTextSink.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"

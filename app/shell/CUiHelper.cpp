@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/phonebook/CCategoryDb.h"
+#include "app/common/CCategoryDb.h"
 #include "app/shell/CTextStore.h"
 #include "app/shell/NumberCleanup.h"
 #include "platform/core/CodePage.h"

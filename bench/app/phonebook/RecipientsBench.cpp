@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/phonebook/CContactPickerList.h"
+#include "app/common/CContactPickerList.h"
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
@@ -27,7 +27,7 @@
 #include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
 #include "app/shell/CUiHelper.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "platform/core/Text.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"

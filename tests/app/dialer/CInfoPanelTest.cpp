@@ -14,7 +14,7 @@
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/CDialerSkin.h"
 #include "app/dialer/CInfoPanel.h"
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 #include "app/shell/CTextStore.h"
 #include "app/shell/UiTextHooks.h"
 #include "drivers/core/dRegKey.h"

@@ -7,10 +7,10 @@
 #include "app/dialer/CContactNumbers.h"
 #include "app/dialer/CDialPrefix.h"
 #include "app/dialer/CDialerFlagSetting.h"
-#include "app/dialer/CLastUsedNumbers.h"
+#include "app/common/CLastUsedNumbers.h"
 #include "app/dialer/CSpeedDialList.h"
 #include "app/dialer/DialerRegistry.h"
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 #include "drivers/core/dRegKey.h"
 
 using platform::WString;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/dialer/CLastUsedNumbers.h"
+#include "app/common/CLastUsedNumbers.h"
 #include "app/media/CEditLogoDlg.h"
 #include "app/media/CIconConvertDlg.h"
 #include "app/media/CLogoPicture.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/shell/CTextStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceFolder.h"

@@ -1,4 +1,4 @@
-#include "app/phonebook/CCategoryDb.h"
+#include "app/common/CCategoryDb.h"
 
 #include "platform/core/Debug.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/sms/NameNumber.h"
+#include "app/common/NameNumber.h"
 
 class CNameNumberArray {
  public:

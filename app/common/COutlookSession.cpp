@@ -1,8 +1,8 @@
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 
 #include <algorithm>
 
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "platform/pim/ContactProperties.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/phonebook/CContactIndex.h"
+#include "app/common/CContactIndex.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/phonebook/RecipientResources.h"
+#include "app/common/RecipientResources.h"
 
 #include <mutex>
 

@@ -1,12 +1,12 @@
-#include "app/phonebook/CContactPickerList.h"
+#include "app/common/CContactPickerList.h"
 
 #include <algorithm>
 
-#include "app/phonebook/COutlookContact.h"
-#include "app/phonebook/COutlookSession.h"
-#include "app/phonebook/RecipientResources.h"
-#include "app/shell/CUiHelper.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/COutlookContact.h"
+#include "app/common/COutlookSession.h"
+#include "app/common/RecipientResources.h"
+#include "app/shell/CTextStore.h"
+#include "app/common/CNameNumberArray.h"
 #include "drivers/core/GsmAlphabet.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Button.h"
@@ -82,8 +82,11 @@ bool CContactPickerList::Create(const ui::Rect& rect, ui::Window* parent, uint32
 int CContactPickerList::OnCreate(ui::CreateStruct& cs) {
   if (ui::ListControl::OnCreate(cs) < 0) return -1;
   m_nNameOrder = ReadNameOrder();
-  InsertColumn(0, LoadText(kTextNameColumn), ui::LVCFMT_LEFT, 100);
-  InsertColumn(1, LoadText(kTextNumberColumn), ui::LVCFMT_LEFT, 100);
+  WString name, number;
+  theTextStore.LoadString(kTextNameColumn, name);
+  theTextStore.LoadString(kTextNumberColumn, number);
+  InsertColumn(0, name, ui::LVCFMT_LEFT, 100);
+  InsertColumn(1, number, ui::LVCFMT_LEFT, 100);
   Load({});
   return 0;
 }

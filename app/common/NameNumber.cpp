@@ -1,4 +1,4 @@
-#include "app/sms/NameNumber.h"
+#include "app/common/NameNumber.h"
 
 platform::WString NameNumber::GetDisplayText() const {
   if (name.empty()) return number;

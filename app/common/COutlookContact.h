@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/phonebook/CPhonebookEntry.h"
+#include "app/common/SaveToKind.h"
 #include "platform/core/Text.h"
 
 namespace pim {

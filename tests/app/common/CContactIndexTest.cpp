@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/phonebook/CContactIndex.h"
+#include "app/common/CContactIndex.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 #include "platform/core/Text.h"
 #include "platform/pim/ContactStore.h"
 

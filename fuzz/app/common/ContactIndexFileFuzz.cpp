@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "app/phonebook/CContactIndex.h"
+#include "app/common/CContactIndex.h"
 #include "platform/core/ByteOrder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 
 #include <gtest/gtest.h>
 

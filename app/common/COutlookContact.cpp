@@ -1,6 +1,6 @@
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
 

@@ -1,6 +1,6 @@
-#include "app/dialer/CLastUsedNumbers.h"
+#include "app/common/CLastUsedNumbers.h"
 
-#include "app/dialer/DialerRegistry.h"
+#include "app/common/RegistryValues.h"
 #include "drivers/core/dRegKey.h"
 #include "platform/ui/ComboBox.h"
 

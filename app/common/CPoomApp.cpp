@@ -1,6 +1,6 @@
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 #include "platform/core/Debug.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/phonebook/CContactIndex.h"
+#include "app/common/CContactIndex.h"
 #include "platform/core/Text.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
