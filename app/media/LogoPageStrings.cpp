@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/media/LogoEditStrings.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/LogoKindTable.h"
 #include "app/shell/BuiltinStrings.h"
 #include "app/shell/ShellStrings.h"
 

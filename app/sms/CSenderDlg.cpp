@@ -8,7 +8,7 @@
 #include "app/shell/IFrameServices.h"
 #include "app/shell/WindowTextSink.h"
 #include "app/sms/CPhraseDlg.h"
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/CSmsView.h"
 #include "app/sms/SenderStrings.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/media/JpegFile.h"

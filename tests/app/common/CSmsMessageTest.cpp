@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/Text.h"
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/media/CDib.h"
-#include "app/media/CLogoPicture.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/CDib.h"
+#include "app/common/CLogoPicture.h"
+#include "app/common/LogoKindTable.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"
 #include "platform/gdi/DC.h"

@@ -1,4 +1,4 @@
-#include "app/media/CDib.h"
+#include "app/common/CDib.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 
 #include <algorithm>
 #include <cstring>

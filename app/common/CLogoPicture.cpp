@@ -1,11 +1,11 @@
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/media/LogoKindTable.h"
+#include "app/common/LogoKindTable.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
