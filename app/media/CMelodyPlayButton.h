@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/media/CMelodyPlayer.h"
+#include "app/common/CMelodyPlayer.h"
 #include "app/media/CNoteList.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Window.h"

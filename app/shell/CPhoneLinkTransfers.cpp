@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/common/CLogoPicture.h"
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/common/CSmsMessage.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CMidiMelodyConverter.h"
 #include "phone/ModelProfile.h"
 #include "phone/PhoneProfile.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CMidiMelodyConverter.h"
 #include "app/media/CRingtoneDownloadDlg.h"
 #include "app/media/CRingtoneEditDlg.h"

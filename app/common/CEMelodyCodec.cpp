@@ -1,4 +1,4 @@
-#include "app/media/CEMelodyCodec.h"
+#include "app/common/CEMelodyCodec.h"
 
 #include "app/media/MelodyFiles.h"
 

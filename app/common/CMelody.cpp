@@ -1,10 +1,10 @@
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/media/CEMelodyCodec.h"
-#include "app/media/CIMelodyCodec.h"
+#include "app/common/CEMelodyCodec.h"
+#include "app/common/CIMelodyCodec.h"
 #include "app/media/CMidiMelodyConverter.h"
 #include "app/media/MelodyFiles.h"
 
