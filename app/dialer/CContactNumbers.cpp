@@ -1,8 +1,8 @@
 #include "app/dialer/CContactNumbers.h"
 
 #include "app/dialer/DialerRegistry.h"
-#include "app/phonebook/COutlookContact.h"
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookContact.h"
+#include "app/common/COutlookSession.h"
 
 using platform::WString;
 

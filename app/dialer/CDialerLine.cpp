@@ -5,7 +5,7 @@
 
 #include "app/dialer/DialerStrings.h"
 #include "app/dialer/NetworkCodes.h"
-#include "app/phonebook/CCategoryDb.h"
+#include "app/common/CCategoryDb.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/NumberCleanup.h"

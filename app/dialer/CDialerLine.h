@@ -12,7 +12,7 @@
 #include "app/dialer/CContactNumbers.h"
 #include "app/dialer/CDialPrefix.h"
 #include "app/dialer/CDialerFlagSetting.h"
-#include "app/dialer/CLastUsedNumbers.h"
+#include "app/common/CLastUsedNumbers.h"
 #include "app/dialer/COperatorList.h"
 #include "app/dialer/CSpeedDialList.h"
 #include "app/shell/CGsmOperatorTable.h"

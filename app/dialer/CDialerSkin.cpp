@@ -7,7 +7,7 @@
 #include "app/dialer/DialerBitmaps.h"
 #include "app/dialer/DialerRegistry.h"
 #include "app/dialer/SkinFiles.h"
-#include "app/media/CDib.h"
+#include "app/common/CDib.h"
 #include "drivers/core/dRegKey.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"

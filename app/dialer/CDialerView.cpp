@@ -79,6 +79,13 @@ bool CDialerView::HandleExternalRequest() { return TakeContactHandOver(); }
 
 bool CDialerView::TakeContactHandOver() { return m_panel.TakeContactHandOver(false); }
 
+void CDialerView::HandOverNumber(platform::WStringView number, platform::WStringView name) {
+  m_line.SetNumber(number);
+  m_line.SetHandedOverName(name);
+  m_line.SetState(DS_HANDED_OVER);
+  if (m_panel.IsAlive()) m_panel.PostMessage(ui::WM_COMMAND, DC_CALL, 0);
+}
+
 bool CDialerView::IsCurrent() const { return m_pServices && m_pServices->GetCurrentPage() == this; }
 
 int CDialerView::OnCreate(ui::CreateStruct& cs) {

@@ -4,9 +4,9 @@
 // and takes a contact handed over by another program.
 #include <cstdint>
 
+#include "app/common/IDialerHandOver.h"
 #include "app/dialer/CDialerLine.h"
 #include "app/dialer/CDialerPanel.h"
-#include "app/dialer/IDialerHandOver.h"
 #include "app/shell/CPageView.h"
 
 class CDialerView : public CPageView, public IDialerHandOver {
@@ -29,10 +29,8 @@ class CDialerView : public CPageView, public IDialerHandOver {
   void DrawTitleBar(gdi::DC& dc, platform::WString& text, const gdi::Brush& background) override;
   bool GetVisiblePane() override { return false; }
 
-  // IDialerHandOver: another page hands a number to the line and posts the
-  // call button's command to the window.
-  CDialerLine* GetDialerLine() override { return &m_line; }
-  ui::Window* GetDialerWindow() override { return &m_panel; }
+  // IDialerHandOver.
+  void HandOverNumber(platform::WStringView number, platform::WStringView name) override;
 
   bool TakeContactHandOver();
   bool IsCurrent() const;

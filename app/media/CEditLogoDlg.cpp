@@ -4,12 +4,12 @@
 #include <mutex>
 
 #include "app/media/CIconConvertDlg.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CSaveFileDlg.h"
 #include "app/media/CSendLogoDlg.h"
 #include "app/media/LogoDialogStrings.h"
 #include "app/media/LogoEditStrings.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/LogoKindTable.h"
 #include "app/shell/CDocFileDialog.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"

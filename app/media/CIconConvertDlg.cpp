@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/media/CLogoPicture.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/CLogoPicture.h"
+#include "app/common/LogoKindTable.h"
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"

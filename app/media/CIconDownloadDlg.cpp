@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CDocFileDialog.h"
 #include "app/shell/CFileBrowseDlg.h"

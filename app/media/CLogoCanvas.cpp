@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/LogoEditStrings.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/LogoKindTable.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 

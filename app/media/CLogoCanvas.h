@@ -7,7 +7,7 @@
 // a logo kind's colour depth. Coordinates are picture pixels.
 #include <cstdint>
 
-#include "app/media/CDib.h"
+#include "app/common/CDib.h"
 #include "platform/core/Text.h"
 #include "platform/gdi/DC.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/media/CLogoCanvas.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CLogoPreviewWnd.h"
 #include "app/media/ILogoEditHost.h"
 #include "platform/gdi/Pen.h"

@@ -6,7 +6,7 @@
 #include "app/media/CEditLogoDlg.h"
 #include "app/media/CIconConvertDlg.h"
 #include "app/media/CIconDownloadDlg.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CSendLogoDlg.h"
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPhoneLink.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CRingtoneEditDlg.h"
 #include "app/media/CRingtoneListBase.h"
 #include "app/media/CRingtoneView.h"

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/media/CMelodyPlayer.h"
+#include "app/common/CMelodyPlayer.h"
+#include "platform/melody/CNoteList.h"
 #include "platform/core/Text.h"
 #include "platform/melody/CNoteList.h"
 #include "platform/ui/Window.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/LogoPageBitmaps.h"
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPageView.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CRingtoneSendDlg.h"
 #include "app/media/CRingtoneView.h"
 #include "app/media/CSaveFileDlg.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/shell/CStylusListCtrl.h"
 #include "platform/core/Text.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/RingtoneStrings.h"
 #include "app/media/SendRecipients.h"
 #include "app/shell/CPageView.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/dialer/CLastUsedNumbers.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CLastUsedNumbers.h"
+#include "app/common/CNameNumberArray.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"
 

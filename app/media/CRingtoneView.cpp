@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CRingtoneDownloadDlg.h"
 #include "app/media/CRingtoneEditDlg.h"
 #include "app/media/CRingtoneSendDlg.h"

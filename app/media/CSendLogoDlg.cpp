@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/LogoDialogStrings.h"
 #include "app/media/SendRecipients.h"
 #include "app/shell/CPageView.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "platform/core/Thread.h"
 
 void CThumbnailLoader::SetTarget(ui::Handle window, uint32_t message) {

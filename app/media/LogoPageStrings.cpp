@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "app/media/LogoEditStrings.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/LogoKindTable.h"
+#include "platform/text/BuiltinStrings.h"
 #include "app/shell/ShellStrings.h"
 #include "platform/text/BuiltinStrings.h"
 

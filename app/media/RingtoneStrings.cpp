@@ -6,14 +6,11 @@
 #include "app/shell/ShellStrings.h"
 #include "platform/text/BuiltinStrings.h"
 
-// The dialer's texts (its header names some of ours alike).
-void AddDialerStrings();
-
 namespace {
 
-// 65041, 65042, 65124, 65131, 65133 and 65150 are the shell's, 65048 the
-// dialer's.
+// 65041, 65042, 65124, 65131, 65133 and 65150 are the shell's.
 const BuiltinString kRingtoneStrings[] = {
+    {kTextDeleteSelected, u"Do you really want to delete the selected item(s)?"},
     {kTextCopy, u"Copy"},
     {kTextNoRecipients, u"Please fill in Recipients or Message body!"},
     {kTextSendingFailed, u"Sending failed!"},
@@ -46,7 +43,6 @@ void AddRingtoneStrings() {
   static std::once_flag once;
   std::call_once(once, [] {
     AddShellStrings();
-    AddDialerStrings();
     RegisterRingtoneBitmaps();
     ProgramStrings().Add(kRingtoneStrings);
   });

@@ -1,7 +1,7 @@
 #include "app/media/SendRecipients.h"
 
-#include "app/dialer/CLastUsedNumbers.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CLastUsedNumbers.h"
+#include "app/common/CNameNumberArray.h"
 #include "platform/ui/ComboBox.h"
 
 void TakeTypedRecipient(const ui::ComboBox& combo, const CLastUsedNumbers& lastUsed, CNameNumberArray& recipients) {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 #include "app/phonebook/COutlookListItem.h"
 #include "app/phonebook/CPhonebookEntry.h"
 #include "platform/core/ByteOrder.h"

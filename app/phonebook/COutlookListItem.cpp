@@ -1,6 +1,6 @@
 #include "app/phonebook/COutlookListItem.h"
 
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/shell/NumberCleanup.h"
 #include "app/shell/PhoneCapability.h"
 #include "app/shell/PhoneGlobals.h"

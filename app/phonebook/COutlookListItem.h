@@ -4,7 +4,8 @@
 #include <list>
 #include <memory>
 
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
+#include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CSyncItem.h"
 
 class COutlookListItem : public CSyncItem {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/common/SaveToKind.h"
 #include "platform/core/Text.h"
 
 enum NumberKind : int32_t {
@@ -25,15 +26,6 @@ enum EntryMemory : int32_t {
   MEMORY_PHONE = 0,
   MEMORY_SIM = 1,
   MEMORY_CONTACT_LIST = 12,  // the phone's vCards over IrMC: first name kept apart
-};
-
-// Which Pocket Outlook number receives an entry's number.
-enum SaveToKind : int32_t {
-  SAVE_TO_MOBILE = 0,
-  SAVE_TO_HOME = 1,
-  SAVE_TO_BUSINESS = 2,
-  SAVE_TO_FAX = 3,
-  SAVE_TO_PAGER = 4,
 };
 
 enum NameOrderValue : int32_t {

@@ -11,7 +11,7 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneCapability.h"
 #include "app/shell/PhoneGlobals.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "drivers/core/GsmAlphabet.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Resources.h"

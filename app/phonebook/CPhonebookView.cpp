@@ -3,12 +3,11 @@
 #include <memory>
 #include <mutex>
 
-#include "app/dialer/CDialerLine.h"
-#include "app/dialer/IDialerHandOver.h"
+#include "app/common/IDialerHandOver.h"
 #include "app/phonebook/CCopyMoveDlg.h"
 #include "app/phonebook/CEntryEditDlg.h"
 #include "app/phonebook/CLocalPhonebook.h"
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 #include "app/phonebook/COutlookImportDlg.h"
 #include "app/phonebook/COutlookSyncDlg.h"
 #include "app/phonebook/CPasswordDlg.h"
@@ -21,8 +20,8 @@
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneCapability.h"
+#include "app/common/CNameNumberArray.h"
 #include "app/shell/PhoneGlobals.h"
-#include "app/sms/CNameNumberArray.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
@@ -41,8 +40,6 @@ PhonebookModes* g_pPhonebookModes = nullptr;
 
 namespace {
 
-// The call button of the dialer window.
-constexpr uint32_t kDialerCall = 120;
 // The pause between the steps of "Sync. with Phone".
 constexpr uint32_t kStepPauseMs = 1000;
 
@@ -483,15 +480,7 @@ void CPhonebookView::OnDial() {
   const char16_t* name = selected[0]->m_entry.GetDisplayName(NAME_ORDER_CURRENT);
   WString numberText = number ? number : u"", nameText = name ? name : u"";
   m_pServices->SendFrameMessage(ui::WM_COMMAND, cmd::kDisplayDialer, 0);
-  auto* dialer = dynamic_cast<IDialerHandOver*>(m_pServices->GetPage(2));
-  if (!dialer) return;
-  CDialerLine* line = dialer->GetDialerLine();
-  if (!line) return;
-  line->SetNumber(numberText);
-  line->SetHandedOverName(nameText);
-  line->SetState(DS_HANDED_OVER);
-  if (ui::Window* window = dialer->GetDialerWindow(); window && window->IsAlive())
-    window->PostMessage(ui::WM_COMMAND, kDialerCall, 0);
+  if (auto* dialer = dynamic_cast<IDialerHandOver*>(m_pServices->GetPage(2))) dialer->HandOverNumber(numberText, nameText);
 }
 
 void CPhonebookView::RefreshRanges() {

@@ -1,8 +1,9 @@
 #include "app/phonebook/CRecipientPickerDlg.h"
 
 #include "app/shell/CUiHelper.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "platform/text/CTextStore.h"
+#include "platform/ui/WindowTextSink.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/InputPanel.h"

@@ -4,7 +4,7 @@
 // of the phonebook.
 #include <cstdint>
 
-#include "app/phonebook/CContactPickerList.h"
+#include "app/common/CContactPickerList.h"
 #include "app/phonebook/CPhonebookDialog.h"
 
 class CNameNumberArray;

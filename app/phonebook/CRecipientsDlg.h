@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/phonebook/CContactPickerList.h"
+#include "app/common/CContactPickerList.h"
 #include "app/phonebook/CPhonebookDialog.h"
 
 class CNameNumberArray;

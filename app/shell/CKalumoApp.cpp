@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/shell/CAboutDlg.h"
 #include "app/shell/ShellStrings.h"
 #include "app/shell/UiTextHooks.h"

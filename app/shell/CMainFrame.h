@@ -6,8 +6,8 @@
 // saves state when the program is deactivated or ended.
 #include <cstdint>
 
-#include "app/phonebook/CContactIndex.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CContactIndex.h"
+#include "app/common/CNameNumberArray.h"
 #include "app/shell/CCeCommandBar2.h"
 #include "app/shell/CFunctionList.h"
 #include "app/shell/CPageView.h"

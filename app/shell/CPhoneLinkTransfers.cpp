@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/media/CLogoPicture.h"
-#include "app/media/CMelody.h"
+#include "app/common/CLogoPicture.h"
+#include "app/common/CMelody.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 #include "driverapi/DriverTypes.h"
 #include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterface.h"

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/phonebook/CCategoryDb.h"
+#include "app/common/CCategoryDb.h"
+#include "platform/text/CTextStore.h"
 #include "app/shell/NumberCleanup.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/DevicePath.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/shell/CUiHelper.h"
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/SmsBitmaps.h"
 #include "app/sms/SmsStrings.h"

@@ -6,7 +6,7 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/IFrameServices.h"
 #include "app/sms/CPhraseDlg.h"
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/CSmsView.h"
 #include "app/sms/SenderStrings.h"

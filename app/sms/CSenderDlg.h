@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/dialer/CLastUsedNumbers.h"
+#include "app/common/CLastUsedNumbers.h"
 #include "app/shell/CCeCommandBar2.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "app/sms/CSMSEdit.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Dialog.h"

@@ -24,7 +24,7 @@
 
 #include "app/shell/CPhoneClient.h"
 #include "app/shell/ProgressStatus.h"
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 #include "driverapi/DriverTypes.h"
 #include "platform/core/Text.h"
 

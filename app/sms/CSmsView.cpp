@@ -11,7 +11,7 @@
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSenderDlg.h"
-#include "app/sms/NameNumber.h"
+#include "app/common/NameNumber.h"
 #include "app/sms/SmsBitmaps.h"
 #include "app/sms/SmsStrings.h"
 #include "platform/core/Clock.h"

@@ -12,7 +12,7 @@
 #include "app/shell/CPageView.h"
 #include "app/shell/ProgressStatus.h"
 #include "app/sms/CFolderTree.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "app/sms/CSMSEdit.h"
 #include "app/sms/CSMSHeaderLabel.h"
 #include "app/sms/CSMSListCtrl.h"

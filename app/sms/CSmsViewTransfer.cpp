@@ -5,14 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/phonebook/COutlookSession.h"
-#include "app/phonebook/CPhonebookEntry.h"
+#include "app/common/COutlookSession.h"
 #include "app/shell/CDocFileDialog.h"
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSmsEncodingDlg.h"
 #include "app/sms/CSmsView.h"
-#include "app/sms/NameNumber.h"
+#include "app/common/NameNumber.h"
 #include "app/sms/TransferStrings.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"

@@ -11,7 +11,7 @@
 #include "app/dialer/CDialerSkin.h"
 #include "app/dialer/DialerBitmaps.h"
 #include "app/dialer/SkinLayout.h"
-#include "app/media/CDib.h"
+#include "app/common/CDib.h"
 #include "bench/support/BenchSetup.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"

@@ -15,7 +15,7 @@
 #include "app/media/CDefineColorDlg.h"
 #include "app/media/CLogoCanvas.h"
 #include "app/media/CLogoDrawWnd.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CLogoPreviewWnd.h"
 #include "app/media/ILogoEditHost.h"
 #include "platform/ui/Application.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CPictureList.h"
 #include "app/shell/CUiHelper.h"
 #include "platform/core/DevicePath.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CRingtoneEditDlg.h"
 #include "app/media/CRingtoneListBase.h"
 #include "app/shell/CUiHelper.h"

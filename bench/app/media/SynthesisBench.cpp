@@ -7,7 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/media/CMelodyPlayer.h"
+#include "app/common/CMelodyPlayer.h"
 #include "platform/core/Clock.h"
 
 namespace {

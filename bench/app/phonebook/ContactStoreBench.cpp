@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/phonebook/CPhonebookDoc.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "bench/support/BenchSetup.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"

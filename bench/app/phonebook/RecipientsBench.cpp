@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/phonebook/CContactPickerList.h"
+#include "app/common/CContactPickerList.h"
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
@@ -25,8 +25,8 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CStylusListCtrl.h"
 #include "app/shell/CUiHelper.h"
+#include "app/common/CNameNumberArray.h"
 #include "app/shell/UiTextHooks.h"
-#include "app/sms/CNameNumberArray.h"
 #include "bench/support/BenchSetup.h"
 #include "platform/core/Text.h"
 #include "platform/pim/ContactProperties.h"

@@ -1,7 +1,7 @@
 // Any eMelody text is read without a fault.
 #include <string>
 
-#include "app/media/CEMelodyCodec.h"
+#include "app/common/CEMelodyCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/media/CIMelodyCodec.h"
+#include "app/common/CIMelodyCodec.h"
 
 namespace {
 bool SameNotes(const CNoteList& a, const CNoteList& b) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/media/CLogoCanvas.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/LogoKindTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;

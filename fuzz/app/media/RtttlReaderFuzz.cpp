@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

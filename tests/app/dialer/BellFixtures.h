@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/common/IDialerHandOver.h"
 #include "app/dialer/CCallLogDlg.h"
 #include "app/dialer/CDialerOptionsDlg.h"
 #include "app/dialer/CDialerView.h"
@@ -30,7 +31,7 @@
 #include "platform/media/CImageFile.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
-#include "app/phonebook/CContactPickerList.h"
+#include "app/common/CContactPickerList.h"
 #include "platform/ui/ComboBox.h"
 #include "tests/app/shell/FrameTestPages.h"
 #include "tests/support/ProgramPages.h"
@@ -453,6 +454,24 @@ TEST_F(DialerKalumo, TheHandOverKeyOfASecondProcessIsTakenAndDeleted) {
   EXPECT_EQ(line->ContactNumbers().GetCurrent()->number, u"+491701111");
   Picture("kalumo_dialer_hand_over");
   EXPECT_FALSE(page->HandleExternalRequest());
+}
+
+TEST_F(DialerKalumo, ANumberHandedOverByAnotherPageIsCalledUnderItsName) {
+  ShowOtherPage();
+  sim->ClearTranscript();
+  frame->SendMessage(ui::WM_COMMAND, cmd::kDisplayDialer, 0);
+  static_cast<IDialerHandOver*>(page)->HandOverNumber(u"+4903", u"Bert");
+  EXPECT_EQ(line->GetNumber(), u"+4903");
+  EXPECT_EQ(line->GetState(), DS_HANDED_OVER);
+  ASSERT_TRUE(WaitState(DS_CALLING));
+  EXPECT_TRUE(Sent("ATD+4903;"));
+  Picture("kalumo_dialer_handed_over_call");
+  TapKey(DC_END);
+  EXPECT_TRUE(Sent("ATH"));
+  const auto* dialled = line->CallLog().GetList(CALL_DIALLED);
+  ASSERT_FALSE(dialled->empty());
+  EXPECT_EQ(dialled->front().name, u"Bert");
+  EXPECT_EQ(dialled->front().number, u"+4903");
 }
 
 TEST_F(DialerKalumo, TheContactsSearchByCategoryGivesANumberToCall) {

@@ -1,5 +1,5 @@
-// The dialer's small stores: last-used numbers, speed dial, prefix, options
-// and a contact's numbers, against the registry they live in.
+// The dialer's small stores: speed dial, prefix, options and a contact's
+// numbers, against the registry they live in.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,95 +7,14 @@
 #include "app/dialer/CContactNumbers.h"
 #include "app/dialer/CDialPrefix.h"
 #include "app/dialer/CDialerFlagSetting.h"
-#include "app/dialer/CLastUsedNumbers.h"
 #include "app/dialer/CSpeedDialList.h"
 #include "app/dialer/DialerRegistry.h"
-#include "app/phonebook/COutlookContact.h"
+#include "app/common/COutlookContact.h"
 #include "drivers/core/dRegKey.h"
 
 using platform::WString;
 
 namespace {
-
-constexpr const char16_t* kKey = u"Software\\Test\\LastUsed";
-
-struct Pair {
-  const char16_t* name;
-  const char16_t* number;
-};
-
-std::vector<WString> Items(CLastUsedNumbers& l) {
-  std::vector<WString> out;
-  l.FillStringArray(out);
-  return out;
-}
-
-class LastUsed : public ::testing::Test {
- protected:
-  void SetUp() override { dRegKey::deleteKey(kKey); }
-};
-
-TEST_F(LastUsed, AddRules) {
-  struct Case {
-    const char* what;
-    std::vector<Pair> adds;
-    std::vector<WString> expected;
-  };
-  const Case cases[] = {
-      {"most recent first", {{u"A", u"1"}, {u"B", u"2"}, {nullptr, u"3"}}, {u"3", u"B(2)", u"A(1)"}},
-      {"third moves to the front with its name",
-       {{u"A", u"1"}, {u"B", u"2"}, {u"C", u"3"}, {nullptr, u"1"}},
-       {u"A(1)", u"C(3)", u"B(2)"}},
-      {"a stored name that is the number takes the new one", {{u"5", u"5"}, {u"Eve", u"5"}}, {u"Eve(5)"}},
-      {"name equal to the number shows the number", {{u"77", u"77"}}, {u"77"}},
-      {"nothing to add", {{nullptr, u""}, {u"", u""}}, {}},
-  };
-  for (const auto& c : cases) {
-    dRegKey::deleteKey(kKey);
-    CLastUsedNumbers l(kKey);
-    for (const auto& a : c.adds) l.Add(a.name, a.number);
-    EXPECT_EQ(Items(l), c.expected) << c.what;
-  }
-}
-
-TEST_F(LastUsed, FullListDropsTheOldestAndKeepsTwenty) {
-  CLastUsedNumbers l(kKey);
-  for (int i = 0; i < 25; ++i) l.Add(nullptr, platform::FormatText(u"%d", i).c_str());
-  EXPECT_EQ(l.GetCount(), 20);
-  EXPECT_EQ(l.GetNumber(0), u"24");
-  EXPECT_EQ(l.GetNumber(19), u"5");
-  CLastUsedNumbers again(kKey);
-  again.Load();
-  EXPECT_EQ(again.GetCount(), 20);
-  EXPECT_EQ(again.GetNumber(19), u"5");
-}
-
-// Two windows hold instances at once: neither loses the other's numbers,
-// whichever closes last.
-TEST_F(LastUsed, InstancesDoNotOverwriteEachOther) {
-  auto* dialer = new CLastUsedNumbers(kKey);
-  auto* sms = new CLastUsedNumbers(kKey);
-  dialer->Add(u"A", u"1");
-  sms->Add(u"B", u"2");
-  dialer->Add(u"C", u"3");
-  delete sms;
-  delete dialer;
-  CLastUsedNumbers l(kKey);
-  EXPECT_EQ(Items(l), (std::vector<WString>{u"C(3)", u"B(2)", u"A(1)"}));
-}
-
-TEST_F(LastUsed, ReadStopsAtTheFirstMissingValue) {
-  {
-    dRegKey key(kKey);
-    key.setString(u"LastUsed00Name", u"A");
-    key.setString(u"LastUsed00Number", u"1");
-    key.setString(u"LastUsed01Number", u"2");  // no name: the list ends here
-    key.setString(u"LastUsed02Name", u"C");
-    key.setString(u"LastUsed02Number", u"3");
-  }
-  CLastUsedNumbers l(kKey);
-  EXPECT_EQ(Items(l), std::vector<WString>{u"A(1)"});
-}
 
 TEST(SpeedDial, RoundTripThroughTheRegistryAndEdits) {
   dRegKey::deleteKey(kSpeedDialKey);

@@ -1,4 +1,4 @@
-#include "app/media/CEMelodyCodec.h"
+#include "app/common/CEMelodyCodec.h"
 
 #include <gtest/gtest.h>
 

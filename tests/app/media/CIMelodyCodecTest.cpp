@@ -1,4 +1,4 @@
-#include "app/media/CIMelodyCodec.h"
+#include "app/common/CIMelodyCodec.h"
 
 #include <gtest/gtest.h>
 

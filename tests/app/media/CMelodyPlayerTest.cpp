@@ -1,4 +1,4 @@
-#include "app/media/CMelodyPlayer.h"
+#include "app/common/CMelodyPlayer.h"
 
 #include <gtest/gtest.h>
 

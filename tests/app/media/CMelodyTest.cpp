@@ -1,4 +1,4 @@
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/media/CMelodyPlayer.h"
+#include "app/common/CMelodyPlayer.h"
 #include "platform/core/DevicePath.h"
 #include "tests/app/media/MelodyTestUtil.h"
 #include "tests/support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/media/CEditLogoDlg.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CSaveFileDlg.h"
 #include "app/media/LogoEditStrings.h"
 #include "app/shell/CPhoneLink.h"

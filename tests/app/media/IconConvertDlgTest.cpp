@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/media/CIconConvertDlg.h"
-#include "app/media/CLogoPicture.h"
-#include "app/media/LogoKindTable.h"
+#include "app/common/CLogoPicture.h"
+#include "app/common/LogoKindTable.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/UiTextHooks.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/media/CIconDownloadDlg.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "tests/app/media/BoastingPhoneDownload.h"
 #include "tests/app/shell/FakePhone.h"
 

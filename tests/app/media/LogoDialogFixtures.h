@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "app/shell/CPageView.h"
 #include "app/shell/IFrameServices.h"
 #include "platform/core/DevicePath.h"

@@ -8,7 +8,7 @@
 #include "app/media/CEditLogoDlg.h"
 #include "app/media/CIconConvertDlg.h"
 #include "app/media/CIconDownloadDlg.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CLogoView.h"
 #include "app/media/CSaveFileDlg.h"
 #include "app/media/CSendLogoDlg.h"

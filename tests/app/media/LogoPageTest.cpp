@@ -12,7 +12,7 @@
 
 #include "app/media/CIconConvertDlg.h"
 #include "app/media/CIconDownloadDlg.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CLogoView.h"
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CFileBrowseDlg.h"

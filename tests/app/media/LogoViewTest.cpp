@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/media/CDib.h"
+#include "app/common/CDib.h"
 #include "platform/core/DevicePath.h"
 #include "platform/media/CImageFile.h"
 #include "tests/app/media/LogoEditTestUtil.h"

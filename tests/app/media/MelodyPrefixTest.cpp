@@ -5,9 +5,10 @@
 #include <iterator>
 #include <vector>
 
-#include "app/media/CEMelodyCodec.h"
-#include "app/media/CIMelodyCodec.h"
-#include "app/media/CMelody.h"
+#include "app/common/CEMelodyCodec.h"
+#include "app/common/CIMelodyCodec.h"
+#include "app/common/CMelody.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 #include "platform/core/DevicePath.h"
 #include "platform/melody/CMidiMelodyConverter.h"
 #include "tests/app/media/MelodyTestUtil.h"

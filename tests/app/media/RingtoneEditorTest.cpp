@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CRingtoneEditDlg.h"
 #include "app/media/CRingtoneView.h"
 #include "app/media/CSaveFileDlg.h"

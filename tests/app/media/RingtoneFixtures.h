@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "driverapi/PhoneProfile.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 #include "phone/ModelProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/melody/CMidiMelodyConverter.h"

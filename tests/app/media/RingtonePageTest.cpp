@@ -9,7 +9,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
+#include "platform/melody/CMidiMelodyConverter.h"
 #include "app/media/CRingtoneDownloadDlg.h"
 #include "app/media/CRingtoneEditDlg.h"
 #include "app/media/CRingtoneSendDlg.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/media/CMelody.h"
+#include "app/common/CMelody.h"
 #include "app/media/CMelodyPlayButton.h"
 #include "app/media/CRingtoneView.h"
 #include "platform/core/DeviceFolder.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/dialer/CLastUsedNumbers.h"
+#include "app/common/CLastUsedNumbers.h"
 #include "app/media/CEditLogoDlg.h"
 #include "app/media/CIconConvertDlg.h"
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 #include "app/media/CSaveFileDlg.h"
 #include "app/media/CSendLogoDlg.h"
 #include "app/media/LogoDialogStrings.h"

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "app/phonebook/CCategoryDb.h"
+#include "app/common/CCategoryDb.h"
 #include "app/phonebook/COutlookListItem.h"
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/phonebook/CPhonebookItem.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
 #include "platform/core/Registry.h"

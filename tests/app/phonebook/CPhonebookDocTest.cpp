@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/phonebook/CLocalPhonebook.h"
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/phonebook/CPhonebookDoc.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/EncFile.h"
 #include "app/shell/PhoneGlobals.h"

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/phonebook/CPhonebookDoc.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "platform/core/Clock.h"
 #include "platform/pim/ContactProperties.h"

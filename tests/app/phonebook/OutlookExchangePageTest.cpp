@@ -7,9 +7,9 @@
 #include <map>
 
 #include "app/phonebook/CConflictDlg.h"
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/phonebook/COutlookSyncDlg.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "app/phonebook/PhonebookMedia.h"
 #include "app/phonebook/PhonebookPageStrings.h"
 #include "platform/pim/ContactProperties.h"

@@ -6,14 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/dialer/CDialerLine.h"
-#include "app/dialer/IDialerHandOver.h"
+#include "app/common/IDialerHandOver.h"
 #include "app/phonebook/CPhonebookView.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/UiTextHooks.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
@@ -88,32 +88,14 @@ class MessageProbe : public frametest::TestPage {
   int writes = 0;
 };
 
-// Slot 2: a real line controller and a window that records the commands
-// posted to it.
+// Slot 2: records the numbers handed over to the dialer.
 class DialerProbe : public frametest::TestPage, public IDialerHandOver {
  public:
-  class Panel : public ui::Window {
-   public:
-    std::vector<uint32_t> commands;
-
-   protected:
-    bool OnCommand(ui::WPARAM w, ui::LPARAM l) override {
-      commands.push_back(ui::LoWord(w));
-      return ui::Window::OnCommand(w, l);
-    }
-  };
   DialerProbe() : frametest::TestPage(2) {}
-  CDialerLine* GetDialerLine() override { return &line; }
-  ui::Window* GetDialerWindow() override { return &panel; }
-  CDialerLine line;
-  Panel panel;
-
- protected:
-  int OnCreate(ui::CreateStruct& cs) override {
-    if (frametest::TestPage::OnCreate(cs) < 0) return -1;
-    panel.Create(u"DialerPanel", ui::WS_CHILD, {0, 0, 10, 10}, this, 3000);
-    return 0;
+  void HandOverNumber(platform::WStringView number, platform::WStringView name) override {
+    handedOver.push_back({platform::WString(number), platform::WString(name)});
   }
+  std::vector<std::pair<platform::WString, platform::WString>> handedOver;
 };
 
 inline ScriptedPhonebookView* g_page = nullptr;

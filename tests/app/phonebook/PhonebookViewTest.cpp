@@ -261,10 +261,8 @@ TEST_F(PhonebookView, WriteSmsAndDialHandTheSelectionOver) {
   Select({1});
   Command(V::kDial);
   EXPECT_EQ(frame->m_nCurrentPage, 2);
-  EXPECT_EQ(g_dialer->line.GetNumber(), u"+492");
-  EXPECT_EQ(g_dialer->line.GetState(), DS_HANDED_OVER);
-  ASSERT_TRUE(driver.RunUntil([&] { return !g_dialer->panel.commands.empty(); }));
-  EXPECT_EQ(g_dialer->panel.commands, (std::vector<uint32_t>{120}));
+  using HandedOver = std::pair<platform::WString, platform::WString>;
+  EXPECT_EQ(g_dialer->handedOver, (std::vector<HandedOver>{{u"+492", u"Bert"}}));
 }
 
 TEST_F(PhonebookView, SyncWithoutAPhoneSaysNoConnectionAndKeepsTheFile) {

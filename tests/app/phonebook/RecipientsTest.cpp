@@ -8,17 +8,17 @@
 
 #include <filesystem>
 
-#include "app/phonebook/CContactPickerList.h"
-#include "app/phonebook/COutlookContact.h"
-#include "app/phonebook/COutlookSession.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CContactPickerList.h"
+#include "app/common/COutlookContact.h"
+#include "app/common/COutlookSession.h"
+#include "app/common/CPoomApp.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/phonebook/CRecipientsDlg.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CStylusListCtrl.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneGlobals.h"
-#include "app/sms/CNameNumberArray.h"
+#include "app/common/CNameNumberArray.h"
 #include "driverapi/PhoneProfile.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"

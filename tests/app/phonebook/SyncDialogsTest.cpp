@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "app/phonebook/COutlookImportDlg.h"
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
 #include "app/phonebook/COutlookSyncDlg.h"
 #include "app/phonebook/CPasswordDlg.h"
 #include "app/phonebook/CPhoneSyncDlg.h"
 #include "app/phonebook/CPhonebookOptionsDlg.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CPoomApp.h"
 #include "app/phonebook/PhonebookModes.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CUiHelper.h"

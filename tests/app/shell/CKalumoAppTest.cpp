@@ -7,7 +7,8 @@
 
 #include <filesystem>
 
-#include "app/phonebook/COutlookSession.h"
+#include "app/common/COutlookSession.h"
+#include "platform/text/CTextStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"

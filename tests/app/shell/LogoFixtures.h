@@ -3,7 +3,7 @@
 // (x / 3 + y) is odd.
 #include <gtest/gtest.h>
 
-#include "app/media/CLogoPicture.h"
+#include "app/common/CLogoPicture.h"
 
 inline void Checkered(CLogoPicture& p, int kind) {
   ASSERT_TRUE(p.NewBlank(kind));

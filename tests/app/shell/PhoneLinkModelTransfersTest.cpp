@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/media/CLogoPicture.h"
-#include "app/media/CMelody.h"
+#include "app/common/CLogoPicture.h"
+#include "app/common/CMelody.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
 #include "platform/core/Clock.h"

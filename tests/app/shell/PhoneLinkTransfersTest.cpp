@@ -10,8 +10,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/media/CLogoPicture.h"
-#include "app/media/CMelody.h"
+#include "app/common/CLogoPicture.h"
+#include "app/common/CMelody.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CSmsStore.h"

@@ -3,7 +3,7 @@
 if(TARGET Dorsan AND TARGET kalumo_phonesim)
   kalumo_test(kalumo_phone_transfers_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/PhoneLinkTransfersTest.cpp
-    LIBS kalumo_phone_transfers kalumo_phonesim)
+    LIBS kalumo_phone_transfers kalumo_sms kalumo_phonesim)
   add_dependencies(kalumo_phone_transfers_tests Dorsan)
   if(TARGET Dorsan02)
     add_dependencies(kalumo_phone_transfers_tests Dorsan02)

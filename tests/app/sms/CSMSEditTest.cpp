@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sms/CSmsMessage.h"
+#include "app/common/CSmsMessage.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 using platform::WString;

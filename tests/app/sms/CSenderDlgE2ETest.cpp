@@ -10,9 +10,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/dialer/CLastUsedNumbers.h"
-#include "app/phonebook/COutlookSession.h"
-#include "app/phonebook/CPoomApp.h"
+#include "app/common/CLastUsedNumbers.h"
+#include "app/common/COutlookSession.h"
+#include "app/common/CPoomApp.h"
 #include "app/phonebook/CRecipientPickerDlg.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"

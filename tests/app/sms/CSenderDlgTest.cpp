@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialer/CLastUsedNumbers.h"
+#include "app/common/CLastUsedNumbers.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/SenderStrings.h"

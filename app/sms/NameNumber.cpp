@@ -1,6 +1,0 @@
-#include "app/sms/NameNumber.h"
-
-platform::WString NameNumber::GetDisplayText() const {
-  if (name.empty()) return number;
-  return name + u"(" + number + u")";
-}
