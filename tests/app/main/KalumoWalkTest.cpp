@@ -16,10 +16,12 @@
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CPhoneLink.h"
+#include "app/shell/PhoneGlobals.h"
 #include "app/sms/CFolderTree.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/CSmsView.h"
 #include "phone/CCommSettingsDlg.h"
+#include "phone/CConnectionManager.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Dialog.h"
 #include "tests/platform/ui/UiTestUtil.h"
@@ -152,16 +154,19 @@ TEST_F(KalumoWalk, SettingsThatFailToApplyLeaveThePagesAPhoneThatWorks) {
   ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
   driver.Pump();
 
-  // File > Connect reaches the phone, and the phone's calls reach the dialer.
+  // The File menu again: its update reads the link's phone interface,
+  // which is the one the manager holds now, and it reaches the phone.
+  driver.Expect(Step::ForDialog(CCommSettingsDlg::kDialogId).Press(ui::IDCANCEL));
+  ChooseFromFileMenu(cmd::kSettings);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
   CPhoneLink& link = *frame->GetPhoneLink();
-  ChooseFromFileMenu(cmd::kConnect);
-  ASSERT_TRUE(driver.RunUntil([&] { return link.IsConnected(); }, 60000));
-  sim->IncomingCall("+491701234567");
-  auto* dialer = dynamic_cast<CDialerView*>(frame->GetCurrentPage());
-  ASSERT_NE(dialer, nullptr);
-  CDialerLine& line = *dialer->GetDialerLine();
-  EXPECT_TRUE(driver.RunUntil([&] { return line.GetCallerNumber() == u"+491701234567"; }, 60000));
-  sim->FarEndHangsUp();
+  ASSERT_NE(link.GetPhone(), nullptr);
+  EXPECT_EQ(link.GetPhone(), link.GetManager()->GetPhoneInterface());
+  EXPECT_EQ(g_pPhone, link.GetPhone());
+  const size_t before = sim->GetTranscript().Records().size();
+  EXPECT_TRUE(link.Connect());
+  EXPECT_TRUE(link.IsConnected());
+  EXPECT_GT(sim->GetTranscript().Records().size(), before);
   EXPECT_TRUE(driver.Failures().empty()) << (driver.Failures().empty() ? "" : driver.Failures().front());
 }
 

@@ -8,6 +8,7 @@
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/phonebook/CPoomApp.h"
 #include "app/shell/PhoneGlobals.h"
+#include "tests/app/shell/FakePhone.h"
 #include "phone/PhoneProfile.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
@@ -222,8 +223,8 @@ TEST_F(OutlookTest, MultiFieldPhoneEntriesGiveEveryNumber) {
   e.SetWorkNumber(u"4");
   e.SetFaxNumber(u"5");
   e.m_nPreferredKind = NUMBER_HOME;
-  PhoneProfile profile;
-  g_pProfile = &profile;
+  AttachedProfile attached;
+  PhoneProfile& profile = attached.profile;
   for (int multi : {0, 1}) {
     profile.MultiFieldEntries = static_cast<uint8_t>(multi);
     COutlookListItem item;
