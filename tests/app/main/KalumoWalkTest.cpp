@@ -22,6 +22,7 @@
 #include "app/sms/CSmsView.h"
 #include "phone/CCommSettingsDlg.h"
 #include "phone/CConnectionManager.h"
+#include "phone/CPhoneInterface.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Dialog.h"
 #include "tests/platform/ui/UiTestUtil.h"
@@ -163,10 +164,19 @@ TEST_F(KalumoWalk, SettingsThatFailToApplyLeaveThePagesAPhoneThatWorks) {
   ASSERT_NE(link.GetPhone(), nullptr);
   EXPECT_EQ(link.GetPhone(), link.GetManager()->GetPhoneInterface());
   EXPECT_EQ(g_pPhone, link.GetPhone());
+  // A session brings the link up without the settings being attached
+  // again (as the dialer's own reads do): the phone's calls reach the dialer.
   const size_t before = sim->GetTranscript().Records().size();
-  EXPECT_TRUE(link.Connect());
+  CPhoneInterface* phone = link.GetPhone();
+  ASSERT_TRUE(phone->BeginSession(SESSION_GENERAL, 0));
+  phone->EndSession();
   EXPECT_TRUE(link.IsConnected());
   EXPECT_GT(sim->GetTranscript().Records().size(), before);
+  auto* dialer = dynamic_cast<CDialerView*>(frame->GetCurrentPage());
+  ASSERT_NE(dialer, nullptr);
+  sim->IncomingCall("+491701234567");
+  EXPECT_TRUE(driver.RunUntil([&] { return dialer->GetDialerLine()->GetCallerNumber() == u"+491701234567"; }, 60000));
+  sim->FarEndHangsUp();
   EXPECT_TRUE(driver.Failures().empty()) << (driver.Failures().empty() ? "" : driver.Failures().front());
 }
 
