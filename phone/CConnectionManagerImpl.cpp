@@ -53,9 +53,14 @@ void CConnectionManagerImpl::SetAtCommandDialog(AtCommandDialog dialog) {
 CConnectionManagerImpl::CConnectionManagerImpl() { DorsanTextStore().Open(kDorsanTextFile); }
 
 CConnectionManagerImpl::~CConnectionManagerImpl() {
+  DropPhoneInterface();
+  FreeModelList();
+}
+
+void CConnectionManagerImpl::DropPhoneInterface() {
+  if (phone_) eventCallback_ = phone_->EventCallback();
   delete phone_;
   phone_ = nullptr;
-  FreeModelList();
 }
 
 bool CConnectionManagerImpl::SettingsPath(std::string& hostPath) const {
@@ -77,8 +82,7 @@ int CConnectionManagerImpl::Load(const char16_t* baseName) {
   // the previous one.
   PhoneProfile read{};
   if (LoadSettingsFile(path, read) != SettingsLoad::Loaded) return 0;
-  delete phone_;  // its driver still points at the record about to change
-  phone_ = nullptr;
+  DropPhoneInterface();  // its driver still points at the record about to change
   profile_ = read;
   platform::CopyText(portName_, kPortNameUnits, ProfilePort(profile_));
 
@@ -141,9 +145,12 @@ int CConnectionManagerImpl::ShowAtCommandDialog() {
 }
 
 int CConnectionManagerImpl::CreatePhoneInterface(int connectNow) {
-  delete phone_;
+  DropPhoneInterface();
   phone_ = new (std::nothrow) CPhoneInterfaceImpl(&profile_);
   if (!phone_) return 0;
+  // Settings applied or loaded again keep the program hearing the phone,
+  // also when the program does not attach them (a failed Apply).
+  if (eventCallback_) phone_->SetEventCallback(eventCallback_);
   int now = connectNow ? 1 : (RegistryFlag(kConnectOnStartKey, u"ConnectOnStart") ? 1 : 0);
   return phone_->Open(profile_.ConnectionType, portName_, now);
 }
@@ -152,8 +159,7 @@ int CConnectionManagerImpl::Apply(const PhoneProfile& newProfile) {
   if (platform::TextLength(newProfile.PortName, kPortNameUnits) >= kPortNameUnits) return 0;
   // The old interface goes first: its driver works on the record and the
   // port name that are about to change.
-  delete phone_;
-  phone_ = nullptr;
+  DropPhoneInterface();
   PhoneProfile saved = profile_;
   char16_t savedPort[kPortNameUnits];
   std::memcpy(savedPort, portName_, sizeof savedPort);
@@ -164,8 +170,7 @@ int CConnectionManagerImpl::Apply(const PhoneProfile& newProfile) {
     Save();
     return 1;
   }
-  delete phone_;
-  phone_ = nullptr;
+  DropPhoneInterface();
   profile_ = saved;
   std::memcpy(portName_, savedPort, sizeof portName_);
   CreatePhoneInterface(0);

@@ -6,7 +6,11 @@
 
 #include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
+#include "driverapi/PhoneProfile.h"
+#include "phone/CPhoneInterface.h"
 #include "platform/core/Text.h"
+
+class CPhoneInterfaceImpl;
 
 class CConnectionManagerImpl final : public CConnectionManager {
  public:
@@ -42,9 +46,13 @@ class CConnectionManagerImpl final : public CConnectionManager {
  private:
   bool SettingsPath(std::string& hostPath) const;
   int RunSettingsDialog(PhoneProfile& working, int modelMayChange);
+  // The interface goes; the program's event callback stays for the next.
+  void DropPhoneInterface();
 
   PhoneProfile profile_{};
-  CPhoneInterface* phone_ = nullptr;
+  CPhoneInterfaceImpl* phone_ = nullptr;
+  // Set by the program on the interface, not through the manager.
+  DriverEventCallback eventCallback_ = nullptr;
   char16_t baseName_[kBaseNameUnits] = {};
   // Handed to CPhoneInterface::Open, which keeps the pointer.
   char16_t portName_[::kPortNameUnits] = {};

@@ -58,6 +58,8 @@ int CPhoneInterfaceImpl::Open(int32_t connectionType, const char16_t* portName, 
   dTrace(0, u"Using Dorsan_Mod\n");
   driver_->control(CTL_LOGGING, 1);
   if (!driver_->open(connectionType_, portName_)) return 0;
+  // A driver takes the callback only once open (it lives in the engine).
+  if (eventCallback_) driver_->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(eventCallback_));
   // With the link kept up this first session only brings it up; it is never
   // ended.
   if (connectNow && !profile_->LinkOnDemand) return driver_->beginSession(SESSION_GENERAL, 0) ? 1 : 0;

@@ -17,6 +17,7 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
   void Close() override;
   int Reopen() override;
   void SetEventCallback(DriverEventCallback callback) override;
+  DriverEventCallback EventCallback() const { return eventCallback_; }
   int BeginSession(int32_t sessionType, int32_t argument) override;
   void EndSession() override;
   void Abort() override;

@@ -792,6 +792,9 @@ void CPhonebookDoc::Cancel() {
 }
 
 int CPhonebookDoc::SetSyncOptions(int32_t mode, int32_t media) {
+  // A chain cut before its write-back leaves its run behind: it is not this
+  // chain's, and its store holds the phone interface of that time.
+  EndMemoryRun();
   m_nSyncMode = mode;
   m_nSyncMedia = media;
   m_bCancelled = false;

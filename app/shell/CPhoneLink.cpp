@@ -37,21 +37,23 @@ bool IsSerialLink(const PhoneProfile* p) {
 
 }  // namespace
 
+CConnectionManager* ManagerOfLink(const CPhoneLink* link) { return link ? link->GetManager() : nullptr; }
+
 CPhoneLink::CPhoneLink() { g_pPhoneLink = this; }
 
 CPhoneLink::~CPhoneLink() {
   if (g_pPhoneLink == this) g_pPhoneLink = nullptr;
-  // The manager takes the phone interface with it: no current pointer may
-  // outlive it.
-  if (g_pActivePhoneLink == this) {
-    g_pActivePhoneLink = nullptr;
-    g_pPhone = nullptr;
-    g_pProfile = nullptr;
-  }
+  if (g_pActivePhoneLink == this) g_pActivePhoneLink = nullptr;
+  DetachProfile();
   delete m_pManager;
   m_pManager = nullptr;
-  m_pPhone = nullptr;
   m_library.Close();
+}
+
+void CPhoneLink::DetachProfile() {
+  m_pPhone = nullptr;
+  g_pPhone.Unbind(this);
+  g_pProfile.Unbind(this);
 }
 
 bool CPhoneLink::LoadAccessLibrary(const std::string& libraryPath) {
@@ -69,9 +71,10 @@ bool CPhoneLink::LoadAccessLibrary(const std::string& libraryPath) {
 
 void CPhoneLink::AdoptManager(CConnectionManager* manager) {
   if (manager == m_pManager) return;
+  // The settings attached belong to the manager that goes.
+  DetachProfile();
   delete m_pManager;
   m_pManager = manager;
-  m_pPhone = nullptr;
 }
 
 bool CPhoneLink::OpenProfile(const char16_t* baseName) {
@@ -94,9 +97,9 @@ bool CPhoneLink::ShowSettings() {
 
 void CPhoneLink::AttachProfile() {
   if (!m_pManager) return;
-  m_pPhone = m_pManager->GetPhoneInterface();
-  g_pPhone = m_pPhone;
-  g_pProfile = m_pManager->GetProfile();
+  m_pPhone.Bind(this);
+  g_pPhone.Bind(this);
+  g_pProfile.Bind(this);
   g_pActivePhoneLink = this;
   for (CPhoneClient* client : m_clients) {
     if (!client) break;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/shell/CGsmOperatorTable.h"
+#include "app/shell/PhoneLinkHandle.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
 
@@ -83,13 +84,17 @@ class CPhoneLink {
   bool SendRingtoneBySms(CMelody* melody, int variant, const char16_t* number);
 
   CConnectionManager* GetManager() const { return m_pManager; }
-  CPhoneInterface* GetPhone() const { return m_pPhone; }
+  CPhoneInterface* GetPhone() const { return m_pPhone.get(); }
   CGsmOperatorTable& GetNetworkTable() { return m_networkTable; }
   // Reads the network table once (the first preset stays for the run).
   bool LoadNetworkTable();
 
  private:
-  CPhoneInterface* m_pPhone = nullptr;
+  // The current phone interface and profile no longer come from this link.
+  void DetachProfile();
+
+  // Bound to this link once settings are attached.
+  PhoneHandle m_pPhone;
   CConnectionManager* m_pManager = nullptr;
   platform::DynamicLibrary m_library;
   std::array<CPhoneClient*, kMaxClients> m_clients{};

@@ -2,8 +2,8 @@
 
 CPhoneLink* g_pPhoneLink = nullptr;
 CPhoneLink* g_pActivePhoneLink = nullptr;
-CPhoneInterface* g_pPhone = nullptr;
-PhoneProfile* g_pProfile = nullptr;
+PhoneHandle g_pPhone;
+ProfileHandle g_pProfile;
 std::atomic<ui::Handle> g_hNotifyWnd{0};
 ProgressStatus g_phoneStatus;
 std::atomic<uint32_t> g_nLinkChanges{0};

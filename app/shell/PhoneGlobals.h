@@ -1,21 +1,22 @@
 #pragma once
-// The process-wide current phone objects. The pointers are written only on
-// the user-interface thread; the notify window is also read by the reader
-// threads, so it is atomic.
+// The process-wide current phone objects. They are written only on the
+// user-interface thread; the notify window is also read by the reader
+// threads, so it is atomic. The phone interface and the profile are
+// handles on the active link's connection manager, never copies of what it
+// owns.
 #include <atomic>
 #include <cstdint>
 
+#include "app/shell/PhoneLinkHandle.h"
 #include "app/shell/ProgressStatus.h"
 #include "platform/ui/Messages.h"
 
-class CPhoneInterface;
 class CPhoneLink;
-struct PhoneProfile;
 
 extern CPhoneLink* g_pPhoneLink;        // the frame's phone link
 extern CPhoneLink* g_pActivePhoneLink;  // the one that last attached settings
-extern CPhoneInterface* g_pPhone;       // null until settings are attached
-extern PhoneProfile* g_pProfile;        // owned by the connection manager
+extern PhoneHandle g_pPhone;            // null until settings are attached
+extern ProfileHandle g_pProfile;        // owned by the connection manager
 extern std::atomic<ui::Handle> g_hNotifyWnd;  // 0: the main frame
 extern ProgressStatus g_phoneStatus;
 // Moves each time the driver tells the link opening or closing, on whichever

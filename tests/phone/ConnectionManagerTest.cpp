@@ -49,6 +49,8 @@ void SetRegistry(const char16_t* name, int value) {
   }
 }
 
+int32_t ProgramCallback(DriverEvent*) { return 1; }
+
 class ConnectionManager : public PhoneInterfaceFixture {
  protected:
   void SetUp() override {
@@ -268,6 +270,7 @@ TEST_F(ConnectionManager, AFailedConnectionTestBringsTheOldSettingsBack) {
   platform::CopyText(stored.PortName, 16, u"COM2:");
   WriteSettings(stored);
   ASSERT_EQ(manager->Load(kBase), 1);
+  manager->GetPhoneInterface()->SetEventCallback(&ProgramCallback);
   std::vector<uint8_t> before = ProfileBytes(*manager->GetProfile());
   std::vector<uint8_t> fileBefore = FileBytes(WString(kBase) + u".kld");
 
@@ -291,11 +294,13 @@ TEST_F(ConnectionManager, AFailedConnectionTestBringsTheOldSettingsBack) {
     EXPECT_EQ(manager->Apply(changed), 0);
     EXPECT_EQ(ProfileBytes(*manager->GetProfile()), before);
     EXPECT_EQ(FileBytes(WString(kBase) + u".kld"), fileBefore);
-    // The old settings' interface, not connected at once.
+    // The old settings' interface, not connected at once, and still telling
+    // the program what the phone says.
     g_script.accepting = {12};
     ASSERT_NE(manager->GetPhoneInterface(), nullptr);
     if (fakedriver::g_current) {
       EXPECT_EQ(WString(fakedriver::g_current->port()), u"COM2:");
+      EXPECT_EQ(fakedriver::g_current->callback, &ProgramCallback);
     }
   }
 }

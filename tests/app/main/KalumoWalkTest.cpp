@@ -15,14 +15,20 @@
 #include "app/shell/CFunctionList.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/CPhoneLink.h"
+#include "app/shell/PhoneGlobals.h"
 #include "app/sms/CFolderTree.h"
 #include "app/sms/CSmsStore.h"
 #include "app/sms/CSmsView.h"
+#include "phone/CCommSettingsDlg.h"
+#include "phone/CConnectionManager.h"
+#include "phone/CPhoneInterface.h"
 #include "platform/core/Registry.h"
+#include "platform/ui/Dialog.h"
 #include "tests/platform/ui/UiTestUtil.h"
 #include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
-
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -84,6 +90,20 @@ class KalumoWalk : public uitest::UiTest {
     ASSERT_TRUE(driver.RunUntil([&] { return Current() == to; }, 20000)) << "stuck on " << Current();
   }
 
+  // A choice from the File menu, opened by a tap on its bar button.
+  void ChooseFromFileMenu(uint32_t command) {
+    CCeCommandBar2& bar = frame->CommandBar();
+    for (int i = 0; i < bar.GetButtonCount(); ++i) {
+      ui::TBBUTTON b;
+      ASSERT_TRUE(bar.GetButton(i, &b));
+      if (!(b.fsStyle & ui::TBSTYLE_DROPDOWN) || !b.menu) continue;
+      driver.Expect(ui::Step::ForMenu().Choose(command));
+      driver.TapScreen(bar, bar.ClientToScreen(bar.GetItemRect(i)).Center());
+      return;
+    }
+    FAIL() << "no File menu on page " << Current();
+  }
+
   std::unique_ptr<phonesim::PhoneSim> sim;
   std::unique_ptr<CKalumoApp> app;
   CMainFrame* frame = nullptr;
@@ -114,6 +134,50 @@ TEST_F(KalumoWalk, EveryPageReachesEveryOtherByTapsAndTheLastOneComesBack) {
   uint32_t last = 99;
   reg.GetDword(*key, u"LastFolderIndex", &last);
   EXPECT_EQ(last, static_cast<uint32_t>(CSmsView::kPageIndex));
+}
+
+TEST_F(KalumoWalk, SettingsThatFailToApplyLeaveThePagesAPhoneThatWorks) {
+  Start(u"Load4");
+  ASSERT_EQ(Current(), kDialer);
+  // File > Settings... on a port that cannot open: the test of the link
+  // fails, the dialog stays, and Cancel keeps the settings in force. The
+  // manager built the phone interface again meanwhile.
+  const platform::WString gone = platform::Utf8ToUtf16((testsupport::MakeTempDir("ports") / "gone").string());
+  using ui::Step;
+  driver.Expect(Step::ForDialog(CCommSettingsDlg::kDialogId).Then([&](ui::Dialog& d) {
+    driver.SetText(*d.GetDlgItem(CCommSettingsDlg::kPortId), gone);
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Expect(Step::ForMessage(1).Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(3).Answer(ui::IDOK));
+  driver.Expect(Step::ForDialog(CCommSettingsDlg::kDialogId).Press(ui::IDCANCEL));
+  ChooseFromFileMenu(cmd::kSettings);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  driver.Pump();
+
+  // The File menu again: its update reads the link's phone interface,
+  // which is the one the manager holds now, and it reaches the phone.
+  driver.Expect(Step::ForDialog(CCommSettingsDlg::kDialogId).Press(ui::IDCANCEL));
+  ChooseFromFileMenu(cmd::kSettings);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  CPhoneLink& link = *frame->GetPhoneLink();
+  ASSERT_NE(link.GetPhone(), nullptr);
+  EXPECT_EQ(link.GetPhone(), link.GetManager()->GetPhoneInterface());
+  EXPECT_EQ(g_pPhone, link.GetPhone());
+  // A session brings the link up without the settings being attached
+  // again (as the dialer's own reads do): the phone's calls reach the dialer.
+  const size_t before = sim->GetTranscript().Records().size();
+  CPhoneInterface* phone = link.GetPhone();
+  ASSERT_TRUE(phone->BeginSession(SESSION_GENERAL, 0));
+  phone->EndSession();
+  EXPECT_TRUE(link.IsConnected());
+  EXPECT_GT(sim->GetTranscript().Records().size(), before);
+  auto* dialer = dynamic_cast<CDialerView*>(frame->GetCurrentPage());
+  ASSERT_NE(dialer, nullptr);
+  sim->IncomingCall("+491701234567");
+  EXPECT_TRUE(driver.RunUntil([&] { return dialer->m_line.GetCallerNumber() == u"+491701234567"; }, 60000));
+  sim->FarEndHangsUp();
+  EXPECT_TRUE(driver.Failures().empty()) << (driver.Failures().empty() ? "" : driver.Failures().front());
 }
 
 TEST_F(KalumoWalk, TheFolderButtonOpensTheTreeAndEveryFolderIsReachedByTaps) {

@@ -25,6 +25,7 @@
 #include "platform/ui/ListControl.h"
 #include "platform/ui/Resources.h"
 #include "tests/app/media/LogoDialogFixtures.h"
+#include "tests/app/shell/FakePhone.h"
 #include "tests/app/media/LogoEditTestUtil.h"
 
 using platform::WString;
@@ -246,8 +247,8 @@ TEST_F(EditLogo, KindsReduceTheColoursOnlyWhenTheDepthFalls) {
 }
 
 TEST_F(EditLogo, SendAndUploadByKindDataFileAndCapability) {
-  PhoneProfile profile{};
-  g_pProfile = &profile;
+  AttachedProfile attached;
+  PhoneProfile& profile = attached.profile;
   CPhoneLink link;
   page_.page.m_pPhoneLink = &link;
   struct Case {
@@ -275,7 +276,6 @@ TEST_F(EditLogo, SendAndUploadByKindDataFileAndCapability) {
       EXPECT_FALSE(d.GetDlgItem(CEditLogoDlg::kSendButton)->IsWindowEnabled());
     });
   }
-  g_pProfile = nullptr;
 }
 
 TEST_F(EditLogo, ZoomStopsAtTwelveAndAtOne) {

@@ -139,9 +139,8 @@ TEST(CAtPhonebookStore, WritesTouchedRecordsAndEndsTheBatchOnClose) {
 }
 
 TEST(CAtPhonebookStore, KnowsWhereAReadThatStopsAtAGapStopped) {
-  PhoneProfile profile;
-  profile.StopAtFirstEmpty = 1;
-  g_pProfile = &profile;
+  AttachedProfile attached;
+  attached.profile.StopAtFirstEmpty = 1;
   PhonebookPhone phone;
   phone.locations = {{MEM_ME, {1, 2, 3}}, {MEM_SM, {1}}};
   CAtPhonebookStore store;
@@ -152,7 +151,6 @@ TEST(CAtPhonebookStore, KnowsWhereAReadThatStopsAtAGapStopped) {
   EXPECT_TRUE(store.WasRead(0x10004));  // the empty location that ended it
   EXPECT_FALSE(store.WasRead(0x10005));
   EXPECT_TRUE(store.WasRead(0x20150));  // the SIM is read whole
-  g_pProfile = nullptr;
 }
 
 TEST(CAtPhonebookStore, CancelAbortsAndStopsLaterSteps) {

@@ -9,6 +9,7 @@
 #include "app/common/CPoomApp.h"
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
+#include "tests/app/shell/FakePhone.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/ui/Application.h"
@@ -222,8 +223,8 @@ TEST_F(OutlookTest, MultiFieldPhoneEntriesGiveEveryNumber) {
   e.SetWorkNumber(u"4");
   e.SetFaxNumber(u"5");
   e.m_nPreferredKind = NUMBER_HOME;
-  PhoneProfile profile;
-  g_pProfile = &profile;
+  AttachedProfile attached;
+  PhoneProfile& profile = attached.profile;
   for (int multi : {0, 1}) {
     profile.MultiFieldEntries = static_cast<uint8_t>(multi);
     COutlookListItem item;

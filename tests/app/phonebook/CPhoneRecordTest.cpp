@@ -8,6 +8,7 @@
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
+#include "tests/app/shell/FakePhone.h"
 
 using platform::WString;
 
@@ -17,8 +18,6 @@ WString Str(const char16_t* s) { return s ? WString(s) : WString(u"<null>"); }
 
 class PhoneRecordTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_pProfile = &profile_; }
-  void TearDown() override { g_pProfile = nullptr; }
   void Multi(bool on) { profile_.MultiFieldEntries = on ? 1 : 0; }
 
   static void Full(CPhonebookEntryEx& e, int32_t memory) {
@@ -35,7 +34,8 @@ class PhoneRecordTest : public ::testing::Test {
     e.SetNote(u"Eine Notiz, die laenger ist als dreissig Zeichen");
     e.m_nPreferredKind = NUMBER_MOBILE;
   }
-  PhoneProfile profile_;
+  AttachedProfile attached_;
+  PhoneProfile& profile_ = attached_.profile;
 };
 
 TEST_F(PhoneRecordTest, FromEntryBySubFieldsOrOneNumber) {

@@ -241,6 +241,22 @@ TEST_F(DocSyncE2E, ChoosingOnlyTheContactListLeavesMemoriesAlone) {
   EXPECT_TRUE(doc_.AllItems().empty());
 }
 
+TEST_F(DocSyncE2E, AChainCutBeforeItsWriteBackLeavesNothingToTheNext) {
+  std::unique_ptr<CPhonebookEntryEx> carl(NewSimEntry(3, u"Carl", u"+494"));
+  ASSERT_NE(doc_.AddEntry(*carl), nullptr);
+  doc_.SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_SIM);
+  ASSERT_EQ(doc_.SyncMemories(), 1);
+  ASSERT_TRUE(doc_.HasPendingMemories());  // Carl waits; the chain ends here
+  size_t written = sim_->GetTranscript().Bytes(phonesim::Direction::ToPhone).size();
+  doc_.SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_CONTACT_LIST);
+  EXPECT_FALSE(doc_.HasPendingMemories());
+  EXPECT_EQ(doc_.SyncMemories(), 1);
+  EXPECT_EQ(doc_.CommitMemories(), 1);
+  std::string after = sim_->GetTranscript().Bytes(phonesim::Direction::ToPhone).substr(written);
+  EXPECT_EQ(after.find("AT+CPBW"), std::string::npos) << after;
+  EXPECT_EQ(Phone("SM").size(), 2u);
+}
+
 TEST_F(DocSyncE2E, TheContactListThroughEachIrmcAnswerForm) {
   struct Case {
     const char* what;

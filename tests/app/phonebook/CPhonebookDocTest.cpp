@@ -16,6 +16,7 @@
 #include "app/phonebook/EncFile.h"
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
+#include "tests/app/shell/FakePhone.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/Registry.h"
@@ -304,13 +305,13 @@ TEST_F(PhonebookDocTest, LocationsInsideTheMemorysRange) {
 TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo");
-  PhoneProfile profile;
+  AttachedProfile attached;
+  PhoneProfile& profile = attached.profile;
   profile.PhoneMemoryFirst = 1;
   profile.PhoneMemoryLast = 2;
   profile.SimMemoryFirst = 5;
   profile.SimMemoryLast = 9;
   profile.ProfileID = 125;
-  g_pProfile = &profile;
   struct Case {
     uint32_t nameOrder;
     int32_t order;
@@ -330,7 +331,6 @@ TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
   EXPECT_EQ(g_bModel50x, 1);
   EXPECT_STREQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName, "");
   g_bModel50x = 0;
-  g_pProfile = nullptr;
 }
 
 // ---------------------------------------------------------------------------

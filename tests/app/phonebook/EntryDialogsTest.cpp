@@ -18,6 +18,7 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/EditMenuCommands.h"
 #include "app/shell/PhoneGlobals.h"
+#include "tests/app/shell/FakePhone.h"
 #include "app/shell/UiTextHooks.h"
 #include "driverapi/PhoneProfile.h"
 #include "platform/core/Registry.h"
@@ -61,11 +62,10 @@ class EntryDialogsTest : public ::testing::Test {
     InstallUiTextHooks(theTextStore);
     platform::Registry::Instance().DeleteKey(G::kGroupKey);
     std::strcpy(profile_.PhonebookCharSet, "=\"UCS2\"");
-    g_pProfile = &profile_;
+    attached_.link.AttachProfile();  // the document's construction cleared them
     doc_.SetMemoryRanges(1, 100, 1, 10);
   }
   void TearDown() override {
-    g_pProfile = nullptr;
     EXPECT_TRUE(driver_.Failures().empty()) << testing::PrintToString(driver_.Failures());
   }
   // A synchronised entry of the document.
@@ -103,7 +103,8 @@ class EntryDialogsTest : public ::testing::Test {
   ui::Application app_;
   ui::TestDriver driver_;
   CUiHelper helper_;
-  PhoneProfile profile_;
+  AttachedProfile attached_;
+  PhoneProfile& profile_ = attached_.profile;
   CPhonebookDoc doc_;
 };
 

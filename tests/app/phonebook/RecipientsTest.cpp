@@ -20,6 +20,7 @@
 #include "app/shell/PhoneGlobals.h"
 #include "app/common/CNameNumberArray.h"
 #include "driverapi/PhoneProfile.h"
+#include "tests/app/shell/FakePhone.h"
 #include "platform/core/Registry.h"
 #include "platform/pim/ContactProperties.h"
 #include "platform/pim/ContactStore.h"
@@ -92,12 +93,11 @@ class RecipientsTest : public ::testing::Test {
     ASSERT_TRUE(store_.Open());
     SetNameOrder(0);
     profile_.NoPhoneMemory = 1;
-    g_pProfile = &profile_;
+    attached_.link.AttachProfile();  // the clients' construction cleared them
   }
   void TearDown() override {
     COutlookSession::ReleaseInstance();
     CPoomApp::ResetInstance();
-    g_pProfile = nullptr;
     EXPECT_TRUE(driver_.Failures().empty()) << driver_.Failures().front();
   }
   static void SetNameOrder(uint32_t v) {
@@ -134,7 +134,8 @@ class RecipientsTest : public ::testing::Test {
   ui::Application app_;
   ui::TestDriver driver_;
   CUiHelper helper_;
-  PhoneProfile profile_{};
+  AttachedProfile attached_;
+  PhoneProfile& profile_ = attached_.profile;
   CPhoneLink link_;
   pim::ContactStore store_;
 };

@@ -213,6 +213,25 @@ TEST_F(CPhoneLinkTest, ConnectRunsAnEmptySessionAndDestructionClearsTheCurrentPo
   EXPECT_EQ(g_pProfile, nullptr);
 }
 
+TEST_F(CPhoneLinkTest, TheCurrentPhoneIsTheOneTheManagerHoldsNow) {
+  Attach();
+  // The manager replaces its interface without an attach (settings applied
+  // in the dialog, then cancelled).
+  RecordingPhone* old = manager_->phone;
+  manager_->phone = new RecordingPhone;
+  delete old;
+  EXPECT_EQ(g_pPhone, manager_->phone);
+  EXPECT_EQ(link_.GetPhone(), manager_->phone);
+  EXPECT_TRUE(link_.Connect());
+  EXPECT_EQ(manager_->phone->calls, (std::vector<std::string>{"Reopen", "Begin 0 0", "End"}));
+  // Another manager: nothing is current until its settings are attached.
+  link_.AdoptManager(new FakeManager);
+  EXPECT_EQ(g_pPhone, nullptr);
+  EXPECT_EQ(g_pProfile, nullptr);
+  EXPECT_EQ(link_.GetPhone(), nullptr);
+  EXPECT_FALSE(link_.IsConnected());
+}
+
 TEST_F(CPhoneLinkTest, NetworkCodesNeverCut) {
   ASSERT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
   std::u16string text = u"[GSM_Countries]\r310,United States,1\r[GSM_Networks]\r\"310 26\",Two\r\"310 260\",Three\r";

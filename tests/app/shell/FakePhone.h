@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/CPhoneLink.h"
 #include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
 #include "phone/CPhoneInterface.h"
@@ -89,4 +90,21 @@ class FakeManager : public CConnectionManager {
     return saveFails ? 0 : saves;
   }
   int ShowAtCommandDialog() override { return 1; }
+};
+
+// Settings attached as the program attaches them, through a link and its
+// manager, without a phone interface: for code that reads the current
+// profile only.
+struct AttachedProfile {
+  CPhoneLink link;
+  FakeManager* manager = new FakeManager;
+  PhoneProfile& profile = manager->profile;
+
+  explicit AttachedProfile(const PhoneProfile& settings = {}) {
+    delete manager->phone;
+    manager->phone = nullptr;
+    profile = settings;
+    link.AdoptManager(manager);
+    link.AttachProfile();
+  }
 };
