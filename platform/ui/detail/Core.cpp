@@ -223,6 +223,13 @@ bool Core::Post(Handle h, uint32_t msg, WPARAM wParam, LPARAM lParam, std::share
 
 void Core::PostQuit(int code) { Post(0, WM_QUIT, static_cast<WPARAM>(code), 0); }
 
+void Core::PostTimer(WindowImpl* impl, uint32_t id) {
+  if (!impl->timersDue.insert(id).second) return;
+  auto* m = new PostedMessage(impl->handle, kTimerDueMessage, id, 0, nullptr);
+  HandOver(m);
+  QCoreApplication::postEvent(this, m, Qt::LowEventPriority);
+}
+
 intptr_t Core::Call(std::function<intptr_t()> fn, intptr_t refused) {
   if (IsUiThread()) return fn();
   auto request = std::make_shared<CallRequest>();
@@ -277,6 +284,12 @@ void Core::customEvent(QEvent* e) {
     if (quitting) return;
     WindowImpl* impl = Find(m->handle);
     if (!impl || !impl->alive) return;  // the window is gone: dropped
+    if (m->msg == kTimerDueMessage) {
+      uint32_t id = static_cast<uint32_t>(m->wParam);
+      impl->timersDue.erase(id);
+      if (impl->timers.count(id)) Dispatch(impl, WM_TIMER, id, 0);  // unless killed meanwhile
+      return;
+    }
     Dispatch(impl, m->msg, m->wParam, m->lParam);
   } else if (e->type() == CallEvent::kType) {
     auto request = static_cast<CallEvent*>(e)->request;
