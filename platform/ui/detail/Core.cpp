@@ -280,17 +280,16 @@ void Core::customEvent(QEvent* e) {
       }
       return;
     }
+    WindowImpl* impl = Find(m->handle);
+    const bool timer = m->msg == kTimerDueMessage;
+    const uint32_t timerId = static_cast<uint32_t>(m->wParam);
+    // Also when dropped: a timer whose message was dropped runs out again.
+    if (impl && timer) impl->timersDue.erase(timerId);
     // After the quit message the loop takes nothing more from the queue.
     if (quitting) return;
-    WindowImpl* impl = Find(m->handle);
     if (!impl || !impl->alive) return;  // the window is gone: dropped
-    if (m->msg == kTimerDueMessage) {
-      uint32_t id = static_cast<uint32_t>(m->wParam);
-      impl->timersDue.erase(id);
-      if (impl->timers.count(id)) Dispatch(impl, WM_TIMER, id, 0);  // unless killed meanwhile
-      return;
-    }
-    Dispatch(impl, m->msg, m->wParam, m->lParam);
+    if (!timer) Dispatch(impl, m->msg, m->wParam, m->lParam);
+    else if (impl->timers.count(timerId)) Dispatch(impl, WM_TIMER, timerId, 0);  // unless killed meanwhile
   } else if (e->type() == CallEvent::kType) {
     auto request = static_cast<CallEvent*>(e)->request;
     {
