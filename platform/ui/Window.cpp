@@ -793,7 +793,7 @@ uint32_t Window::SetTimer(uint32_t id, uint32_t ms) {
     std::weak_ptr<WindowImpl> weak = impl_;
     QObject::connect(t, &QTimer::timeout, t, [weak, id] {
       auto impl = weak.lock();
-      if (impl && impl->alive) Core::Get().Dispatch(impl.get(), WM_TIMER, id, 0);
+      if (impl && impl->alive) Core::Get().PostTimer(impl.get(), id);
     });
   }
   auto real = std::chrono::duration_cast<std::chrono::milliseconds>(platform::Clock::Real(std::max<uint32_t>(ms, 10)));

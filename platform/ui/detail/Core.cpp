@@ -213,6 +213,13 @@ bool Core::Post(Handle h, uint32_t msg, WPARAM wParam, LPARAM lParam, std::share
 
 void Core::PostQuit(int code) { Post(0, WM_QUIT, static_cast<WPARAM>(code), 0); }
 
+void Core::PostTimer(WindowImpl* impl, uint32_t id) {
+  if (!impl->timersDue.insert(id).second) return;
+  auto* m = new PostedMessage(impl->handle, kTimerDueMessage, id, 0, nullptr);
+  HandOver(m);
+  QCoreApplication::postEvent(this, m, Qt::LowEventPriority);
+}
+
 intptr_t Core::Call(std::function<intptr_t()> fn, intptr_t refused) {
   if (IsUiThread()) return fn();
   auto request = std::make_shared<CallRequest>();
@@ -263,11 +270,16 @@ void Core::customEvent(QEvent* e) {
       }
       return;
     }
+    WindowImpl* impl = Find(m->handle);
+    const bool timer = m->msg == kTimerDueMessage;
+    const uint32_t timerId = static_cast<uint32_t>(m->wParam);
+    // Also when dropped: a timer whose message was dropped runs out again.
+    if (impl && timer) impl->timersDue.erase(timerId);
     // After the quit message the loop takes nothing more from the queue.
     if (quitting) return;
-    WindowImpl* impl = Find(m->handle);
     if (!impl || !impl->alive) return;  // the window is gone: dropped
-    Dispatch(impl, m->msg, m->wParam, m->lParam);
+    if (!timer) Dispatch(impl, m->msg, m->wParam, m->lParam);
+    else if (impl->timers.count(timerId)) Dispatch(impl, WM_TIMER, timerId, 0);  // unless killed meanwhile
   } else if (e->type() == CallEvent::kType) {
     auto request = static_cast<CallEvent*>(e)->request;
     {

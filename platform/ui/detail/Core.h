@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <thread>
 #include <unordered_map>
@@ -38,6 +39,7 @@ class ScreenWidget;
 // Private messages of the framework.
 constexpr uint32_t kTapAndHoldMessage = 0x0365;
 constexpr uint32_t kStyleChangedMessage = 0x007D;  // WM_STYLECHANGED: wParam old style, lParam new
+constexpr uint32_t kTimerDueMessage = 0x0366;      // a timer ran out: WM_TIMER for wParam
 
 // Control kinds (Window::ControlKind), for SubclassDlgItem.
 enum : int {
@@ -92,6 +94,7 @@ struct WindowImpl {
   bool eraseNeeded = true;
   PaintContext* paint = nullptr;
   std::map<uint32_t, QTimer*> timers;
+  std::set<uint32_t> timersDue;    // their WM_TIMER waits in the queue
   Size lastSize{-1, -1};
   // Tap and hold.
   bool longPressHolds = true;
@@ -157,6 +160,9 @@ class Core : public QObject {
 
   // The queue (any thread).
   bool Post(Handle h, uint32_t msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> payload = nullptr);
+  // A timer that ran out: its WM_TIMER goes behind everything else in the
+  // queue, one at a time per timer.
+  void PostTimer(WindowImpl* impl, uint32_t id);
   intptr_t Call(std::function<intptr_t()> fn, intptr_t refused);
   void RefusePendingCalls();
   void PostQuit(int code);

@@ -78,7 +78,17 @@ std::string ReadText(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(KalumoProcess, TheWindowsCloseCommandEndsTheProgramWithExitCodeZero) {
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Starts Kalumo on the dialer (which links up with the phone at once) on its
+// own X server, sends the window's close command once the phone has heard
+// from it, and expects the program to end with exit code 0. What went to the
+// phone after the close is left in afterClose.
+void RunAndClose(phonesim::PhoneSim& sim, std::string* afterClose) {
   if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
   const auto dir = testsupport::MakeTempDir("process");
   const auto home = dir / "home";
@@ -97,8 +107,6 @@ TEST(KalumoProcess, TheWindowsCloseCommandEndsTheProgramWithExitCodeZero) {
   }, std::chrono::seconds(60)));
   display = ":" + display.substr(0, display.size() - 1);
 
-  auto sim = testsupport::StartExamplePhone();
-  ASSERT_TRUE(sim);
   const auto runtime = dir / "run";
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -114,7 +122,7 @@ TEST(KalumoProcess, TheWindowsCloseCommandEndsTheProgramWithExitCodeZero) {
   }
   const auto bin = testsupport::BinaryDir() / "app";
   {
-    Child settings({(bin / "kalumo-phone-settings").string(), "--port", sim->SlavePath()}, env,
+    Child settings({(bin / "kalumo-phone-settings").string(), "--port", sim.SlavePath()}, env,
                    (dir / "settings.log").string());
     ASSERT_TRUE(settings.Started());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return settings.Exited(); }, std::chrono::seconds(60)));
@@ -122,10 +130,9 @@ TEST(KalumoProcess, TheWindowsCloseCommandEndsTheProgramWithExitCodeZero) {
   }
 
   const auto log = dir / "kalumo.log";
-  // On the dialer, which links up with the phone at once.
   Child kalumo({(bin / "Kalumo").string(), "Load4"}, env, log.string());
   ASSERT_TRUE(kalumo.Started());
-  ASSERT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "AT", 120000)) << ReadText(log);
+  ASSERT_TRUE(sim.GetTranscript().WaitFor(phonesim::Direction::ToPhone, "AT", 120000)) << ReadText(log);
   ASSERT_FALSE(kalumo.Exited()) << ReadText(log);
 
   const auto script = testsupport::SourceDir() / "tests/app/main/close_window.py";
@@ -134,9 +141,39 @@ TEST(KalumoProcess, TheWindowsCloseCommandEndsTheProgramWithExitCodeZero) {
                                     &out),
             0)
       << out;
+  const size_t sentBefore = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone).size();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return kalumo.Exited(); }, std::chrono::seconds(120))) << ReadText(log);
   EXPECT_TRUE(WIFEXITED(kalumo.Status())) << ReadText(log);
   EXPECT_EQ(WEXITSTATUS(kalumo.Status()), 0) << ReadText(log);
+  *afterClose = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone).substr(sentBefore);
+}
+
+TEST(KalumoProcess, TheWindowsCloseCommandEndsTheProgramWithExitCodeZero) {
+  auto sim = testsupport::StartExamplePhone();
+  ASSERT_TRUE(sim);
+  std::string afterClose;
+  RunAndClose(*sim, &afterClose);
+  sim->Stop();
+}
+
+// Every answer late: each of the dialer's signal and battery polls takes
+// longer than the time between them, so a poll is always due. The close
+// still comes before the next poll: the program ends after the exchange it
+// was in, without polling on.
+TEST(KalumoProcess, TheCloseCommandComesBeforeTheNextPollOfASlowPhone) {
+  auto sim = testsupport::StartExamplePhone();
+  ASSERT_TRUE(sim);
+  phonesim::Fault late;
+  late.kind = phonesim::FaultKind::Late;
+  late.after = 1;
+  late.times = -1;
+  late.delayMs = 3000;
+  sim->AddFault(late);
+  std::string afterClose;
+  RunAndClose(*sim, &afterClose);
+  // A poll that had begun as the close went out may still be sent.
+  EXPECT_LE(Count(afterClose, "AT+CSQ") + Count(afterClose, "AT+CBC"), 1u)
+      << phonesim::Transcript::Escape(afterClose);
   sim->Stop();
 }
 
