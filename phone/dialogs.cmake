@@ -3,7 +3,7 @@
 # fuzz build links it alone.
 kalumo_static_library(kalumo_phone_ports
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PortDiscovery.cpp
-  LIBS kalumo_shell_text kalumo_platform_core)
+  LIBS kalumo_platform_text kalumo_platform_core)
 
 # The library's dialogs: Communication Settings with its Advanced dialog,
 # and the Send AT Command dialog. Apart from the classes of the phone-access
@@ -11,4 +11,4 @@ kalumo_static_library(kalumo_phone_ports
 kalumo_static_library(kalumo_phone_dialogs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CAdvancedCommDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/CCommSettingsDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CAtCommandDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/DorsanDialogs.cpp
-  LIBS kalumo_phone_ports kalumo_phone_access kalumo_shell_text kalumo_ui kalumo_platform_core)
+  LIBS kalumo_phone_ports kalumo_phone_access kalumo_platform_text kalumo_ui kalumo_platform_core)

@@ -6,7 +6,7 @@ kalumo_static_library(kalumo_phone_access
           ${CMAKE_CURRENT_LIST_DIR}/ModelProfile.cpp ${CMAKE_CURRENT_LIST_DIR}/CConnectionManagerImpl.cpp
           ${CMAKE_CURRENT_LIST_DIR}/DorsanTexts.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SmartMessageLogo.cpp ${CMAKE_CURRENT_LIST_DIR}/SmartMessageRingtone.cpp
-  LIBS kalumo_irmc kalumo_melody_notes kalumo_gsm_alphabet kalumo_phone_profile kalumo_shell_text kalumo_driver_types kalumo_driver_common kalumo_platform_core)
+  LIBS kalumo_irmc kalumo_melody_notes kalumo_gsm_alphabet kalumo_phone_profile kalumo_platform_text kalumo_driver_types kalumo_driver_common kalumo_platform_core)
 
 kalumo_module(Dorsan
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Dorsan.cpp

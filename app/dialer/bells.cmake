@@ -21,6 +21,6 @@ kalumo_static_library(kalumo_dialer_bells
           ${CMAKE_CURRENT_LIST_DIR}/CBellMidi.cpp ${CMAKE_CURRENT_LIST_DIR}/CDialerBell.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CBellPlayButton.cpp ${CMAKE_CURRENT_LIST_DIR}/CRingToneDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/DialerKeySounds.cpp
-  LIBS kalumo_dialer_wave kalumo_dialer_skins kalumo_ringtones kalumo_dialer kalumo_shell_ui kalumo_shell_text kalumo_driver_common
+  LIBS kalumo_dialer_wave kalumo_dialer_skins kalumo_ringtones kalumo_dialer kalumo_shell_ui kalumo_platform_text kalumo_driver_common
        kalumo_ui kalumo_platform_media kalumo_platform_core)
 add_dependencies(kalumo_dialer_bells kalumo_default_bell)

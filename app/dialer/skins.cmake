@@ -31,7 +31,7 @@ kalumo_static_library(kalumo_dialer_skins
           ${CMAKE_CURRENT_LIST_DIR}/CDialerSkin.cpp ${CMAKE_CURRENT_LIST_DIR}/CSkinDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/DisplayStrings.cpp ${CMAKE_CURRENT_LIST_DIR}/DialerBitmaps.cpp
           ${KALUMO_DIALER_BITMAPS_CPP}
-  LIBS kalumo_dialer_skin_layout kalumo_dialer kalumo_logo_picture kalumo_shell_ui kalumo_shell_text kalumo_ui kalumo_gdi
+  LIBS kalumo_dialer_skin_layout kalumo_dialer kalumo_logo_picture kalumo_shell_ui kalumo_platform_text kalumo_ui kalumo_gdi
        kalumo_platform_core)
 
 # The built-in skin's text file, seeded into "\Windows" at first start.

@@ -2,7 +2,7 @@
 # logo kind. The logo editor and the logo page both open it.
 kalumo_static_library(kalumo_logo_convert
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CIconConvertDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/LogoPageStrings.cpp
-  LIBS kalumo_logo_edit kalumo_shell_frame kalumo_shell_ui kalumo_shell_text kalumo_ui kalumo_gdi kalumo_platform_core)
+  LIBS kalumo_logo_edit kalumo_shell_frame kalumo_shell_ui kalumo_platform_text kalumo_ui kalumo_gdi kalumo_platform_core)
 
 # The logo page with its picture lists and the Icon Download dialog (and the
 # editor's dialogs it opens), with

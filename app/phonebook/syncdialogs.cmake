@@ -4,5 +4,5 @@ kalumo_static_library(kalumo_phonebook_sync_dialogs
           ${CMAKE_CURRENT_LIST_DIR}/CPhoneSyncDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/COutlookSyncDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/COutlookImportDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/CPasswordDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CPhonebookOptionsDlg.cpp
-  LIBS kalumo_recipients kalumo_phonebook kalumo_shell_ui kalumo_shell_services kalumo_shell_text kalumo_ui
+  LIBS kalumo_recipients kalumo_phonebook kalumo_shell_ui kalumo_shell_services kalumo_platform_text kalumo_ui
        kalumo_platform_core)

@@ -4,4 +4,4 @@ kalumo_static_library(kalumo_shell_commandbar
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CCeCommandBar2.cpp
           ${CMAKE_CURRENT_LIST_DIR}/UiTextHooks.cpp
           ${CMAKE_CURRENT_LIST_DIR}/EditMenuCommands.cpp
-  LIBS kalumo_shell_text kalumo_ui)
+  LIBS kalumo_platform_text kalumo_ui)

@@ -73,5 +73,5 @@ kalumo_static_library(kalumo_shell_ui
           ${CMAKE_CURRENT_LIST_DIR}/HelpViewer.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CoreServiceBitmaps.cpp
           ${KALUMO_CORE_BITMAPS_CPP}
-  LIBS kalumo_contacts kalumo_shell_services kalumo_shell_commandbar kalumo_shell_text kalumo_ui kalumo_gdi
+  LIBS kalumo_contacts kalumo_shell_services kalumo_shell_commandbar kalumo_platform_text kalumo_ui kalumo_gdi
        kalumo_platform_core)

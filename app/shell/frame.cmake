@@ -17,7 +17,7 @@ kalumo_static_library(kalumo_shell_frame
           ${CMAKE_CURRENT_LIST_DIR}/ShellStrings.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ShellPaths.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ShellBitmaps.cpp
-  LIBS kalumo_shell_ui kalumo_shell_commandbar kalumo_contacts kalumo_recipient_list kalumo_shell_services kalumo_shell_text
+  LIBS kalumo_shell_ui kalumo_shell_commandbar kalumo_contacts kalumo_recipient_list kalumo_shell_services kalumo_platform_text
        kalumo_ui kalumo_gdi kalumo_platform_core)
 
 # The application object (the program's start and exit).
