@@ -167,7 +167,9 @@ TEST(KalumoProcess, TheCloseCommandComesBeforeTheNextPollOfASlowPhone) {
   late.kind = phonesim::FaultKind::Late;
   late.after = 1;
   late.times = -1;
-  late.delayMs = 3000;
+  // A session links up afresh with about ten commands, so even a second an
+  // answer keeps each poll longer than the five and six seconds between them.
+  late.delayMs = 1000;
   sim->AddFault(late);
   std::string afterClose;
   RunAndClose(*sim, &afterClose);

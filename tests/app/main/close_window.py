@@ -18,7 +18,8 @@ x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.
                          ctypes.POINTER(ctypes.c_uint)]
 x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 x.XFree.argtypes = [ctypes.c_void_p]
 
 CLIENT_MESSAGE = 33
@@ -71,7 +72,10 @@ def main():
     event.xclient.format = 32
     event.xclient.l[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
     x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x.XFlush(display)
+    # A flush is not enough: the server drops what a client that has hung up
+    # left unread, so the script waits until the server has sent the message.
+    x.XSync(display, 0)
+    x.XCloseDisplay(display)
 
 
 if __name__ == "__main__":
