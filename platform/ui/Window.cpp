@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QWidget>
 #include <map>
@@ -701,6 +702,16 @@ void Window::InvalidateRect(const Rect* rect, bool erase) {
   if (r.IsEmpty()) return;
   impl_->invalid = impl_->invalid.Union(r);
   impl_->eraseNeeded = impl_->eraseNeeded || erase;
+  // A scrolled control (list, tree, multi-line edit) shows its content in
+  // its viewport; its frame, header and scroll bars repaint themselves when
+  // they change. Updating the whole control would repaint those and, as the
+  // frame is not opaque, the parent's picture under it too.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->Widget())) {
+    QWidget* view = area->viewport();
+    QRect inView = QRect(r.left, r.top, r.Width(), r.Height()).translated(-view->pos()) & view->rect();
+    if (!inView.isEmpty()) view->update(inView);
+    return;
+  }
   impl_->Widget()->update(r.left, r.top, r.Width(), r.Height());
 }
 

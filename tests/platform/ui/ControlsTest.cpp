@@ -1,5 +1,7 @@
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QTreeView>
 
 #include "platform/ui/Button.h"
@@ -331,6 +333,71 @@ TEST_F(ControlsTest, VirtualListRefilledWithANewColumnWidthPaintsItsRowsOnce) {
     for (int i = 0; i < 5; ++i) driver.Pump();
     EXPECT_EQ(counter.paints, 1) << "width " << widthNow;
     EXPECT_EQ(list.GetColumnWidth(1), widthNow);
+  }
+}
+
+namespace {
+
+// Every paint in the process: the widget and the area it painted.
+class PaintRecorder : public QObject {
+ public:
+  PaintRecorder() { qApp->installEventFilter(this); }
+  ~PaintRecorder() override { qApp->removeEventFilter(this); }
+  std::vector<std::pair<QObject*, QRect>> paints;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) paints.emplace_back(o, static_cast<QPaintEvent*>(e)->rect());
+    return false;
+  }
+};
+
+}  // namespace
+
+// Invalidating a scrolled control repaints its content alone: neither its
+// frame, header and scroll bar nor the parent's picture under the frame,
+// which a typed key's refill of a long list would otherwise paint again.
+TEST_F(ControlsTest, InvalidatingAScrolledControlRepaintsOnlyItsContent) {
+  ListControl list;
+  TreeControl tree;
+  Edit edit;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_OWNERDATA, Rect{0, 0, 200, 100}, &parent, 203));
+  list.InsertColumn(0, u"Name", LVCFMT_LEFT, 100);
+  list.SetItemCount(50);
+  ASSERT_TRUE(tree.Create(WS_VISIBLE | WS_BORDER, Rect{0, 105, 200, 165}, &parent, 204));
+  for (int i = 0; i < 20; ++i) tree.InsertItem(platform::FormatText(u"item %d", i));
+  ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER | ES_MULTILINE | WS_VSCROLL, Rect{0, 170, 200, 230}, &parent, 1011));
+  edit.SetWindowText(u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+  struct Case {
+    const char* name;
+    ui::Window* control;
+  } cases[] = {{"list", &list}, {"tree", &tree}, {"multi-line edit", &edit}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.Paint(*c.control); }, 10000)) << c.name;
+    driver.Pump();
+    // The toolkit's scroll area that stands where the control does.
+    QAbstractScrollArea* area = nullptr;
+    const ui::Point at = c.control->ClientToScreen(ui::Point{0, 0});
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* a = qobject_cast<QAbstractScrollArea*>(w);
+          a && a->isVisible() && a->mapTo(a->window(), QPoint(0, 0)) == QPoint(at.x, at.y))
+        area = a;
+    ASSERT_NE(area, nullptr) << c.name;
+    QWidget* view = area->viewport();
+    // A whole invalidation, then a part in client coordinates (the list's
+    // rows start under its header).
+    const ui::Rect part{20, 30, 60, 40};
+    for (const ui::Rect* rect : {static_cast<const ui::Rect*>(nullptr), &part}) {
+      PaintRecorder recorder;
+      c.control->InvalidateRect(rect);
+      driver.Pump();
+      const QRect asked(part.left, part.top, part.Width(), part.Height());
+      const QRect expected = rect ? asked.translated(-view->pos()) & view->rect() : view->rect();
+      ASSERT_EQ(recorder.paints.size(), 1u) << c.name << (rect ? " part" : " whole");
+      EXPECT_EQ(recorder.paints[0].first, view) << c.name;
+      EXPECT_TRUE(recorder.paints[0].second.contains(expected)) << c.name;
+      if (rect) EXPECT_LT(recorder.paints[0].second.height(), view->height()) << c.name;
+    }
   }
 }
 
