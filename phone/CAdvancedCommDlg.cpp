@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "phone/DorsanTexts.h"
+#include "phone/DorsanDialogs.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/WindowTextSink.h"
 
@@ -42,12 +42,12 @@ CAdvancedCommDlg::CAdvancedCommDlg(PhoneProfile& working, ui::Window* parent)
 bool CAdvancedCommDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   WindowTextSink sink(*this);
-  DorsanTextStore().LoadDialogTexts(kDialogId, sink);
+  DialogTextStore().LoadDialogTexts(kDialogId, sink);
   Fill(GetDlgItemAs<ui::ComboBox>(kDataBitsId), {u"4", u"5", u"6", u"7", u"8"}, m_working.DataBitsIndex);
   Fill(GetDlgItemAs<ui::ComboBox>(kParityId),
-       {DorsanText(8), DorsanText(9), DorsanText(10), DorsanText(11), DorsanText(12)}, m_working.ParityIndex);
+       {DialogText(8), DialogText(9), DialogText(10), DialogText(11), DialogText(12)}, m_working.ParityIndex);
   Fill(GetDlgItemAs<ui::ComboBox>(kStopBitsId), {u"1", u"1.5", u"2"}, m_working.StopBitsIndex);
-  Fill(GetDlgItemAs<ui::ComboBox>(kFlowControlId), {DorsanText(13), DorsanText(14), DorsanText(15)},
+  Fill(GetDlgItemAs<ui::ComboBox>(kFlowControlId), {DialogText(13), DialogText(14), DialogText(15)},
        m_working.FlowControlIndex);
   return true;
 }

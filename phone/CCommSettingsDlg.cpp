@@ -5,8 +5,7 @@
 
 #include "drivers/core/dRegKey.h"
 #include "phone/CAdvancedCommDlg.h"
-#include "phone/CConnectionManagerImpl.h"
-#include "phone/DorsanTexts.h"
+#include "phone/DorsanDialogs.h"
 #include "phone/ModelProfile.h"
 #include "phone/PortDiscovery.h"
 #include "platform/core/SerialPort.h"
@@ -76,7 +75,7 @@ void AddPort(ui::ComboBox& combo, WStringView name) {
 
 // What a failed connection test adds to text 3: the port and why.
 WString FailureDetail(int link, WStringView port) {
-  if (link == CCommSettingsDlg::kInfrared) return u"\n\n" + DorsanText(5) + kInfraredMissing + u".";
+  if (link == CCommSettingsDlg::kInfrared) return u"\n\n" + DialogText(5) + kInfraredMissing + u".";
   if (std::string note = platform::PortOpenFailureNote(); !note.empty()) return platform::Utf8ToUtf16(note);
   return u"\n\nNo answer from the phone on " + WString(port) + u".";
 }
@@ -98,7 +97,7 @@ int CCommSettingsDlg::Run(CConnectionManagerImpl& manager, PhoneProfile& working
 bool CCommSettingsDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   WindowTextSink sink(*this);
-  DorsanTextStore().LoadDialogTexts(kTextBlockId, sink);
+  DialogTextStore().LoadDialogTexts(kTextBlockId, sink);
 
   auto* connection = GetDlgItemAs<ui::ComboBox>(kConnectionId);
   auto* speed = GetDlgItemAs<ui::ComboBox>(kSpeedId);
@@ -106,9 +105,9 @@ bool CCommSettingsDlg::OnInitDialog() {
   if (!connection || !speed || !model) return true;
 
   PortDiscovery::Discover();
-  connection->SetItemData(connection->AddString(DorsanText(4)), kSerial);
-  connection->SetItemData(connection->AddString(DorsanText(5) + kInfraredMissing), kInfrared);
-  if (PortDiscovery::Results().portCount > 0) connection->SetItemData(connection->AddString(DorsanText(6)), kBluetooth);
+  connection->SetItemData(connection->AddString(DialogText(4)), kSerial);
+  connection->SetItemData(connection->AddString(DialogText(5) + kInfraredMissing), kInfrared);
+  if (PortDiscovery::Results().portCount > 0) connection->SetItemData(connection->AddString(DialogText(6)), kBluetooth);
   int link = kSerial;
   if (m_working.ConnectionType == CONNECTION_IRCOMM || m_working.ConnectionType == CONNECTION_IR_FBUS)
     link = kInfrared;
@@ -122,7 +121,7 @@ bool CCommSettingsDlg::OnInitDialog() {
 
   SetDlgItemText(kDescriptionId, u"");
   ModelComboAdapter adapter(*model);
-  FillModelCombo(adapter);
+  DialogHost().fillModelCombo(adapter);
   int current = FindItemData(*model, static_cast<uintptr_t>(static_cast<uint32_t>(m_working.ProfileID)));
   model->SetCurSel(current >= 0 ? current : 0);
   ShowModelDescription();
@@ -177,7 +176,7 @@ void CCommSettingsDlg::ShowModelDescription() {
   int selected = model ? model->GetCurSel() : ui::CB_ERR;
   if (selected < 0) return;
   char16_t description[kModelDescriptionUnits] = {};
-  if (GetModelDescription(static_cast<int32_t>(model->GetItemData(selected)), description))
+  if (DialogHost().modelDescription(static_cast<int32_t>(model->GetItemData(selected)), description))
     SetDlgItemText(kDescriptionId, WStringView(description, platform::TextLength(description, kModelDescriptionUnits)));
 }
 
@@ -201,13 +200,12 @@ bool CCommSettingsDlg::TakeSelections() {
   // The port box's text: the chosen item or what the user typed.
   WString chosen = port->GetWindowText();
   if (!chosen.empty() && !SetProfilePort(m_working, chosen)) {
-    ui::MessageBox(this, u"The port name is too long: " + chosen, DorsanText(7), ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    ui::MessageBox(this, u"The port name is too long: " + chosen, DialogText(7), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return false;
   }
   if (model->GetCurSel() >= 0) m_working.ProfileID = static_cast<int32_t>(model->GetItemData(model->GetCurSel()));
 
-  if (!GetModelList()) return false;
-  if (const uint8_t* block = FindModelBlock(m_working.ProfileID)) ApplyModelBlock(block, m_working);
+  if (!DialogHost().takeModelBlock(m_working)) return false;
   // A port field without its terminator (a damaged settings file) names no
   // port; cutting it could name another one.
   if (platform::TextLength(m_working.PortName, kPortNameUnits) >= kPortNameUnits)
@@ -236,7 +234,7 @@ void CCommSettingsDlg::TakeConnectionType() {
 }
 
 int CCommSettingsDlg::Box(int textId, uint32_t type) {
-  return ui::MessageBox(this, DorsanText(textId), DorsanText(7), type, static_cast<uint32_t>(textId));
+  return ui::MessageBox(this, DialogText(textId), DialogText(7), type, static_cast<uint32_t>(textId));
 }
 
 void CCommSettingsDlg::OnOK() {
@@ -247,13 +245,13 @@ void CCommSettingsDlg::OnOK() {
   platform::ClearPortOpenFailure();
   {
     ui::WaitCursor wait;
-    applied = m_manager.Apply(m_working);
+    applied = DialogHost().apply(m_manager, m_working);
   }
   if (applied) {
     Box(2, ui::MB_OK | ui::MB_ICONINFORMATION);
     EndDialog(ui::IDOK);
   } else {
-    ui::MessageBox(this, DorsanText(3) + FailureDetail(SelectedLink(), ProfilePort(m_working)), DorsanText(7),
+    ui::MessageBox(this, DialogText(3) + FailureDetail(SelectedLink(), ProfilePort(m_working)), DialogText(7),
                    ui::MB_OK | ui::MB_ICONEXCLAMATION, 3u);
   }
 }
@@ -265,6 +263,6 @@ bool CCommSettingsDlg::OnHelpInfo() {
     help += p.name + u"  " + p.device;
     if (!p.stableName.empty()) help += u"  " + p.stableName;
   }
-  if (!help.empty()) ui::MessageBox(this, help, DorsanText(7), ui::MB_OK | ui::MB_ICONINFORMATION);
+  if (!help.empty()) ui::MessageBox(this, help, DialogText(7), ui::MB_OK | ui::MB_ICONINFORMATION);
   return true;
 }

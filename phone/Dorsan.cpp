@@ -4,10 +4,12 @@
 
 #include "phone/CConnectionManagerImpl.h"
 #include "phone/CDorsan.h"
-#include "phone/DorsanDialogs.h"
+#include "phone/DorsanDialogLoader.h"
 
 extern "C" __attribute__((visibility("default"))) CConnectionManager* CreateInstance() {
-  static const bool installed = (InstallDorsanDialogs(), true);
+  // The dialogs' module, and with it the window framework, loads only when
+  // a dialog or message box is first shown.
+  static const bool installed = (ConnectDorsanDialogs(&DorsanDialogModule), true);
   (void)installed;
   return new (std::nothrow) CConnectionManagerImpl;
 }

@@ -2,14 +2,34 @@
 
 #include "phone/CAtCommandDlg.h"
 #include "phone/CCommSettingsDlg.h"
-#include "phone/CConnectionManagerImpl.h"
-#include "phone/DorsanTexts.h"
+#include "platform/text/CTextStore.h"
 #include "platform/ui/MessageBox.h"
 
-void InstallDorsanDialogs() {
-  CConnectionManagerImpl::SetSettingsDialog(&CCommSettingsDlg::Run);
-  CConnectionManagerImpl::SetAtCommandDialog(&CAtCommandDlg::Run);
-  SetDorsanMessageBoxHook([](platform::WStringView text, platform::WStringView caption, unsigned type) {
-    return ui::MessageBox(nullptr, text, caption, type);
-  });
+namespace {
+
+DorsanDialogHost& Host() {
+  static DorsanDialogHost host{};
+  return host;
+}
+
+int MessageBoxWithoutOwner(platform::WStringView text, platform::WStringView caption, unsigned type) {
+  return ui::MessageBox(nullptr, text, caption, type);
+}
+
+}  // namespace
+
+const DorsanDialogTable& InstallDorsanDialogs(const DorsanDialogHost& host) {
+  static const DorsanDialogTable table{&CCommSettingsDlg::Run, &CAtCommandDlg::Run, &MessageBoxWithoutOwner};
+  Host() = host;
+  return table;
+}
+
+const DorsanDialogHost& DialogHost() { return Host(); }
+
+const CTextStore& DialogTextStore() { return *Host().texts; }
+
+platform::WString DialogText(int id) {
+  platform::WString text;
+  DialogTextStore().LoadString(id, text);
+  return text;
 }

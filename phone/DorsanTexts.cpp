@@ -69,7 +69,10 @@ int DorsanMessageBox(platform::WStringView text, platform::WStringView caption, 
     std::lock_guard lock(Hook().mutex);
     hook = Hook().hook;
   }
-  if (hook) return hook(text, caption, type);
+  return hook ? hook(text, caption, type) : UnshownMessageBox(text, caption, type);
+}
+
+int UnshownMessageBox(platform::WStringView text, platform::WStringView caption, unsigned type) {
   platform::DebugOutput(platform::WString(caption) + u": " + platform::WString(text) + u"\n");
   return CTextStore::DefaultAnswer(type);
 }

@@ -25,3 +25,6 @@ platform::WString DorsanText(int id);
 using DorsanMessageBoxHook = std::function<int(platform::WStringView text, platform::WStringView caption, unsigned type)>;
 void SetDorsanMessageBoxHook(DorsanMessageBoxHook hook);
 int DorsanMessageBox(platform::WStringView text, platform::WStringView caption, unsigned type);
+// What a box shows when no window framework can: the debug output, and the
+// answer of a dismissed box.
+int UnshownMessageBox(platform::WStringView text, platform::WStringView caption, unsigned type);

@@ -4,13 +4,15 @@
 kalumo_static_library(kalumo_phone_access
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CPhoneInterfaceImpl.cpp ${CMAKE_CURRENT_LIST_DIR}/CPhoneInterfaceImplReads.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ModelProfile.cpp ${CMAKE_CURRENT_LIST_DIR}/CConnectionManagerImpl.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/DorsanTexts.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/DorsanTexts.cpp ${CMAKE_CURRENT_LIST_DIR}/DorsanDialogLoader.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SmartMessageLogo.cpp ${CMAKE_CURRENT_LIST_DIR}/SmartMessageRingtone.cpp
   LIBS kalumo_irmc kalumo_melody_notes kalumo_gsm_alphabet kalumo_phone_profile kalumo_platform_text kalumo_driver_types kalumo_driver_common kalumo_platform_core)
 
 kalumo_module(Dorsan
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Dorsan.cpp
-  LIBS kalumo_phone_dialogs kalumo_phone_access)
+  LIBS kalumo_phone_access)
+# Whatever loads Dorsan may show its dialogs.
+add_dependencies(Dorsan DorsanDialogs)
 
 # The shipped model list, seeded into "\Windows" at first start.
 set(KALUMO_MODEL_FILE ${CMAKE_BINARY_DIR}/shipped/kalumo.klp)

@@ -9,6 +9,7 @@
 #include "drivers/core/dRegKey.h"
 #include "phone/CConnectionManagerImpl.h"
 #include "phone/CPhoneInterface.h"
+#include "phone/DorsanDialogLoader.h"
 #include "phone/DorsanTexts.h"
 #include "phone/ModelProfile.h"
 #include "platform/core/ByteOrder.h"
@@ -16,6 +17,7 @@
 #include "tests/phone/FakeDriver.h"
 #include "tests/phone/PhoneInterfaceFixture.h"
 #include "tests/platform/text/TextFileFixtures.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -415,6 +417,30 @@ TEST_F(ConnectionManager, LibraryTextsPreferTheLanguageFile) {
   EXPECT_EQ(text.substr(0, 19), u"Connection failed!\n");
   ASSERT_TRUE(DorsanTextStore().LoadString(16, text));
   EXPECT_EQ(text, u"Built-In");
+}
+
+// The dialogs' module may be missing from an installation: nothing is
+// shown, the settings stay, and stderr says why.
+TEST_F(ConnectionManager, WithoutTheDialogsModuleNothingIsShownAndStderrSaysWhy) {
+  const char* moduleDir = std::getenv("KALUMO_MODULE_DIR");
+  const std::string saved = moduleDir ? moduleDir : "";
+  setenv("KALUMO_MODULE_DIR", testsupport::MakeTempDir("nomodules").c_str(), 1);
+  ConnectDorsanDialogs(&DorsanDialogModule);
+  PhoneProfile before = *manager->GetProfile();
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(manager->Edit(1), 0);
+  EXPECT_EQ(manager->New(kBase), 0);
+  EXPECT_EQ(manager->ShowAtCommandDialog(), 1);
+  EXPECT_EQ(DorsanMessageBox(u"text", u"caption", CTextStore::kMbYesNo), CTextStore::DefaultAnswer(CTextStore::kMbYesNo));
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(std::memcmp(&before, manager->GetProfile(), sizeof before), 0);
+  EXPECT_NE(err.find("Dorsan: cannot show the phone settings dialogs"), std::string::npos) << err;
+  EXPECT_NE(err.find("DorsanDialogs.so"), std::string::npos) << err;
+  SetDorsanMessageBoxHook(nullptr);
+  if (moduleDir) setenv("KALUMO_MODULE_DIR", saved.c_str(), 1);
+  else unsetenv("KALUMO_MODULE_DIR");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "drivers/core/dRegKey.h"
 #include "phone/CConnectionManagerImpl.h"
+#include "phone/DorsanDialogLoader.h"
 #include "phone/DorsanDialogs.h"
 #include "phone/DorsanTexts.h"
 #include "phone/ModelProfile.h"
@@ -30,7 +31,7 @@ class DorsanDialogFixture : public ::testing::Test {
   void SetUp() override {
     uitest::App();
     platform::Clock::SetScale(0.01);
-    InstallDorsanDialogs();
+    ConnectDorsanDialogs([&table = InstallDorsanDialogs(DorsanOwnDialogHost())] { return &table; });
     FreeModelList();
     ASSERT_TRUE(platform::SeedShippedFiles(platform::ShippedDataDir()));
     ASSERT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));

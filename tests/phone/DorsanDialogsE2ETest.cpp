@@ -79,8 +79,24 @@ TEST(DorsanDialogsE2E, OneWindowFrameworkInTheProcessWithoutTheTestDriver) {
     return out.find(symbol) != std::string::npos;
   };
   EXPECT_FALSE(defines(platform::ModulePath("Dorsan"), "ui::detail::Core::Get()"));
+  EXPECT_FALSE(defines(platform::ModulePath("DorsanDialogs"), "ui::detail::Core::Get()"));
   EXPECT_TRUE(defines(KALUMO_UI_LIBRARY_PATH, "ui::detail::Core::Get()"));
   EXPECT_FALSE(defines(KALUMO_UI_LIBRARY_PATH, "ui::TestDriver::"));
+}
+
+// A program that only talks to the phone loads no window framework with the
+// library: only the dialogs' module, opened when a dialog is shown, needs it.
+TEST(DorsanDialogsE2E, OnlyTheDialogsModuleNeedsTheWindowFramework) {
+  auto needed = [](const std::string& file) {
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand("readelf -d '" + file + "'", &out), 0) << file;
+    return out;
+  };
+  const std::string dorsan = needed(platform::ModulePath("Dorsan"));
+  EXPECT_NE(dorsan.find("(NEEDED)"), std::string::npos);
+  EXPECT_EQ(dorsan.find("kalumo_ui"), std::string::npos) << dorsan;
+  EXPECT_EQ(dorsan.find("Qt6"), std::string::npos) << dorsan;
+  EXPECT_NE(needed(platform::ModulePath("DorsanDialogs")).find("kalumo_ui"), std::string::npos);
 }
 
 }  // namespace
