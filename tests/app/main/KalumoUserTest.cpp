@@ -266,12 +266,6 @@ void DamagedMessageStoreThenDraftThenExit(Session& s, phonesim::PhoneSim& sim, c
 // bring it back); Exit asks, No keeps the program, and once there is room
 // Exit saves. The file saved before stays whole meanwhile.
 void DiskFull(Session& s, phonesim::PhoneSim& sim, const char* word) {
-  // After No on the exit question a second window of the program's name,
-  // showing the same question, comes up within a few seconds and takes no
-  // tap (every run when the machine is quick; a busy machine's runs often
-  // check before it comes). Until that is mended the case runs only when
-  // asked for; KALUMO_DEBUG=1 has the program trace each box it shows.
-  if (!std::getenv("KALUMO_DISK_FULL_CASE")) GTEST_SKIP() << "set KALUMO_DISK_FULL_CASE=1 to run the full-disk case";
   if (!s.MountSmallHome()) GTEST_SKIP() << "mounting a small file system is not permitted here";
   ASSERT_NO_FATAL_FAILURE(s.Start(sim, word));
   if (testing::Test::IsSkipped()) return;

@@ -10,7 +10,8 @@ screenshots, through libX11 and libXtst (ctypes only). Steps come as words:
   close               the WM_DELETE_WINDOW message to the target
   answer BUTTON OF    the message box's button (0 = first) of OF buttons
   shot FILE           the target window as a PNG file
-  gone TITLE N        until fewer than N windows named TITLE are shown
+  gone TITLE N        until fewer than N windows named TITLE are shown, or
+                      the window last waited for is no longer shown
   menu                until a pop-up menu is shown; it is the target
   only TITLE N        fails unless exactly N windows named TITLE are shown
 
@@ -280,8 +281,11 @@ def main(words):
                 failed("%d windows named %s, not %d" % (len(shown(title)), title, count))
             at += 3
         elif step == "gone":
+            # The window last waited for has gone; a window of the same
+            # name may already stand in its place (the next question).
             title, count = words[at + 1], int(words[at + 2])
-            until("still %d windows named %s" % (count, title), lambda: len(shown(title)) < count)
+            until("still %d windows named %s" % (count, title),
+                  lambda: len(shown(title)) < count or (target is not None and target not in shown(title)))
             at += 3
         elif step == "tap":
             tap(target, int(words[at + 1]), int(words[at + 2]))
