@@ -1,7 +1,6 @@
 #include "app/phonebook/EncFile.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +22,7 @@ bool MakeSchedule(Rc2KeySchedule& rc2, platform::WStringView password, std::stri
   if (password.empty()) return Fail(error, "empty password");
   std::vector<uint8_t> key = EncFileKey(password);
   bool ok = rc2.SetKey(key.data(), key.size(), kEncFileKeyBits);
-  OPENSSL_cleanse(key.data(), key.size());
+  explicit_bzero(key.data(), key.size());
   return ok || Fail(error, rc2.Error());
 }
 
@@ -48,7 +47,7 @@ bool EncFileEncryptBytes(const uint8_t* plain, size_t length, platform::WStringV
   if (withMagic) std::memcpy(container.data(), kEncFileMagic, head);
   if (length) std::memcpy(container.data() + head, plain, length);
   if (!rc2.Encrypt(container.data() + head, container.data() + head, payload)) {
-    OPENSSL_cleanse(container.data(), container.size());
+    explicit_bzero(container.data(), container.size());
     container.clear();
     return Fail(error, rc2.Error());
   }

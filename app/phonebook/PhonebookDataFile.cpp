@@ -1,6 +1,5 @@
 #include "app/phonebook/PhonebookDataFile.h"
 
-#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,7 +21,7 @@ struct PlainStream {
   std::vector<uint8_t> bytes;
   bool wipe = false;
   ~PlainStream() {
-    if (wipe && !bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
+    if (wipe && !bytes.empty()) explicit_bzero(bytes.data(), bytes.size());
   }
 };
 

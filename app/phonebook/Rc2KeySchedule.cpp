@@ -9,14 +9,50 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/core/DynamicLibrary.h"
+
 namespace {
 
+// libcrypto is loaded when a protected data file first needs it: linked to
+// the program, its relocation would hold up every start.
+struct Crypto {
+  platform::DynamicLibrary library;
+#define KALUMO_CRYPTO_CALLS(X)                                                                                  \
+  X(ERR_get_error) X(ERR_clear_error) X(ERR_error_string_n) X(OSSL_LIB_CTX_new) X(OSSL_LIB_CTX_free)           \
+  X(OSSL_PROVIDER_load) X(OSSL_PROVIDER_unload) X(EVP_CIPHER_fetch) X(EVP_CIPHER_free) X(EVP_CIPHER_CTX_new)    \
+  X(EVP_CIPHER_CTX_free) X(EVP_CipherInit_ex2) X(EVP_CIPHER_CTX_set_key_length) X(EVP_CIPHER_CTX_set_params)    \
+  X(EVP_CIPHER_CTX_set_padding) X(EVP_CipherUpdate) X(OSSL_PARAM_construct_size_t) X(OSSL_PARAM_construct_end)
+#define KALUMO_CRYPTO_POINTER(name) decltype(&::name) name = nullptr;
+  KALUMO_CRYPTO_CALLS(KALUMO_CRYPTO_POINTER)
+#undef KALUMO_CRYPTO_POINTER
+  bool ready = false;
+
+  Crypto() {
+    if (!library.OpenSystemLibrary(KALUMO_LIBCRYPTO_SONAME)) return;
+    bool all = true;
+#define KALUMO_CRYPTO_BIND(name)                                                    \
+  name = reinterpret_cast<decltype(&::name)>(library.Symbol(#name)); \
+  all = all && name != nullptr;
+    KALUMO_CRYPTO_CALLS(KALUMO_CRYPTO_BIND)
+#undef KALUMO_CRYPTO_BIND
+    ready = all;
+  }
+#undef KALUMO_CRYPTO_CALLS
+};
+
+Crypto& Lib() {
+  static Crypto crypto;
+  return crypto;
+}
+
 std::string OpenSslReason() {
-  unsigned long code = ERR_get_error();
-  ERR_clear_error();
+  Crypto& c = Lib();
+  if (!c.ready) return "no reason given";
+  unsigned long code = c.ERR_get_error();
+  c.ERR_clear_error();
   if (!code) return "no reason given";
   char text[256];
-  ERR_error_string_n(code, text, sizeof text);
+  c.ERR_error_string_n(code, text, sizeof text);
   return text;
 }
 
@@ -29,27 +65,37 @@ struct Rc2Library {
   std::string error;
 
   Rc2Library() {
-    libctx = OSSL_LIB_CTX_new();
+    Crypto& c = Lib();
+    if (!c.ready) {
+      error = "RC2 is unavailable: " KALUMO_LIBCRYPTO_SONAME " could not be loaded (" +
+              (c.library.Error().empty() ? std::string("a function is missing") : c.library.Error()) + ")";
+      return;
+    }
+    libctx = c.OSSL_LIB_CTX_new();
     if (!libctx) {
       error = "RC2 is unavailable: no OpenSSL library context (" + OpenSslReason() + ")";
       return;
     }
-    legacy = OSSL_PROVIDER_load(libctx, "legacy");
+    legacy = c.OSSL_PROVIDER_load(libctx, "legacy");
     if (!legacy) {
       error = "RC2 is unavailable: OpenSSL's legacy provider could not be loaded (" + OpenSslReason() + ")";
       return;
     }
-    cipher = EVP_CIPHER_fetch(libctx, "RC2-ECB", nullptr);
+    cipher = c.EVP_CIPHER_fetch(libctx, "RC2-ECB", nullptr);
     if (!cipher) error = "RC2 is unavailable: the legacy provider has no RC2-ECB (" + OpenSslReason() + ")";
   }
   ~Rc2Library() {
-    EVP_CIPHER_free(cipher);
-    if (legacy) OSSL_PROVIDER_unload(legacy);
-    OSSL_LIB_CTX_free(libctx);
+    Crypto& c = Lib();
+    if (!c.ready) return;
+    c.EVP_CIPHER_free(cipher);
+    if (legacy) c.OSSL_PROVIDER_unload(legacy);
+    c.OSSL_LIB_CTX_free(libctx);
   }
 };
 
 Rc2Library& Library() {
+  // The library outlives the cipher that comes from it.
+  Lib();
   static Rc2Library library;
   return library;
 }
@@ -57,24 +103,26 @@ Rc2Library& Library() {
 // Key length and effective bits must reach the cipher before the key: the
 // provider expands the key when it is given.
 bool Key(EVP_CIPHER_CTX* ctx, EVP_CIPHER* cipher, const uint8_t* key, size_t length, int bits, int encrypt) {
-  if (EVP_CipherInit_ex2(ctx, cipher, nullptr, nullptr, encrypt, nullptr) != 1) return false;
-  if (EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(length)) != 1) return false;
+  Crypto& c = Lib();
+  if (c.EVP_CipherInit_ex2(ctx, cipher, nullptr, nullptr, encrypt, nullptr) != 1) return false;
+  if (c.EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(length)) != 1) return false;
   size_t effective = static_cast<size_t>(bits);
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_RC2_KEYBITS, &effective),
-                         OSSL_PARAM_construct_end()};
-  if (EVP_CIPHER_CTX_set_params(ctx, params) != 1) return false;
-  if (EVP_CipherInit_ex2(ctx, nullptr, key, nullptr, encrypt, nullptr) != 1) return false;
-  return EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
+  OSSL_PARAM params[] = {c.OSSL_PARAM_construct_size_t(OSSL_CIPHER_PARAM_RC2_KEYBITS, &effective),
+                         c.OSSL_PARAM_construct_end()};
+  if (c.EVP_CIPHER_CTX_set_params(ctx, params) != 1) return false;
+  if (c.EVP_CipherInit_ex2(ctx, nullptr, key, nullptr, encrypt, nullptr) != 1) return false;
+  return c.EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
 }
 
 }  // namespace
 
 struct Rc2KeySchedule::Contexts {
-  EVP_CIPHER_CTX* encrypt = EVP_CIPHER_CTX_new();
-  EVP_CIPHER_CTX* decrypt = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* encrypt = Lib().ready ? Lib().EVP_CIPHER_CTX_new() : nullptr;
+  EVP_CIPHER_CTX* decrypt = Lib().ready ? Lib().EVP_CIPHER_CTX_new() : nullptr;
   ~Contexts() {
-    EVP_CIPHER_CTX_free(encrypt);
-    EVP_CIPHER_CTX_free(decrypt);
+    if (!Lib().ready) return;
+    Lib().EVP_CIPHER_CTX_free(encrypt);
+    Lib().EVP_CIPHER_CTX_free(decrypt);
   }
 };
 
@@ -120,7 +168,7 @@ bool Rc2KeySchedule::Run(bool encrypt, const uint8_t* in, uint8_t* out, size_t l
   for (size_t done = 0; done < length;) {
     size_t n = std::min(kSlice, length - done);
     int produced = 0;
-    if (EVP_CipherUpdate(ctx, out + done, &produced, in + done, static_cast<int>(n)) != 1 ||
+    if (Lib().EVP_CipherUpdate(ctx, out + done, &produced, in + done, static_cast<int>(n)) != 1 ||
         static_cast<size_t>(produced) != n) {
       m_error = "RC2 failed (" + OpenSslReason() + ")";
       return false;

@@ -26,7 +26,20 @@ bool DynamicLibrary::Open(const std::string& path) {
     error_ = "not an absolute path: " + path;
     return false;
   }
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return Load(path);
+}
+
+bool DynamicLibrary::OpenSystemLibrary(const std::string& soname) {
+  Close();
+  if (soname.empty() || soname.find('/') != std::string::npos) {
+    error_ = "not a library name: " + soname;
+    return false;
+  }
+  return Load(soname);
+}
+
+bool DynamicLibrary::Load(const std::string& name) {
+  handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* e = dlerror();
     error_ = e ? e : "dlopen failed";

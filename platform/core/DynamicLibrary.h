@@ -15,12 +15,18 @@ class DynamicLibrary {
 
   // Refuses relative paths. False with Error() set when loading fails.
   bool Open(const std::string& absolutePath);
+  // A library of the system by its file name ("libcrypto.so.3"), found
+  // where the dynamic loader finds the program's own libraries; for one
+  // that only some of the program's work needs, loaded when first used.
+  bool OpenSystemLibrary(const std::string& soname);
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
   void* Symbol(const char* name) const;
   const std::string& Error() const { return error_; }
 
  private:
+  bool Load(const std::string& name);
+
   void* handle_ = nullptr;
   std::string error_;
 };

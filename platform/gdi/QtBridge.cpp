@@ -111,7 +111,9 @@ QImage ToQImage(const Bitmap& b) {
 Bitmap FromQImage(const QImage& source) {
   Bitmap out;
   if (source.isNull()) return out;
-  QImage img = source.convertToFormat(QImage::Format_ARGB32);
+  // RGB32 rows are read as they are (their alpha is always opaque).
+  const QImage::Format format = source.format() == QImage::Format_RGB32 ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+  QImage img = source.convertToFormat(format);
   if (!out.Create(img.width(), img.height(), 24)) return out;
   for (int y = 0; y < img.height(); ++y) {
     auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -119,11 +121,18 @@ Bitmap FromQImage(const QImage& source) {
     for (int x = 0; x < img.width(); ++x) {
       QRgb p = line[x];
       int a = qAlpha(p);
+      uint8_t* px = row + 3 * x;
+      if (a == 255) {
+        px[0] = static_cast<uint8_t>(qBlue(p));
+        px[1] = static_cast<uint8_t>(qGreen(p));
+        px[2] = static_cast<uint8_t>(qRed(p));
+        continue;
+      }
       // Transparent parts of a picture lie on white.
       auto blend = [a](int c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
-      row[3 * x] = blend(qBlue(p));
-      row[3 * x + 1] = blend(qGreen(p));
-      row[3 * x + 2] = blend(qRed(p));
+      px[0] = blend(qBlue(p));
+      px[1] = blend(qGreen(p));
+      px[2] = blend(qRed(p));
     }
   }
   return out;

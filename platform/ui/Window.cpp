@@ -830,21 +830,6 @@ Window* Window::GetParentFrame() const {
 
 // Device contexts.
 
-namespace {
-
-void EnsureBacking(WindowImpl* im) {
-  QWidget* w = im->Widget();
-  if (!w) return;
-  int cw = std::max(1, w->width()), ch = std::max(1, w->height());
-  if (im->backing.Width() != cw || im->backing.Height() != ch) {
-    im->backing.Create(cw, -ch, 32);
-    gdi::Color bg = im->self->GetBackgroundColor();
-    im->backing.Fill(bg == gdi::kNoColor ? gdi::Rgb(255, 255, 255) : bg);
-  }
-}
-
-}  // namespace
-
 PaintDC::PaintDC(Window* window) : window_(window) {
   WindowImpl* im = window ? window->Impl() : nullptr;
   if (!im || !im->alive) return;

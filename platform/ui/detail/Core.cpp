@@ -600,6 +600,16 @@ void RouteFocus(WindowImpl* impl, QFocusEvent* e, const std::function<void()>& t
   }
 }
 
+void EnsureBacking(WindowImpl* impl) {
+  QWidget* w = impl->Widget();
+  if (!w) return;
+  int cw = std::max(1, w->width()), ch = std::max(1, w->height());
+  if (impl->backing.Width() == cw && impl->backing.Height() == ch) return;
+  impl->backing.Create(cw, -ch, 32);
+  gdi::Color bg = impl->self->GetBackgroundColor();
+  impl->backing.Fill(bg == gdi::kNoColor ? gdi::Rgb(255, 255, 255) : bg);
+}
+
 void RouteResize(WindowImpl* impl, const std::function<void()>& toolkitDefault) {
   toolkitDefault();
   if (!impl || !impl->alive || !impl->Widget()) return;
@@ -607,15 +617,16 @@ void RouteResize(WindowImpl* impl, const std::function<void()>& toolkitDefault) 
   if (impl->lastSize == Size{s.width(), s.height()}) return;
   impl->lastSize = {s.width(), s.height()};
   if (impl->plain) {
-    // The picture keeps what it shows; new parts wait for WM_PAINT.
-    gdi::Bitmap next(std::max(1, s.width()), -std::max(1, s.height()), 32);
-    gdi::Color bg = impl->cls.background == gdi::kNoColor ? gdi::Rgb(255, 255, 255) : impl->cls.background;
-    next.Fill(bg);
+    // The picture keeps what it shows; new parts wait for WM_PAINT. A window
+    // not drawn yet gets its picture when it first is: most of the frame's
+    // windows are hidden at start, and each picture's pages cost a fault.
     if (!impl->backing.IsEmpty()) {
+      gdi::Bitmap next(std::max(1, s.width()), -std::max(1, s.height()), 32);
+      next.Fill(impl->cls.background == gdi::kNoColor ? gdi::Rgb(255, 255, 255) : impl->cls.background);
       gdi::DC dc(&next);
       dc.BitBlt(0, 0, impl->backing.Width(), impl->backing.Height(), impl->backing, 0, 0, gdi::SRCCOPY);
+      impl->backing = std::move(next);
     }
-    impl->backing = std::move(next);
     impl->invalid = {0, 0, s.width(), s.height()};
     impl->eraseNeeded = true;
   }
@@ -681,7 +692,11 @@ void PlainWidget::paintEvent(QPaintEvent* e) {
   auto keep = weak.lock();
   WindowImpl* impl = keep.get();
   if (!impl || !impl->alive) return;
-  if (impl->backing.IsEmpty()) RouteResize(impl, [] {});
+  if (impl->backing.IsEmpty()) {
+    RouteResize(impl, [] {});
+    if (!impl->alive) return;
+    EnsureBacking(impl);
+  }
   if (!impl->invalid.IsEmpty() && impl->redraw) {
     PaintContext ctx;
     ctx.update = impl->invalid;

@@ -268,6 +268,9 @@ void RouteResize(WindowImpl* impl, const std::function<void()>& toolkitDefault);
 // A toolkit control's paint: WM_PAINT with the toolkit's paint as default;
 // a program that paints with PaintDC has its picture shown instead.
 void RoutePaint(WindowImpl* impl, QWidget* w, QPaintEvent* e, const std::function<void()>& toolkitDefault);
+// Makes the window's picture of its size, in its background colour, when it
+// has none of that size.
+void EnsureBacking(WindowImpl* impl);
 // Shows part of a plain window's picture.
 void PresentBacking(WindowImpl* impl, QWidget* w, const QRect& area);
 // Sends a control notification to the control's parent.

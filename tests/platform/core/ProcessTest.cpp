@@ -46,4 +46,11 @@ TEST(Process, ThreadsAreNamedAndLibrariesNeedAbsolutePaths) {
   EXPECT_FALSE(lib.Open("/nonexistent/x.so"));
   EXPECT_FALSE(lib.Error().empty());
   EXPECT_EQ(ModulePath("Dorsan02"), ModuleDir() + "/Dorsan02.so");
+  // A system library goes by its name alone, never by a path.
+  EXPECT_FALSE(lib.OpenSystemLibrary("/lib/x86_64-linux-gnu/libc.so.6"));
+  EXPECT_FALSE(lib.OpenSystemLibrary("../libc.so.6"));
+  EXPECT_FALSE(lib.OpenSystemLibrary("libkalumo-none.so.1"));
+  EXPECT_FALSE(lib.Error().empty());
+  ASSERT_TRUE(lib.OpenSystemLibrary("libc.so.6")) << lib.Error();
+  EXPECT_NE(lib.Symbol("strlen"), nullptr);
 }
