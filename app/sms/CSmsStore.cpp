@@ -676,6 +676,8 @@ bool CSmsStore::Load(const char16_t* path) {
   if (m_bLoaded) return true;
   Paths paths = PathsFor(path);
   auto host = HostPath(paths.messages);
+  // A save killed in the last run left its copy beside the messages.
+  if (host) platform::RemoveStaleTemporaries(std::filesystem::path(*host).parent_path().string());
   std::vector<uint8_t> bytes;
   // Messages filed before the load (imports) keep the store dirty.
   const int32_t dirtyBefore = m_bDirty;
