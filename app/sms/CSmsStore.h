@@ -42,6 +42,9 @@ enum SmsStoreFolder : int32_t {
   SMS_FOLDER_MESSAGES = 700,
 };
 
+// Whom a message is from or to.
+enum class SmsDirection { Unknown, Received, Sent };
+
 class CSmsStore : public CPhoneClient {
  public:
   using MessageList = std::list<std::unique_ptr<CSmsMessage>>;
@@ -93,6 +96,12 @@ class CSmsStore : public CPhoneClient {
   void DeleteMessage(CSmsMessage* message);
   void MoveMessage(CSmsMessage* message, int folder);
   static bool IsGroupHead(const CSmsMessage& message);
+  // The Inbox holds what came in, the Outbox and Sent what goes out; the
+  // Messages folder and the user folders hold either (moved or imported
+  // there), told apart by the numbers a message carries: a destination
+  // makes it one that went out, an other party alone one that came in.
+  // Unknown elsewhere and for a text without numbers.
+  static SmsDirection DirectionOf(const CSmsMessage& message);
 
   bool ReadPhoneMessages(int receivedFolder, int storedFolder, bool reloadAll);
   bool SendMessage(CSmsMessage* message, int folder);

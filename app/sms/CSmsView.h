@@ -143,6 +143,10 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void ShowListMenu(ui::Point screen);
   CSmsMessage* FirstSelected();
   bool SelectedNumberDialable();
+  // The first selected message came in (or went out) and may be answered
+  // (or forwarded) as one of the Inbox (or of Sent).
+  bool SelectedIs(SmsDirection direction);
+  bool ForwardAllowed();
   void OnDelete();
   void OnUseNumber();
   void OnDial();

@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/InputPanel.h"
 #include "tests/app/sms/SmsPageFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -119,6 +120,34 @@ class SmsTransfer : public smstest::SmsPage {
       d.PressButton(ui::IDOK);
     }));
     Command(smscmd::kImport);
+  }
+  // Import through the three choosers into folder (the root: by the file's
+  // folder lines), in codePage or, with 0, in the page the dialog proposes;
+  // *proposed gets that page.
+  void ImportInto(const WString& path, int folder, int codePage, int* proposed = nullptr) {
+    driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(path));
+    driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Then([folder](ui::Dialog& d) {
+      auto& dlg = dynamic_cast<CFolderDlg&>(d);
+      for (ui::TreeItem i = dlg.Tree().GetChildItem(dlg.Tree().GetRootItem()); i; i = dlg.Tree().GetNextSiblingItem(i))
+        if (static_cast<int>(dlg.Tree().GetItemData(i)) == folder) dlg.Tree().SelectItem(i);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSmsEncodingDlg::kDialogId).Then([this, codePage, proposed](ui::Dialog& d) {
+      if (proposed) *proposed = static_cast<int>(Combo(d).GetItemData(Combo(d).GetCurSel()));
+      if (codePage) ChooseCodePage(d, codePage);
+      d.PressButton(ui::IDOK);
+    }));
+    Command(smscmd::kImport);
+  }
+  void TapRow(int row) {
+    ui::Rect r = page->List().GetItemRect(row);
+    driver.Tap(page->List(), {r.left + 10, r.top + 3});
+    driver.Pump();
+  }
+  int RowOf(const WString& preview) {
+    for (int r = 0; r < page->GetItemCount(); ++r)
+      if (page->List().GetItemText(r, 0) == preview) return r;
+    return -1;
   }
   WString Expected(int folder = -1) {
     WString text;
@@ -250,6 +279,87 @@ TEST_F(SmsTransfer, ImportConvertsByTheChosenCodePageAndFilesByFolderLines) {
   PythonWrites(Host(kDocFile), "cp1252", u"[Head:0\\,SMS],\r\n");
   driver.Expect(Step::ForMessage(kTextOperationFailed).Answer(ui::IDOK));
   Import(kDocFile, 1252);
+}
+
+// Messages exported and imported again into "Messages" (or moved to a user
+// folder) are still the ones that came in or went out: the header names
+// the party, and the commands of the Inbox or of Sent serve them.
+TEST_F(SmsTransfer, ImportedAndMovedMessagesKeepTheirPartyAndTheirCommands) {
+  {
+    pim::ContactStore contacts;
+    ASSERT_TRUE(contacts.Open());
+    pim::ContactItem c;
+    c.SetById(pim::prop::LastName, u"Kunz");
+    c.SetById(pim::prop::FirstName, u"Otto");
+    c.SetById(pim::prop::MobileTelephoneNumber, u"+4930222");
+    ASSERT_NE(contacts.CreateContact(c), 0);
+  }
+  Start();
+  CSmsStore& store = page->Store();
+  smstest::Received(store, 400, u"+49170555", u"Café?", Stamp(2024, 5, 6, 7, 8, 9));
+  smstest::Written(store, 500, u"+4930222", u"On my way", Stamp(2024, 5, 6, 7, 9, 0));
+  Export(kDocFile, 65001);
+  store.DeleteAll();
+  ImportInto(kDocFile, SMS_FOLDER_MESSAGES, 65001);
+  ASSERT_EQ(smstest::InFolder(store, SMS_FOLDER_MESSAGES), 2u);
+  Show(SMS_FOLDER_MESSAGES);
+  Command(cmd::kRedrawBar);
+  using namespace smscmd;
+  const struct {
+    const char16_t* preview;
+    const char16_t* line1;
+    bool reply, forward, dial;
+  } rows[] = {
+      {u"Café?", u" Sender:+49170555", true, true, true},
+      {u"On my way", u" Recipients:Otto Kunz(+4930222)", false, true, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(r.preview));
+    int row = RowOf(r.preview);
+    ASSERT_GE(row, 0);
+    TapRow(row);
+    EXPECT_EQ(page->Header().Line1(), r.line1);
+    EXPECT_EQ(Enabled(kReply), r.reply);
+    EXPECT_EQ(Enabled(kForward), r.forward);
+    EXPECT_EQ(Enabled(kDialer), r.dial);
+    EXPECT_EQ(Enabled(kUseNumber), r.dial);
+  }
+  TapRow(RowOf(u"Café?"));
+  for (bool raised : {true, false}) {
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.Pump();
+    uitest::PictureOf(driver, *frame, raised ? "sms_imported_received_panel_raised" : "sms_imported_received");
+  }
+  // Copy/Move offers the Inbox for a message that came in, and not Sent.
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Then([](ui::Dialog& d) {
+    auto& dlg = dynamic_cast<CFolderDlg&>(d);
+    std::vector<int> offered;
+    ui::TreeItem inbox = nullptr;
+    for (ui::TreeItem i = dlg.Tree().GetChildItem(dlg.Tree().GetRootItem()); i; i = dlg.Tree().GetNextSiblingItem(i)) {
+      offered.push_back(static_cast<int>(dlg.Tree().GetItemData(i)));
+      if (offered.back() == SMS_FOLDER_INBOX) inbox = i;
+    }
+    EXPECT_EQ(offered, (std::vector<int>{SMS_FOLDER_INBOX, SMS_FOLDER_MESSAGES}));
+    ASSERT_TRUE(inbox);
+    dlg.Tree().SelectItem(inbox);
+    d.PressButton(CFolderDlg::kMove);
+  }));
+  Command(kCopyMove);
+  EXPECT_EQ(smstest::InFolder(store, SMS_FOLDER_INBOX), 1u);
+
+  // A sent message moved to a user folder names its recipient.
+  int user = page->Folders().CreateFolder(u"Kept");
+  CSmsMessage* sent = nullptr;
+  for (const auto& m : store.Messages())
+    if (m->m_nFolder == SMS_FOLDER_MESSAGES) sent = m.get();
+  ASSERT_NE(sent, nullptr);
+  store.MoveMessage(sent, user);
+  Show(user);
+  TapRow(0);
+  EXPECT_EQ(page->Header().Line1(), u" Recipients:Otto Kunz(+4930222)");
+  EXPECT_TRUE(Enabled(kForward));
+  EXPECT_FALSE(Enabled(kReply));
 }
 
 TEST_F(SmsTransfer, CancelAtEachChooserEndsQuietly) {
