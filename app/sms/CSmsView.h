@@ -162,6 +162,9 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void OnExport();
   // The Folders dialog choosing the folder of an import or export (-1: all).
   bool ChooseTransferFolder(bool import, int* folder);
+  // Imports the file in codePage on a progress dialog's worker, which a
+  // cancel stops between pieces (what was filed stays); the count filed.
+  int RunTextImport(platform::WStringView path, int codePage, int folder, bool* cancelled);
   // Runs Write SMS with these recipients and text; true unless cancelled.
   bool RunSender(CNameNumberArray recipients, platform::WString text);
   void RunJob(int job);
