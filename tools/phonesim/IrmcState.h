@@ -44,6 +44,8 @@ struct IrmcState {
   std::vector<int> wrappedCards;     // locations whose card gives N and FN in quoted-printable UTF-8 wrapped as
                                      // some phones wrap: a soft line break directly before N's ";" and inside
                                      // the first code of each value ("=D=" CRLF "0...")
+  std::map<int, std::string> foreignCards;  // locations whose card is this text, as another program wrote
+                                           // it (vCard 3.0 and the like); the phone adds its X-IRMC-LUID
   std::vector<int> pagerCards;       // locations whose card also carries a pager (TEL;PAGER:+49555<location>);
                                      // a put without a TEL;PAGER drops it
 };
