@@ -76,18 +76,6 @@ bool TakeByteOrderMark(const char*& bytes, int& length, bool bigEndian) {
   return bigEndian;
 }
 
-bool ValidUtf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    if (len == 0 || i + len > bytes.size()) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
 bool Ascii(std::string_view bytes) {
   for (unsigned char c : bytes)
     if (c >= 0x80) return false;
@@ -386,7 +374,7 @@ int VObj::BufferToWCHAR(const char* charset, const char* bytes, int length, char
   if (page == kUtf8 && view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
   // Unlabelled (or unknown) 8-bit text: phones send UTF-8 as often as their
   // Western page, and text in that page is hardly ever valid UTF-8 too.
-  if (page == 0) page = !Ascii(view) && ValidUtf8(view) ? kUtf8 : kWestern;
+  if (page == 0) page = !Ascii(view) && platform::IsValidUtf8(view) ? kUtf8 : kWestern;
   // The output's last unit stays the terminator whatever the converter does.
   std::memset(out, 0, kTextUnits * sizeof(char16_t));
   GetMLangPtr()->ToUnicode(page, view.data(), static_cast<int>(view.size()), out, kTextUnits - 1);

@@ -151,6 +151,8 @@ class Parser {
  private:
   // lexer
   Token lexBody();
+  bool skipFold();
+  bool lexParameterValue();
   Token matchBeginEnd(bool isEnd);
   Token lexValue();
   Token lexUcs2();
@@ -227,6 +229,8 @@ Token Parser::lexBody() {
     // A NUL between names would make an empty name, which no text can hold.
     if (IsBlank(c) || c == 0) {
       in_.get();
+    } else if (skipFold()) {
+      continue;
     } else if (c == '\n') {
       in_.get();
       ++line_;
@@ -245,10 +249,53 @@ Token Parser::lexBody() {
     default: break;
   }
   text_.clear();
-  while (!EndsWord(in_.peek())) text_.push_back(static_cast<char>(in_.get()));
+  while (skipFold() || !EndsWord(in_.peek()))
+    if (!EndsWord(in_.peek())) text_.push_back(static_cast<char>(in_.get()));
   if (EqualsNoCase(text_, "begin")) return matchBeginEnd(false);
   if (EqualsNoCase(text_, "end")) return matchBeginEnd(true);
   return Token::Word;
+}
+
+// A 3.0 card is unfolded before it is split: a line end and the one blank
+// after it go, wherever they stand in a name or its parameters. (2.1 folds
+// only where a blank may stand anyway.)
+bool Parser::skipFold() {
+  if (!version3_ || in_.peek() != '\n' || !IsBlank(in_.peekSecond())) return false;
+  in_.get();
+  in_.get();
+  ++line_;
+  return true;
+}
+
+// A parameter's value: a word, or quoted text that may hold ":", ";", "="
+// and blanks (3.0), or a list of those joined by ",". False when a quote
+// is not closed on its line.
+bool Parser::lexParameterValue() {
+  for (;;) {
+    if (IsBlank(in_.peek())) in_.get();
+    else if (!skipFold()) break;
+  }
+  if (in_.peek() != '"') return lexBody() == Token::Word;
+  lineEndBefore_ = false;
+  tokenStart_ = in_.position();
+  text_.clear();
+  for (;;) {
+    if (in_.peek() == '"') {
+      in_.get();
+      for (;;) {
+        if (skipFold()) continue;
+        int c = in_.peek();
+        if (c == kEnd || c == '\n') return false;
+        in_.get();
+        if (c == '"') break;
+        text_.push_back(static_cast<char>(c));
+      }
+    }
+    while (skipFold() || (!EndsWord(in_.peek()) && in_.peek() != '"' && in_.peek() != ','))
+      if (!EndsWord(in_.peek())) text_.push_back(static_cast<char>(in_.get()));
+    if (in_.peek() != ',') return true;
+    text_.push_back(static_cast<char>(in_.get()));
+  }
 }
 
 Token Parser::matchBeginEnd(bool isEnd) {
@@ -651,8 +698,12 @@ LineResult Parser::parseProperty(VObject* object) {
   numberValue_ = NamesEqual(prop->name, "TEL");
   structured_ = fields != nullptr;
 
+  const int firstLine = line_;
   auto fail = [&](bool rewind) {
-    syntaxError();
+    // A property dropped is always told, with the line it began on, so that
+    // no line of a card goes in silence.
+    Report("%s at line %d", "syntax error", firstLine);
+    quietTokens_ = kQuietTokensAfterError;
     removeLastProperty(object);
     popModes(depth);
     // A token that opened a line of its own starts the next property.
@@ -670,7 +721,7 @@ LineResult Parser::parseProperty(VObject* object) {
     t = lexBody();
     if (t == Token::Equals) {
       tokenRead();
-      if (lexBody() != Token::Word) return fail(lineEndBefore_);
+      if (!lexParameterValue()) return fail(lineEndBefore_);
       tokenRead();
       std::string value = text_;
       addParameter(prop, name, &value);

@@ -126,12 +126,14 @@ int CIrmcPhonebookStore::AddCard(const char* text) {
   for (const char* empty : kEmptyTemplates)
     if (card == empty) return 0;
   // A card that does not parse would become an entry without any field.
-  if (!CVCardItem::Parses(card)) {
+  int unreadLines = 0;
+  if (!CVCardItem::Parses(card, &unreadLines)) {
     ++m_nSkipped;
     NoteUnread(card);
     platform::DebugOutput(std::string_view("IrMC: a card of the phone does not parse and is skipped\n"));
     return 0;
   }
+  if (unreadLines > 0) ++m_nPartlyRead;
   m_items.push_back(std::make_unique<CVCardItem>(card, id));
   ++m_nTaken;
   Report(EV_PB_RANGE, EVF_COUNTER, m_nTaken, 0);
@@ -371,6 +373,7 @@ bool CIrmcPhonebookStore::GetDeviceInfo(IrmcDeviceInfo* info) {
 bool CIrmcPhonebookStore::Open() {
   m_nWritten = 0;
   m_nSkipped = 0;
+  m_nPartlyRead = 0;
   m_unreadIndexes.clear();
   m_unreadLuids.clear();
   m_bUnreadWithoutLuid = false;

@@ -53,6 +53,8 @@ class CIrmcPhonebookStore : public CPhoneStore {
   // Cards of the phone that did not parse: skipped (not taken as empty
   // entries) and counted for the result the user sees.
   int32_t GetSkippedCount() const { return m_nSkipped; }
+  // Cards taken without lines of them that could not be read.
+  int32_t GetPartlyReadCount() const { return m_nPartlyRead; }
   int32_t UnreadCount() const override { return m_nSkipped; }
   // By the index or LUID of a card that did not parse; when a card without
   // a LUID line did not parse in a read by LUID, any entry the handheld
@@ -87,6 +89,7 @@ class CIrmcPhonebookStore : public CPhoneStore {
   int32_t m_nWritten = 0;                // progress counter since Open
   int32_t m_nTaken = 0;                  // cards taken by the running read
   int32_t m_nSkipped = 0;
+  int32_t m_nPartlyRead = 0;
   int32_t m_nReadKind = STORE_LUID;            // of the running read
   std::set<int32_t> m_unreadIndexes;           // of an index read
   std::set<platform::WString> m_unreadLuids;

@@ -843,6 +843,7 @@ int CPhonebookDoc::SyncContactList() {
   PublishRun(nullptr);
   SyncReport report = m_pIrmcRun->GetReport();
   report.skippedCards = m_pIrmcStore->GetSkippedCount();
+  report.partlyReadCards = m_pIrmcStore->GetPartlyReadCount();
   AddToReport(report, phone);
   m_pIrmcRun.reset();
   m_pIrmcStore.reset();
@@ -854,6 +855,7 @@ void CPhonebookDoc::AddToReport(const SyncReport& report, CPhoneInterface* phone
   m_syncReport.notPlaced += report.notPlaced;
   m_syncReport.moved += report.moved;
   m_syncReport.skippedCards += report.skippedCards;
+  m_syncReport.partlyReadCards += report.partlyReadCards;
   m_syncReport.refused.insert(m_syncReport.refused.end(), report.refused.begin(), report.refused.end());
   m_syncReport.unreadable.insert(m_syncReport.unreadable.end(), report.unreadable.begin(), report.unreadable.end());
   m_syncReport.unreadNames.insert(m_syncReport.unreadNames.end(), report.unreadNames.begin(),

@@ -846,6 +846,8 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
   if (report.notPlaced > 0) tell(kTextSyncReport, platform::FormatText(LoadText(kTextSyncReport).c_str(), report.notPlaced));
   if (report.skippedCards > 0)
     tell(kTextSkippedCards, platform::FormatText(LoadText(kTextSkippedCards).c_str(), report.skippedCards));
+  if (report.partlyReadCards > 0)
+    tell(kTextPartlyReadCards, platform::FormatText(LoadText(kTextPartlyReadCards).c_str(), report.partlyReadCards));
   if (report.unlistedConflicts > 0)
     tell(kTextUnlistedConflicts,
          platform::FormatText(LoadText(kTextUnlistedConflicts).c_str(), report.unlistedConflicts));

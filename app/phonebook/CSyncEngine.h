@@ -62,6 +62,9 @@ struct SyncReport {
   std::vector<Refused> refused;
   // Cards of the phone that could not be read: left out on both sides.
   int32_t skippedCards = 0;
+  // Cards of the phone read without some of their lines, which could not be
+  // read (the debug output names them).
+  int32_t partlyReadCards = 0;
   // Locations the phone answered for with data that could not be read:
   // left as they are on both sides, and no entry is placed there.
   std::vector<int32_t> unreadable;

@@ -11,6 +11,7 @@
 #include "drivers/core/GsmAlphabet.h"
 #include "platform/core/Debug.h"
 #include "vcard/VCard.h"
+#include "vcard/VersitParser.h"
 
 namespace {
 
@@ -159,10 +160,32 @@ bool Modelled(const std::string& name) {
 
 }  // namespace
 
-bool CVCardItem::Parses(std::string_view text) {
+namespace {
+
+// The parser tells each line it leaves out through one process-wide
+// handler; the count belongs to the thread that parses.
+thread_local int t_unreadLines = 0;
+
+void CountUnreadLine(const char* message) {
+  ++t_unreadLines;
+  platform::DebugOutput("vCard of the phone: " + std::string(message) + ", the line is left out\n");
+}
+
+}  // namespace
+
+bool CVCardItem::Parses(std::string_view text, int* unreadLines) {
+  if (unreadLines) *unreadLines = 0;
   if (text.empty()) return false;
-  VCard card;
-  return card.Parse_MIME(text.data(), static_cast<unsigned long>(text.size())) == 1;
+  t_unreadLines = 0;
+  registerMimeErrorHandler(CountUnreadLine);
+  bool parsed;
+  {
+    VCard card;
+    parsed = card.Parse_MIME(text.data(), static_cast<unsigned long>(text.size())) == 1;
+  }
+  registerMimeErrorHandler(nullptr);
+  if (unreadLines) *unreadLines = t_unreadLines;
+  return parsed;
 }
 
 void CVCardItem::CopyFrom(CLocalItem* item) {

@@ -40,8 +40,10 @@ class CVCardItem : public CSyncItem {
   void SetText(std::string_view text) { m_text = text; }
   // The text sent by index: without its X-IRMC-LUID line.
   std::string TextWithoutLuid() const;
-  // True when the text parses as a vCard.
-  static bool Parses(std::string_view text);
+  // True when the text parses as a vCard; *unreadLines (when given) counts
+  // the lines of it the parser could not read and left out, each also told
+  // to the debug output with its line number.
+  static bool Parses(std::string_view text, int* unreadLines = nullptr);
   // Takes over the properties of the phone's card that no entry field
   // stands for (a picture, a sound, the formatted name while the name is
   // unchanged), so that writing the card back loses none of them.

@@ -54,6 +54,7 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextPhonebookNotWhole,
      u"The phone's phonebook could not be read whole, so it was not synchronised. Please try again."},
     {kTextSkippedCards, u"%d cards of the phone could not be read and were left out; the phone keeps them as they are."},
+    {kTextPartlyReadCards, u"%d cards of the phone had lines that could not be read; the entries were read without them."},
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},
     {kTextStoreFailed, u"Outlook's contacts could not be reached. Entries not transferred: %d."},
     {kTextUnreadableLocations,

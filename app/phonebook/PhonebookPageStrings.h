@@ -50,6 +50,7 @@ enum PhonebookPageText {
   kTextRefusedEntries = 65325,
   kTextSkippedCards = 65326,
   kTextPhonebookNotWhole = 65327,
+  kTextPartlyReadCards = 65328,
   kTextStoreBusy = 65340,
   kTextStoreFailed = 65341,
   kTextContactsGone = 65342,

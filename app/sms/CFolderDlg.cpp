@@ -1,5 +1,8 @@
 #include "app/sms/CFolderDlg.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "app/shell/CPageView.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
@@ -96,7 +99,17 @@ void CFolderDlg::PlaceButton(uint32_t id, uint32_t atId, bool keepSize) {
 }
 
 void CFolderDlg::FillTree() {
-  ui::TreeItem root = m_table.FillTree(m_tree, m_bFolderChoice != 0);
+  // Messages that all came in may go (back) to the Inbox, messages that all
+  // went out to Sent, as the page answers or forwards them there.
+  std::vector<int> also;
+  if (m_nMode == kCopyMove && !m_messages.empty())
+    for (auto offer : {std::pair{SmsDirection::Received, int{SMS_FOLDER_INBOX}},
+                       std::pair{SmsDirection::Sent, int{SMS_FOLDER_SENT}}})
+      if (offer.second != m_nCurrentFolder && std::all_of(m_messages.begin(), m_messages.end(), [&](CSmsMessage* m) {
+            return m && CSmsStore::DirectionOf(*m) == offer.first;
+          }))
+        also.push_back(offer.second);
+  ui::TreeItem root = m_table.FillTree(m_tree, m_bFolderChoice != 0, also);
   if (root) m_tree.SelectItem(root);
 }
 

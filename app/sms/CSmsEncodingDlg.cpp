@@ -1,9 +1,9 @@
 #include "app/sms/CSmsEncodingDlg.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/shell/CUiHelper.h"
-#include "app/sms/CSmsStore.h"
 #include "app/sms/TransferStrings.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/DevicePath.h"
@@ -39,13 +39,45 @@ CSmsEncodingDlg::CSmsEncodingDlg(ui::Window* parent) : ui::Dialog(kTemplate, par
   MapControl(ui::CBN_SELCHANGE, kCodePageCombo, [this] { OnCodePageChange(); });
 }
 
-void CSmsEncodingDlg::SetImport(std::string source, int folder, CSmsStore* store, CSmsFolderTable* folders) {
+void CSmsEncodingDlg::SetImport(std::string head, int proposedCodePage) {
   m_bImport = true;
-  m_source8 = std::move(source);
+  m_source8 = std::move(head);
   m_nLength = m_source8.size();
-  m_nFolder = folder;
-  m_pStore = store;
-  m_pFolders = folders;
+  m_nProposedCodePage = proposedCodePage;
+}
+
+namespace {
+
+constexpr size_t kPieceBytes = size_t{256} << 10;
+// Enough of the file for the preview's characters in any code page.
+constexpr size_t kHeadBytes = size_t{8} << 10;
+
+}  // namespace
+
+int CSmsEncodingDlg::ProposedCodePage(const std::string& hostPath, std::string* head) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (head) head->clear();
+  bool nonAscii = false, valid = true;
+  std::string piece(kPieceBytes, '\0');
+  std::string carried;  // a sequence cut at the end of the last piece
+  for (bool first = true; in && valid; first = false) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    std::string_view bytes(piece.data(), static_cast<size_t>(in.gcount()));
+    if (bytes.empty()) break;
+    const size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+    if (head && head->size() < kHeadBytes) head->append(bytes.substr(0, kHeadBytes - head->size()));
+    // A byte-order mark names its own encoding.
+    if (first && bytes.substr(0, 3) == "\xEF\xBB\xBF") return 65001;
+    std::string text = carried + std::string(bytes);
+    size_t tail = 0;
+    const bool atEnd = zero != std::string_view::npos || static_cast<size_t>(in.gcount()) < piece.size();
+    valid = platform::IsValidUtf8(text, atEnd ? nullptr : &tail);
+    nonAscii = nonAscii || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    carried = text.substr(text.size() - tail);
+    if (zero != std::string_view::npos) break;
+  }
+  return valid && carried.empty() && nonAscii ? 65001 : 0;
 }
 
 void CSmsEncodingDlg::SetExport(WString source, WString path) {
@@ -64,8 +96,9 @@ bool CSmsEncodingDlg::OnInitDialog() {
   if (ui::ComboBox* combo = Combo()) {
     FillCodePageCombo(*combo);
     int chosen = 0;
+    const int wanted = m_bImport && m_nProposedCodePage ? m_nProposedCodePage : platform::AnsiCodePage();
     for (int i = 0; i < combo->GetCount(); ++i)
-      if (static_cast<int>(combo->GetItemData(i)) == platform::AnsiCodePage()) {
+      if (static_cast<int>(combo->GetItemData(i)) == wanted) {
         chosen = i;
         break;
       }
@@ -94,6 +127,7 @@ void CSmsEncodingDlg::Convert() {
   m_nUnmapped = 0;
   if (m_bImport) {
     m_bConverted = platform::ToUnicode(m_nCodePage, m_source8, m_converted16);
+    if (!m_converted16.empty() && m_converted16[0] == 0xFEFF) m_converted16.erase(0, 1);  // the mark is no text
   } else {
     // Sized by the converter: stateful code pages (ISO-2022-JP) take more
     // than a fixed number of bytes per character.
@@ -127,13 +161,10 @@ void CSmsEncodingDlg::OnOK() {
       theTextStore.MessageBox(kTextUnmappedQuestion, CTextStore::kMbYesNo) != ui::IDYES)
     return;  // another code page may carry them
   ui::InputPanel::Hide();
-  if (m_bImport) {
-    m_nFiled = m_bConverted && m_pStore && m_pFolders ? m_pStore->ReadTextImport(m_converted16, m_nFolder, *m_pFolders)
-                                                      : 0;
-    m_bSucceeded = m_nFiled > 0;
-  } else {
+  // An import is read by the page, in the page chosen here.
+  if (!m_bImport) {
     m_bSucceeded = WriteExport();
+    if (!m_bSucceeded) theTextStore.MessageBox(kTextOperationFailed);
   }
-  if (!m_bSucceeded) theTextStore.MessageBox(kTextOperationFailed);
   EndDialog(ui::IDOK);
 }

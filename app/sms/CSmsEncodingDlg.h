@@ -1,8 +1,9 @@
 #pragma once
 // "Choose encoding" (dialog 241): the code page of a message text file.
 // For an export it converts the message text to the chosen code page and
-// writes the file; for an import it converts the file's bytes to UTF-16 and
-// files the messages. The preview shows the first characters of the text.
+// writes the file; for an import it previews the start of the file in the
+// chosen code page, which the page then reads the file in. The preview
+// shows the first characters of the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +11,6 @@
 #include "platform/core/Text.h"
 #include "platform/ui/Dialog.h"
 
-class CSmsStore;
-class CSmsFolderTable;
 namespace ui {
 class ComboBox;
 }
@@ -25,8 +24,13 @@ class CSmsEncodingDlg : public ui::Dialog {
 
   explicit CSmsEncodingDlg(ui::Window* parent = nullptr);
 
-  // Import: the file's bytes into folder (0: by its folder lines).
-  void SetImport(std::string source, int folder, CSmsStore* store, CSmsFolderTable* folders);
+  // Import: the start of the file, and the code page proposed for it (0:
+  // the handheld's page).
+  void SetImport(std::string head, int proposedCodePage);
+  // The page proposed for an import file: UTF-8 for one that begins with
+  // its byte-order mark, or is valid UTF-8 and not plain ASCII; else 0. The
+  // file is read through in pieces up to its first zero byte.
+  static int ProposedCodePage(const std::string& hostPath, std::string* head);
   // Export: the message text, written to the device path on OK.
   void SetExport(platform::WString source, platform::WString path);
 
@@ -35,9 +39,8 @@ class CSmsEncodingDlg : public ui::Dialog {
   const std::string& Converted8() const { return m_converted8; }
   // Characters the chosen code page cannot carry (export).
   size_t Unmapped() const { return m_nUnmapped; }
-  // After OK: the file was written, or at least one message was filed.
+  // After OK: the export's file was written.
   bool Succeeded() const { return m_bSucceeded; }
-  int Filed() const { return m_nFiled; }
 
  protected:
   bool OnInitDialog() override;
@@ -53,17 +56,14 @@ class CSmsEncodingDlg : public ui::Dialog {
 
   std::string m_source8;
   platform::WString m_source16;
-  int32_t m_nFolder = 0;
+  int m_nProposedCodePage = 0;
   size_t m_nLength = 0;
   platform::WString m_converted16;
   std::string m_converted8;
   bool m_bImport = false;
   platform::WString m_path;
-  CSmsStore* m_pStore = nullptr;
-  CSmsFolderTable* m_pFolders = nullptr;
   int m_nCodePage = 0;
   bool m_bConverted = false;
   size_t m_nUnmapped = 0;
   bool m_bSucceeded = false;
-  int m_nFiled = 0;
 };

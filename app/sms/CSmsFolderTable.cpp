@@ -193,7 +193,7 @@ int CSmsFolderTable::ImageOf(size_t position) const {
   return p >= 4 ? p - 1 : p;
 }
 
-ui::TreeItem CSmsFolderTable::FillTree(ui::TreeControl& tree, bool allFolders) const {
+ui::TreeItem CSmsFolderTable::FillTree(ui::TreeControl& tree, bool allFolders, const std::vector<int>& also) const {
   tree.DeleteAllItems();
   if (m_entries.empty()) return nullptr;
   int image = ImageOf(0);
@@ -201,7 +201,7 @@ ui::TreeItem CSmsFolderTable::FillTree(ui::TreeControl& tree, bool allFolders) c
   tree.SetItemData(root, static_cast<uintptr_t>(m_entries[0].number));
   for (size_t i = 1; i < m_entries.size(); ++i) {
     const Entry& e = m_entries[i];
-    if (!allFolders && e.number < m_nFixedMax) continue;
+    if (!allFolders && e.number < m_nFixedMax && std::find(also.begin(), also.end(), e.number) == also.end()) continue;
     image = ImageOf(i);
     ui::TreeItem item = tree.InsertItem(e.name, image, image, root);
     tree.SetItemData(item, static_cast<uintptr_t>(static_cast<uint32_t>(e.number)));

@@ -59,7 +59,9 @@ class CSmsFolderTable : public ISmsFolderFile {
   bool IsFixed(int number) const { return number <= m_nFixedMax; }
   bool Rename(int number, platform::WStringView name);
   bool Delete(int number);
-  ui::TreeItem FillTree(ui::TreeControl& tree, bool allFolders) const;
+  // allFolders false: the root, "Messages" and the user folders, and the
+  // fixed folders listed in also.
+  ui::TreeItem FillTree(ui::TreeControl& tree, bool allFolders, const std::vector<int>& also = {}) const;
   // Whether messages are still filed under a number (the message store);
   // such a number is never handed to a new folder.
   void SetNumberInUse(std::function<bool(int)> inUse) { m_numberInUse = std::move(inUse); }

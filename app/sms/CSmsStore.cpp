@@ -275,6 +275,19 @@ void CSmsStore::JoinGroup(CSmsMessage* message) {
   m_waitingParts[key].push_back(message);
 }
 
+SmsDirection CSmsStore::DirectionOf(const CSmsMessage& message) {
+  switch (message.m_nFolder) {
+    case SMS_FOLDER_INBOX: return SmsDirection::Received;
+    case SMS_FOLDER_OUTBOX:
+    case SMS_FOLDER_SENT: return SmsDirection::Sent;
+    default: break;
+  }
+  if (message.m_nFolder < SMS_FOLDER_MESSAGES) return SmsDirection::Unknown;
+  if (message.m_record.destination[0]) return SmsDirection::Sent;
+  if (message.m_record.otherParty[0]) return SmsDirection::Received;
+  return SmsDirection::Unknown;
+}
+
 bool CSmsStore::IsGroupHead(const CSmsMessage& message) {
   return message.m_nGroupId != -1 && !message.m_bLaterPart && !message.m_parts.empty();
 }

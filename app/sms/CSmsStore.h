@@ -42,6 +42,16 @@ enum SmsStoreFolder : int32_t {
   SMS_FOLDER_MESSAGES = 700,
 };
 
+// Where a text import running on a worker stands, and its cancel.
+struct SmsTextImportProgress {
+  std::atomic<uint64_t> bytesRead{0}, bytesTotal{0};
+  std::atomic<int32_t> filed{0};
+  std::atomic<bool> cancel{false};
+};
+
+// Whom a message is from or to.
+enum class SmsDirection { Unknown, Received, Sent };
+
 class CSmsStore : public CPhoneClient {
  public:
   using MessageList = std::list<std::unique_ptr<CSmsMessage>>;
@@ -95,6 +105,12 @@ class CSmsStore : public CPhoneClient {
   void DeleteMessage(CSmsMessage* message);
   void MoveMessage(CSmsMessage* message, int folder);
   static bool IsGroupHead(const CSmsMessage& message);
+  // The Inbox holds what came in, the Outbox and Sent what goes out; the
+  // Messages folder and the user folders hold either (moved or imported
+  // there), told apart by the numbers a message carries: a destination
+  // makes it one that went out, an other party alone one that came in.
+  // Unknown elsewhere and for a text without numbers.
+  static SmsDirection DirectionOf(const CSmsMessage& message);
 
   bool ReadPhoneMessages(int receivedFolder, int storedFolder, bool reloadAll);
   bool SendMessage(CSmsMessage* message, int folder);
@@ -134,6 +150,13 @@ class CSmsStore : public CPhoneClient {
   void WriteTextExport(platform::WString& out, int folder, const CSmsFolderTable& folders) const;
   // Files the messages of text (lines end in CR LF, CR or LF); the count filed.
   int ReadTextImport(platform::WStringView text, int folder, CSmsFolderTable& folders);
+  // Reads a message text file in codePage piece by piece, so that no more
+  // than a piece and its longest line are held at a time: an 8-bit file up
+  // to its first zero byte, a byte-order mark of the page skipped. A cancel
+  // stops it between pieces; the messages filed until then stay, each whole
+  // with all its parts. False when the file cannot be read or converted.
+  bool ImportEncodedText(platform::WStringView path, int codePage, int folder, CSmsFolderTable& folders,
+                         SmsTextImportProgress& progress);
   static bool IsHeadLine(platform::WStringView line);
   // The number of a folder line's field ("[Head:710,Work]"), -1 when it has
   // none; the name between the comma and "]" into *name.
@@ -170,6 +193,8 @@ class CSmsStore : public CPhoneClient {
   using Position = MessageList::iterator;
 
   static std::string PartyOf(const CSmsMessage& message);
+  // The lines of text into current (a folder line moves it when folder is 0).
+  int ReadTextLines(platform::WStringView text, int folder, int& current, CSmsFolderTable& folders);
   static bool KeyOf(const CSmsMessage& message, GroupKey* key, int* sequence);
   void Append(std::unique_ptr<CSmsMessage> message);
   void JoinGroup(CSmsMessage* message);

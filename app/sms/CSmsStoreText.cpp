@@ -1,6 +1,8 @@
 // The message store's text import and export (the message text format).
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/CSmsStore.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/text/CUnicodeTextFile.h"
@@ -152,6 +155,12 @@ void CSmsStore::WriteTextExport(WString& out, int folder, const CSmsFolderTable&
 int CSmsStore::ReadTextImport(WStringView text, int folder, CSmsFolderTable& folders) {
   if (!text.empty() && text[0] == 0xFEFF) text.remove_prefix(1);
   int current = folder != 0 ? folder : SMS_FOLDER_INBOX;
+  int filed = ReadTextLines(text, folder, current, folders);
+  if (filed > 0) MarkDirty();
+  return filed;
+}
+
+int CSmsStore::ReadTextLines(WStringView text, int folder, int& current, CSmsFolderTable& folders) {
   int filed = 0;
   std::vector<char16_t> buffer;
   size_t start = 0;
@@ -200,8 +209,100 @@ int CSmsStore::ReadTextImport(WStringView text, int folder, CSmsFolderTable& fol
     for (CSmsMessage* part : head->m_parts)
       if (part) part->m_record.timeStamp = time;
   }
-  if (filed > 0) MarkDirty();
   return filed;
+}
+
+namespace {
+
+constexpr size_t kImportPieceBytes = size_t{256} << 10;
+
+bool IsUtf16Page(int codePage) { return codePage == 1200 || codePage == 1201; }
+
+// The bytes of pending that end in a line end (0: none yet), so that a
+// piece is converted in whole lines: no character, and no shift state of
+// the ISO-2022 pages, is cut.
+size_t WholeLines(std::string_view pending, int codePage) {
+  if (IsUtf16Page(codePage)) {
+    const size_t low = codePage == 1200 ? 0 : 1;  // the byte of a unit that holds LF
+    for (size_t at = pending.size() & ~size_t{1}; at >= 2; at -= 2)
+      if (pending[at - 2 + low] == '\n' && pending[at - 1 - low] == 0) return at;
+    return 0;
+  }
+  size_t end = pending.find_last_of("\r\n");
+  return end == std::string_view::npos ? 0 : end + 1;
+}
+
+// The shift sequence a stateful page is left in after text (empty: the
+// start state), to go before the next piece.
+std::string ShiftStateAfter(std::string_view text, int codePage) {
+  if (codePage < 50220 || codePage > 50222) return {};
+  size_t esc = text.rfind('\x1B');
+  if (esc == std::string_view::npos) return {};
+  std::string_view sequence = text.substr(esc, text.size() - esc >= 4 && text[esc + 1] == '$' && text[esc + 2] == '(' ? 4 : 3);
+  if (sequence == "\x1B(B" || sequence == "\x1B(J") return {};
+  return std::string(sequence);
+}
+
+std::string_view MarkOf(int codePage) {
+  switch (codePage) {
+    case 65001: return "\xEF\xBB\xBF";
+    case 1200: return "\xFF\xFE";
+    case 1201: return "\xFE\xFF";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+bool CSmsStore::ImportEncodedText(WStringView path, int codePage, int folder, CSmsFolderTable& folders,
+                                  SmsTextImportProgress& progress) {
+  auto host = platform::ResolveDevicePath(path);
+  if (!host) return false;
+  std::ifstream in(*host, std::ios::binary);
+  if (!in) return false;
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(*host, error);
+  progress.bytesTotal = error ? 0 : size;  // 0: not known (a pipe)
+  int current = folder != 0 ? folder : SMS_FOLDER_INBOX;
+  int filed = 0;
+  bool ok = true, first = true, atZero = false;
+  std::string pending;
+  std::vector<char> piece(kImportPieceBytes);
+  WString text;
+  while (!atZero && !progress.cancel) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const size_t n = static_cast<size_t>(in.gcount());
+    // A cancel while the read waited files nothing of what it brought.
+    if (progress.cancel || (n == 0 && pending.empty())) break;
+    progress.bytesRead += n;
+    std::string_view bytes(piece.data(), n);
+    if (!IsUtf16Page(codePage))
+      if (size_t zero = bytes.find('\0'); zero != std::string_view::npos) {
+        bytes = bytes.substr(0, zero);
+        atZero = true;
+      }
+    pending.append(bytes);
+    if (first) {
+      first = false;
+      std::string_view mark = MarkOf(codePage);
+      if (!mark.empty() && std::string_view(pending).substr(0, mark.size()) == mark) pending.erase(0, mark.size());
+    }
+    const bool last = atZero || n < piece.size();
+    const size_t whole = last ? pending.size() : WholeLines(pending, codePage);
+    if (whole == 0) continue;  // the line goes on in the next piece
+    std::string_view lines = std::string_view(pending).substr(0, whole);
+    if (!platform::ToUnicode(codePage, lines, text)) {
+      ok = false;
+      break;
+    }
+    std::string rest = ShiftStateAfter(lines, codePage) + pending.substr(whole);
+    pending.swap(rest);
+    filed += ReadTextLines(text, folder, current, folders);
+    progress.filed = filed;
+    if (last) break;
+  }
+  if (filed > 0) MarkDirty();
+  return ok;
 }
 
 bool CSmsStore::ExportText(WStringView path, int folder, const CSmsFolderTable& folders) {

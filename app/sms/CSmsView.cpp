@@ -115,12 +115,12 @@ void CSmsView::MapCommands() {
   for (uint32_t id : {smscmd::kSendRecv, smscmd::kSend, smscmd::kReceive}) MapUpdateUI(id, dataFile);
   MapCommand(smscmd::kWrite, [this] { OnWrite(); });
   MapCommand(smscmd::kReply, [this] { OnReply(); });
-  MapUpdateUI(smscmd::kReply, [this](ui::CmdUI& ui) { ui.Enable(IsShown(SMS_FOLDER_INBOX) && FirstSelected()); });
+  MapUpdateUI(smscmd::kReply, [this](ui::CmdUI& ui) { ui.Enable(SelectedIs(SmsDirection::Received)); });
   MapCommand(smscmd::kForward, [this] {
-    if (IsShown(SMS_FOLDER_INBOX) || IsShown(SMS_FOLDER_SENT)) OnForward();
+    if (ForwardAllowed()) OnForward();
   });
   MapUpdateUI(smscmd::kForward, [this](ui::CmdUI& ui) {
-    ui.Enable((IsShown(SMS_FOLDER_INBOX) || IsShown(SMS_FOLDER_SENT)) && FirstSelected());
+    ui.Enable(ForwardAllowed());
   });
   MapCommand(smscmd::kForwardRow, [this] { OnForward(); });
   MapCommand(smscmd::kSettings, [this] { OnSettings(); });
@@ -324,18 +324,14 @@ void CSmsView::ShowMessage(CSmsMessage* message) {
     return;
   }
   const SmsRecord& r = message->m_record;
-  int folder = message->m_nFolder;
-  WString line1;
-  if (folder == SMS_FOLDER_MESSAGES) {
-    line1 = LoadText(kTextSender) + u":";
-  } else {
-    bool toSomeone = folder == SMS_FOLDER_OUTBOX || folder == SMS_FOLDER_SENT ||
-                     (folder == SMS_FOLDER_DELETED && r.destination[0]);
-    NameNumber party;
-    party.number = NumberText(toSomeone ? r.destination : r.otherParty);
-    FindName(party.number.c_str(), party.name);
-    line1 = LoadText(toSomeone ? kTextRecipients : kTextSender) + u":" + party.GetDisplayText();
-  }
+  // A predefined text has no party; a message moved or imported into the
+  // Messages folder or a user folder shows whom it came from or went to.
+  bool toSomeone = CSmsStore::DirectionOf(*message) == SmsDirection::Sent ||
+                   (message->m_nFolder == SMS_FOLDER_DELETED && r.destination[0]);
+  NameNumber party;
+  party.number = NumberText(toSomeone ? r.destination : r.otherParty);
+  FindName(party.number.c_str(), party.name);
+  WString line1 = LoadText(toSomeone ? kTextRecipients : kTextSender) + u":" + party.GetDisplayText();
   m_header.SetTexts(line1, TimeLine(message));
   m_viewer.SetText(CSmsMessage::AddCR(CSMSListCtrl::ShownText(*message).c_str()));
 }
@@ -521,10 +517,19 @@ CSmsMessage* CSmsView::FirstSelected() {
   return row >= 0 ? m_list.MessageAt(row) : nullptr;
 }
 
-bool CSmsView::SelectedNumberDialable() {
-  if (m_nListType != SMS_FOLDER_INBOX) return false;
+bool CSmsView::SelectedIs(SmsDirection direction) {
   CSmsMessage* m = FirstSelected();
-  if (!m) return false;
+  // The Inbox and Sent are what they hold; the Outbox's and Deleted's
+  // messages serve neither way.
+  return m && (m_nListType == SMS_FOLDER_INBOX || m_nListType == SMS_FOLDER_SENT || m_nListType >= SMS_FOLDER_MESSAGES) &&
+         CSmsStore::DirectionOf(*m) == direction;
+}
+
+bool CSmsView::ForwardAllowed() { return SelectedIs(SmsDirection::Received) || SelectedIs(SmsDirection::Sent); }
+
+bool CSmsView::SelectedNumberDialable() {
+  if (!SelectedIs(SmsDirection::Received)) return false;
+  CSmsMessage* m = FirstSelected();
   WString number = NumberText(m->m_record.otherParty);
   // An alphanumeric sender is no number to call.
   return !number.empty() && CUiHelper::IsDialString(number);
@@ -543,10 +548,15 @@ bool CSmsView::OnNotify(ui::WPARAM wParam, ui::LPARAM lParam, ui::LRESULT* resul
 void CSmsView::ShowListMenu(ui::Point screen) {
   ui::Menu menu;
   menu.AppendMenu(ui::MF_STRING, smscmd::kDelete, LoadText(kTextDeleteItem));
-  if (m_nListType == SMS_FOLDER_SENT) {
+  SmsDirection direction = IsShown(SMS_FOLDER_SENT)    ? SmsDirection::Sent
+                           : IsShown(SMS_FOLDER_INBOX) ? SmsDirection::Received
+                           : SelectedIs(SmsDirection::Sent)
+                               ? SmsDirection::Sent
+                               : SelectedIs(SmsDirection::Received) ? SmsDirection::Received : SmsDirection::Unknown;
+  if (direction == SmsDirection::Sent) {
     menu.AppendMenu(ui::MF_SEPARATOR);
     menu.AppendMenu(ui::MF_STRING, smscmd::kForward, LoadText(kTextForward));
-  } else if (m_nListType == SMS_FOLDER_INBOX) {
+  } else if (direction == SmsDirection::Received) {
     menu.AppendMenu(ui::MF_SEPARATOR);
     menu.AppendMenu(ui::MF_STRING, smscmd::kDialer, LoadText(kTextDialer));
     menu.AppendMenu(ui::MF_SEPARATOR);
@@ -652,9 +662,10 @@ void CSmsView::OnWrite() {
 }
 
 void CSmsView::OnReply() {
-  if (!IsShown(SMS_FOLDER_INBOX)) return;
+  if (!SelectedIs(SmsDirection::Received)) return;
   CNameNumberArray recipients;
   for (CSmsMessage* m : m_list.SelectedMessages()) {
+    if (CSmsStore::DirectionOf(*m) != SmsDirection::Received) continue;
     NameNumber party;
     party.number = NumberText(m->m_record.otherParty);
     if (m_nameLookup)

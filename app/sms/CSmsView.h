@@ -143,6 +143,10 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void ShowListMenu(ui::Point screen);
   CSmsMessage* FirstSelected();
   bool SelectedNumberDialable();
+  // The first selected message came in (or went out) and may be answered
+  // (or forwarded) as one of the Inbox (or of Sent).
+  bool SelectedIs(SmsDirection direction);
+  bool ForwardAllowed();
   void OnDelete();
   void OnUseNumber();
   void OnDial();
@@ -158,6 +162,9 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void OnExport();
   // The Folders dialog choosing the folder of an import or export (-1: all).
   bool ChooseTransferFolder(bool import, int* folder);
+  // Imports the file in codePage on a progress dialog's worker, which a
+  // cancel stops between pieces (what was filed stays); the count filed.
+  int RunTextImport(platform::WStringView path, int codePage, int folder, bool* cancelled);
   // Runs Write SMS with these recipients and text; true unless cancelled.
   bool RunSender(CNameNumberArray recipients, platform::WString text);
   void RunJob(int job);

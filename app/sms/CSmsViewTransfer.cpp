@@ -7,6 +7,7 @@
 
 #include "app/common/COutlookSession.h"
 #include "app/shell/CDocFileDialog.h"
+#include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSmsEncodingDlg.h"
@@ -25,7 +26,6 @@ using platform::WStringView;
 
 namespace {
 
-constexpr size_t kMaxImportBytes = size_t{64} << 20;
 constexpr size_t kMaxExchangeBytes = size_t{1} << 20;
 constexpr char16_t kCsvExtension[] = u"csv";
 
@@ -40,19 +40,6 @@ int ParseDecimal(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-// A file that begins with a UTF-16 byte-order mark is UTF-16 and needs no
-// code page; false for any other file.
-bool DecodeMarkedUtf16(const std::vector<uint8_t>& bytes, WString& text) {
-  if (bytes.size() < 2) return false;
-  bool little = bytes[0] == 0xFF && bytes[1] == 0xFE;
-  bool big = bytes[0] == 0xFE && bytes[1] == 0xFF;
-  if (!little && !big) return false;
-  text.clear();
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text.push_back(static_cast<char16_t>(little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1]));
-  return true;
 }
 
 }  // namespace
@@ -103,23 +90,27 @@ void CSmsView::OnImport() {
   int folder = 0;
   if (!ChooseTransferFolder(true, &folder)) return;
   auto host = platform::ResolveDevicePath(path);
-  std::vector<uint8_t> bytes;
-  if (!host || !platform::ReadWholeFile(*host, bytes, kMaxImportBytes)) {
+  std::vector<uint8_t> mark;
+  bool whole = false;
+  if (!host || !platform::ReadFileHead(*host, mark, 2, &whole)) {
     theTextStore.MessageBox(kTextOperationFailed);
     return;
   }
-  int filed = 0;
-  if (WString text; DecodeMarkedUtf16(bytes, text)) {
-    filed = m_store.ReadTextImport(text, folder, m_folders);
-    if (filed == 0) theTextStore.MessageBox(kTextOperationFailed);
-  } else {
-    std::string source(bytes.begin(), bytes.end());
-    source.resize(std::min(source.size(), source.find('\0')));
+  // A file with a UTF-16 byte-order mark needs no code page.
+  int codePage = mark.size() == 2 && mark[0] == 0xFF && mark[1] == 0xFE   ? 1200
+                 : mark.size() == 2 && mark[0] == 0xFE && mark[1] == 0xFF ? 1201
+                                                                          : 0;
+  if (!codePage) {
+    std::string head;
+    int proposed = CSmsEncodingDlg::ProposedCodePage(*host, &head);
     CSmsEncodingDlg dialog(this);
-    dialog.SetImport(std::move(source), folder, &m_store, &m_folders);
+    dialog.SetImport(std::move(head), proposed);
     if (dialog.DoModal() != ui::IDOK) return;
-    filed = dialog.Filed();
+    codePage = dialog.GetCodePage();
   }
+  bool cancelled = false;
+  int filed = RunTextImport(path, codePage, folder, &cancelled);
+  if (filed == 0 && !cancelled) theTextStore.MessageBox(kTextOperationFailed);
   if (filed == 0) return;
   SaveStore();
   // New folders may have come in.
@@ -128,6 +119,30 @@ void CSmsView::OnImport() {
     m_tree.SelectCurrentFolder();
   }
   RefreshAndCount();
+}
+
+int CSmsView::RunTextImport(WStringView path, int codePage, int folder, bool* cancelled) {
+  SmsTextImportProgress progress;
+  bool read = false;
+  {
+    CSyncProgressDlg dialog(this);
+    dialog.job.workerRoutine = [&](CSyncProgressDlg&) {
+      read = m_store.ImportEncodedText(path, codePage, folder, m_folders, progress);
+      return read ? 1 : 0;
+    };
+    dialog.job.timerRoutine = [&](CSyncProgressDlg& d) {
+      const uint64_t total = progress.bytesTotal, done = progress.bytesRead;
+      // In thousandths of the file, which an int range holds whatever its size.
+      d.SetProgress(0, 1000, total ? static_cast<int>(done * 1000 / total) : 0);
+      d.SetStatusText(platform::FormatText(u"%s %d", LoadText(kTextImportingSms).c_str(), progress.filed.load()));
+      d.StepAnimation(true);
+    };
+    dialog.job.cancelRoutine = [&](CSyncProgressDlg&) { progress.cancel = true; };
+    dialog.DoModal();
+  }
+  *cancelled = progress.cancel;
+  // What was filed stays, cancelled or not: each message whole.
+  return read || progress.cancel ? progress.filed.load() : 0;
 }
 
 bool CSmsView::HandleExternalRequest() { return WriteSmsFromExchangeFile(kExchangeFile, true); }

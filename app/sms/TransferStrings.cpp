@@ -10,6 +10,7 @@ namespace {
 const BuiltinString kTransferStrings[] = {
     {kTextOperationFailed, u"Operation failed!"},
     {kTextCsvFilter, u"csv File (*.csv)|*.csv||"},
+    {kTextImportingSms, u"Importing SMS..."},
     {kTextUnmappedQuestion,
      u"Some characters cannot be written in this encoding and become \"?\". Export anyway?"},
 };

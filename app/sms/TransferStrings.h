@@ -6,6 +6,8 @@ enum TransferText : int {
   kTextCsvFilter = 65220,
   // Export into a code page that lacks some of the characters.
   kTextUnmappedQuestion = 65350,
+  // The progress of an import: the messages filed so far follow.
+  kTextImportingSms = 65355,
 };
 
 // Adds the table once (with the message page's texts).

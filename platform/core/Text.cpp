@@ -45,6 +45,31 @@ WString Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view s, size_t* tail) {
+  if (tail) *tail = 0;
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (len == 0) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if (i + k == s.size()) {
+        if (!tail) return false;
+        *tail = k;
+        return true;
+      }
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      // The second byte rules out overlong forms, surrogates and code points
+      // above U+10FFFF.
+      if (k == 1 && ((c == 0xE0 && cc < 0xA0) || (c == 0xED && cc > 0x9F) || (c == 0xF0 && cc < 0x90) ||
+                     (c == 0xF4 && cc > 0x8F)))
+        return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
 std::string Utf16ToUtf8(WStringView t) {
   std::string out;
   out.reserve(t.size());

@@ -14,6 +14,11 @@ using WStringView = std::u16string_view;
 // UTF-8 <-> UTF-16. Invalid input sequences become U+FFFD.
 WString Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(WStringView text);
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF). With tail given, a sequence cut off at the
+// end is no fault: *tail gets its length (0 when none), so that text read
+// in pieces is checked piece by piece.
+bool IsValidUtf8(std::string_view bytes, size_t* tail = nullptr);
 
 // Length of a NUL-terminated UTF-16 text, reading at most max units.
 size_t TextLength(const char16_t* text, size_t max = SIZE_MAX);

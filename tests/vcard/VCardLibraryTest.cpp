@@ -254,6 +254,14 @@ TEST_F(VCardPeers, ParameterAndVersionForms) {
       {"3.0 with a CHARSET keeps it",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE;CHARSET=ISO-8859-1:Gr\xFC\xDF" "e\r\nEND:VCARD\r\n",
        {.note = "Gr\u00fc\u00dfe"}, false},  // the peer reads the stream as Latin-1 only when all of it is
+      {"3.0 quoted parameter values holding \":\" and blanks",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Al;;;\r\nADR;TYPE=WORK;X-LABEL=\"a:b\":;;Main St;Town;;12345;Land\r\n"
+       "TEL;TYPE=\"Both work and home\":0301\r\nEND:VCARD\r\n",
+       {.family = "Roe", .given = "Al", .tel = {{"", {"0301"}}}, .adr = std::vector<std::string>{"Main St", "Town", "", "12345", "Land"}}, true},
+      {"3.0 folded inside names and parameters",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jo;;;\r\nTEL;TYPE=VOICE,M\r\n\tSG,WORK:+15551234\r\n"
+       "EMA\r\n IL;TYPE=INTERNET:jo@example.com\r\nEND:VCARD\r\n",
+       {.family = "Doe", .given = "Jo", .email = "jo@example.com", .tel = {{"WORK", {"+15551234"}}}}, true},
       {"a soft line break written as ==",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Erste Zei==\r\nle=0D=0AZwei\r\nEND:VCARD\r\n",
        {.note = "Erste Zeile\r\nZwei"}, false},
@@ -274,6 +282,7 @@ TEST_F(VCardPeers, ParameterAndVersionForms) {
     EXPECT_EQ(got.email, c.fields.email);
     EXPECT_EQ(got.note, c.fields.note);
     EXPECT_EQ(got.tel, c.fields.tel);
+    EXPECT_EQ(got.adr, c.fields.adr);
     if (!c.vobjectPeer) continue;
     peerStream += c.card;
     peerExpected.push_back(got);

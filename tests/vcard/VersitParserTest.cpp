@@ -135,6 +135,23 @@ const ParseCase kCases[] = {
     {"a grouped alias takes the canonical name as an ungrouped one does",
      "BEGIN:VCARD\r\nitem1.CID:a\r\nCID:b\r\nEND:VCARD\r\n",
      "VCARD{CONTENT-ID='a'{Grouping='item1'} CONTENT-ID='b'}"},
+    {"a quoted parameter value holds \":\" and \";\"",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nADR;TYPE=WORK;X-LABEL=\"a:b;c\":;;Main St;Town;;12345;Land\r\nEND:VCARD\r\n",
+     "VCARD{VERSION='3.0' ADR{TYPE='WORK' X-LABEL='a:b;c' BOX='' EXT ADD='' STREET='Main St' L='Town' R='' "
+     "PC='12345' C='Land'}}"},
+    {"a quoted parameter value holds blanks, and a list may mix quoted and bare values",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nADR;TYPE=\"Both work and home\":;;Main St\r\n"
+     "TEL;TYPE=\"a b\",cell:1\r\nEND:VCARD\r\n",
+     "VCARD{VERSION='3.0' ADR{TYPE='Both work and home' BOX='' EXT ADD='' STREET='Main St'} TEL='1'{TYPE='a b,cell'}}"},
+    {"3.0 unfolds inside a name, a parameter and a quoted value",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL;TYPE=VOICE,M\r\n\tSG,WORK:+15551234\r\nEM\r\n AIL;TY\r\n PE=INTERNET:a@b\r\n"
+     "NOTE;X-A=\"x\r\n y\";\r\n X-B=z:n\r\nEND:VCARD\r\n",
+     "VCARD{VERSION='3.0' TEL='+15551234'{TYPE='VOICE,MSG,WORK'} EMAIL='a@b'{TYPE='INTERNET'} NOTE='n'{X-A='xy' X-B='z'}}"},
+    {"a quote in a 2.1 card is honoured as well",
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;X-LABEL=\"a:b\":n\r\nEND:VCARD\r\n", "VCARD{VERSION='2.1' NOTE='n'{X-LABEL='a:b'}}"},
+    {"a quote left open drops its line only",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:A\r\nADR;X-LABEL=\"a:;;Main St\r\nTEL:1\r\nEND:VCARD\r\n",
+     "VCARD{VERSION='3.0' N{F='A'} TEL='1'}"},
     {"a broken line is dropped and the rest read",
      "BEGIN:VCARD\r\nN:A\r\nBROKEN\r\nTEL:1\r\nX;=:2\r\nEMAIL:e\r\nEND:VCARD\r\n", "VCARD{N{F='A'} TEL='1' EMAIL='e'}"},
     {"a foreign END inside a card is skipped", "BEGIN:VCARD\r\nEND:VCALENDAR\r\nN:A\r\nEND:VCARD\r\n",
@@ -159,6 +176,14 @@ TEST_F(VersitParser, ReportsErrorsWithTheirLineAndGoesQuietAfterwards) {
   g_errors.clear();
   Parse("BEGIN:VCARD\r\n:x\r\n:y\r\nEND:VCARD\r\n");
   EXPECT_EQ(g_errors.size(), 1u);
+
+  // A property that cannot be read is told each time, by the line it began
+  // on, also right after another; the lines around it stay.
+  g_errors.clear();
+  EXPECT_EQ(Parse("BEGIN:VCARD\r\nVERSION:3.0\r\nADR;X-A=\"a:b\r\nTEL;X-\r\n B=\"c:1\r\nNOTE;=:x\r\nEMAIL:e\r\nEND:VCARD\r\n"),
+            "VCARD{VERSION='3.0' EMAIL='e'}");
+  EXPECT_EQ(g_errors, (std::vector<std::string>{"syntax error at line 3", "syntax error at line 4",
+                                                "syntax error at line 6"}));
 
   g_errors.clear();
   Parse("BEGIN:VCARD\r\nN;QP;QP;QP;QP;QP;QP;QP;QP:=41\r\nEND:VCARD\r\n");

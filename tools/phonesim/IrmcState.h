@@ -51,6 +51,8 @@ struct IrmcState {
   int shortObjectCards = -1;         // telecom/pb.vcf ends (End-of-Body) after so many cards while its Length
                                      // announces the whole phonebook, as a phone that stops streaming does
   bool shortObjectCutsCard = false;  // and ends in the middle of the card after them
+  std::map<int, std::string> foreignCards;  // locations whose card is this text, as another program wrote
+                                           // it (vCard 3.0 and the like); the phone adds its X-IRMC-LUID
   std::vector<int> pagerCards;       // locations whose card also carries a pager (TEL;PAGER:+49555<location>);
                                      // a put without a TEL;PAGER drops it
 };

@@ -229,6 +229,14 @@ std::string IrmcStore::CardOf(int location) const {
   if (!book) return {};
   auto it = book->entries.find(location);
   if (it == book->entries.end()) return {};
+  if (auto foreign = state_.irmc.foreignCards.find(location); foreign != state_.irmc.foreignCards.end()) {
+    std::string card = foreign->second;
+    size_t end = card.rfind("END:VCARD");
+    auto own = state_.irmc.luids.find(location);
+    if (state_.irmc.level >= 4 && own != state_.irmc.luids.end() && end != std::string::npos)
+      card.insert(end, "X-IRMC-LUID:" + own->second + "\r\n");
+    return card;
+  }
   std::string name = TextToUtf8(it->second.name);
   std::string charset = IsAscii(name) || state_.irmc.unlabelledText ? "" : ";CHARSET=UTF-8";
   std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n";

@@ -270,6 +270,39 @@ TEST_F(DocSyncE2E, AContactListCardThatCannotBeReadKeepsItsEntry) {
   EXPECT_EQ(kai->GetFlag(ITEM_MODIFIED), 1);
 }
 
+// Cards another program wrote (vCard 3.0): quoted parameter values with
+// ":" and blanks, lines folded inside their names and parameters; a line
+// that still cannot be read leaves the rest of its card, and the run
+// counts the card for the user.
+TEST_F(DocSyncE2E, ContactListCardsOfOtherProgramsReadWhole) {
+  sim_->Access([](phonesim::CommandInterpreter& p) {
+    p.State().FindPhonebook("ME")->entries = {{1, {1, "+15551234", 145, u"Doe"}}, {2, {2, "+4930", 145, u"Roe"}}};
+    p.State().irmc.foreignCards = {
+        {1, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jo;;;\r\nFN:Jo Doe\r\nTEL;TYPE=VOICE,M\r\n\tSG,WORK:+15551234\r\n"
+            "TEL;TYPE=\"Both work and home\":+15550000\r\nEM\r\n AIL;TYPE=INTERNET:jo@example.com\r\n"
+            "ADR;TYPE=WORK;X-LABEL=\"a:b\":;;Main St;Town;;12345;Land\r\nEND:VCARD\r\n"},
+        {2, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Al;;;\r\nNOTE;X-A=\"never closed:x\r\nTEL;TYPE=CELL:+4930\r\n"
+            "END:VCARD\r\n"},
+    };
+  });
+  ASSERT_EQ(SyncWithPhone(MEDIA_CONTACT_LIST), 1);
+  ASSERT_EQ(doc_.AllItems().size(), 2u);
+  const CPhonebookEntryEx* doe = nullptr;
+  const CPhonebookEntryEx* roe = nullptr;
+  for (CPhonebookItem* item : doc_.AllItems())
+    (WString(item->m_entry.GetName()) == u"Doe" ? doe : roe) = &item->m_entry;
+  ASSERT_TRUE(doe && roe);
+  auto text = [](const char16_t* t) { return WString(t ? t : u""); };
+  EXPECT_EQ(text(doe->GetWorkNumber()), u"+15551234");
+  EXPECT_EQ(text(doe->GetGeneralNumber()), u"+15550000");
+  EXPECT_EQ(text(doe->GetEmail()), u"jo@example.com");
+  EXPECT_EQ(text(doe->GetAddress()), u"Main St");
+  EXPECT_EQ(text(roe->GetMobileNumber()), u"+4930");
+  EXPECT_EQ(text(roe->GetNote()), u"");
+  EXPECT_EQ(doc_.LastSyncReport().skippedCards, 0);
+  EXPECT_EQ(doc_.LastSyncReport().partlyReadCards, 1);
+}
+
 TEST_F(DocSyncE2E, ChoosingOnlyTheContactListLeavesMemoriesAlone) {
   // Contact list only: the memories' steps do nothing and succeed.
   doc_.SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_CONTACT_LIST);

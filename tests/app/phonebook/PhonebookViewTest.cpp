@@ -290,15 +290,19 @@ TEST_F(PhonebookView, TheSyncReportNamesUnlistedConflictsAndUnreadableCards) {
   SyncReport report;
   report.unlistedConflicts = 20;
   report.skippedCards = 2;
+  report.partlyReadCards = 3;
   driver.Expect(Step::ForMessageText(u"2 cards of the phone could not be read and were left out")
                     .Snapshot("phonebook_sync_unreadable_cards")
+                    .Answer(ui::IDOK));
+  driver.Expect(Step::ForMessageText(u"3 cards of the phone had lines that could not be read")
+                    .Snapshot("phonebook_sync_partly_read_cards")
                     .Answer(ui::IDOK));
   driver.Expect(Step::ForMessageText(u"20 more conflicts than could be listed: the handheld's version was written")
                     .Snapshot("phonebook_sync_unlisted_conflicts")
                     .Answer(ui::IDOK));
   page->ShowSyncReport(report);
   EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
-  EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Message).size(), 2u);
+  EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Message).size(), 3u);
 }
 
 TEST_F(PhonebookView, ANameOrderChosenInTheOptionsReachesTheDocument) {

@@ -6,9 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/sms/CSmsFolderTable.h"
 #include "app/sms/CSmsStore.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
@@ -254,6 +260,101 @@ TEST_F(SmsTextFormat, FilesCarryTheMarkAndAreReadWithOrWithoutIt) {
   // A folder of that name is no file to write.
   platform::CreateDeviceFolders(u"\\My Documents\\dir.txt");
   EXPECT_FALSE(store.ExportText(u"\\My Documents\\dir.txt", -1, folders));
+}
+
+// A file read piece by piece files what its whole text files, in every kind
+// of code page: lines and characters cut by the pieces, the shift state of
+// a stateful page at a cut, a mark, a line longer than a piece, a last line
+// without its end, and an 8-bit file that ends at its first zero byte.
+TEST_F(SmsTextFormat, AFileReadInPiecesFilesWhatItsWholeTextFiles) {
+  WString text = u"[Head:0\\,SMS],\r\n[Head:720\\,Работа],\r\n";
+  auto addLines = [&text](int from, size_t until) {
+    for (int i = from; text.size() < until; ++i) {
+      WString n = platform::Utf8ToUtf16(std::to_string(i));
+      WString words = i % 5 ? u"message " + n + u" \\, with a comma and " + WString(30, char16_t(u'a' + i % 26))
+                            : u"Сообщение 日本語 " + n + u" \\, ж";
+      text += words + u",,+4917" + n + u",0024/06/0" + WString(1, char16_t(u'1' + i % 9)) + u" 10:20:30,\r\n";
+      if (i % 300 == 0) text += u"[Head:0\\,SMS],\r\n[Head:400\\,Inbox],\r\n";
+    }
+  };
+  // The pieces (256 KB) cut the lines before and after the long line in every page.
+  addLines(0, 40000);
+  text += u"a long destination," + WString(200000, u'9') + u",+49,0024/01/01 00:00:00,\r\n";
+  addLines(100000, text.size() + 40000);
+  text += u"last without its end,,+4930,0024/01/01 00:00:00,";
+  const struct {
+    int codePage;
+    const char* mark;
+  } pages[] = {{65001, ""}, {65001, "\xEF\xBB\xBF"}, {1201, "\xFE\xFF"}, {50220, ""}};
+  const WString path = u"\\My Documents\\pieces.csv";
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.codePage);
+    std::string bytes;
+    if (p.codePage == 1200 || p.codePage == 1201) {
+      for (char16_t c : text) {
+        char pair[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        if (p.codePage == 1201) std::swap(pair[0], pair[1]);
+        bytes.append(pair, 2);
+      }
+    } else {
+      ASSERT_TRUE(platform::FromUnicode(p.codePage, text, bytes));
+      bytes += std::string("\0after the zero,,+49,\r\n", 23);
+    }
+    const std::string file = p.mark + bytes;
+    testsupport::WriteFileBytes(*platform::ResolveDevicePath(path), std::vector<uint8_t>(file.begin(), file.end()));
+    // The whole text as one: up to the zero byte, without the mark.
+    WString whole;
+    const bool utf16 = p.codePage == 1200 || p.codePage == 1201;
+    ASSERT_TRUE(platform::ToUnicode(p.codePage, std::string_view(bytes).substr(0, utf16 ? bytes.size() : bytes.find('\0')), whole));
+    CSmsFolderTable wholeFolders, pieceFolders;
+    wholeFolders.AddFixedFolders();
+    pieceFolders.AddFixedFolders();
+    CSmsStore byWhole, byPieces;
+    const int expected = byWhole.ReadTextImport(whole, 0, wholeFolders);
+    ASSERT_GT(expected, 800);
+    SmsTextImportProgress progress;
+    ASSERT_TRUE(byPieces.ImportEncodedText(path, p.codePage, 0, pieceFolders, progress));
+    EXPECT_EQ(progress.filed, expected);
+    EXPECT_EQ(progress.bytesRead, file.size());
+    EXPECT_TRUE(byPieces.IsDirty());
+    std::vector<Sent> want = Contents(byWhole), got = Contents(byPieces);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+  }
+  SmsTextImportProgress progress;
+  EXPECT_FALSE(back.ImportEncodedText(u"\\My Documents\\missing.csv", 65001, 0, target, progress));
+}
+
+// A cancel stops the reading between pieces: what the pieces before it
+// brought is filed, each message whole, and nothing after it.
+TEST_F(SmsTextFormat, ACancelKeepsTheMessagesOfThePiecesBeforeIt) {
+  const WString path = u"\\My Documents\\pipe.csv";
+  const std::string host = *platform::ResolveDevicePath(path);
+  std::filesystem::remove(host);
+  ASSERT_EQ(mkfifo(host.c_str(), 0600), 0);
+  std::string first, second;
+  for (int i = 0; first.size() < 300000; ++i) first += "message " + std::to_string(i) + "," + std::string(200, '1') + ",+49,\r\n";
+  for (int i = 0; i < 100; ++i) second += "after the cancel,,+49,\r\n";
+  // The lines that end inside the first piece of 256 KB.
+  const int inFirstPiece = static_cast<int>(std::count(first.begin(), first.begin() + (256 << 10), '\n'));
+  SmsTextImportProgress progress;
+  bool read = false;
+  std::thread worker([&] { read = back.ImportEncodedText(path, 65001, SMS_FOLDER_INBOX, target, progress); });
+  int fd = open(host.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  // The reader now waits for its second piece.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return progress.filed > 0; }));
+  progress.cancel = true;
+  ASSERT_EQ(write(fd, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  close(fd);
+  worker.join();
+  EXPECT_TRUE(read);
+  EXPECT_EQ(progress.filed, inFirstPiece);
+  EXPECT_EQ(back.Count(), static_cast<size_t>(inFirstPiece));
+  EXPECT_EQ(WString(back.Messages().back()->GetText()),
+            u"message " + platform::Utf8ToUtf16(std::to_string(inFirstPiece - 1)));
+  std::filesystem::remove(host);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CSenderDlg.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/InputPanel.h"
 #include "tests/app/sms/SmsPageFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -118,7 +120,37 @@ class SmsTransfer : public smstest::SmsPage {
       ChooseCodePage(d, codePage);
       d.PressButton(ui::IDOK);
     }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
     Command(smscmd::kImport);
+  }
+  // Import through the three choosers into folder (the root: by the file's
+  // folder lines), in codePage or, with 0, in the page the dialog proposes;
+  // *proposed gets that page.
+  void ImportInto(const WString& path, int folder, int codePage, int* proposed = nullptr) {
+    driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(path));
+    driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Then([folder](ui::Dialog& d) {
+      auto& dlg = dynamic_cast<CFolderDlg&>(d);
+      for (ui::TreeItem i = dlg.Tree().GetChildItem(dlg.Tree().GetRootItem()); i; i = dlg.Tree().GetNextSiblingItem(i))
+        if (static_cast<int>(dlg.Tree().GetItemData(i)) == folder) dlg.Tree().SelectItem(i);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSmsEncodingDlg::kDialogId).Then([this, codePage, proposed](ui::Dialog& d) {
+      if (proposed) *proposed = static_cast<int>(Combo(d).GetItemData(Combo(d).GetCurSel()));
+      if (codePage) ChooseCodePage(d, codePage);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
+    Command(smscmd::kImport);
+  }
+  void TapRow(int row) {
+    ui::Rect r = page->List().GetItemRect(row);
+    driver.Tap(page->List(), {r.left + 10, r.top + 3});
+    driver.Pump();
+  }
+  int RowOf(const WString& preview) {
+    for (int r = 0; r < page->GetItemCount(); ++r)
+      if (page->List().GetItemText(r, 0) == preview) return r;
+    return -1;
   }
   WString Expected(int folder = -1) {
     WString text;
@@ -200,6 +232,7 @@ TEST_F(SmsTransfer, TheEncodingDialogPreselectsAnsiAndReportsWhatACodePageCannot
   page->Store().DeleteAll();
   driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(kUnicodeFile));
   driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Press(ui::IDOK));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
   Command(smscmd::kImport);
   ASSERT_EQ(page->Store().Count(), 1u);
   EXPECT_EQ(WString(page->Store().Messages().front()->GetText()), u"Привет");
@@ -224,6 +257,7 @@ TEST_F(SmsTransfer, ImportConvertsByTheChosenCodePageAndFilesByFolderLines) {
     uitest::PictureOf(driver, d, "sms_import_encoding_1251");
     d.PressButton(ui::IDOK);
   }));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
   Command(smscmd::kImport);
   CSmsStore& store = page->Store();
   EXPECT_EQ(smstest::InFolder(store, 400), 8u);
@@ -250,6 +284,189 @@ TEST_F(SmsTransfer, ImportConvertsByTheChosenCodePageAndFilesByFolderLines) {
   PythonWrites(Host(kDocFile), "cp1252", u"[Head:0\\,SMS],\r\n");
   driver.Expect(Step::ForMessage(kTextOperationFailed).Answer(ui::IDOK));
   Import(kDocFile, 1252);
+}
+
+// Messages exported and imported again into "Messages" (or moved to a user
+// folder) are still the ones that came in or went out: the header names
+// the party, and the commands of the Inbox or of Sent serve them.
+TEST_F(SmsTransfer, ImportedAndMovedMessagesKeepTheirPartyAndTheirCommands) {
+  {
+    pim::ContactStore contacts;
+    ASSERT_TRUE(contacts.Open());
+    pim::ContactItem c;
+    c.SetById(pim::prop::LastName, u"Kunz");
+    c.SetById(pim::prop::FirstName, u"Otto");
+    c.SetById(pim::prop::MobileTelephoneNumber, u"+4930222");
+    ASSERT_NE(contacts.CreateContact(c), 0);
+  }
+  Start();
+  CSmsStore& store = page->Store();
+  smstest::Received(store, 400, u"+49170555", u"Café?", Stamp(2024, 5, 6, 7, 8, 9));
+  smstest::Written(store, 500, u"+4930222", u"On my way", Stamp(2024, 5, 6, 7, 9, 0));
+  Export(kDocFile, 65001);
+  store.DeleteAll();
+  ImportInto(kDocFile, SMS_FOLDER_MESSAGES, 65001);
+  ASSERT_EQ(smstest::InFolder(store, SMS_FOLDER_MESSAGES), 2u);
+  Show(SMS_FOLDER_MESSAGES);
+  Command(cmd::kRedrawBar);
+  using namespace smscmd;
+  const struct {
+    const char16_t* preview;
+    const char16_t* line1;
+    bool reply, forward, dial;
+  } rows[] = {
+      {u"Café?", u" Sender:+49170555", true, true, true},
+      {u"On my way", u" Recipients:Otto Kunz(+4930222)", false, true, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(r.preview));
+    int row = RowOf(r.preview);
+    ASSERT_GE(row, 0);
+    TapRow(row);
+    EXPECT_EQ(page->Header().Line1(), r.line1);
+    EXPECT_EQ(Enabled(kReply), r.reply);
+    EXPECT_EQ(Enabled(kForward), r.forward);
+    EXPECT_EQ(Enabled(kDialer), r.dial);
+    EXPECT_EQ(Enabled(kUseNumber), r.dial);
+  }
+  TapRow(RowOf(u"Café?"));
+  for (bool raised : {true, false}) {
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.Pump();
+    uitest::PictureOf(driver, *frame, raised ? "sms_imported_received_panel_raised" : "sms_imported_received");
+  }
+  // Copy/Move offers the Inbox for a message that came in, and not Sent.
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Then([](ui::Dialog& d) {
+    auto& dlg = dynamic_cast<CFolderDlg&>(d);
+    std::vector<int> offered;
+    ui::TreeItem inbox = nullptr;
+    for (ui::TreeItem i = dlg.Tree().GetChildItem(dlg.Tree().GetRootItem()); i; i = dlg.Tree().GetNextSiblingItem(i)) {
+      offered.push_back(static_cast<int>(dlg.Tree().GetItemData(i)));
+      if (offered.back() == SMS_FOLDER_INBOX) inbox = i;
+    }
+    EXPECT_EQ(offered, (std::vector<int>{SMS_FOLDER_INBOX, SMS_FOLDER_MESSAGES}));
+    ASSERT_TRUE(inbox);
+    dlg.Tree().SelectItem(inbox);
+    d.PressButton(CFolderDlg::kMove);
+  }));
+  Command(kCopyMove);
+  EXPECT_EQ(smstest::InFolder(store, SMS_FOLDER_INBOX), 1u);
+
+  // A sent message moved to a user folder names its recipient.
+  int user = page->Folders().CreateFolder(u"Kept");
+  CSmsMessage* sent = nullptr;
+  for (const auto& m : store.Messages())
+    if (m->m_nFolder == SMS_FOLDER_MESSAGES) sent = m.get();
+  ASSERT_NE(sent, nullptr);
+  store.MoveMessage(sent, user);
+  Show(user);
+  TapRow(0);
+  EXPECT_EQ(page->Header().Line1(), u" Recipients:Otto Kunz(+4930222)");
+  EXPECT_TRUE(Enabled(kForward));
+  EXPECT_FALSE(Enabled(kReply));
+}
+
+// The dialog proposes UTF-8 for a file that begins with its byte-order mark
+// or is valid UTF-8 and not plain ASCII, all through (the file is read in
+// pieces of 256 KB), and the handheld's page for any other.
+TEST_F(SmsTransfer, TheEncodingDialogProposesUtf8ForAFileThatIsUtf8) {
+  Start();
+  smstest::Received(page->Store(), 400, u"+49170555", u"Café", Stamp(2024, 5, 6, 7, 8, 9));
+  Export(kDocFile, 65001);  // as Kalumo writes it: no mark
+  const std::string exported = [&] {
+    auto bytes = testsupport::ReadFileBytes(Host(kDocFile));
+    return std::string(bytes.begin(), bytes.end());
+  }();
+  const std::string ascii = "plain,,+49,\r\n";
+  const std::string far(300000, 'a');
+  const struct {
+    const char* what;
+    std::string bytes;
+    int proposed;
+    const char16_t* preview;  // in it
+  } cases[] = {
+      {"Kalumo's own UTF-8", exported, 65001, u"Café,,+49170555,"},
+      {"a mark before plain text", "\xEF\xBB\xBF" + ascii, 65001, u"plain,"},
+      {"Western text", "Caf\xE9,,+49,\r\n", platform::AnsiCodePage(), u"Café,"},
+      {"plain ASCII", ascii, platform::AnsiCodePage(), u"plain,"},
+      {"UTF-8 only after the first piece", ascii + far + "Caf\xC3\xA9,,,\r\n", 65001, u"plain,"},
+      {"a Western letter after the first piece", ascii + "Caf\xC3\xA9" + far + "\xE9,,,\r\n", platform::AnsiCodePage(),
+       u"plain,"},
+      {"a letter across the pieces' cut", std::string((256 << 10) - 1, 'a') + "\xC3\xA9,,,\r\n", 65001, u"aaaa"},
+      {"UTF-8 before a zero byte", "Caf\xC3\xA9,,,\r\n" + std::string(1, '\0') + "\xE9", 65001, u"Café"},
+  };
+  const WString path = u"\\My Documents\\Proposed.csv";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFileBytes(Host(path), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(path));
+    driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Press(ui::IDOK));
+    driver.Expect(Step::ForDialog(CSmsEncodingDlg::kDialogId).Then([&](ui::Dialog& d) {
+      EXPECT_EQ(static_cast<int>(Combo(d).GetItemData(Combo(d).GetCurSel())), c.proposed);
+      const WString preview = Preview(d);
+      EXPECT_NE(preview.find(c.preview), WString::npos) << platform::Utf16ToUtf8(preview);
+      EXPECT_NE(preview.substr(0, 1), u"\xFEFF");  // a mark is no text
+      if (c.bytes == exported) uitest::PictureOf(driver, d, "sms_import_proposes_utf8");
+      d.PressButton(ui::IDCANCEL);
+    }));
+    Command(smscmd::kImport);
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+  }
+  // Imported in the page proposed, Kalumo's file gives back its text.
+  page->Store().DeleteAll();
+  ImportInto(kDocFile, 0, 0);
+  ASSERT_EQ(page->Store().Count(), 1u);
+  EXPECT_EQ(WString(page->Store().Messages().front()->GetText()), u"Café");
+}
+
+// A large file is read on the progress dialog's worker; the dialog's button
+// stops it between pieces, and what was filed by then stays, each message
+// whole, and is saved.
+TEST_F(SmsTransfer, ALargeImportRunsOnTheProgressDialogAndCanBeStopped) {
+  Start();
+  std::string file = "[Head:0\\,SMS],\r\n";
+  int lines = 0;
+  for (; file.size() < (3u << 18); ++lines)  // three pieces
+    file += "Nachricht " + std::to_string(lines) + " " + std::string(lines % 50 + 1, 'x') + "," + std::string(180, '1') +
+            ",+4917" + std::to_string(lines) + ",0024/06/01 10:20:30,\r\n";
+  testsupport::WriteFileBytes(Host(kDocFile), std::vector<uint8_t>(file.begin(), file.end()));
+
+  driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(kDocFile));
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Press(ui::IDOK));
+  driver.Expect(Step::ForDialog(CSmsEncodingDlg::kDialogId).Press(ui::IDOK));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).Then([&](ui::Dialog& d) {
+    for (bool raised : {true, false}) {
+      if (raised) ui::InputPanel::Show();
+      else ui::InputPanel::Hide();
+      uitest::PictureOf(driver, d, raised ? "sms_import_progress_panel_raised" : "sms_import_progress");
+    }
+    d.PressButton(ui::IDOK);  // its one button stops the import
+  }));
+  Command(smscmd::kImport);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+  CSmsStore& store = page->Store();
+  const size_t kept = store.Count();
+  EXPECT_LE(kept, static_cast<size_t>(lines));
+  // The first messages of the file, in order, each whole.
+  int n = 0;
+  for (const auto& m : store.Messages()) {
+    EXPECT_FALSE(m->m_bLaterPart);
+    EXPECT_EQ(WString(m->GetText()), u"Nachricht " + platform::Utf8ToUtf16(std::to_string(n)) + u" " + WString(n % 50 + 1, u'x'));
+    ++n;
+  }
+  EXPECT_FALSE(store.IsDirty());
+
+  // Let run, it files every line.
+  store.DeleteAll();
+  driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).ChooseFile(kDocFile));
+  driver.Expect(Step::ForDialog(CFolderDlg::kDialogId).Press(ui::IDOK));
+  driver.Expect(Step::ForDialog(CSmsEncodingDlg::kDialogId).Press(ui::IDOK));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  Command(smscmd::kImport);
+  EXPECT_EQ(store.Count(), static_cast<size_t>(lines));
+  EXPECT_FALSE(store.IsDirty());
 }
 
 TEST_F(SmsTransfer, CancelAtEachChooserEndsQuietly) {

@@ -15,6 +15,34 @@ TEST(Text, Utf8RoundTripAndInvalidInput) {
   EXPECT_EQ(Utf16ToUtf8(WString(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(Text, WellFormedUtf8AndSequencesCutAtTheEnd) {
+  const struct {
+    const char* bytes;
+    bool valid;     // read whole
+    size_t tail;    // read as a piece: the cut sequence's length (valid then)
+    bool validPiece;
+  } cases[] = {
+      {"plain", true, 0, true},
+      {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true, 0, true},
+      {"Caf\xE9!", false, 0, false},          // Latin-1
+      {"\xC0\xAF", false, 0, false},          // overlong
+      {"\xE0\x80\xAF", false, 0, false},     // overlong
+      {"\xED\xA0\x80", false, 0, false},     // a surrogate
+      {"\xF4\x90\x80\x80", false, 0, false},  // above U+10FFFF
+      {"\x80", false, 0, false},
+      {"ab\xE2\x82", false, 2, true},        // cut inside a sequence
+      {"ab\xF0", false, 1, true},
+      {"ab\xE2(", false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(platform::IsValidUtf8(c.bytes), c.valid);
+    size_t tail = 99;
+    EXPECT_EQ(platform::IsValidUtf8(c.bytes, &tail), c.validPiece);
+    if (c.validPiece) EXPECT_EQ(tail, c.tail);
+  }
+}
+
 TEST(Text, CopyTextAlwaysTerminates) {
   char16_t field[4];
   EXPECT_FALSE(CopyText(field, 4, u"abcdef"));
