@@ -194,6 +194,9 @@ class CPhonebookDoc : public CPhoneClient {
   void PublishRun(CPhoneSyncSession* run);
   void AddToReport(const SyncReport& report);
   void ReadPhoneRanges();
+  bool CanNarrowIndex(platform::WStringView filter) const;
+  bool NarrowIndex(platform::WStringView filter);
+  void BuildWholeIndex(platform::WStringView filter);
   void TakeMemoryRanges(const CAtPhonebookStore& store);
   void EndMemoryRun();
 
@@ -221,6 +224,22 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_bPending = 0;
   SyncReport m_syncReport;
   std::vector<CPhonebookItem*> m_index;
+  // Beside each index row: its item's place in the store at the build (the
+  // order of ties) and the first character of the name its filter read.
+  std::vector<uint32_t> m_indexPositions;
+  std::vector<char16_t> m_indexInitials;
+  // What the last BuildIndex was asked for, and the store as it stood.
+  struct IndexBuild {
+    bool valid = false;
+    platform::WString filter;
+    int32_t media = 0, group = 0, sortKind = 0, nameOrder = 0;
+    size_t count = 0;
+    uint64_t removals = 0;
+    uint64_t edits = 0;
+  };
+  IndexBuild m_lastBuild;
+  // Grows with every change of entries made through the document.
+  std::atomic<uint64_t> m_nEdits{0};
   int32_t m_nFilterMedia = MEDIA_SIM;
   int32_t m_nSortKind = SORT_NONE;
   int32_t m_nGroupFilter = -1;
