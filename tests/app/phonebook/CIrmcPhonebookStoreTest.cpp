@@ -271,16 +271,15 @@ TEST(IrmcPhonebookStoreRules, SiemensPauseBeforeThe55Series) {
 // that has the key, as a walk would.
 TEST(IrmcStoreLookups, FollowEveryChangeOfACardsKeys) {
   CIrmcPhonebookStore store;
-  auto card = [](const char16_t* name, const char16_t* luid) {
+  auto write = [](CSyncItem* item, const char16_t* name, const char16_t* luid) {
     CPhonebookEntryEx e;
     e.SetName(name);
     e.SetLuid(luid);
-    return e;
+    item->FromEntry(&e);
   };
   auto put = [&](int32_t id, const char16_t* name, const char16_t* luid) {
-    CPhonebookEntryEx e = card(name, luid);
     CSyncItem* item = store.Create(id);
-    item->FromEntry(&e);
+    write(item, name, luid);
     return static_cast<CVCardItem*>(item);
   };
   CVCardItem* a = put(1, u"Anna", u"L1");
@@ -297,7 +296,7 @@ TEST(IrmcStoreLookups, FollowEveryChangeOfACardsKeys) {
       {"a LUID set", [&] { LuidKey k{-1, u"L7"}; b->SetLuid(&k); }},
       {"a LUID taken away", [&] { a->SetLuid(nullptr); }},
       {"an id changed", [&] { c->SetId(5); }},
-      {"the entry written anew", [&] { CPhonebookEntryEx e = card(u"Cora", u"L8"); c->FromEntry(&e); }},
+      {"the entry written anew", [&] { write(c, u"Cora", u"L8"); }},
       {"a later card given an earlier one's LUID", [&] { LuidKey k{-1, u"L8"}; b->SetLuid(&k); }},
       {"an earlier card given a later one's id and LUID",
        [&] {
