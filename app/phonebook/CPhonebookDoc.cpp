@@ -147,12 +147,6 @@ bool CPhonebookDoc::GetNameForNumber(char16_t* name, const char16_t* number) {
 
 namespace {
 
-// Absent texts first; the order the index sorts names and numbers by.
-bool TextLess(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return !a && b;
-  return CompareTextsNoCase(a, b) < 0;
-}
-
 const char16_t* SortName(CPhonebookItem* i) { return i->m_entry.GetCachedDisplayName(); }
 
 const char16_t* SortNumber(CPhonebookItem* i) {
@@ -160,17 +154,23 @@ const char16_t* SortNumber(CPhonebookItem* i) {
   return n && *n ? n : nullptr;
 }
 
-// a goes strictly before b in the index of this sort kind, apart from the
-// order of ties (an insertion into a chain walked from its head).
-bool SortsBefore(int32_t kind, CPhonebookItem* a, CPhonebookItem* b) {
+// Below zero when a goes before b in the index of this sort kind, zero for
+// a tie (whose order the kind's tie rule gives), above zero otherwise: the
+// test of an insertion into a chain walked from its head.
+int SortCompare(int32_t kind, CPhonebookItem* a, CPhonebookItem* b) {
+  auto texts = [](const char16_t* x, const char16_t* y) {
+    if (!x || !y) return (x ? 1 : 0) - (y ? 1 : 0);  // absent texts first
+    return CompareTextsNoCase(x, y);
+  };
+  auto numbers = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
   switch (kind) {
-    case SORT_LOCATION_UP: return a->m_entry.m_nLocation < b->m_entry.m_nLocation;
-    case SORT_LOCATION_DOWN: return a->m_entry.m_nLocation > b->m_entry.m_nLocation;
-    case SORT_NAME_UP: return TextLess(SortName(a), SortName(b));
-    case SORT_NAME_DOWN: return TextLess(SortName(b), SortName(a));
-    case SORT_NUMBER_UP: return TextLess(SortNumber(a), SortNumber(b));
-    case SORT_NUMBER_DOWN: return TextLess(SortNumber(b), SortNumber(a));
-    default: return false;
+    case SORT_LOCATION_UP: return numbers(a->m_entry.m_nLocation, b->m_entry.m_nLocation);
+    case SORT_LOCATION_DOWN: return numbers(b->m_entry.m_nLocation, a->m_entry.m_nLocation);
+    case SORT_NAME_UP: return texts(SortName(a), SortName(b));
+    case SORT_NAME_DOWN: return texts(SortName(b), SortName(a));
+    case SORT_NUMBER_UP: return texts(SortNumber(a), SortNumber(b));
+    case SORT_NUMBER_DOWN: return texts(SortNumber(b), SortNumber(a));
+    default: return 0;
   }
 }
 
@@ -210,13 +210,14 @@ bool CPhonebookDoc::CanNarrowIndex(WStringView filter) const {
 // whole build gives; an order that no longer holds (a shown number chosen
 // since, say) makes it build whole.
 bool CPhonebookDoc::NarrowIndex(WStringView filter) {
+  const char16_t first = platform::FoldCase(filter[0]);
   size_t kept = 0;
   for (size_t i = 0; i < m_index.size(); ++i) {
     CPhonebookItem* item = m_index[i];
-    // The initial of the name at the last build passes over most rows
-    // without reading them.
+    // The initial of the name at the last build (case folded) passes over
+    // most rows without reading them.
     char16_t initial = m_indexInitials[i];
-    if (!initial || platform::CompareNoCase(WStringView(&initial, 1), filter.substr(0, 1)) != 0) continue;
+    if (initial != first) continue;
     CPhonebookEntryEx& e = item->m_entry;
     if (!StartsWithNoCase(FilteredName(e), filter)) continue;
     if (e.GetMemory() != MEMORY_CONTACT_LIST) e.GetDisplayName(NAME_ORDER_CURRENT);
@@ -230,9 +231,8 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
   m_indexInitials.resize(kept);
   const bool storeOrder = TiesInStoreOrder(m_nSortKind);
   for (size_t i = 1; i < kept; ++i) {
-    CPhonebookItem *a = m_index[i - 1], *b = m_index[i];
-    if (SortsBefore(m_nSortKind, b, a)) return false;
-    if (!SortsBefore(m_nSortKind, a, b) && (m_indexPositions[i - 1] < m_indexPositions[i]) != storeOrder) return false;
+    int order = SortCompare(m_nSortKind, m_index[i - 1], m_index[i]);
+    if (order > 0 || (order == 0 && (m_indexPositions[i - 1] < m_indexPositions[i]) != storeOrder)) return false;
   }
   return true;
 }
@@ -280,7 +280,7 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
     const char16_t* shown = FilteredName(e);
     if (m_pNameFilter && !StartsWithNoCase(shown, filter)) continue;
     if (!joined) e.GetDisplayName(NAME_ORDER_CURRENT);
-    kept.push_back({item, position, shown && *shown ? *shown : u'\0'});
+    kept.push_back({item, position, shown && *shown ? platform::FoldCase(*shown) : u'\0'});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
@@ -289,7 +289,7 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   if (!TiesInStoreOrder(kind)) std::reverse(kept.begin(), kept.end());
   if (kind >= SORT_LOCATION_UP && kind <= SORT_NUMBER_DOWN)
     std::stable_sort(kept.begin(), kept.end(),
-                     [kind](const Kept& a, const Kept& b) { return SortsBefore(kind, a.item, b.item); });
+                     [kind](const Kept& a, const Kept& b) { return SortCompare(kind, a.item, b.item) < 0; });
   m_index.clear();
   m_indexPositions.clear();
   m_indexInitials.clear();

@@ -225,7 +225,8 @@ class CPhonebookDoc : public CPhoneClient {
   SyncReport m_syncReport;
   std::vector<CPhonebookItem*> m_index;
   // Beside each index row: its item's place in the store at the build (the
-  // order of ties) and the first character of the name its filter read.
+  // order of ties) and the first character of the name its filter read,
+  // case folded (0: no name).
   std::vector<uint32_t> m_indexPositions;
   std::vector<char16_t> m_indexInitials;
   // What the last BuildIndex was asked for, and the store as it stood.
