@@ -51,6 +51,28 @@ void CIrmcPhonebookStore::SetIrmcSync(CIrmcSync* sync) {
 void CIrmcPhonebookStore::Clear() {
   m_items.clear();
   m_pos = m_items.end();
+  m_nIndexed = kNotIndexed;
+}
+
+CVCardItem* CIrmcPhonebookStore::Own(std::unique_ptr<CVCardItem> card) {
+  card->SetKeyChangeCounter(&m_nKeyChanges);
+  m_items.push_back(std::move(card));
+  return m_items.back().get();
+}
+
+void CIrmcPhonebookStore::Index() {
+  if (m_nIndexed == m_items.size() && m_nIndexedChanges == m_nKeyChanges) return;
+  m_byId.clear();
+  m_byLuid.clear();
+  m_byId.reserve(m_items.size());
+  m_byLuid.reserve(m_items.size());
+  // The first card of an id or LUID, as a walk in store order finds it.
+  for (auto& item : m_items) {
+    m_byId.emplace(item->GetId(), item.get());
+    if (const LuidKey* luid = item->GetLuid()) m_byLuid.emplace(luid->text, item.get());
+  }
+  m_nIndexed = m_items.size();
+  m_nIndexedChanges = m_nKeyChanges;
 }
 
 void CIrmcPhonebookStore::BeginEnum(int32_t) { m_pos = m_items.begin(); }
@@ -65,34 +87,29 @@ CSyncItem* CIrmcPhonebookStore::Next() {
 
 void CIrmcPhonebookStore::Add(CSyncItem* item) {
   // Only cards belong here; anything else would be written as a card.
-  if (auto* card = dynamic_cast<CVCardItem*>(item)) m_items.emplace_back(card);
+  if (auto* card = dynamic_cast<CVCardItem*>(item)) Own(std::unique_ptr<CVCardItem>(card));
   else delete item;
 }
 
 CSyncItem* CIrmcPhonebookStore::Create(int32_t id) {
-  m_items.push_back(std::make_unique<CVCardItem>());
-  m_items.back()->SetId(id);
-  return m_items.back().get();
+  CVCardItem* card = Own(std::make_unique<CVCardItem>());
+  card->SetId(id);
+  return card;
 }
 
 CSyncItem* CIrmcPhonebookStore::FindById(int32_t id) {
-  for (auto& item : m_items)
-    if (item->GetId() == id) return item.get();
-  return nullptr;
+  Index();
+  auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
 }
 
-CSyncItem* CIrmcPhonebookStore::CreateNew() {
-  m_items.push_back(std::make_unique<CVCardItem>());
-  return m_items.back().get();
-}
+CSyncItem* CIrmcPhonebookStore::CreateNew() { return Own(std::make_unique<CVCardItem>()); }
 
 CSyncItem* CIrmcPhonebookStore::FindByLuid(const LuidKey* key) {
   if (!key || key->text.empty()) return nullptr;
-  for (auto& item : m_items) {
-    const LuidKey* luid = item->GetLuid();
-    if (luid && luid->SameAs(*key)) return item.get();
-  }
-  return nullptr;
+  Index();
+  auto it = m_byLuid.find(key->text);
+  return it == m_byLuid.end() ? nullptr : it->second;
 }
 
 void CIrmcPhonebookStore::Report(int32_t code, uint32_t flags, int32_t counter, int32_t total) {
@@ -134,7 +151,7 @@ int CIrmcPhonebookStore::AddCard(const char* text) {
     return 0;
   }
   if (unreadLines > 0) ++m_nPartlyRead;
-  m_items.push_back(std::make_unique<CVCardItem>(card, id));
+  Own(std::make_unique<CVCardItem>(card, id));
   ++m_nTaken;
   Report(EV_PB_RANGE, EVF_COUNTER, m_nTaken, 0);
   return 1;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/phonebook/CPhoneStore.h"
 #include "app/phonebook/CVCardItem.h"
@@ -76,6 +77,10 @@ class CIrmcPhonebookStore : public CPhoneStore {
   void NoteUnread(std::string_view card);
   void Report(int32_t code, uint32_t flags, int32_t counter, int32_t total);
   bool PauseAfterIndexWrite();
+  // Takes the card into the store, which learns of each change of its keys.
+  CVCardItem* Own(std::unique_ptr<CVCardItem> card);
+  // The look-ups' maps, made again once a card came or a key changed.
+  void Index();
 
   std::unique_ptr<CIrmcSync> m_pSync;
   std::list<std::unique_ptr<CVCardItem>> m_items;
@@ -96,4 +101,10 @@ class CIrmcPhonebookStore : public CPhoneStore {
   bool m_bUnreadWithoutLuid = false;
   const char16_t* m_pAskedLuid = nullptr;      // the LUID a read by LUID asks for
   int32_t m_nPause = -1;  // -1 not yet known
+  static constexpr size_t kNotIndexed = static_cast<size_t>(-1);
+  uint64_t m_nKeyChanges = 0;
+  uint64_t m_nIndexedChanges = 0;
+  size_t m_nIndexed = kNotIndexed;  // cards when the maps were made
+  std::unordered_map<int32_t, CVCardItem*> m_byId;
+  std::unordered_map<platform::WString, CVCardItem*> m_byLuid;
 };

@@ -85,7 +85,12 @@ CPhonebookItem* CPhonebookDoc::FindItem(int32_t id) const {
 void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
   if (!item) return;
   // The index must not keep a pointer to a removed item.
-  m_index.erase(std::remove(m_index.begin(), m_index.end(), item), m_index.end());
+  if (auto at = std::find(m_index.begin(), m_index.end(), item); at != m_index.end()) {
+    size_t i = static_cast<size_t>(at - m_index.begin());
+    m_index.erase(at);
+    m_indexPositions.erase(m_indexPositions.begin() + static_cast<std::ptrdiff_t>(i));
+    m_indexInitials.erase(m_indexInitials.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   m_pLocal->RemoveItem(item);
 }
 
@@ -97,6 +102,8 @@ void CPhonebookDoc::SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32
 
 void CPhonebookDoc::Clear() {
   m_index.clear();
+  m_indexPositions.clear();
+  m_indexInitials.clear();
   m_pLocal->DeleteAll();
 }
 
@@ -138,10 +145,128 @@ bool CPhonebookDoc::GetNameForNumber(char16_t* name, const char16_t* number) {
 // ---------------------------------------------------------------------------
 // Index and lookups
 
+namespace {
+
+const char16_t* SortName(CPhonebookItem* i) { return i->m_entry.GetCachedDisplayName(); }
+
+const char16_t* SortNumber(CPhonebookItem* i) {
+  const char16_t* n = i->GetShownNumber();
+  return n && *n ? n : nullptr;
+}
+
+// Below zero when a goes before b in the index of this sort kind, zero for
+// a tie (whose order the kind's tie rule gives), above zero otherwise: the
+// test of an insertion into a chain walked from its head.
+int SortCompare(int32_t kind, CPhonebookItem* a, CPhonebookItem* b) {
+  auto texts = [](const char16_t* x, const char16_t* y) {
+    if (!x || !y) return (x ? 1 : 0) - (y ? 1 : 0);  // absent texts first
+    return CompareTextsNoCase(x, y);
+  };
+  auto numbers = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
+  switch (kind) {
+    case SORT_LOCATION_UP: return numbers(a->m_entry.m_nLocation, b->m_entry.m_nLocation);
+    case SORT_LOCATION_DOWN: return numbers(b->m_entry.m_nLocation, a->m_entry.m_nLocation);
+    case SORT_NAME_UP: return texts(SortName(a), SortName(b));
+    case SORT_NAME_DOWN: return texts(SortName(b), SortName(a));
+    case SORT_NUMBER_UP: return texts(SortNumber(a), SortNumber(b));
+    case SORT_NUMBER_DOWN: return texts(SortNumber(b), SortNumber(a));
+    default: return 0;
+  }
+}
+
+// Ascending kinds keep ties in store order; the descending name and number
+// kinds, and no sort at all, put the later of two equal items first.
+bool TiesInStoreOrder(int32_t kind) {
+  return kind == SORT_LOCATION_UP || kind == SORT_LOCATION_DOWN || kind == SORT_NAME_UP || kind == SORT_NUMBER_UP;
+}
+
+// The name a filter is matched against: outside the contact list the
+// display name is the name itself.
+const char16_t* FilteredName(CPhonebookEntryEx& e) {
+  return e.GetMemory() == MEMORY_CONTACT_LIST ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.GetName();
+}
+
+bool StartsWithNoCase(const char16_t* text, WStringView prefix) {
+  if (!text) return false;
+  WStringView name(text);
+  return name.size() >= prefix.size() && platform::CompareNoCase(name.substr(0, prefix.size()), prefix) == 0;
+}
+
+}  // namespace
+
+bool CPhonebookDoc::CanNarrowIndex(WStringView filter) const {
+  const IndexBuild& b = m_lastBuild;
+  if (!b.valid || !m_pNameFilter || filter.size() <= b.filter.size()) return false;
+  if (b.media != m_nFilterMedia || b.group != m_nGroupFilter || b.sortKind != m_nSortKind ||
+      b.nameOrder != g_nNameOrder || b.count != m_pLocal->Count() || b.removals != m_pLocal->RemovalCount() ||
+      b.edits != m_nEdits.load())
+    return false;
+  return platform::CompareNoCase(filter.substr(0, b.filter.size()), b.filter) == 0;
+}
+
+// A longer filter of the same list keeps a subset of the rows the last
+// build kept, in the same order: those rows are filtered again instead of
+// the whole store walked and sorted. What the index holds must be what a
+// whole build gives; an order that no longer holds (a shown number chosen
+// since, say) makes it build whole.
+bool CPhonebookDoc::NarrowIndex(WStringView filter) {
+  const char16_t first = platform::FoldCase(filter[0]);
+  size_t kept = 0;
+  for (size_t i = 0; i < m_index.size(); ++i) {
+    CPhonebookItem* item = m_index[i];
+    // The initial of the name at the last build (case folded) passes over
+    // most rows without reading them.
+    char16_t initial = m_indexInitials[i];
+    if (initial != first) continue;
+    CPhonebookEntryEx& e = item->m_entry;
+    if (!StartsWithNoCase(FilteredName(e), filter)) continue;
+    if (e.GetMemory() != MEMORY_CONTACT_LIST) e.GetDisplayName(NAME_ORDER_CURRENT);
+    m_index[kept] = item;
+    m_indexPositions[kept] = m_indexPositions[i];
+    m_indexInitials[kept] = initial;
+    ++kept;
+  }
+  m_index.resize(kept);
+  m_indexPositions.resize(kept);
+  m_indexInitials.resize(kept);
+  const bool storeOrder = TiesInStoreOrder(m_nSortKind);
+  for (size_t i = 1; i < kept; ++i) {
+    int order = SortCompare(m_nSortKind, m_index[i - 1], m_index[i]);
+    if (order > 0 || (order == 0 && (m_indexPositions[i - 1] < m_indexPositions[i]) != storeOrder)) return false;
+  }
+  return true;
+}
+
 int CPhonebookDoc::BuildIndex() {
-  m_index.clear();
   const WStringView filter = m_pNameFilter ? WStringView(m_pNameFilter) : WStringView();
-  for (CPhonebookItem* item : AllItems()) {
+  if (!CanNarrowIndex(filter) || !NarrowIndex(filter)) BuildWholeIndex(filter);
+  IndexBuild& b = m_lastBuild;
+  b.valid = true;
+  b.filter.assign(filter.data(), filter.size());
+  b.media = m_nFilterMedia;
+  b.group = m_nGroupFilter;
+  b.sortKind = m_nSortKind;
+  b.nameOrder = g_nNameOrder;
+  b.count = m_pLocal->Count();
+  b.removals = m_pLocal->RemovalCount();
+  b.edits = m_nEdits.load();
+  auto& v = m_index;
+  for (size_t i = 0; i < v.size(); ++i) v[i]->m_pNext = i + 1 < v.size() ? v[i + 1] : nullptr;
+  return GetCount();
+}
+
+void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
+  // Each kept item with its place in the store, for the order of ties.
+  struct Kept {
+    CPhonebookItem* item;
+    uint32_t position;
+    char16_t initial;
+  };
+  std::vector<Kept> kept;
+  uint32_t position = 0;
+  CLocalPhonebook::Position pos;
+  for (m_pLocal->First(pos); !m_pLocal->AtEndAll(pos); ++position) {
+    CPhonebookItem* item = m_pLocal->NextAll(pos);
     CPhonebookEntryEx& e = item->m_entry;
     if (m_nGroupFilter != -1 && e.m_nGroup != m_nGroupFilter) continue;
     int32_t bit = e.GetMemory() == MEMORY_PHONE ? MEDIA_PHONE
@@ -149,63 +274,33 @@ int CPhonebookDoc::BuildIndex() {
                   : e.GetMemory() == MEMORY_CONTACT_LIST ? MEDIA_CONTACT_LIST
                                                          : 0;
     if (!(m_nFilterMedia & bit)) continue;
-    // Outside the contact list the display name is the name itself: it is
-    // matched there, and only a kept item's display name is cached again
-    // (the sort reads it), not all of them on every typed key.
+    // Only a kept item's display name is cached again (the sort reads it),
+    // not all of them on every typed key.
     const bool joined = e.GetMemory() == MEMORY_CONTACT_LIST;
-    if (m_pNameFilter) {
-      const char16_t* shown = joined ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.GetName();
-      if (!shown) continue;
-      WStringView name(shown);
-      if (name.size() < filter.size() || platform::CompareNoCase(name.substr(0, filter.size()), filter) != 0)
-        continue;
-    }
-    if (!joined || !m_pNameFilter) e.GetDisplayName(NAME_ORDER_CURRENT);
-    m_index.push_back(item);
+    const char16_t* shown = FilteredName(e);
+    if (m_pNameFilter && !StartsWithNoCase(shown, filter)) continue;
+    if (!joined) e.GetDisplayName(NAME_ORDER_CURRENT);
+    kept.push_back({item, position, shown && *shown ? platform::FoldCase(*shown) : u'\0'});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
-  // O(n log n): ascending kinds keep ties in store order; the descending
-  // name and number kinds put the later of two equal items first.
-  auto name = [](CPhonebookItem* i) { return i->m_entry.GetCachedDisplayName(); };
-  auto number = [](CPhonebookItem* i) {
-    const char16_t* n = i->GetShownNumber();
-    return n && *n ? n : nullptr;
-  };
-  auto location = [](CPhonebookItem* i) { return i->m_entry.m_nLocation; };
-  // Absent texts first (ascending) or last (descending).
-  auto textLess = [](const char16_t* a, const char16_t* b) {
-    if (!a || !b) return !a && b;
-    return CompareTextsNoCase(a, b) < 0;
-  };
-  auto& v = m_index;
-  switch (m_nSortKind) {
-    case SORT_LOCATION_UP:
-      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return location(a) < location(b); });
-      break;
-    case SORT_LOCATION_DOWN:
-      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return location(a) > location(b); });
-      break;
-    case SORT_NAME_UP:
-      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(name(a), name(b)); });
-      break;
-    case SORT_NAME_DOWN:
-      std::reverse(v.begin(), v.end());
-      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(name(b), name(a)); });
-      break;
-    case SORT_NUMBER_UP:
-      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(number(a), number(b)); });
-      break;
-    case SORT_NUMBER_DOWN:
-      std::reverse(v.begin(), v.end());
-      std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return textLess(number(b), number(a)); });
-      break;
-    default:
-      std::reverse(v.begin(), v.end());
-      break;
+  // O(n log n).
+  const int32_t kind = m_nSortKind;
+  if (!TiesInStoreOrder(kind)) std::reverse(kept.begin(), kept.end());
+  if (kind >= SORT_LOCATION_UP && kind <= SORT_NUMBER_DOWN)
+    std::stable_sort(kept.begin(), kept.end(),
+                     [kind](const Kept& a, const Kept& b) { return SortCompare(kind, a.item, b.item) < 0; });
+  m_index.clear();
+  m_indexPositions.clear();
+  m_indexInitials.clear();
+  m_index.reserve(kept.size());
+  m_indexPositions.reserve(kept.size());
+  m_indexInitials.reserve(kept.size());
+  for (const Kept& k : kept) {
+    m_index.push_back(k.item);
+    m_indexPositions.push_back(k.position);
+    m_indexInitials.push_back(k.initial);
   }
-  for (size_t i = 0; i < v.size(); ++i) v[i]->m_pNext = i + 1 < v.size() ? v[i + 1] : nullptr;
-  return GetCount();
 }
 
 CPhonebookItem* CPhonebookDoc::GetItem(int index) const {
@@ -263,6 +358,7 @@ bool CPhonebookDoc::IsLocationInRange(int32_t memory, int32_t location) const {
 }
 
 CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
+  ++m_nEdits;
   const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
   if (CPhonebookItem* existing = FindItem(id)) {
     if (!existing->GetFlag(ITEM_DELETED)) return nullptr;
@@ -277,6 +373,7 @@ CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
 }
 
 CPhonebookItem* CPhonebookDoc::ReplaceEntry(const CPhonebookEntry& entry) {
+  ++m_nEdits;
   CPhonebookItem* item = FindItem(MakeLocationId(entry.m_nLocation, entry.GetMemory()));
   if (!item || item->GetFlag(ITEM_DELETED)) return nullptr;
   if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
@@ -291,6 +388,7 @@ CPhonebookItem* CPhonebookDoc::ReplaceEntry(const CPhonebookEntry& entry) {
 }
 
 void CPhonebookDoc::DeleteEntry(const CPhonebookEntry& entry) {
+  ++m_nEdits;
   const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
   CPhonebookItem* item = FindItem(id);
   if (!item) return;
@@ -303,6 +401,7 @@ void CPhonebookDoc::DeleteEntry(const CPhonebookEntry& entry) {
 }
 
 void CPhonebookDoc::ClearDeletedGroups(const std::vector<int32_t>& groups) {
+  ++m_nEdits;
   for (CPhonebookItem* item : AllItems()) {
     if (item->GetFlag(ITEM_DELETED)) continue;
     if (std::find(groups.begin(), groups.end(), item->m_entry.m_nGroup) == groups.end()) continue;
@@ -317,6 +416,7 @@ void CPhonebookDoc::ClearDeletedGroups(const std::vector<int32_t>& groups) {
 // Contact store
 
 const char16_t* CPhonebookDoc::NormalizeNumbers(int32_t saveTo, CPhonebookItem* item) {
+  ++m_nEdits;
   if (!item) return nullptr;
   CPhonebookEntryEx& e = item->m_entry;
   using Getter = const char16_t* (CPhonebookEntry::*)() const;
@@ -485,6 +585,7 @@ int Refused(COutlookSession* session, CPhonebookDoc::OutlookReport& report, size
 }  // namespace
 
 CPhonebookItem* CPhonebookDoc::ImportFromOutlook(int32_t oid, int32_t saveTo, int32_t memory) {
+  ++m_nEdits;
   if (ImportFromOutlook(std::vector<int32_t>{oid}, std::vector<int32_t>{saveTo}, memory) != 1) return nullptr;
   for (CPhonebookItem* item : AllItems())
     if (!item->GetFlag(ITEM_DELETED) && item->GetOutlookOid() == oid) return item;
@@ -493,6 +594,7 @@ CPhonebookItem* CPhonebookDoc::ImportFromOutlook(int32_t oid, int32_t saveTo, in
 
 int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std::vector<int32_t>& saveTo,
                                      int32_t memory) {
+  ++m_nEdits;
   CContactNumberOption numbers;
   m_outlookReport = {};
   COutlookSession* session = COutlookSession::GetInstance();
@@ -640,6 +742,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
 }
 
 int CPhonebookDoc::ExportAgain(const std::vector<int32_t>& entryIds) {
+  ++m_nEdits;
   std::vector<CPhonebookItem*> items;
   for (int32_t id : entryIds) {
     CPhonebookItem* item = FindItem(id);
@@ -651,6 +754,7 @@ int CPhonebookDoc::ExportAgain(const std::vector<int32_t>& entryIds) {
 }
 
 int CPhonebookDoc::SyncOutlook(int direction) {
+  ++m_nEdits;
   CContactNumberOption numbers;
   m_nOutlookFailures = 0;
   m_outlookReport = {};
@@ -807,6 +911,7 @@ int CPhonebookDoc::SetSyncOptions(int32_t mode, int32_t media) {
 }
 
 int CPhonebookDoc::SyncContactList() {
+  ++m_nEdits;
   if (!(m_nSyncMedia & MEDIA_CONTACT_LIST)) return 1;
   CPhoneInterface* phone = g_pPhone;
   if (m_bCancelled || !phone) return 0;
@@ -929,6 +1034,7 @@ void CPhonebookDoc::ReadPhoneRanges() {
 }
 
 int CPhonebookDoc::SyncMemories() {
+  ++m_nEdits;
   if (!(m_nSyncMedia & (MEDIA_PHONE | MEDIA_SIM))) return 1;
   CPhoneInterface* phone = g_pPhone;
   if (m_bCancelled || !phone) return 0;
@@ -975,6 +1081,7 @@ int CPhonebookDoc::SyncMemories() {
 }
 
 int CPhonebookDoc::CommitMemories() {
+  ++m_nEdits;
   if (!m_bPending) return 1;
   if (!m_pMemoryRun || m_bCancelled) {
     EndMemoryRun();
@@ -1024,6 +1131,7 @@ bool CPhonebookDoc::ProbeFile(WStringView path, bool usePassword, WStringView pa
 }
 
 bool CPhonebookDoc::ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items) {
+  ++m_nEdits;
   Clear();
   for (auto& item : items) {
     // Items outside their memory's range are dropped.

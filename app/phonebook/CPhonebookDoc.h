@@ -196,6 +196,9 @@ class CPhonebookDoc : public CPhoneClient {
   // phone: the one a run read from (null for what no read gave).
   void AddToReport(const SyncReport& report, CPhoneInterface* phone = nullptr);
   void ReadPhoneRanges();
+  bool CanNarrowIndex(platform::WStringView filter) const;
+  bool NarrowIndex(platform::WStringView filter);
+  void BuildWholeIndex(platform::WStringView filter);
   void TakeMemoryRanges(const CAtPhonebookStore& store);
   void EndMemoryRun();
 
@@ -223,6 +226,23 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_bPending = 0;
   SyncReport m_syncReport;
   std::vector<CPhonebookItem*> m_index;
+  // Beside each index row: its item's place in the store at the build (the
+  // order of ties) and the first character of the name its filter read,
+  // case folded (0: no name).
+  std::vector<uint32_t> m_indexPositions;
+  std::vector<char16_t> m_indexInitials;
+  // What the last BuildIndex was asked for, and the store as it stood.
+  struct IndexBuild {
+    bool valid = false;
+    platform::WString filter;
+    int32_t media = 0, group = 0, sortKind = 0, nameOrder = 0;
+    size_t count = 0;
+    uint64_t removals = 0;
+    uint64_t edits = 0;
+  };
+  IndexBuild m_lastBuild;
+  // Grows with every change of entries made through the document.
+  std::atomic<uint64_t> m_nEdits{0};
   int32_t m_nFilterMedia = MEDIA_SIM;
   int32_t m_nSortKind = SORT_NONE;
   int32_t m_nGroupFilter = -1;

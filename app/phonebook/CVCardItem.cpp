@@ -188,8 +188,25 @@ bool CVCardItem::Parses(std::string_view text, int* unreadLines) {
   return parsed;
 }
 
+platform::WString CVCardItem::LuidText() {
+  const LuidKey* key = GetLuid();
+  return key ? key->text : platform::WString();
+}
+
+template <class Fn>
+void CVCardItem::ChangingKey(Fn change) {
+  if (!m_pKeyChanges) return change();
+  platform::WString before = LuidText();
+  change();
+  if (LuidText() != before) ++*m_pKeyChanges;
+}
+
 void CVCardItem::CopyFrom(CLocalItem* item) {
   if (!item) return;
+  ChangingKey([&] { TakeFrom(item); });
+}
+
+void CVCardItem::TakeFrom(CLocalItem* item) {
   CPhonebookEntryEx scratch;
   item->ToEntry(&scratch);
   LuidKey own;
@@ -198,9 +215,9 @@ void CVCardItem::CopyFrom(CLocalItem* item) {
   // whatever LUID the local entry carries.
   if (own.text.empty()) own.text = kNewObjectLuid;
   std::string before = std::move(m_text);
-  FromEntry(&scratch);
+  WriteEntry(&scratch);
   if (m_bPhoneCard) KeepPhoneProperties(before);
-  SetLuid(&own);
+  WriteLuid(&own);
 }
 
 int CVCardItem::Compare(CSyncItem* other) {
@@ -212,6 +229,10 @@ int CVCardItem::Compare(CSyncItem* other) {
 }
 
 void CVCardItem::FromEntry(const CPhonebookEntry* e) {
+  ChangingKey([&] { WriteEntry(e); });
+}
+
+void CVCardItem::WriteEntry(const CPhonebookEntry* e) {
   if (!e) return;
   const CVCardFieldSettings& settings = VCardFieldSettings();
   using G = CVCardFieldSettings;
@@ -401,6 +422,10 @@ const LuidKey* CVCardItem::GetLuid() {
 }
 
 void CVCardItem::SetLuid(const LuidKey* key) {
+  ChangingKey([&] { WriteLuid(key); });
+}
+
+void CVCardItem::WriteLuid(const LuidKey* key) {
   LuidLine line = FindLuidLine(m_text);
   if (!key) {
     if (line.start != std::string::npos) m_text.erase(line.start, line.end - line.start);

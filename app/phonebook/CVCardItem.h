@@ -3,6 +3,7 @@
 // vCard text as the phone sent it or as it will be sent, its key, and the
 // touched, deleted and partner flags. Converts to and from phonebook entries
 // under the program's CVCardFieldSettings.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,10 @@ class CVCardItem : public CSyncItem {
   CVCardItem& operator=(const CVCardItem&) = delete;
 
   int32_t GetId() override { return m_nId; }
-  void SetId(int32_t id) override { m_nId = id; }
+  void SetId(int32_t id) override {
+    if (id != m_nId && m_pKeyChanges) ++*m_pKeyChanges;
+    m_nId = id;
+  }
   CSyncItem* GetObject() override { return this; }
   void CopyFrom(CLocalItem* item) override;
   int Compare(CSyncItem* other) override;
@@ -37,7 +41,10 @@ class CVCardItem : public CSyncItem {
 
   // The card text; empty = none.
   const std::string& GetText() const { return m_text; }
-  void SetText(std::string_view text) { m_text = text; }
+  void SetText(std::string_view text) {
+    m_text = text;
+    if (m_pKeyChanges) ++*m_pKeyChanges;
+  }
   // The text sent by index: without its X-IRMC-LUID line.
   std::string TextWithoutLuid() const;
   // True when the text parses as a vCard; *unreadLines (when given) counts
@@ -50,14 +57,25 @@ class CVCardItem : public CSyncItem {
   void KeepPhoneProperties(std::string_view phoneCard);
   // True once the text holds what the phone's card had beyond the entry.
   bool HoldsPhoneCard() const { return m_bPhoneCard; }
+  // Grown whenever the card's id or LUID changes, for the store that finds
+  // its cards by them; null: none.
+  void SetKeyChangeCounter(uint64_t* counter) { m_pKeyChanges = counter; }
 
  private:
+  platform::WString LuidText();
+  template <class Fn>
+  void ChangingKey(Fn change);
+  void TakeFrom(CLocalItem* item);
+  void WriteEntry(const CPhonebookEntry* entry);
+  void WriteLuid(const LuidKey* key);
+
   std::string m_text;
   int32_t m_nId = 0;
   bool m_bPhoneCard = false;
   bool m_bDeleted = false;
   bool m_bTouched = false;
   ItemFlagValue m_partner = 0;
+  uint64_t* m_pKeyChanges = nullptr;
 };
 
 // The LUID that FromEntry writes for an entry without one: the IrMC store's

@@ -1,10 +1,11 @@
 // The phonebook page in the main frame: the find edit, from a typed key to
 // the repainted list (name filter, index, fill and the paints the event
-// loop makes) with 1,000 and 5,000 entries, beside a plain Qt list of the
-// same visible rows filled and painted, with the paints of the list's rows
-// counted for every key (one each); also a key that takes the scroll bar
-// away, and a sort by a header tap with 5,000 entries. ROUNDS (default 25)
-// sets the rounds of keys.
+// loop makes) at each of SIZES entries (comma-separated; default
+// 1000,5000,20000,50000), beside a plain Qt list of the same visible rows
+// filled and painted, with the paints of the list's rows counted for every
+// key (one each); also a key that takes the scroll bar away, and a sort by
+// a header tap. ROUNDS (default 25) sets the rounds of keys. The first line
+// of each size starts with the size and holds ours and the ratio.
 #include <QApplication>
 #include <QEvent>
 #include <QPaintEvent>
@@ -26,6 +27,7 @@
 #include "app/shell/UiTextHooks.h"
 #include "bench/support/BenchFrame.h"
 #include "bench/support/BenchSetup.h"
+#include "bench/support/BenchSizes.h"
 #include "driverapi/PhoneProfile.h"
 #include "platform/core/DevicePath.h"
 #include "platform/text/CTextStore.h"
@@ -37,11 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Counts the paints: every widget's, and apart the rows of a list view
 // (the viewport of a tree view other than the floor's), which is what a
@@ -112,8 +109,7 @@ std::vector<std::pair<QString, QString>> VisibleRows(ui::ListControl& list) {
 }  // namespace
 
 int main() {
-  const char* roundsText = std::getenv("ROUNDS");
-  const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 25;
+  const int rounds = bench::Rounds(25);
   bench::Home home;
   if (!home.ok()) return 1;
 
@@ -121,7 +117,7 @@ int main() {
   InstallUiTextHooks(theTextStore);
   ui::TestDriver driver;
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
-  for (int count : {1000, 5000}) {
+  for (int count : bench::Sizes("1000,5000,20000,50000")) {
     platform::WString path = platform::FormatText(u"\\My Documents\\Bench%d", count);
     PhoneProfile settings = DefaultPhoneProfile();
     settings.PhoneMemoryFirst = 1;
@@ -207,11 +203,11 @@ int main() {
       shrinkFloor.push_back(b);
     }
     qApp->removeEventFilter(&counter);
-    std::printf("%5d entries: typed key to repainted list median %.2f ms (%zu keys, rows at the end %d)\n", count,
-                Median(ours), ours.size(), rowsAtEnd);
-    std::printf("       floor, a plain Qt list of the same visible rows filled and painted: median %.2f ms; ratio %.2f "
-                "(median of the keys' ratios %.2f)\n",
-                Median(floor), Median(ours) / Median(floor), Median(ratios));
+    std::printf("%6d entries: typed key to repainted list median %.2f ms; floor, a plain Qt list of the same visible "
+                "rows filled and painted: median %.2f ms; ratio %.2f (median of the keys' ratios %.2f; %zu keys, rows "
+                "at the end %d)\n",
+                count, bench::Median(ours), bench::Median(floor), bench::Median(ours) / bench::Median(floor),
+                bench::Median(ratios), ours.size(), rowsAtEnd);
     std::printf("       the list's rows painted %d to %d times per key (the plain list's %d); every paint of the last "
                 "key by widget:",
                 keyPaintsFewest, keyPaintsMost, floorRowPaints);
@@ -219,22 +215,22 @@ int main() {
     std::printf("\n");
     std::printf("       a key from %d rows to %d, the scroll bar gone: median %.2f ms, floor %.2f ms, ratio %.2f; the "
                 "list's rows painted %d to %d times per key\n",
-                rowsBefore, rowsAfter, Median(shrinkOurs), Median(shrinkFloor), Median(shrinkOurs) / Median(shrinkFloor),
+                rowsBefore, rowsAfter, bench::Median(shrinkOurs), bench::Median(shrinkFloor),
+                bench::Median(shrinkOurs) / bench::Median(shrinkFloor),
                 fewestRowPaints, mostRowPaints);
 
     page->QueryEdit().SetWindowText(u"");
     driver.Pump();
-    if (count == 5000) {
-      double sorts[4];
-      for (int i = 0; i < 4; ++i) {
-        auto t = Clock::now();
-        driver.TapHeader(page->List(), i < 2 ? 0 : 1);
-        driver.Paint(page->List());
-        sorts[i] = Ms(t);
-      }
-      std::printf("%5d entries: header tap sort name %.1f/%.1f ms, number %.1f/%.1f ms (ascending/descending)\n",
-                  count, sorts[0], sorts[1], sorts[2], sorts[3]);
+    double sorts[4];
+    for (int i = 0; i < 4; ++i) {
+      auto t = Clock::now();
+      driver.TapHeader(page->List(), i < 2 ? 0 : 1);
+      driver.Paint(page->List());
+      sorts[i] = Ms(t);
     }
+    std::printf("       a header tap's sort: name %.1f/%.1f ms, number %.1f/%.1f ms (ascending/descending)\n", sorts[0],
+                sorts[1], sorts[2], sorts[3]);
+    std::fflush(stdout);
     app.SetMainWindow(nullptr);
     frame.DestroyWindow();
   }

@@ -1,21 +1,26 @@
-// The synchronisation engine's matching of both sides for 1,000 and 10,000
-// entries, by location id and by LUID, with one entry in a hundred changed
-// on each side; beside it the cost of matching through the local store's
-// list look-ups (one FindById or FindByLuid per phone entry), the O(n*m)
-// way (best of five runs each). The ratio 10,000 : 1,000 shows the growth: about 13 for n log n,
-// about 100 for n*m.
+// The synchronisation engine's run over the contact list (Start,
+// ApplyChoices, PushPending) between the handheld's phonebook and the
+// phone's cards as the IrMC store holds them after a read, matching both
+// sides by LUID, beside the same engine matching by location id (a phone
+// without change log; the floor), with one entry in a hundred changed on
+// each side. SIZES (entries, comma-separated; default 1000,5000,20000,50000)
+// and ROUNDS (default 5; the median counts) set the runs. One line per
+// size; the per-entry time beside the first size's says whether the run
+// grows with the entries alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/phonebook/CLocalPhonebook.h"
+#include "app/phonebook/CIrmcPhonebookStore.h"
 #include "app/phonebook/CSyncEngine.h"
-#include "tests/app/phonebook/SyncFakes.h"
+#include "app/phonebook/CVCardFieldSettings.h"
+#include "bench/support/BenchSizes.h"
 
 namespace {
-
-using testsupport::FakePhoneStore;
 
 double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
@@ -23,13 +28,12 @@ double MsSince(std::chrono::steady_clock::time_point t) {
 
 struct Sides {
   CLocalPhonebook local;
-  FakePhoneStore phone;
+  CIrmcPhonebookStore phone;
 };
 
 std::unique_ptr<Sides> Make(int n, int32_t level) {
   auto s = std::make_unique<Sides>();
-  s->phone.level = level;
-  int32_t memory = level == STORE_LUID ? MEMORY_CONTACT_LIST : MEMORY_PHONE;
+  const int32_t memory = MEMORY_CONTACT_LIST;
   s->local.SetRanges(1, 0xFFFF, 1, 250);
   s->local.SetMemory(memory);
   for (int i = 1; i <= n; ++i) {
@@ -41,18 +45,20 @@ std::unique_ptr<Sides> Make(int n, int32_t level) {
     item->m_entry.SetMobileNumber(platform::FormatText(u"+49170%07d", i).c_str());
     item->m_entry.m_nPreferredKind = NUMBER_MOBILE;
     if (level == STORE_LUID) item->m_entry.SetLuid(luid.c_str());
-    auto* card = s->phone.Put(id, name.c_str(), level == STORE_LUID ? luid.c_str() : nullptr);
-    item->ToEntry(&card->entry);
+    CPhonebookEntryEx phoneEntry;
+    item->ToEntry(&phoneEntry);
     if (i % 100 == 0) {  // changed on the handheld
       item->SaveBackup();
       item->m_entry.SetName((name + u" local").c_str());
       item->SetFlag(ITEM_MODIFIED, 1);
     }
-    if (i % 100 == 50) card->entry.SetName((name + u" phone").c_str());  // changed on the phone
+    if (i % 100 == 50) phoneEntry.SetName((name + u" phone").c_str());  // changed on the phone
+    s->phone.Create(id)->FromEntry(&phoneEntry);
   }
   return s;
 }
 
+// The engine's run alone: the sides are made before the clock starts.
 double Engine(int n, int32_t level) {
   auto s = Make(n, level);
   CSyncEngine engine;
@@ -63,39 +69,29 @@ double Engine(int n, int32_t level) {
   return MsSince(t);
 }
 
-double ListLookups(int n, int32_t level) {
-  auto s = Make(n, level);
-  auto t = std::chrono::steady_clock::now();
-  size_t found = 0;
-  s->phone.BeginEnum(0);
-  while (!s->phone.AtEnd()) {
-    CSyncItem* r = s->phone.Next();
-    found += level == STORE_LUID ? s->local.FindByLuid(r->GetLuid()) != nullptr
-                                 : s->local.FindById(r->GetId()) != nullptr;
-  }
-  double ms = MsSince(t);
-  if (found != size_t(n)) std::printf("  (found %zu of %d)\n", found, n);
-  return ms;
-}
-
-// The best of five runs: the machine is shared.
-template <class Fn>
-double Best(Fn fn) {
-  double best = fn();
-  for (int i = 0; i < 4; ++i) best = std::min(best, fn());
-  return best;
-}
-
 }  // namespace
 
 int main() {
-  for (int32_t level : {STORE_INDEXED, STORE_LUID}) {
-    const char* by = level == STORE_LUID ? "LUID" : "location id";
-    double e1 = Best([&] { return Engine(1000, level); }), e10 = Best([&] { return Engine(10000, level); });
-    double l1 = Best([&] { return ListLookups(1000, level); }), l10 = Best([&] { return ListLookups(10000, level); });
-    std::printf("by %s: engine run 1,000 entries %.2f ms, 10,000 entries %.2f ms (ratio %.1f)\n", by, e1, e10, e10 / e1);
-    std::printf("by %s: list look-ups 1,000 entries %.2f ms, 10,000 entries %.2f ms (ratio %.1f)\n", by, l1, l10,
-                l10 / l1);
+  VCardFieldSettings().Reset();
+  const int rounds = bench::Rounds(5);
+  double firstPerEntry = 0;
+  int firstSize = 0;
+  for (int n : bench::Sizes("1000,5000,20000,50000")) {
+    // Alternating, so both meet the same load.
+    std::vector<double> luid, location, ratios;
+    for (int round = 0; round < rounds; ++round) {
+      double a = Engine(n, STORE_LUID), b = Engine(n, STORE_INDEXED);
+      luid.push_back(a);
+      location.push_back(b);
+      ratios.push_back(a / b);
+    }
+    double ours = bench::Median(luid), floor = bench::Median(location), perEntry = ours * 1000.0 / n;
+    if (!firstSize) firstSize = n, firstPerEntry = perEntry;
+    std::printf("%6d entries: by LUID median %.2f ms (%.2f us per entry, %.2fx the per-entry time at %d); floor, by "
+                "location id: median %.2f ms (%.2f us per entry); ratio %.2f (median of the rounds' ratios %.2f)\n",
+                n, ours, perEntry, perEntry / firstPerEntry, firstSize, floor, floor * 1000.0 / n, ours / floor,
+                bench::Median(ratios));
+    std::fflush(stdout);
   }
   return 0;
 }

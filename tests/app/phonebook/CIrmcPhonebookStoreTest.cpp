@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/phonebook/CIrmcPhonebookStore.h"
 #include "app/phonebook/CPhonebookEntry.h"
+#include "app/phonebook/CPhonebookItem.h"
 #include "tests/app/phonebook/IrmcPhoneFixture.h"
 #include "tests/support/ScaledTimeouts.h"
 
@@ -263,6 +265,83 @@ TEST(IrmcPhonebookStoreRules, SiemensPauseBeforeThe55Series) {
     std::snprintf(info.MANU, sizeof info.MANU, "%s", c.manufacturer);
     std::snprintf(info.MOD, sizeof info.MOD, "%s", c.model);
     EXPECT_EQ(CIrmcPhonebookStore::NeedsPauseAfterIndexWrite(info), c.pause) << c.manufacturer << " " << c.model;
+  }
+}
+
+// The store finds cards by id and LUID without walking them all; whatever
+// changes a card's keys, each look-up gives the first card in store order
+// that has the key, as a walk would.
+TEST(IrmcStoreLookups, FollowEveryChangeOfACardsKeys) {
+  CIrmcPhonebookStore store;
+  auto write = [](CSyncItem* item, const char16_t* name, const char16_t* luid) {
+    CPhonebookEntryEx e;
+    e.SetName(name);
+    e.SetLuid(luid);
+    item->FromEntry(&e);
+  };
+  auto put = [&](int32_t id, const char16_t* name, const char16_t* luid) {
+    CSyncItem* item = store.Create(id);
+    write(item, name, luid);
+    return static_cast<CVCardItem*>(item);
+  };
+  CVCardItem* a = put(1, u"Anna", u"L1");
+  CVCardItem* b = put(2, u"Bert", u"L2");
+  CVCardItem* c = put(3, u"Cora", u"L3");
+  CPhonebookItem local;
+  local.m_entry.SetName(u"Dora");
+  local.m_entry.SetLuid(u"L9");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"as made", [] {}},
+      {"a LUID set", [&] { LuidKey k{-1, u"L7"}; b->SetLuid(&k); }},
+      {"a LUID taken away", [&] { a->SetLuid(nullptr); }},
+      {"an id changed", [&] { c->SetId(5); }},
+      {"the entry written anew", [&] { write(c, u"Cora", u"L8"); }},
+      {"a later card given an earlier one's LUID", [&] { LuidKey k{-1, u"L8"}; b->SetLuid(&k); }},
+      {"an earlier card given a later one's id and LUID",
+       [&] {
+         LuidKey k{-1, u"L8"};
+         a->SetLuid(&k);
+         a->SetId(5);
+       }},
+      {"a local entry copied in (the card keeps its own LUID)", [&] { b->CopyFrom(&local); }},
+      {"the text replaced", [&] { c->SetText("BEGIN:VCARD\r\nN:X\r\nX-IRMC-LUID:L2\r\nEND:VCARD\r\n"); }},
+      {"a new object", [&] { store.CreateNew()->SetId(1); }},
+      {"all gone and made again", [&] {
+         store.Clear();
+         a = put(2, u"Anna", u"L2");
+         b = put(2, u"Bert", u"L2");
+       }},
+  };
+  const char16_t* luids[] = {u"L1", u"L2", u"L3", u"L7", u"L8", u"L9", u"????????????"};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // A look-up first, so that a later one could answer from what it knew.
+    LuidKey probe{-1, u"L1"};
+    store.FindByLuid(&probe);
+    step.change();
+    auto items = Items(store);
+    for (const char16_t* luid : luids) {
+      LuidKey key{-1, luid};
+      CSyncItem* walked = nullptr;
+      for (CVCardItem* item : items)
+        if (const LuidKey* k = item->GetLuid(); k && k->SameAs(key)) {
+          walked = item;
+          break;
+        }
+      EXPECT_EQ(store.FindByLuid(&key), walked) << platform::Utf16ToUtf8(luid);
+    }
+    for (int32_t id = 0; id <= 6; ++id) {
+      CSyncItem* walked = nullptr;
+      for (CVCardItem* item : items)
+        if (item->GetId() == id) {
+          walked = item;
+          break;
+        }
+      EXPECT_EQ(store.FindById(id), walked) << id;
+    }
   }
 }
 

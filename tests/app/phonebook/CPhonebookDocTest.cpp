@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -122,6 +123,83 @@ TEST_F(PhonebookDocTest, IndexFiltersAndSorts) {
   }
   EXPECT_EQ(doc_.GetItem(-1), nullptr);
   EXPECT_EQ(doc_.GetItem(doc_.GetCount()), nullptr);
+}
+
+// Typing narrows the filter one key at a time; each step must give what a
+// whole build of the same filter gives, in every sort, also when entries
+// change between two keys.
+TEST_F(PhonebookDocTest, TypedKeysGiveWhatAWholeBuildGives) {
+  const std::initializer_list<Spec> specs = {
+      {MEMORY_SIM, 1, u"Anna", u"30"},      {MEMORY_SIM, 2, u"anna", u"10"},  {MEMORY_PHONE, 3, u"Annabel", u"30"},
+      {MEMORY_SIM, 4, u"Anton", nullptr},   {MEMORY_SIM, 5, nullptr, u"20"},  {MEMORY_PHONE, 6, u"Bob", u"10"},
+      {MEMORY_CONTACT_LIST, 7, u"Ann", u"40"}, {MEMORY_SIM, 8, u"ANNA", u"20"}, {MEMORY_PHONE, 9, u"an", u"50"},
+  };
+  // A change made to both phonebooks after a key, if any.
+  struct Step {
+    const char16_t* filter;
+    std::function<void(CPhonebookDoc&)> change = {};
+  };
+  auto item = [](CPhonebookDoc& doc, int32_t memory, int32_t location) {
+    for (CPhonebookItem* i : doc.AllItems())
+      if (i->m_entry.GetMemory() == memory && i->m_entry.m_nLocation == location) return i;
+    return static_cast<CPhonebookItem*>(nullptr);
+  };
+  auto rename = [](int32_t memory, int32_t location, const char16_t* name) {
+    return [=](CPhonebookDoc& doc) {
+      EntryHolder e = Entry({memory, location, name, u"99"});
+      ASSERT_NE(doc.ReplaceEntry(e), nullptr);
+    };
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {{u"a"}, {u"an"}, {u"ann"}, {u"anna"}, {u"annab"}, {u"annabx"}},
+      {{u"A"}, {u"AN"}, {u"Ant"}},
+      {{u"b"}, {u"bo"}, {u"bob"}},
+      {{u"a"}, {u"an"}, {u"ann"}, {u"an"}, {u"a"}, {u"an"}},
+      // An entry renamed into and out of the filter between two keys.
+      {{u"an", rename(MEMORY_PHONE, 6, u"Annette")}, {u"ann"}, {u"anne", rename(MEMORY_SIM, 1, u"Zoe")}, {u"annet"}},
+      // A row's name changed in place: its place in the order moves.
+      {{u"a", [item](CPhonebookDoc& doc) { item(doc, MEMORY_SIM, 4)->m_entry.SetName(u"Anaa"); }}, {u"an"}, {u"ana"}},
+      // The shown number chosen anew between two keys: the order by number
+      // changes without a change of the filter's rows.
+      {{u"a",
+        [item](CPhonebookDoc& doc) {
+          item(doc, MEMORY_SIM, 1)->m_nShownKind = NUMBER_NONE;
+          item(doc, MEMORY_PHONE, 9)->m_nShownKind = NUMBER_NONE;
+        }},
+       {u"an"}, {u"ann"}},
+  };
+  for (int32_t sort = SORT_NONE; sort <= SORT_NUMBER_DOWN; ++sort) {
+    for (size_t q = 0; q < sequences.size(); ++q) {
+      CPhonebookDoc typed;
+      for (const Spec& s : specs) ASSERT_NE(typed.AddEntry(Entry(s)), nullptr);
+      CPhonebookDoc fresh;
+      for (const Spec& s : specs) ASSERT_NE(fresh.AddEntry(Entry(s)), nullptr);
+      for (CPhonebookDoc* d : {&typed, &fresh}) {
+        d->SetFilterMedia(MEDIA_PHONE | MEDIA_SIM | MEDIA_CONTACT_LIST);
+        d->SetSortKind(sort);
+        d->SetNameFilter(nullptr);
+        d->BuildIndex();
+      }
+      for (const Step& step : sequences[q]) {
+        SCOPED_TRACE(testing::Message() << "sort " << sort << ", sequence " << q << ", filter "
+                                        << platform::Utf16ToUtf8(step.filter));
+        typed.SetNameFilter(step.filter);
+        typed.BuildIndex();
+        // Another medium first: the next build is a whole one.
+        fresh.SetFilterMedia(MEDIA_SIM);
+        fresh.BuildIndex();
+        fresh.SetFilterMedia(MEDIA_PHONE | MEDIA_SIM | MEDIA_CONTACT_LIST);
+        fresh.SetNameFilter(step.filter);
+        fresh.BuildIndex();
+        EXPECT_EQ(Locations(typed), Locations(fresh));
+        for (int i = 0; i + 1 < typed.GetCount(); ++i) EXPECT_EQ(typed.GetItem(i)->m_pNext, typed.GetItem(i + 1));
+        if (step.change) {
+          step.change(typed);
+          step.change(fresh);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(PhonebookDocTest, FindByInitial) {
