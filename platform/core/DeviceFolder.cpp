@@ -19,6 +19,17 @@ namespace platform {
 namespace {
 
 std::mutex g_cardMutex;
+thread_local std::string t_failure;
+
+// Notes why an operation failed and returns false.
+bool Failed(std::errc why) {
+  t_failure = std::make_error_code(why).message();
+  return false;
+}
+bool Failed(const std::error_code& ec) {
+  t_failure = ec ? ec.message() : std::make_error_code(std::errc::io_error).message();
+  return false;
+}
 std::optional<std::vector<std::string>> g_cardOverride;
 
 // The mount table escapes blanks and a few other bytes as \ooo.
@@ -86,25 +97,27 @@ bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite) {
   auto src = ResolveDevicePath(from);
   auto dst = ResolveDevicePath(to);
   std::error_code ec;
-  if (!src || !dst || !fs::is_regular_file(*src, ec)) return false;
+  if (!src || !dst) return Failed(std::errc::no_such_file_or_directory);
+  if (!fs::is_regular_file(*src, ec)) return Failed(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
   if (fs::exists(*dst, ec)) {
-    if (!overwrite || fs::equivalent(*src, *dst, ec)) return false;
+    if (!overwrite || fs::equivalent(*src, *dst, ec)) return Failed(std::errc::file_exists);
   }
   // Through a temporary file, so a failed copy never leaves half a target.
   std::string temp = *dst + ".kalumo-copy";
   if (!fs::copy_file(*src, temp, fs::copy_options::overwrite_existing, ec)) {
-    fs::remove(temp, ec);
-    return false;
+    std::error_code e2;
+    fs::remove(temp, e2);
+    return Failed(ec);
   }
   if (!overwrite && fs::exists(*dst, ec)) {
     fs::remove(temp, ec);
-    return false;
+    return Failed(std::errc::file_exists);
   }
   fs::rename(temp, *dst, ec);
   if (ec) {
     std::error_code e2;
     fs::remove(temp, e2);
-    return false;
+    return Failed(ec);
   }
   return true;
 }
@@ -112,37 +125,41 @@ bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite) {
 bool DeleteDeviceFile(WStringView devicePath) {
   auto host = ResolveDevicePath(devicePath);
   std::error_code ec;
-  if (!host || !fs::is_regular_file(*host, ec)) return false;
-  return fs::remove(*host, ec);
+  if (!host) return Failed(std::errc::no_such_file_or_directory);
+  if (!fs::is_regular_file(*host, ec)) return Failed(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+  return fs::remove(*host, ec) || Failed(ec);
 }
 
 bool MoveDeviceFile(WStringView from, WStringView to) {
   auto src = ResolveDevicePath(from);
   auto dst = ResolveDevicePath(to);
   std::error_code ec;
-  if (!src || !dst || !fs::exists(*src, ec)) return false;
+  if (!src || !dst) return Failed(std::errc::no_such_file_or_directory);
+  if (!fs::exists(*src, ec)) return Failed(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
   if (fs::exists(*dst, ec)) {
     // Names are matched without case: the target is the source itself when
     // only the case changes; give it the new spelling.
-    if (!fs::equivalent(*src, *dst, ec)) return false;
+    if (!fs::equivalent(*src, *dst, ec)) return Failed(std::errc::file_exists);
     std::string name = Utf16ToUtf8(to);
     size_t cut = name.find_last_of("\\/");
     fs::path spelled = fs::path(*src).parent_path() / (cut == std::string::npos ? name : name.substr(cut + 1));
     if (spelled == fs::path(*src)) return true;
     fs::rename(*src, spelled, ec);
-    return !ec;
+    return !ec || Failed(ec);
   }
   fs::rename(*src, *dst, ec);
-  return !ec;
+  return !ec || Failed(ec);
 }
 
 bool CreateDeviceFolder(WStringView devicePath) {
   auto host = ResolveDevicePath(devicePath);
-  if (!host) return false;
+  if (!host) return Failed(std::errc::no_such_file_or_directory);
   std::error_code ec;
   if (fs::is_directory(*host, ec)) return true;
-  return fs::create_directory(*host, ec);
+  return fs::create_directory(*host, ec) || Failed(ec);
 }
+
+std::string DeviceFileFailure() { return t_failure; }
 
 void SetStorageCardFolders(std::optional<std::vector<std::string>> hostFolders) {
   std::lock_guard lock(g_cardMutex);

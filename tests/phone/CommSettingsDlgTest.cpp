@@ -133,16 +133,16 @@ TEST_F(CommSettings, PortComboFills) {
     for (const auto& d : c.devices) AddDevice(d);
     std::filesystem::remove(*platform::ResolveDevicePath(kBluetoothRulesFile));
     platform::Registry& reg = platform::Registry::Instance();
-    reg.DeleteKey(u"Drivers\\Active\\Rule1");
-    reg.DeleteKey(u"Drivers\\Active\\Rule2");
+    (void)reg.DeleteKey(u"Drivers\\Active\\Rule1");  // may be missing already
+    (void)reg.DeleteKey(u"Drivers\\Active\\Rule2");  // may be missing already
     if (!c.rules.empty()) {
       testsupport::WriteFileBytes(textfixtures::HostPath(kBluetoothRulesFile), textfixtures::Utf16Bytes(c.rules));
       auto one = reg.CreateKey(u"Drivers\\Active\\Rule1");
-      reg.SetString(*one, u"Dll", u"BtSerialCE.dll");
-      reg.SetString(*one, u"Name", u"BTS4:");
+      EXPECT_EQ(reg.SetString(*one, u"Dll", u"BtSerialCE.dll"), platform::RegResult::Ok);
+      EXPECT_EQ(reg.SetString(*one, u"Name", u"BTS4:"), platform::RegResult::Ok);
       auto two = reg.CreateKey(u"Drivers\\Active\\Rule2");
-      reg.SetString(*two, u"Dll", u"BtSerialCE.dll");
-      reg.SetString(*two, u"Name", u"BluetoothSerialPort5:");
+      EXPECT_EQ(reg.SetString(*two, u"Dll", u"BtSerialCE.dll"), platform::RegResult::Ok);
+      EXPECT_EQ(reg.SetString(*two, u"Name", u"BluetoothSerialPort5:"), platform::RegResult::Ok);
     }
     PhoneProfile working = Profile(c.type, c.port);
     Look(working, [&](ui::Dialog& d) {

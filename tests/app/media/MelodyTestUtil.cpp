@@ -44,6 +44,6 @@ void AddNotes(CNoteList& list, const std::string& notes) {
 
 std::u16string TestFolder(const std::string& name) {
   std::u16string folder = u"\\" + platform::Utf8ToUtf16(name);
-  platform::CreateDeviceFolders(folder);
+  EXPECT_TRUE(platform::CreateDeviceFolders(folder));
   return folder;
 }
