@@ -413,7 +413,7 @@ TEST_F(KalumoLoad0, NamesKalumoDoesNotSendAreToldAsItsOwnWithTheirControlCharact
     EXPECT_EQ(OnPhone("ME"), (Entries{{5, {"Plain", "0171"}}}));
     EXPECT_EQ(Local(MEMORY_PHONE).size(), 5u);
   }
-  Quit(false);
+  Quit(true);
 }
 
 // A phone that cannot be brought up: "No connection" names the port and
