@@ -38,14 +38,15 @@ PhoneDownload DownloadFromPhone(int bound, ReadNext readNext) {
 
 // The status after the download: " N Record(s)"; "Donwnload Failed" when
 // nothing came; after a later failure the failure, how many rows were
-// listed and how many the phone announced.
+// listed and of how many the phone announced.
 inline platform::WString DownloadStatusText(const PhoneDownload& d, int rows) {
   constexpr int kRecordCountLeft = 65041;
   constexpr int kRecordCountRight = 65042;
   constexpr int kDownloadFailed = 65267;
   auto number = [](int n) { return platform::Utf8ToUtf16(std::to_string(n)); };
-  platform::WString records = LoadText(kRecordCountLeft) + number(rows) + LoadText(kRecordCountRight);
-  if (!d.failed) return records;
+  if (!d.failed) return LoadText(kRecordCountLeft) + number(rows) + LoadText(kRecordCountRight);
   if (d.read == 0) return LoadText(kDownloadFailed);
-  return LoadText(kDownloadFailed) + u":" + records + u" of " + number(d.total) + u" read";
+  // Short enough for the status line: "...: 2 of 5 Record(s)".
+  return LoadText(kDownloadFailed) + u":" + LoadText(kRecordCountLeft) + number(rows) + u" of " + number(d.total) +
+         LoadText(kRecordCountRight);
 }

@@ -363,6 +363,7 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
   // However steadily lines come, the answer ends within its time: a phone
   // or adapter that streams lines without a final response is given up.
   const auto end = platform::Clock::TimeoutDeadline(answerTimeMs(tenths));
+  endlessAnswer_ = false;
   answerLines_ = 0;
   answerLineBytes_ = 0;
   while (!final_ && connected_.load() && !abort_.load()) {
@@ -372,6 +373,8 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
     });
     if (!woke) {
       timedOut = true;
+      // Lines kept coming up to the answer's own bound: it does not end.
+      endlessAnswer_ = !(silence < end);
       break;
     }
     seen = activity_;  // every line restarts the allowed silence
@@ -618,10 +621,9 @@ bool dATCmd::init(int quick) {
   }
   static const char kAt[] = "AT\r\n";
   DriverResult first = RES_WRITE_FAILED;
-  uint64_t linesBefore = 0, bytesBefore = 0;
+  uint64_t bytesBefore = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    linesBefore = activity_;
     bytesBefore = bytesIn_;
   }
   if (!(g_splitWakeUp && tactel)) {
@@ -652,7 +654,7 @@ bool dATCmd::init(int quick) {
   }
   if (first != RES_OK) {
     dTrace(0, u"No Response for the First AT!\n");
-    noteInitFailure(first, linesBefore, bytesBefore);
+    noteInitFailure(first, bytesBefore);
     return false;
   }
   platform::PlaySystemSound(platform::SystemSound::Default);
@@ -685,14 +687,13 @@ bool dATCmd::init(int quick) {
   if (profile_->SetPDUMode) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      linesBefore = activity_;
       bytesBefore = bytesIn_;
     }
     DriverResult r = sendCommand(AT_CMGF, false, "=0");
     if (r == RES_ERROR) {
       g_textMode = true;  // the phone does not do PDU mode
     } else if (r != RES_OK) {
-      noteInitFailure(r, linesBefore, bytesBefore);
+      noteInitFailure(r, bytesBefore);
       return false;
     }
   }
@@ -707,14 +708,15 @@ bool dATCmd::init(int quick) {
   return true;
 }
 
-void dATCmd::noteInitFailure(DriverResult r, uint64_t linesBefore, uint64_t bytesBefore) {
-  uint64_t lines = 0, bytes = 0;
+void dATCmd::noteInitFailure(DriverResult r, uint64_t bytesBefore) {
+  uint64_t bytes = 0;
   int phoneError = 0;
+  bool endless = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    lines = activity_ - linesBefore;
     bytes = bytesIn_ - bytesBefore;
     phoneError = phoneError_;
+    endless = endlessAnswer_;
   }
   std::string why;
   if (r == RES_ERROR)
@@ -722,7 +724,7 @@ void dATCmd::noteInitFailure(DriverResult r, uint64_t linesBefore, uint64_t byte
           (phoneError ? "+CME ERROR: " + std::to_string(phoneError) : std::string("ERROR")) + ")";
   else if (r == RES_TIMEOUT && bytes == 0)
     why = "nothing answers on this port";
-  else if (r == RES_TIMEOUT && lines > 2)  // more than the echo and one line
+  else if (r == RES_TIMEOUT && endless)
     why = "the phone's answer does not end";
   else if (r == RES_TIMEOUT)
     why = "what comes back is no answer of a phone (bytes without a result)";

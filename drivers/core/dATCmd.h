@@ -173,8 +173,8 @@ class dATCmd : public dCmdEngine {
   void resynchronise();
   void setTarget(const Target& target);
   // Notes for the user why the link came up but the phone was not
-  // initialised: what the wait that failed saw since linesBefore/bytesBefore.
-  void noteInitFailure(DriverResult r, uint64_t linesBefore, uint64_t bytesBefore);
+  // initialised: what the wait that failed saw (bytes since bytesBefore).
+  void noteInitFailure(DriverResult r, uint64_t bytesBefore);
 
   int memoryCode(const char* name) const;
 
@@ -204,6 +204,7 @@ class dATCmd : public dCmdEngine {
   bool waiting_ = false;  // a command waits for its final response
   uint64_t activity_ = 0;  // lines received
   uint64_t bytesIn_ = 0;   // bytes received
+  bool endlessAnswer_ = false;  // the last wait ended at its bound with lines still coming
   int answerLines_ = 0;    // expectAnswer of the next wait; 0: the default
   size_t answerLineBytes_ = 0;
   std::atomic<int> connected_{0};

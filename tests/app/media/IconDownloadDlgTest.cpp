@@ -57,7 +57,7 @@ TEST_F(DownloadBound, AReadThatFailsHalfWayIsToldWithWhatWasRead) {
       driver,
       [](FailingPhone& phone, int rows, const platform::WString& status) {
         EXPECT_EQ(rows, 2);
-        EXPECT_EQ(platform::Utf16ToUtf8(status), "Pictures:Donwnload Failed: 2 Record(s) of 5 read");
+        EXPECT_EQ(platform::Utf16ToUtf8(status), "Pictures:Donwnload Failed: 2 of 5 Record(s)");
         ASSERT_FALSE(phone.calls.empty());
         EXPECT_EQ(phone.calls.back(), "End");
       },
