@@ -1,5 +1,7 @@
 #include "tests/app/media/MelodyTestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <stdexcept>
 
