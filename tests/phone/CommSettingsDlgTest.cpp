@@ -330,7 +330,9 @@ TEST_F(CommSettings, OkTestsTheSettingsOnThePhone) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].type, ui::MB_OK | ui::MB_ICONEXCLAMATION);
   EXPECT_EQ(boxes[1].text.substr(0, 18), u"Connection failed!");
-  EXPECT_NE(boxes[1].text.find(u"No answer from the phone on " + link), WString::npos) << platform::Utf16ToUtf8(boxes[1].text);
+  // The driver says what it saw on the port.
+  EXPECT_NE(boxes[1].text.find(link + u": nothing answers on this port."), WString::npos)
+      << platform::Utf16ToUtf8(boxes[1].text);
   EXPECT_EQ(std::memcmp(manager.GetProfile(), &applied, sizeof applied), 0);
   EXPECT_NE(manager.GetPhoneInterface(), nullptr);
 
