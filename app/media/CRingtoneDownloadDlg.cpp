@@ -34,11 +34,6 @@ const ui::DialogRegistration kTemplateRegistration(kTemplate);
 CRingtoneDownloadDlg::CRingtoneDownloadDlg(CPageView* page, ui::Window* parent)
     : ui::Dialog(kTemplate, parent), m_pPage(page) {
   AddRingtoneStrings();
-  MapMessage(kStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    m_start.Join();
-    Download();
-    return 0;
-  });
   MapCommand(kSave, [this] { OnSave(); });
   MapCommand(kSaveAll, [this] { OnSaveAll(); });
 }
@@ -61,7 +56,7 @@ bool CRingtoneDownloadDlg::OnInitDialog() {
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
   // The dialog shows before the phone is asked.
-  m_start.Start("RingtoneDownloadStart", GetSafeHwnd(), kStartMessage, kStartDelayMs);
+  SetTimer(kStartTimer, kStartDelayMs);
   return true;
 }
 
@@ -70,9 +65,10 @@ void CRingtoneDownloadDlg::OnActivate(uint32_t state, ui::Window* other, bool mi
   if (theUiHelper) theUiHelper->CheckExternalRequest(this);
 }
 
-void CRingtoneDownloadDlg::OnDestroy() {
-  m_start.Join();
-  ui::Dialog::OnDestroy();
+void CRingtoneDownloadDlg::OnTimer(uint32_t id) {
+  if (id != kStartTimer) return ui::Dialog::OnTimer(id);
+  KillTimer(kStartTimer);
+  Download();
 }
 
 void CRingtoneDownloadDlg::SetStatus(platform::WStringView text) {

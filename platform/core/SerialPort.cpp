@@ -183,9 +183,9 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
   return ports;
 }
 
-void NotePortOpenFailure(const std::string& port, int error) {
+void NotePortOpenFailure(const std::string& port, int error, std::string reason) {
   std::lock_guard lock(FailureMutex());
-  Failure() = PortOpenFailure{port, error, {}};
+  Failure() = PortOpenFailure{port, error, std::move(reason)};
 }
 
 void NoteLinkFailure(const std::string& port, const std::string& reason) {

@@ -11,6 +11,7 @@
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/UiTextHooks.h"
+#include "platform/core/Clock.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/InputPanel.h"
 #include "tests/app/shell/FakePhone.h"
@@ -18,10 +19,11 @@
 
 namespace mediatest {
 
+// Runs Dialog over a phone link to a Phone; onShown answers the dialog once
+// it shows, check sees the phone while it lives.
 template <class Dialog, class Phone>
-void DownloadFromBoastingPhone(ui::TestDriver& driver,
-                               const std::function<void(Phone& phone, int rows, const platform::WString& status)>& check,
-                               const std::string& snapshot = {}) {
+void RunOverPhone(ui::TestDriver& driver, const std::function<void(Dialog&)>& onShown,
+                  const std::function<void(Phone&)>& check) {
   InstallUiTextHooks(theTextStore);
   auto* manager = new FakeManager;
   auto* phone = new Phone;
@@ -33,25 +35,51 @@ void DownloadFromBoastingPhone(ui::TestDriver& driver,
   phone->calls.clear();
   CPageView page;
   page.m_pPhoneLink = &link;
-  int rows = 0;
-  platform::WString status;
-  driver.Expect(ui::Step::ForDialog(Dialog::kDialogId).Then([&](ui::Dialog& d) {
-    auto& dlg = static_cast<Dialog&>(d);
-    ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
-    rows = dlg.m_list.GetItemCount();
-    status = dlg.m_status;
-    for (bool raised : {true, false}) {
-      if (snapshot.empty()) break;
-      if (raised) ui::InputPanel::Show();
-      else ui::InputPanel::Hide();
-      driver.Pump();
-      uitest::PictureOf(driver, d, snapshot + (raised ? "_panel_raised" : ""));
-    }
-    d.PressButton(ui::IDCANCEL);
-  }));
+  driver.Expect(ui::Step::ForDialog(Dialog::kDialogId).Then([&](ui::Dialog& d) { onShown(static_cast<Dialog&>(d)); }));
   Dialog dialog(&page);
   dialog.DoModal();
-  check(*phone, rows, status);
+  check(*phone);
+}
+
+// The dialog's download from a Phone to its end; the snapshot, when named,
+// is taken with the input panel raised and lowered.
+template <class Dialog, class Phone>
+void DownloadFromBoastingPhone(ui::TestDriver& driver,
+                               const std::function<void(Phone& phone, int rows, const platform::WString& status)>& check,
+                               const std::string& snapshot = {}) {
+  int rows = 0;
+  platform::WString status;
+  RunOverPhone<Dialog, Phone>(
+      driver,
+      [&](Dialog& dlg) {
+        ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
+        rows = dlg.m_list.GetItemCount();
+        status = dlg.m_status;
+        for (bool raised : {true, false}) {
+          if (snapshot.empty()) break;
+          if (raised) ui::InputPanel::Show();
+          else ui::InputPanel::Hide();
+          driver.Pump();
+          uitest::PictureOf(driver, dlg, snapshot + (raised ? "_panel_raised" : ""));
+        }
+        dlg.PressButton(ui::IDCANCEL);
+      },
+      [&](Phone& phone) { check(phone, rows, status); });
+}
+
+// Closed while it waits to ask the phone (the wait made all but endless):
+// the dialog goes at once, and the phone is never asked.
+template <class Dialog, class Phone>
+void CloseBeforeTheDownload(ui::TestDriver& driver) {
+  const double scale = platform::Clock::Scale();
+  platform::Clock::SetScale(1e6);
+  RunOverPhone<Dialog, Phone>(
+      driver, [](Dialog& dlg) { dlg.PressButton(ui::IDCANCEL); },
+      [](Phone& phone) {
+        EXPECT_EQ(phone.reads, 0);
+        EXPECT_TRUE(phone.calls.empty());
+      });
+  platform::Clock::SetScale(scale);
 }
 
 }  // namespace mediatest

@@ -64,4 +64,8 @@ TEST_F(DownloadBound, AReadThatFailsHalfWayIsToldWithWhatWasRead) {
       "icon_download_failed_half_way");
 }
 
+TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {
+  mediatest::CloseBeforeTheDownload<CIconDownloadDlg, BoastingPhone>(driver);
+}
+
 }  // namespace

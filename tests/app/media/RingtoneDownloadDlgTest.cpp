@@ -59,4 +59,8 @@ TEST_F(DownloadBound, AReadThatFailsHalfWayIsToldWithWhatWasRead) {
       "ringtone_download_failed_half_way");
 }
 
+TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {
+  mediatest::CloseBeforeTheDownload<CRingtoneDownloadDlg, BoastingPhone>(driver);
+}
+
 }  // namespace
