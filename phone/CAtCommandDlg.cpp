@@ -7,6 +7,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/core/SerialPort.h"
 
 using platform::WString;
 using platform::WStringView;
@@ -83,12 +84,17 @@ bool CAtCommandDlg::OnInitDialog() {
     std::lock_guard lock(g_publishedMutex);
     g_published = GetSafeHwnd();
   }
+  platform::ClearPortOpenFailure();
   if (m_phone && m_phone->BeginSession(0, 0)) {
     m_sessionOpen = true;
     // At once, so that the box shows whether the phone answers.
     m_phone->SendAtCommand("AT", m_reply, sizeof m_reply, &CAtCommandDlg::OnAnswerLine);
   } else {
-    ui::MessageBox(this, u"Init error! Please try again!", u"Send AT", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    // The port's failure, or what the phone did, when the link was tried.
+    std::string note = platform::PortOpenFailureNote();
+    if (note.empty()) note = m_phone ? "\n\nThe phone did not begin a session." : "\n\nNo phone driver is loaded.";
+    ui::MessageBox(this, u"Init error! Please try again!" + platform::Utf8ToUtf16(note), u"Send AT",
+                   ui::MB_OK | ui::MB_ICONEXCLAMATION);
     m_phone = nullptr;
     EndDialog(ui::IDCANCEL);
   }

@@ -28,6 +28,8 @@ class CConnectionManager {
   // with default settings that leaves no model, and Load fails).
   static constexpr int kSettingsFileUnread = 1;
   static constexpr int kModelListUnread = 2;
+  // The list was read only up to a cut or short line.
+  static constexpr int kModelListDamaged = 4;
   virtual int LoadWarnings() { return 0; }
   // The Communication Settings dialog on a new or the current profile; 1
   // when it ended with OK (the new settings are then in force and saved).

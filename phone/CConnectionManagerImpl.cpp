@@ -91,6 +91,7 @@ int CConnectionManagerImpl::Load(const char16_t* baseName) {
   const ModelList* list = GetModelList();
   const bool listRead = list && !list->failed;
   if (!listRead) loadWarnings_ |= kModelListUnread;
+  else if (list->damaged) loadWarnings_ |= kModelListDamaged;
   // The defaults name a model but hold none of its block.
   if (!listRead && (loadWarnings_ & kSettingsFileUnread)) return 0;
   DropPhoneInterface();  // its driver still points at the record about to change

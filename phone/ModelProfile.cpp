@@ -126,10 +126,19 @@ ModelLine ParseModelLine(platform::WStringView line, ModelProfile& model) {
 int PhoneProfile_Initialize() {
   ModelList& list = TheList();
   list.models.clear();
+  list.damaged = false;
   CUnicodeTextFile file;
-  if (!file.Open(kModelFilePath, TextFileAccess::Read, TextFileCreation::OpenExisting) ||
-      !file.FindSection(kModelFileTag)) {
-    DorsanMessageBox(u"Profile version incorrect!", u"Critical Error", CTextStore::kMbOk);
+  const bool opened = file.Open(kModelFilePath, TextFileAccess::Read, TextFileCreation::OpenExisting);
+  const int64_t start = file.Tell();
+  if (!opened || !file.FindSection(kModelFileTag)) {
+    // A readable list of another version has sections; one without any is
+    // not a list at all.
+    bool sections = false;
+    if (opened && file.Seek(start) >= 0)
+      while (!sections && file.ReadRawLine() == CUnicodeTextFile::RawLine::Line)
+        sections = !file.CurrentLine().empty() && file.CurrentLine()[0] == u'[';
+    if (!opened || sections) DorsanMessageBox(u"Profile version incorrect!", u"Critical Error", CTextStore::kMbOk);
+    else list.damaged = true;
     file.Close();
     return 0;
   }
@@ -137,8 +146,13 @@ int PhoneProfile_Initialize() {
     std::unique_ptr<ModelProfile> model(new (std::nothrow) ModelProfile);
     if (!model) break;
     ModelLine parsed = ParseModelLine(file.CurrentLine(), *model);
+    // The line a cut file ends in may still hold every field.
+    if (!file.LineEnded()) list.damaged = true;
     if (parsed.kind == ModelLine::Skip) continue;
-    if (parsed.kind == ModelLine::Missing) dTrace(1, platform::Utf8ToUtf16(MissingFieldMessage(parsed.missingField)).c_str());
+    if (parsed.kind == ModelLine::Missing) {
+      dTrace(1, platform::Utf8ToUtf16(MissingFieldMessage(parsed.missingField)).c_str());
+      list.damaged = true;
+    }
     if (parsed.kind != ModelLine::Model) break;
     list.models.push_back(std::move(model));
   }

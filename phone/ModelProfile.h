@@ -42,6 +42,7 @@ struct ModelList {
   std::vector<std::unique_ptr<ModelProfile>> models;  // file order, at most kMaxModels
   bool loaded = false;
   bool failed = false;  // the file could not be read when it was loaded
+  bool damaged = false;  // a line was cut or short: the models before it are listed
 };
 
 // The process-wide list: read from the file on the first call. Null when
@@ -49,8 +50,10 @@ struct ModelList {
 // later call until FreeModelList.
 const ModelList* GetModelList();
 // Fills the list from the file; 0 when the file is missing or its section
-// line is not there (after the "Profile version incorrect!" message box).
-// A damaged line ends the list but does not fail it.
+// line is not there. The "Profile version incorrect!" message box is shown
+// for a missing file and for one of sections without this version's; a file
+// with no section at all (empty, random bytes) is damaged, which the caller
+// tells. A damaged line ends the list but does not fail it.
 int PhoneProfile_Initialize();
 // Forgets the list, so that the next GetModelList reads the file again.
 void FreeModelList();

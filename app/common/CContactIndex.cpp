@@ -4,6 +4,7 @@
 
 #include "drivers/core/GsmAlphabet.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/core/Crc32.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/pim/ContactProperties.h"
@@ -53,20 +54,7 @@ CContactIndex::~CContactIndex() {
   SaveIfChanged();
 }
 
-uint32_t CContactIndex::Checksum(std::span<const uint8_t> bytes) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
+uint32_t CContactIndex::Checksum(std::span<const uint8_t> bytes) { return platform::Crc32(bytes.data(), bytes.size()); }
 
 void CContactIndex::ClearTable() {
   for (auto& bucket : *m_pTable) bucket.fill(kEmptySlot);

@@ -25,6 +25,15 @@ platform::WString StoreInUseText() {
   ProgramStrings().LoadString(kTextStoreInUse, text);
   return text;
 }
+platform::WString& LogonNote() {
+  static platform::WString note;
+  return note;
+}
+
+platform::WString FailureNote(const pim::ContactStore& store) {
+  std::string why = store.OpenError().empty() ? std::string("it could not be opened") : store.OpenError();
+  return platform::Utf8ToUtf16("\n\n" + store.Path() + ": " + why + ".");
+}
 }  // namespace
 
 void ShowPoomError(const char16_t* text, uint32_t textId) {
@@ -43,20 +52,24 @@ CPoomApp* CPoomApp::GetInstance() {
     std::unique_ptr<CPoomApp> created(new CPoomApp());
     if (!created->Logon()) {
       LastLogonResult() = created->m_store.LastResult();
+      LogonNote() = FailureNote(created->m_store);
       // A store that had to be made while another program held it.
       if (LastLogonResult() == pim::StoreResult::Busy)
         ShowPoomError(StoreInUseText().c_str(), kTextStoreInUse);
       else
-        ShowPoomError(u"Failure to logon to application object.");
+        ShowPoomError((u"Failure to logon to application object." + LogonNote()).c_str());
       return nullptr;
     }
     LastLogonResult() = pim::StoreResult::Ok;
+    LogonNote().clear();
     app = std::move(created);
   }
   return app.get();
 }
 
 void CPoomApp::ResetInstance() { Instance().reset(); }
+
+platform::WString CPoomApp::LastLogonNote() { return LogonNote(); }
 
 pim::StoreResult& CPoomApp::LastLogonResult() {
   static pim::StoreResult result = pim::StoreResult::Ok;

@@ -11,11 +11,14 @@ class COutlookContact;
 class CPoomApp {
  public:
   // Null when log-on fails (after the message "Failure to logon to
-  // application object.", or kTextStoreInUse when another program held a
+  // application object." with the store's path and the reason, or kTextStoreInUse when another program held a
   // store that had to be made).
   static CPoomApp* GetInstance();
   // How the last log-on that failed went (Ok after one that succeeded).
   static pim::StoreResult& LastLogonResult();
+  // What a failure message adds: a paragraph "PATH: the reason." after a
+  // log-on that failed, else nothing.
+  static platform::WString LastLogonNote();
   // Tests: logs off, so that the next GetInstance logs on again (to the
   // store of the current $KALUMO_HOME).
   static void ResetInstance();

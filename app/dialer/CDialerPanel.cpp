@@ -194,7 +194,7 @@ bool CDialerPanel::TakeContactHandOver(bool fromActivation) {
     m_pLine->SetState(fromActivation && (state == DS_SEARCH_IDLE || state == DS_SEARCH_CONTACT) ? DS_SEARCH_CONTACT
                                                                                                : DS_CONTACT);
   }
-  reg.DeleteKey(kDialerOidKey);
+  (void)reg.DeleteKey(kDialerOidKey);  // taken once; gone already is fine
   if (!fromActivation) {
     ui::Window* main = ui::Application::Current() ? ui::Application::Current()->GetMainWindow() : nullptr;
     if (main && !main->IsWindowEnabled()) main->EnableWindow(true);

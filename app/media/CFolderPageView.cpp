@@ -92,13 +92,15 @@ void CFolderPageView::MoveView(ui::Handle insertAfter, int x, int y, int width, 
 void CFolderPageView::LoadViewSettings() {
   auto& registry = platform::Registry::Instance();
   WString folder;
-  if (auto key = registry.OpenKey(kMainKey)) registry.GetString(*key, kFolderValue, &folder);
+  // Missing, the folder stays the default one.
+  if (auto key = registry.OpenKey(kMainKey)) (void)registry.GetString(*key, kFolderValue, &folder);
   if (!folder.empty()) m_folder = WithoutTrailingSlash(folder);
 }
 
 void CFolderPageView::SaveViewSettings() {
   auto& registry = platform::Registry::Instance();
-  if (auto key = registry.CreateKey(kMainKey)) registry.SetString(*key, kFolderValue, m_folder);
+  // A view choice: a start without it shows the default folder.
+  if (auto key = registry.CreateKey(kMainKey)) (void)registry.SetString(*key, kFolderValue, m_folder);
 }
 
 int CFolderPageView::GetSelectedCount() { return FileList().IsAlive() ? FileList().GetSelectedCount() : 0; }

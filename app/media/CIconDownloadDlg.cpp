@@ -5,6 +5,7 @@
 
 #include "app/common/CLogoPicture.h"
 #include "app/media/LogoPageStrings.h"
+#include "app/media/PhoneDownload.h"
 #include "app/shell/CDocFileDialog.h"
 #include "app/shell/CFileBrowseDlg.h"
 #include "app/shell/CPageView.h"
@@ -80,19 +81,22 @@ void CIconDownloadDlg::Download() {
   UpdateWindow();
   ui::WaitCursor wait;
   CPhoneLink* link = Link();
-  int total = 0;
-  auto picture = std::make_unique<CLogoPicture>();
-  if (!link || !link->ReadNextLogo(picture.get(), &total)) {
+  PhoneDownload download;
+  if (link) {
+    download = DownloadFromPhone(kMaxLogos, [&](int index, int* total) {
+      auto picture = std::make_unique<CLogoPicture>();
+      if (!link->ReadNextLogo(picture.get(), total)) return false;
+      // A later logo without a size is not listed (and freed here).
+      if (index == 0)
+        m_list.AddPictureRow(m_list.GetItemCount(), u"Operator Logo", std::move(picture));
+      else if (HasSize(*picture))
+        m_list.AddPictureRow(m_list.GetItemCount(), u"Logo", std::move(picture));
+      return true;
+    });
+  }
+  if (!link || download.read == 0) {
     SetStatus(LoadText(kLogoTextDownloadFailed));
     return;
-  }
-  m_list.AddPictureRow(m_list.GetItemCount(), u"Operator Logo", std::move(picture));
-  if (total > kMaxLogos) total = kMaxLogos;
-  for (int read = 1; read < total; ++read) {
-    picture = std::make_unique<CLogoPicture>();
-    if (!link->ReadNextLogo(picture.get(), nullptr)) break;
-    // A logo without a size is not listed (and freed here).
-    if (HasSize(*picture)) m_list.AddPictureRow(m_list.GetItemCount(), u"Logo", std::move(picture));
   }
   // A count cut short above leaves the phone's session open.
   link->EndDownloads();
@@ -103,8 +107,7 @@ void CIconDownloadDlg::Download() {
     if (ui::Window* w = GetDlgItem(kSaveAll)) w->EnableWindow(true);
   }
   m_bDownloaded = 1;
-  SetStatus(LoadText(kLogoTextRecordCountLeft) + platform::Utf8ToUtf16(std::to_string(m_list.GetItemCount())) +
-            LoadText(kLogoTextRecordCountRight));
+  SetStatus(DownloadStatusText(download, m_list.GetItemCount()));
 }
 
 void CIconDownloadDlg::OnSave() {

@@ -11,6 +11,7 @@
 #include "app/media/LogoPageStrings.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CUiHelper.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Menu.h"
@@ -185,7 +186,7 @@ void CLogoView::OnDelete() {
     int row = 0;
     while (row < m_fileList.GetItemCount() && m_fileList.PictureOfRow(row) != picture) ++row;
     if (!platform::DeleteDeviceFile(picture->GetPath())) {
-      theTextStore.MessageBox(kLogoTextDeleteFailed);
+      TellFileFailure(kLogoTextDeleteFailed, picture->GetPath());
       break;
     }
     m_fileList.DeleteItem(row);
@@ -208,7 +209,8 @@ void CLogoView::OnUpload() {
   if (convert.DoModal() != ui::IDOK) return;
   RefreshView();
   ui::WaitCursor wait;
-  if (!m_pPhoneLink || !m_pPhoneLink->UploadLogo(picture.get())) theTextStore.MessageBox(kLogoTextUploadFailed);
+  ClearLinkFailure();
+  if (!m_pPhoneLink || !m_pPhoneLink->UploadLogo(picture.get())) TellLinkFailure(kLogoTextUploadFailed);
 }
 
 void CLogoView::OnDownload() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/media/PhoneDownload.h"
 #include "app/media/RingtoneStrings.h"
 #include "app/shell/CDocFileDialog.h"
 #include "app/shell/CFileBrowseDlg.h"
@@ -27,8 +28,6 @@ const ui::DialogItem kItems[] = {
 const ui::DialogTemplate kTemplate{CRingtoneDownloadDlg::kDialogId, u"Download", 160, 180, u"Tahoma", 8,
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
 const ui::DialogRegistration kTemplateRegistration(kTemplate);
-
-WString Number(int n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 
 }  // namespace
 
@@ -81,18 +80,18 @@ void CRingtoneDownloadDlg::Download() {
   SetStatus(LoadText(kTextRingtones) + LoadText(kTextDownloading));
   ui::WaitCursor wait;
   CPhoneLink* link = Link();
-  int total = 0;
-  auto melody = std::make_unique<CMelody>();
-  if (!link || !link->ReadNextRingtone(melody.get(), &total)) {
+  PhoneDownload download;
+  if (link) {
+    download = DownloadFromPhone(kMaxRingtones, [&](int, int* total) {
+      auto melody = std::make_unique<CMelody>();
+      if (!link->ReadNextRingtone(melody.get(), total)) return false;
+      m_list.AddMelody(std::move(melody));
+      return true;
+    });
+  }
+  if (!link || download.read == 0) {
     SetStatus(LoadText(kTextRingtones) + LoadText(kTextDownloadFailed));
     return;
-  }
-  m_list.AddMelody(std::move(melody));
-  if (total > kMaxRingtones) total = kMaxRingtones;
-  for (int read = 1; read < total; ++read) {
-    melody = std::make_unique<CMelody>();
-    if (!link->ReadNextRingtone(melody.get(), nullptr)) break;
-    m_list.AddMelody(std::move(melody));
   }
   // A count cut short above leaves the phone's session open.
   link->EndDownloads();
@@ -100,8 +99,7 @@ void CRingtoneDownloadDlg::Download() {
   if (ui::Window* w = GetDlgItem(kSave)) w->EnableWindow(true);
   if (ui::Window* w = GetDlgItem(kSaveAll)) w->EnableWindow(true);
   m_bDownloaded = 1;
-  SetStatus(LoadText(kTextRingtones) + LoadText(kTextRecordCountLeft) + Number(m_list.GetItemCount()) +
-            LoadText(kTextRecordCountRight));
+  SetStatus(LoadText(kTextRingtones) + DownloadStatusText(download, m_list.GetItemCount()));
 }
 
 void CRingtoneDownloadDlg::OnSave() {

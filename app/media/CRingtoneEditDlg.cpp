@@ -12,6 +12,7 @@
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/EditMenuCommands.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComboBox.h"
@@ -344,7 +345,8 @@ void CRingtoneEditDlg::OnUpload() {
   CMelody melody;
   if (!ParseText(melody)) return;
   CPhoneLink* link = m_pPage ? m_pPage->m_pPhoneLink : nullptr;
-  if (!link || !link->UploadRingtone(&melody)) theTextStore.MessageBox(kTextUploadFailed);
+  ClearLinkFailure();
+  if (!link || !link->UploadRingtone(&melody)) TellLinkFailure(kTextUploadFailed);
 }
 
 ui::Edit* CRingtoneEditDlg::FocusedEdit() const {

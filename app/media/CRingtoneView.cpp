@@ -11,6 +11,7 @@
 #include "app/media/RingtoneStrings.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CUiHelper.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Menu.h"
@@ -148,7 +149,7 @@ void CRingtoneView::OnDelete() {
   int row = -1;
   while ((row = m_fileList.GetNextItem(row, ui::LVNI_SELECTED)) >= 0) {
     if (!platform::DeleteDeviceFile(m_fileList.PathOfRow(row))) {
-      theTextStore.MessageBox(kTextDeleteFailed);
+      TellFileFailure(kTextDeleteFailed, m_fileList.PathOfRow(row));
       break;
     }
     m_fileList.DeleteItem(row);
@@ -161,7 +162,10 @@ void CRingtoneView::OnDelete() {
 void CRingtoneView::OnSendTo() {
   CMelody melody;
   if (!LoadSelected(melody)) {
-    theTextStore.MessageBox(kTextDataError);
+    int row = m_fileList.GetNextItem(-1, ui::LVNI_SELECTED);
+    WString file = row >= 0 ? WString(m_fileList.PathOfRow(row)) : WString();
+    ui::AppMessageBox(LoadText(kTextUploadFailed) + u"\n\n" + file + u": it could not be read as a ring tone.",
+                      ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextUploadFailed);
     return;
   }
   CRingtoneSendDlg send(this, &melody, GetTopLevel());
@@ -172,8 +176,12 @@ void CRingtoneView::OnUpload() {
   if (!PromptPhoneReady(kTextPhoneReady)) return;
   ui::WaitCursor wait;
   CMelody melody;
-  if (!LoadSelected(melody) || !m_pPhoneLink || !m_pPhoneLink->UploadRingtone(&melody))
-    theTextStore.MessageBox(kTextUploadFailed);
+  if (!LoadSelected(melody)) {
+    theTextStore.MessageBox(kTextDataError);
+    return;
+  }
+  ClearLinkFailure();
+  if (!m_pPhoneLink || !m_pPhoneLink->UploadRingtone(&melody)) TellLinkFailure(kTextUploadFailed);
 }
 
 void CRingtoneView::OnDownload() {

@@ -2,6 +2,7 @@
 
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CPhonebookItem.h"
+#include "app/phonebook/CSyncEngine.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/shell/ProgressStatus.h"
 #include "driverapi/PhoneProfile.h"
@@ -11,6 +12,7 @@ namespace {
 
 // +CME ERROR: 20, memory full (27.007).
 constexpr int32_t kCmeMemoryFull = 20;
+constexpr int32_t kCmeInvalidCharacters = 25;
 
 }  // namespace
 
@@ -144,9 +146,19 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
     r->Record().deleted = 0;
     CPhonebookEntryEx e;
     r->ToEntry(&e);
-    m_refusals.push_back(
-        {r->GetId(), e.GetName() ? platform::WString(e.GetName()) : platform::WString(), request.phoneError,
-         request.phoneError == kCmeMemoryFull, false});
+    platform::WString name = e.GetName() ? platform::WString(e.GetName()) : platform::WString();
+    // A write that failed never reached the phone: the driver refused it
+    // (it names a character the line cannot carry as the phone would) or
+    // the port did not take it.
+    int32_t notSent = SyncReport::kSent;
+    if (request.result == RES_WRITE_FAILED) {
+      bool control = false;
+      for (char16_t c : name) control = control || c < 0x20 || c == 0x7F;
+      notSent = control                                   ? SyncReport::kNotSentControlCharacter
+                : request.phoneError == kCmeInvalidCharacters ? SyncReport::kNotSentCharacters
+                                                              : SyncReport::kNotSentOther;
+    }
+    m_refusals.push_back({r->GetId(), name, request.phoneError, request.phoneError == kCmeMemoryFull, false, notSent});
     return true;
   }
   r->SetFlag(ITEM_TOUCHED, 0);

@@ -77,6 +77,7 @@ class CAtPhonebookStore : public virtual CPhoneStore {
     int32_t phoneError;  // +CME ERROR number; 0 when the phone named none
     bool noRoom;         // the memory is full
     bool nameUnread;     // not sent: the phone's name of it was never read
+    int32_t notSent = 0;  // why the driver did not send it (SyncReport::kNotSent...), 0 when it did
   };
   const std::vector<Refusal>& Refusals() const { return m_refusals; }
   // Entries written whose names the phone keeps shortened to its text

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/phonebook/EntryDialogStrings.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/ListControl.h"
@@ -102,7 +103,11 @@ void CGroupEditDlg::OnAdd() {
   uint32_t id = 1;
   while (used.count(id)) ++id;
   auto& reg = platform::Registry::Instance();
-  if (auto key = reg.CreateKey(kGroupKey)) reg.SetDword(*key, name, id);
+  auto key = reg.CreateKey(kGroupKey);
+  if (!key || reg.SetDword(*key, name, id) != platform::RegResult::Ok) {
+    TellSettingNotKept();
+    return;
+  }
   auto* list = GetDlgItemAs<ui::ListControl>(kList);
   if (!list) return;
   int row = list->InsertItem(list->GetItemCount(), name);
@@ -123,7 +128,11 @@ void CGroupEditDlg::OnDelete() {
   int position = -1;
   for (int row = list->GetItemCount() - 1; row >= 0; --row) {
     if (!(list->GetItemState(row, ui::LVIS_SELECTED) & ui::LVIS_SELECTED)) continue;
-    if (key) reg.DeleteValue(*key, list->GetItemText(row, 0));
+    // A group that cannot be removed from the store stays listed.
+    if (!key || reg.DeleteValue(*key, list->GetItemText(row, 0)) != platform::RegResult::Ok) {
+      TellSettingNotKept();
+      break;
+    }
     m_deleted.push_back(static_cast<int32_t>(list->GetItemData(row)));
     list->DeleteItem(row);
     position = row;

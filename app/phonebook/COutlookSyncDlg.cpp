@@ -3,6 +3,7 @@
 #include "app/phonebook/PhonebookModes.h"
 #include "app/phonebook/SyncDialogStrings.h"
 #include "app/shell/CUiHelper.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/WindowTextSink.h"
 
@@ -47,7 +48,8 @@ void COutlookSyncDlg::ShowInfo(bool updateOutlook) {
 
 void COutlookSyncDlg::OnOK() {
   m_modes.m_nOutlookMode = GetCheckedRadioButton(kUpdateOutlookRadio, kUpdateKalumoRadio) == kUpdateOutlookRadio ? 1 : 0;
-  m_modes.Write();
+  // The run goes ahead with the choice either way; only its keeping failed.
+  if (!m_modes.Write()) TellSettingNotKept();
   CPhonebookDialog::OnOK();
 }
 

@@ -981,7 +981,7 @@ void CPhonebookDoc::EndMemoryRun() {
       else if (r.nameUnread)
         refusals.unreadNames.push_back({r.id, r.name, 0});
       else
-        refusals.refused.push_back({r.id, r.name, r.phoneError});
+        refusals.refused.push_back({r.id, r.name, r.phoneError, r.notSent});
     }
     for (const CAtPhonebookStore::Shortened& n : m_pAtStore->ShortenedNames())
       refusals.shortened.push_back({n.id, n.name, n.kept});

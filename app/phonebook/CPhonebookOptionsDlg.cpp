@@ -3,6 +3,7 @@
 #include "app/phonebook/SyncDialogStrings.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CUiHelper.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/core/Registry.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
@@ -25,9 +26,10 @@ const ui::DialogTemplate kTemplate{D::kDialogId, u"Options", 160, 86, u"Tahoma",
                                    ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU, kItems};
 const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
-void WriteDword(const char16_t* keyPath, const char16_t* name, uint32_t value) {
+bool WriteDword(const char16_t* keyPath, const char16_t* name, uint32_t value) {
   auto& reg = platform::Registry::Instance();
-  if (auto key = reg.CreateKey(keyPath)) reg.SetDword(*key, name, value);
+  auto key = reg.CreateKey(keyPath);
+  return key && reg.SetDword(*key, name, value) == platform::RegResult::Ok;
 }
 
 }  // namespace
@@ -61,10 +63,11 @@ void CPhonebookOptionsDlg::OnOK() {
   m_nNameOrder = combo && combo->GetCurSel() == 1 ? 1 : 0;
   m_bRemoveX = IsDlgButtonChecked(kRemoveX) ? 1 : 0;
   m_bUnicodePB = IsDlgButtonChecked(kUnicodePhonebook) ? 1 : 0;
-  WriteDword(u"SOFTWARE\\Kelto\\Kalumo", u"NameOrder", static_cast<uint32_t>(m_nNameOrder));
-  WriteDword(u"SOFTWARE\\Kelto\\Kalumo", u"RemoveX", static_cast<uint32_t>(m_bRemoveX));
+  bool kept = WriteDword(u"SOFTWARE\\Kelto\\Kalumo", u"NameOrder", static_cast<uint32_t>(m_nNameOrder));
+  kept = WriteDword(u"SOFTWARE\\Kelto\\Kalumo", u"RemoveX", static_cast<uint32_t>(m_bRemoveX)) && kept;
   // Read by the AT driver when it sets the phone up.
-  WriteDword(u"SOFTWARE\\Kelto\\Dorsan", u"UnicodePB", static_cast<uint32_t>(m_bUnicodePB));
+  kept = WriteDword(u"SOFTWARE\\Kelto\\Dorsan", u"UnicodePB", static_cast<uint32_t>(m_bUnicodePB)) && kept;
+  if (!kept) TellSettingNotKept();
   if (m_pPhoneLink) m_pPhoneLink->SetLinkOnDemand(IsDlgButtonChecked(kConnectOnDemand) != 0);
   CPhonebookDialog::OnOK();
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/phonebook/CCopyMoveDlg.h"
 #include "app/phonebook/CEntryEditDlg.h"
@@ -283,6 +284,10 @@ bool CPhonebookView::OpenDataFile(WStringView path) {
     if (m_doc.LoadFile(path, usePassword, password)) break;
     // A wrong or missing password is not a damaged file: the user may try again.
     DataFileError error = m_doc.LastFileError();
+    // A damaged file is named as such before the frame asks for another.
+    if (error == DataFileError::Damaged)
+      ui::AppMessageBox(platform::FormatText(LoadText(kTextDataFileDamaged).c_str(), WString(path).c_str()),
+                        ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextDataFileDamaged);
     if (!isProtected || (error != DataFileError::WrongPassword && error != DataFileError::NeedsPassword)) return false;
     WString text = platform::FormatText(LoadText(kTextWrongPassword).c_str(), WString(path).c_str());
     if (ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONEXCLAMATION, kTextWrongPassword) != ui::IDYES) return false;
@@ -339,7 +344,8 @@ void CPhonebookView::LoadViewSettings() {
 void CPhonebookView::SaveViewSettings() {
   auto& reg = platform::Registry::Instance();
   if (auto key = reg.CreateKey(kMainKey))
-    reg.SetDword(*key, u"LastSelectedListType", static_cast<uint32_t>(m_nListType));
+    // A view choice: a start without it shows the default list.
+    (void)reg.SetDword(*key, u"LastSelectedListType", static_cast<uint32_t>(m_nListType));
 }
 
 void CPhonebookView::SetListType(int32_t listType) {
@@ -851,15 +857,29 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
   if (report.unlistedConflicts > 0)
     tell(kTextUnlistedConflicts,
          platform::FormatText(LoadText(kTextUnlistedConflicts).c_str(), report.unlistedConflicts));
-  if (!report.refused.empty())
-    listed(kTextRefusedEntries, report.refused.size(), [&](size_t i) {
-      const SyncReport::Refused& r = report.refused[i];
+  // What the phone refused and what Kalumo did not send are told apart.
+  std::vector<const SyncReport::Refused*> refused, notSent;
+  for (const SyncReport::Refused& r : report.refused) (r.notSent == SyncReport::kSent ? refused : notSent).push_back(&r);
+  auto entry = [&](const SyncReport::Refused& r, const platform::WString& why) {
+    return platform::FormatText(u"%s: %s (%s)", place(r.id).c_str(), r.name.empty() ? u"-" : VisibleText(r.name).c_str(),
+                                why.c_str());
+  };
+  if (!refused.empty())
+    listed(kTextRefusedEntries, refused.size(), [&](size_t i) {
+      const SyncReport::Refused& r = *refused[i];
       const char16_t* reason = PhoneErrorText(r.phoneError);
-      platform::WString why = reason ? platform::WString(reason)
-                              : r.phoneError ? platform::FormatText(u"+CME ERROR: %d", r.phoneError)
-                                             : platform::WString(u"refused");
-      return platform::FormatText(u"%s: %s (%s)", place(r.id).c_str(), r.name.empty() ? u"-" : r.name.c_str(),
-                                  why.c_str());
+      return entry(r, reason ? platform::WString(reason)
+                      : r.phoneError ? platform::FormatText(u"+CME ERROR: %d", r.phoneError)
+                                     : platform::WString(u"refused"));
+    });
+  if (!notSent.empty())
+    listed(kTextNotSentEntries, notSent.size(), [&](size_t i) {
+      const SyncReport::Refused& r = *notSent[i];
+      switch (r.notSent) {
+        case SyncReport::kNotSentControlCharacter: return entry(r, u"a control character in the name");
+        case SyncReport::kNotSentCharacters: return entry(r, u"a character the phone's character set cannot carry");
+        default: return entry(r, u"the number is no dial string, or the port did not take it");
+      }
     });
   if (!report.unreadNames.empty())
     listed(kTextUnreadNames, report.unreadNames.size(), [&](size_t i) {
@@ -871,7 +891,7 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
   if (!report.shortened.empty())
     listed(kTextShortenedNames, report.shortened.size(), [&](size_t i) {
       const SyncReport::Shortened& n = report.shortened[i];
-      return platform::FormatText(u"%s: %s... (%d of %d characters)", place(n.id).c_str(), n.kept.c_str(),
+      return platform::FormatText(u"%s: %s... (%d of %d characters)", place(n.id).c_str(), VisibleText(n.kept).c_str(),
                                   static_cast<int>(n.kept.size()), static_cast<int>(n.name.size()));
     });
 }

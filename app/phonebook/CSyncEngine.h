@@ -54,10 +54,16 @@ struct SyncReport {
   int32_t moved = 0;
   // Entries the phone would not take; they keep their changes for a later
   // run. Each with the phone's "+CME ERROR" number (0: none named).
+  static constexpr int32_t kSent = 0;
+  static constexpr int32_t kNotSentControlCharacter = 1;  // a command line cannot carry it
+  static constexpr int32_t kNotSentCharacters = 2;        // the phone's character set cannot carry a character
+  static constexpr int32_t kNotSentOther = 3;             // a number that is no dial string, a failed write
   struct Refused {
     int32_t id;
     platform::WString name;
     int32_t phoneError;
+    // Why Kalumo itself did not send it; kSent: the phone refused it.
+    int32_t notSent = kSent;
   };
   std::vector<Refused> refused;
   // Cards of the phone that could not be read: left out on both sides.

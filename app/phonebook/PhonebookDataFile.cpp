@@ -9,6 +9,7 @@
 #include "app/phonebook/EncFile.h"
 #include "app/phonebook/Rc2KeySchedule.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/core/Crc32.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/text/CUnicodeTextFile.h"
@@ -82,19 +83,36 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
   if (DataFileError e = ProbeDataFile(bytes, length, protectedStream, out.probe); e != DataFileError::None)
     return e;
   size_t at = out.probe.itemsOffset;
+  bool checked = false;
+  bool unknownFields = false;
   while (at < length) {
     // The container's zero fill (or a writer's) ends the records.
     if (AllZero(bytes + at, length - at)) break;
-    if (length - at < 2) return DataFileError::Damaged;
+    // Nothing follows the checked record.
+    if (checked || length - at < 2) return DataFileError::Damaged;
     size_t recordLength = platform::GetLE16(bytes + at);
     at += 2;
     if (recordLength > length - at) return DataFileError::Damaged;
     size_t used = 0;
     auto item = CPhonebookItem::Parse(bytes + at, recordLength, &used, out.probe.version);
     if (!item) return DataFileError::Damaged;
+    if (protectedStream && out.probe.version >= 6 && used < recordLength) {
+      // The check ends the last record, after any field a later program adds.
+      const uint8_t* check = bytes + at + recordLength - kStreamCheckBytes;
+      if (recordLength - used >= kStreamCheckBytes && check[0] == kStreamCheckTag && check[1] == 2) {
+        if (platform::Crc32(bytes, static_cast<size_t>(check - bytes)) != platform::GetLE32(check + 2))
+          return DataFileError::Damaged;
+        checked = true;
+      } else {
+        unknownFields = true;
+      }
+    }
     out.items.push_back(std::move(item));
     at += recordLength;
   }
+  // Fields no reader here knows are a later program's only in a checked
+  // stream; elsewhere they are what a damaged block decrypted to.
+  if (unknownFields && !checked) return DataFileError::Damaged;
   return DataFileError::None;
 }
 
@@ -123,12 +141,22 @@ std::vector<uint8_t> BuildDataFile(const std::vector<CPhonebookItem*>& items, bo
   uint8_t version[4];
   platform::PutLE32(version, kDataFileVersion);
   out.insert(out.end(), version, version + 4);
+  size_t lastLengthAt = 0;
   for (CPhonebookItem* item : items) {
     size_t lengthAt = out.size();
     out.resize(lengthAt + 2);
-    // Texts are cut to 255 characters, so a record always fits its uint16.
+    // Texts are cut to 255 characters, so a record always fits its uint16,
+    // the check included.
     size_t n = item->Write(out);
     platform::PutLE16(out.data() + lengthAt, static_cast<uint16_t>(n));
+    lastLengthAt = lengthAt;
+  }
+  if (protectedStream && !items.empty()) {
+    platform::PutLE16(out.data() + lastLengthAt,
+                      static_cast<uint16_t>(platform::GetLE16(out.data() + lastLengthAt) + kStreamCheckBytes));
+    uint8_t check[kStreamCheckBytes] = {kStreamCheckTag, 2};
+    platform::PutLE32(check + 2, platform::Crc32(out.data(), out.size()));
+    out.insert(out.end(), check, check + kStreamCheckBytes);
   }
   return out;
 }

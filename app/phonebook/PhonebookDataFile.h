@@ -18,6 +18,13 @@
 constexpr uint8_t kDataFileMarker[8] = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x00};
 // Tells a right password from a wrong one after decryption.
 constexpr uint8_t kPasswordCheckBlock[8] = {'K', 'l', 'f', 'P', 'w', 'd', 0x5A, 0xA5};
+// A protected stream's last record ends with the check of every byte before
+// it: this tag (one that older readers leave alone, after the record's
+// fields), the count byte 2 and the CRC-32 as the two units of a text. The
+// cipher has no check of its own, so a damaged container would otherwise
+// decrypt to other bytes and open. Streams without it still open.
+constexpr uint8_t kStreamCheckTag = 3;
+constexpr size_t kStreamCheckBytes = 6;
 
 enum class DataFileError {
   None,
@@ -45,7 +52,8 @@ struct DataFileContents {
 };
 
 // The plain stream: head and records, every record checked against the
-// stream's length. Trailing zero bytes (the container's last block) end it.
+// stream's length, and a protected stream against its check when it has one.
+// Trailing zero bytes (the container's last block) end it.
 DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out);
 // Only the head (for probing).
 DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileProbe& out);

@@ -80,6 +80,7 @@ const char16_t* OrNull(const platform::WString& s) { return s.empty() ? nullptr 
 // Tags of the fields after an item record's kinds.
 constexpr uint8_t kUnreadNameTag = 1;
 constexpr uint8_t kBackupUnreadNameTag = 2;
+// 3 is the data file's check (kStreamCheckTag), read by the file's reader.
 
 }  // namespace
 

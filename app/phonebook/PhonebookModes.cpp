@@ -23,8 +23,8 @@ void PhonebookModes::Read() {
   uint32_t shown = 0;
   if (reg.GetDword(*key, u"ShowTheDeleted", &shown) == platform::RegResult::Ok)
     m_bShowTheDeleted = static_cast<int32_t>(shown);
-  else
-    reg.SetDword(*key, u"ShowTheDeleted", 1);
+  else  // the default, written for the options dialog; it holds unwritten too
+    (void)reg.SetDword(*key, u"ShowTheDeleted", 1);
 }
 
 bool PhonebookModes::Write() const {

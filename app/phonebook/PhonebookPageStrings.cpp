@@ -50,6 +50,10 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextSyncReport, u"%d entries could not be placed in the phone's memory."},
     {kTextUnlistedConflicts, u"%d more conflicts than could be listed: the handheld's version was written for them."},
     {kTextRefusedEntries, u"The phone refused %d entries; they keep their changes for a later run:\r\n%s"},
+    {kTextNotSentEntries,
+     u"Kalumo did not send %d entries to the phone, as a command line cannot carry them; they keep their changes "
+     u"for a later run:\r\n%s"},
+    {kTextDataFileDamaged, u"The data file %s is damaged and cannot be read as it is. It is left unchanged."},
     {kTextWrongPassword, u"The password is wrong, so the data file %s cannot be opened. Do you want to try again?"},
     {kTextPhonebookNotWhole,
      u"The phone's phonebook could not be read whole, so it was not synchronised. Please try again."},
@@ -84,5 +88,19 @@ void AddPhonebookPageStrings() {
 platform::WString UnreadNameText(platform::WStringView raw) {
   platform::WString shown;
   for (char16_t c : raw) shown += c >= 0x20 && c < 0x7F ? c : u'?';
+  return shown;
+}
+
+platform::WString VisibleText(platform::WStringView text) {
+  static const char16_t* const kNames[] = {u"NUL", u"SOH", u"STX", u"ETX", u"EOT", u"ENQ", u"ACK", u"BEL",
+                                           u"BS",  u"TAB", u"LF",  u"VT",  u"FF",  u"CR",  u"SO",  u"SI",
+                                           u"DLE", u"DC1", u"DC2", u"DC3", u"DC4", u"NAK", u"SYN", u"ETB",
+                                           u"CAN", u"EM",  u"SUB", u"ESC", u"FS",  u"GS",  u"RS",  u"US"};
+  platform::WString shown;
+  for (char16_t c : text) {
+    if (c < 0x20) shown += u"<" + platform::WString(kNames[c]) + u">";
+    else if (c == 0x7F) shown += u"<DEL>";
+    else shown += c;
+  }
   return shown;
 }

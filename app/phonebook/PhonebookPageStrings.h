@@ -59,6 +59,8 @@ enum PhonebookPageText {
   kTextShortenedNames = 65362,
   kTextUnreadNameShown = 65363,
   kTextWrongPassword = 65406,
+  kTextNotSentEntries = 65411,
+  kTextDataFileDamaged = 65414,
 };
 
 // Adds the texts and the pictures at first use.
@@ -68,3 +70,7 @@ void AddPhonebookPageStrings();
 // the phone's bytes, those that are no printable ASCII as "?". The lists
 // show kTextUnreadNameShown.
 platform::WString UnreadNameText(platform::WStringView raw);
+
+// A name as a report lists it: control characters by their names ("<TAB>",
+// "<ESC>", ...), so none of them acts on the box.
+platform::WString VisibleText(platform::WStringView text);

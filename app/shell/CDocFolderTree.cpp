@@ -49,7 +49,8 @@ WString CDocFolderTree::PathOf(ui::TreeItem item) const {
 void CDocFolderTree::Fill(WStringView selectedFolder) {
   DeleteAllItems();
   FreePaths();
-  platform::CreateDeviceFolder(kMyDocuments);
+  // A folder that cannot be made is simply not in the tree.
+  (void)platform::CreateDeviceFolder(kMyDocuments);
   ui::TreeItem root = AddItem(u"My Documents", kMyDocuments, ui::TVI_ROOT);
   if (auto entries = platform::ListDeviceFolder(kMyDocuments)) {
     for (const platform::DeviceFolderEntry& e : *entries)

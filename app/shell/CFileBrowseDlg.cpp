@@ -3,6 +3,7 @@
 #include "app/shell/CPageView.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/ShellStrings.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
@@ -127,7 +128,11 @@ void CFileBrowseDlg::OnNewFolder() {
   m_list.SetItemState(-1, 0, ui::LVIS_SELECTED);
   m_list.SetItemState(row, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
   // The folder exists before the user can give it its own name.
-  platform::CreateDeviceFolder(m_folder + u"\\" + name);
+  if (!platform::CreateDeviceFolder(m_folder + u"\\" + name)) {
+    m_list.DeleteItem(row);
+    TellFileFailure(65172, m_folder + u"\\" + name);
+    return;
+  }
   OnRenameFile();
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/common/COutlookSession.h"
+#include "app/common/CPoomApp.h"
 #include "app/shell/CAboutDlg.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/ShellStrings.h"
@@ -66,26 +67,22 @@ bool CKalumoApp::ImportPhrases(platform::WStringView devicePath) {
   std::error_code ec;
   if (!host || !std::filesystem::is_regular_file(*host, ec)) return false;
   std::vector<uint8_t> bytes;
-  bool read = platform::ReadWholeFile(*host, bytes);
-  if (read) {
-    auto& reg = platform::Registry::Instance();
-    reg.DeleteKey(kPhrasesKey);
-    auto key = reg.CreateKey(kPhrasesKey);
-    // UTF-16 little-endian; the first unit is the byte-order mark.
-    WString text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-      text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    if (!text.empty()) text.erase(0, 1);
-    int n = 0;
-    size_t start = 0;
-    while (key && start <= text.size()) {
-      size_t end = text.find(u"\r\n", start);
-      WString piece = text.substr(start, end == WString::npos ? WString::npos : end - start);
-      if (!piece.empty()) reg.SetString(*key, platform::Utf8ToUtf16(std::to_string(n++)), piece);
-      if (end == WString::npos) break;
-      start = end + 2;
-    }
+  if (!platform::ReadWholeFile(*host, bytes)) return true;  // it stays for the next start
+  // UTF-16 little-endian; the first unit is the byte-order mark.
+  WString text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  if (!text.empty()) text.erase(0, 1);
+  std::vector<std::pair<WString, WString>> phrases;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u"\r\n", start);
+    WString piece = text.substr(start, end == WString::npos ? WString::npos : end - start);
+    if (!piece.empty()) phrases.emplace_back(platform::Utf8ToUtf16(std::to_string(phrases.size())), piece);
+    if (end == WString::npos) break;
+    start = end + 2;
   }
+  // The file goes only once its phrases are all in, in one step.
+  if (!platform::Registry::Instance().ReplaceKeyWithStrings(kPhrasesKey, phrases)) return true;
   std::filesystem::remove(*host, ec);
   return true;
 }
@@ -111,18 +108,33 @@ bool CKalumoApp::TakeDataFolder() {
       break;
   }
   auto& registry = platform::Registry::Instance();
-  if (registry.IsReadable()) return true;
+  const std::string store = home + "/registry.db";
+  // SQLite takes an empty file for a new store: a store cut to nothing
+  // would give new settings without a word.
+  auto sizeOf = [](const std::string& path) {
+    std::error_code e;
+    auto n = std::filesystem::file_size(path, e);
+    return e ? -1 : static_cast<long long>(n);
+  };
+  const bool cutToNothing = sizeOf(store) == 0 && sizeOf(store + "-wal") <= 0;
+  std::error_code ec;
+  if (!cutToNothing && registry.IsReadable()) return true;
   // A damaged store is kept for whoever wants to mend it, and a new one
   // is started beside it.
   platform::Registry::Reset();
-  const std::string store = home + "/registry.db";
   const std::string aside = FreeName(store + ".damaged");
-  std::error_code ec;
   bool moved = std::filesystem::is_regular_file(store, ec);
   if (moved) std::filesystem::rename(store, aside, ec);
   moved = moved && !ec;
-  for (const char* part : {"-wal", "-shm"})
-    if (moved && std::filesystem::exists(store + part, ec)) std::filesystem::rename(store + part, aside + part, ec);
+  // The damaged store's log must not be read into the new store: what
+  // cannot go with it is removed, and a log that stays makes the store
+  // unusable.
+  for (const char* part : {"-wal", "-shm"}) {
+    if (!moved || !std::filesystem::exists(store + part, ec)) continue;
+    std::filesystem::rename(store + part, aside + part, ec);
+    if (ec) std::filesystem::remove(store + part, ec);
+    if (ec) moved = false;
+  }
   if (!moved || !registry.IsReadable()) {
     Tell(kTextStoreUnusable, store);
     SetQuitCode(1);
@@ -142,8 +154,10 @@ bool CKalumoApp::InitInstance() {
   // Nothing in the data folder is touched before it is ours.
   if (!TakeDataFolder() || ui::QuitRequested()) return false;
   // The device root's first start: the shipped files and "My Documents".
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
+  // What could not be laid out is told where it is missed (the model list,
+  // the data file's folder); the folder was found writable above.
+  (void)platform::SeedShippedFiles(platform::ShippedDataDir());
+  (void)platform::CreateDeviceFolders(u"\\My Documents");
 
   theTextStore.Open(kLanguageFile);
   InstallUiTextHooks(theTextStore);
@@ -158,7 +172,7 @@ bool CKalumoApp::InitInstance() {
   if (!registered) return false;
 
   if (!COutlookSession::GetInstance()) {
-    ui::AppMessageBox(u"System error!", ui::MB_OK);
+    ui::AppMessageBox(u"System error!" + CPoomApp::LastLogonNote(), ui::MB_OK);
     return false;
   }
   MLang::GetInstance();

@@ -13,6 +13,7 @@
 #include "app/shell/ShellBitmaps.h"
 #include "app/shell/ShellPaths.h"
 #include "app/shell/ShellStrings.h"
+#include "app/shell/LinkFailure.h"
 #include "phone/CConnectionManager.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DeviceFolder.h"
@@ -50,6 +51,7 @@ constexpr int kTextMessagesSaveFailedExit = 65298;
 constexpr int kTextBothSaveFailedExit = 65299;
 constexpr int kTextSettingsFileUnread = 65403;
 constexpr int kTextModelListUnread = 65404;
+constexpr int kTextModelListCut = 65410;
 constexpr int kTextIndexUnwritable = 65293;
 constexpr uint32_t kMsgTellIndexUnwritable = ui::WM_USER + 0x3A2;
 constexpr uint32_t kMsgIgnored = 0x010C;
@@ -239,7 +241,8 @@ bool CMainFrame::PreCreateWindow(ui::CreateStruct& cs) {
 int CMainFrame::OnCreate(ui::CreateStruct& cs) {
   if (ui::FrameWindow::OnCreate(cs) < 0) return -1;
   uint32_t last = 0;
-  if (auto key = MainKey()) platform::Registry::Instance().GetDword(*key, kLastFolderIndex, &last);
+  // Missing, "last" stays 0: the phonebook.
+  if (auto key = MainKey()) (void)platform::Registry::Instance().GetDword(*key, kLastFolderIndex, &last);
   // A damaged value names no page: the phonebook comes first.
   m_nCurrentPage = last < static_cast<uint32_t>(kPageCount) ? static_cast<int32_t>(last) : 0;
   ui::Rect client = GetClientRect();
@@ -379,7 +382,10 @@ void CMainFrame::OnSwitchView() {
 }
 
 void CMainFrame::WriteLastFile() {
-  if (auto key = MainKey()) platform::Registry::Instance().SetString(*key, kTheLastFile, m_dataFilePath);
+  auto key = MainKey();
+  // Unkept, the next start would open another file than this one.
+  if (!key || platform::Registry::Instance().SetString(*key, kTheLastFile, m_dataFilePath) != platform::RegResult::Ok)
+    TellSettingNotKept();
 }
 
 WString CMainFrame::OpenDataFilePath() const { return m_bDataFileOpen ? m_dataFilePath : WString(); }
@@ -391,7 +397,8 @@ void CMainFrame::SaveViewState() {
 
 void CMainFrame::WriteLastFolderIndex() {
   if (auto key = MainKey())
-    platform::Registry::Instance().SetDword(*key, kLastFolderIndex, static_cast<uint32_t>(m_nCurrentPage));
+    // A view choice: a start without it shows the first page.
+    (void)platform::Registry::Instance().SetDword(*key, kLastFolderIndex, static_cast<uint32_t>(m_nCurrentPage));
 }
 
 void CMainFrame::RefreshAndCount() {
@@ -412,6 +419,8 @@ bool CMainFrame::OpenProfileForDataFile(WStringView path) {
   };
   if (warnings & CConnectionManager::kModelListUnread)
     tell(kTextModelListUnread, platform::FormatText(LoadText(kTextModelListUnread).c_str(), WString(path).c_str()));
+  else if (warnings & CConnectionManager::kModelListDamaged)
+    tell(kTextModelListCut, platform::FormatText(LoadText(kTextModelListCut).c_str(), WString(path).c_str()));
   else if (opened && (warnings & CConnectionManager::kSettingsFileUnread))
     tell(kTextSettingsFileUnread, platform::FormatText(LoadText(kTextSettingsFileUnread).c_str(),
                                                        (base + u".kld").c_str(), WString(path).c_str()));
@@ -423,7 +432,8 @@ void CMainFrame::OnReadDatafile() {
   if (!m_phoneLink.LoadAccessLibrary()) ui::AppMessageBox(u"Unable to find Profile file!", ui::MB_OK);
   m_dataFilePath.clear();
   if (auto key = platform::Registry::Instance().OpenKey(kRegistryKey))
-    platform::Registry::Instance().GetString(*key, kTheLastFile, &m_dataFilePath);
+    // A missing value leaves the path empty: the start offers a new file.
+    (void)platform::Registry::Instance().GetString(*key, kTheLastFile, &m_dataFilePath);
   // A settings store started afresh names no file: the first data file,
   // when it is there, is opened rather than offered for replacing.
   WString firstDataFile = WString(kDefaultDataFolder) + u"\\" + kDefaultDataFileName;
@@ -577,8 +587,9 @@ void CMainFrame::ClearStuckHandOver() {
   // make every later dialog cancel itself.
   if (!CUiHelper::HasExternalRequest()) return;
   platform::DebugOutput("Kalumo: a hand-over request no page took was removed\n");
-  platform::DeleteDeviceFile(kExchangeFile);
-  platform::Registry::Instance().DeleteKey(kDialerOidKey);
+  // Either may be gone already; what is left is removed at the next look.
+  (void)platform::DeleteDeviceFile(kExchangeFile);
+  (void)platform::Registry::Instance().DeleteKey(kDialerOidKey);
 }
 
 void CMainFrame::OnActivate(uint32_t state, ui::Window* other, bool minimized) {

@@ -7,6 +7,7 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/ShellPaths.h"
 #include "app/shell/ShellStrings.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/FileDialog.h"
@@ -342,7 +343,7 @@ void CPageView::PasteFiles(bool* changed, std::vector<WString>* added) {
       if (m_bCopyPending && IsCurrentFolder(path, name)) {
         WString freeName = CopyToFreeName(path);
         if (freeName.empty()) {
-          theTextStore.MessageBox(65172);
+          TellFileFailure(65172, path);
           if (changed) *changed = changedLocal;
           return;
         }
@@ -364,7 +365,7 @@ void CPageView::PasteFiles(bool* changed, std::vector<WString>* added) {
       changedLocal = true;
       // The source goes only once its copy is in place.
       if (!copied || !platform::DeleteDeviceFile(path)) {
-        theTextStore.MessageBox(65172);
+        TellFileFailure(65172, path);
         if (changed) *changed = changedLocal;
         return;
       }
@@ -388,12 +389,13 @@ void CPageView::RenameFile(ui::ListControl& list, WString* oldPath, bool* done) 
   if (target.empty() || target == old) return;
   bool sameFile = platform::EqualsNoCase(target, old);
   // A name that differs only in case names this very file: never delete it.
-  if (!sameFile && platform::DeviceFileExists(target)) platform::DeleteDeviceFile(target);
+  // One that stays makes the rename below fail, which is told.
+  if (!sameFile && platform::DeviceFileExists(target)) (void)platform::DeleteDeviceFile(target);
   if (platform::MoveDeviceFile(old, target)) {
     list.DeleteItem(row);
     if (done) *done = true;
   } else {
-    theTextStore.MessageBox(65174);
+    TellFileFailure(65174, old);
   }
 }
 

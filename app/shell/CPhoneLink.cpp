@@ -218,8 +218,10 @@ bool CPhoneLink::SetLinkOnDemand(bool on) {
   if (!m_pManager || !IsSerialLink(g_pProfile)) return false;
   g_pProfile->LinkOnDemand = on ? 1 : 0;
   auto& reg = platform::Registry::Instance();
-  if (auto key = reg.CreateKey(kDorsanKey)) reg.SetDword(*key, u"LinkOnDemand", on ? 1 : 0);
-  return m_pManager->Save() != 0;
+  // The driver reads the registry's value: unwritten, the switch failed.
+  auto key = reg.CreateKey(kDorsanKey);
+  const bool mirrored = key && reg.SetDword(*key, u"LinkOnDemand", on ? 1 : 0) == platform::RegResult::Ok;
+  return m_pManager->Save() != 0 && mirrored;
 }
 
 bool CPhoneLink::SetAutoDownloadSms(bool on) {

@@ -7,6 +7,7 @@
 #include "app/common/CLogoPicture.h"
 #include "app/common/CMelody.h"
 #include "app/shell/CPhoneLink.h"
+#include "app/shell/PhoneAnswerNote.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/common/CSmsMessage.h"
 #include "driverapi/DriverTypes.h"
@@ -139,6 +140,7 @@ bool CPhoneLink::UploadLogo(CLogoPicture* picture) {
   bool ok = false;
   if (g_pPhone->BeginSession(SESSION_LOGO, 0)) {
     ok = g_pPhone->WriteLogo(&request) != 0;
+    if (!ok) NotePhoneAnswer(request);
     g_pPhone->EndSession();
   }
   FreeLogoBuffers(record);
@@ -195,6 +197,7 @@ bool CPhoneLink::UploadRingtone(CMelody* melody) {
   request.noteList = &list;
   if (!g_pPhone->BeginSession(SESSION_RINGTONE, 0)) return false;
   const bool ok = g_pPhone->WriteRingtone(&request) != 0;
+  if (!ok) NotePhoneAnswer(request);
   g_pPhone->EndSession();
   return ok;
 }

@@ -138,7 +138,8 @@ void CUiHelper::AccessSmsCenter(bool read, WString& text) {
     if (key && reg.GetString(*key, u"SMSCenter", &text) != platform::RegResult::Ok) text.clear();
     return;
   }
-  if (auto key = reg.CreateKey(kMainKey)) reg.SetString(*key, u"SMSCenter", text);
+  // A copy of what the phone holds, read from it again when missing.
+  if (auto key = reg.CreateKey(kMainKey)) (void)reg.SetString(*key, u"SMSCenter", text);
 }
 
 void CUiHelper::GetFileExtension(WString& out, WStringView fileName) {

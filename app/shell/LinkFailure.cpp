@@ -1,10 +1,29 @@
 #include "app/shell/LinkFailure.h"
 
 #include "app/shell/CUiHelper.h"
+#include "app/shell/PhoneAnswerNote.h"
+#include "platform/core/DeviceFolder.h"
 #include "platform/core/SerialPort.h"
 #include "platform/ui/MessageBox.h"
 
 void TellLinkFailure(int id) {
-  ui::AppMessageBox(LoadText(id) + platform::Utf8ToUtf16(platform::PortOpenFailureNote()), ui::MB_OK,
-                    static_cast<uint32_t>(id));
+  platform::WString note = platform::Utf8ToUtf16(platform::PortOpenFailureNote());
+  if (note.empty()) note = LastPhoneAnswerNote();
+  ui::AppMessageBox(LoadText(id) + note, ui::MB_OK, static_cast<uint32_t>(id));
+}
+
+void ClearLinkFailure() {
+  platform::ClearPortOpenFailure();
+  ClearPhoneAnswer();
+}
+
+void TellSettingNotKept() {
+  constexpr int kTextSettingNotKept = 65413;
+  ui::AppMessageBox(LoadText(kTextSettingNotKept), ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextSettingNotKept);
+}
+
+void TellFileFailure(int id, platform::WStringView devicePath) {
+  const platform::WString note =
+      u"\n\n" + platform::WString(devicePath) + u": " + platform::Utf8ToUtf16(platform::DeviceFileFailure()) + u".";
+  ui::AppMessageBox(LoadText(id) + note, ui::MB_OK | ui::MB_ICONEXCLAMATION, static_cast<uint32_t>(id));
 }

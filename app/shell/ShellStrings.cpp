@@ -57,6 +57,9 @@ const BuiltinString kShellStrings[] = {
             u"settings until it is replaced. The data file %s itself is intact."},
     {65405, u"Kalumo's settings store %s could not be read, nor set aside. Kalumo ends now; your data files are "
             u"intact."},
+    {65413, u"The choice could not be kept in the settings store, so it holds only until Kalumo ends."},
+    {65410, u"The phone model list \\Windows\\kalumo.klp is damaged: a model's line is cut short, so that model "
+            u"and the ones after it cannot be chosen in the settings until the list is replaced. The data file %s itself is intact."},
     {65293,
      u"The contacts index cannot be written to %s. Callers' names are still found, but the index is built again at "
      u"every start."},

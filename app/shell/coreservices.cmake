@@ -50,6 +50,7 @@ kalumo_static_library(kalumo_shell_services
           ${CMAKE_CURRENT_LIST_DIR}/PhoneEventCallback.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CPhoneClient.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CPhoneLink.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/PhoneAnswerNote.cpp
   LIBS kalumo_ui kalumo_driver_types kalumo_phone_profile kalumo_platform_core)
 add_dependencies(kalumo_shell_services kalumo_gsm_country)
 

@@ -11,6 +11,7 @@
 #include "app/sms/CSmsView.h"
 #include "app/sms/SenderStrings.h"
 #include "app/sms/SmsStrings.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/InputPanel.h"
@@ -405,8 +406,9 @@ void CSenderDlg::OnSendOrSave(bool send) {
     CSmsMessage message;
     message.m_record.messageClass = MessageClassFor(MessageTypeChosen(), filed);
     message.SetText(filed);
+    if (send) ClearLinkFailure();
     if (send && !store.OpenService()) {
-      theTextStore.MessageBox(kTextSendFailed);
+      TellLinkFailure(kTextSendFailed);
       return;
     }
     for (const auto& [recipient, number] : targets) {
@@ -427,7 +429,7 @@ void CSenderDlg::OnSendOrSave(bool send) {
     // Pressed again, Send reaches only those it has not reached yet.
     m_recipients = left;
     ShowRecipients();
-    theTextStore.MessageBox(kTextSendFailed);
+    TellLinkFailure(kTextSendFailed);
     m_editor.SetFocus();
     return;
   }

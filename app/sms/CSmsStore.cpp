@@ -9,6 +9,7 @@
 #include <optional>
 #include <tuple>
 
+#include "app/shell/PhoneAnswerNote.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/ISmsFolderFile.h"
 #include "phone/CPhoneInterface.h"
@@ -426,7 +427,9 @@ void CSmsStore::WriteNewestTime() {
   if (auto key = reg.CreateKey(kRegistryKey)) {
     std::vector<uint8_t> data(kSmsTimeStampSize);
     SmsTimeStampToBytes(m_newestTime, data.data());
-    reg.SetValue(*key, kGreatestTime, platform::RegType::Binary, data);
+    // Unkept, the next read starts from the time kept before: it may read
+    // messages again, and loses none.
+    (void)reg.SetValue(*key, kGreatestTime, platform::RegType::Binary, data);
   }
 }
 
@@ -537,7 +540,9 @@ bool CSmsStore::SendOne(CSmsMessage* message) {
   if (m_nValidity > 0) r.validity = m_nValidity;
   PhoneRequest request{};
   request.message = &r;
-  return phone->SendSms(&request) != 0;
+  if (phone->SendSms(&request) != 0) return true;
+  NotePhoneAnswer(request);
+  return false;
 }
 
 void CSmsStore::MarkSent(CSmsMessage* message, int folder) {
@@ -764,7 +769,8 @@ void CSmsStore::FinishImports() {
   m_importedFiles.clear();
   if (m_bPredefinedPending) {
     auto& reg = platform::Registry::Instance();
-    if (auto key = reg.CreateKey(kRegistryKey)) reg.SetDword(*key, kGotPredefined, 1);
+    // Unkept, nothing is taken twice: the file is gone.
+    if (auto key = reg.CreateKey(kRegistryKey)) (void)reg.SetDword(*key, kGotPredefined, 1);
     m_bPredefinedPending = false;
   }
 }
@@ -777,7 +783,14 @@ bool CSmsStore::ImportRawFile(const char16_t* path, int folder, bool deleteAfter
   auto host = path ? HostPath(path) : std::nullopt;
   std::vector<uint8_t> bytes;
   // A file already taken waits for the next save to be deleted.
-  if (!host || IsImportPending(*host) || !platform::ReadWholeFile(*host, bytes)) return true;
+  std::error_code error;
+  if (!host || IsImportPending(*host) || !std::filesystem::exists(*host, error)) return true;
+  if (!platform::ReadWholeFile(*host, bytes)) return false;
+  // A file with bytes but no message in them is no import file: it stays.
+  bool any = bytes.empty();
+  for (size_t at = 0; at + kRawRecordSize <= bytes.size(); at += kRawRecordSize)
+    any = any || CSmsMessage::IsSoundRecord(bytes.data() + at);
+  if (!any) return false;
   for (size_t at = 0; at + kRawRecordSize <= bytes.size(); at += kRawRecordSize) {
     const uint8_t* block = bytes.data() + at;
     if (!CSmsMessage::IsSoundRecord(block)) continue;  // never handed on to the encoder

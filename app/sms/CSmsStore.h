@@ -131,7 +131,9 @@ class CSmsStore : public CPhoneClient {
 
   // Imports keep their files until the store holding their messages was
   // saved: a successful Save deletes them (and notes "GotPredefined"); a
-  // file waiting so is not imported twice.
+  // file waiting so is not imported twice. ImportRawFile: true when there
+  // is no file or its messages were taken; false, with nothing taken and the
+  // file left, when it cannot be read or holds no message.
   bool ImportRawFile(const char16_t* path, int folder, bool deleteAfter);
   bool ImportPredefined(const char16_t* path, int folder);
 

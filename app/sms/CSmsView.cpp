@@ -343,7 +343,8 @@ void CSmsView::OnActivateRow() { SendMessage(ui::WM_COMMAND, smscmd::kForwardRow
 void CSmsView::PrepareNames() {
   if (m_bFindInContacts) {
     uint32_t order = 0;
-    if (auto key = MainKey(false)) platform::Registry::Instance().GetDword(*key, u"NameOrder", &order);
+    // Missing, the default order 0.
+    if (auto key = MainKey(false)) (void)platform::Registry::Instance().GetDword(*key, u"NameOrder", &order);
     m_nNameOrder = static_cast<int32_t>(order);
   }
   if (m_pServices && m_pServices->m_bContactsChanged) {
@@ -400,7 +401,8 @@ void CSmsView::LoadSettings() {
   if (reg.GetString(*key, u"SMSDATA", &path) == platform::RegResult::Ok && !path.empty()) m_dataPath = path;
   if (reg.GetDword(*key, u"FindNameInContacts", &v) == platform::RegResult::Ok) m_bFindInContacts = v != 0;
   m_bSignature = reg.GetDword(*key, u"SMSSignature", &v) == platform::RegResult::Ok && v != 0;
-  if (m_bSignature) reg.GetString(*key, u"SignatureContent", &m_signature);
+  // A signature switched on without its text keeps the empty one.
+  if (m_bSignature) (void)reg.GetString(*key, u"SignatureContent", &m_signature);
 }
 
 void CSmsView::LoadViewSettings() {
@@ -417,7 +419,8 @@ void CSmsView::LoadViewSettings() {
 
 void CSmsView::SaveViewSettings() {
   if (auto key = MainKey(true))
-    platform::Registry::Instance().SetDword(*key, u"LastSelectedListType", static_cast<uint32_t>(m_nListType));
+    // A view choice: a start without it shows the default folder.
+    (void)platform::Registry::Instance().SetDword(*key, u"LastSelectedListType", static_cast<uint32_t>(m_nListType));
 }
 
 // ---- data file ----
@@ -464,8 +467,13 @@ void CSmsView::SetAsideUnreadableStore() {
 }
 
 void CSmsView::ImportRawFiles() {
-  m_store.ImportRawFile(kOutboxImport, SMS_FOLDER_OUTBOX, true);
-  m_store.ImportRawFile(kSentImport, SMS_FOLDER_SENT, true);
+  for (auto [path, folder] : {std::pair{kOutboxImport, SMS_FOLDER_OUTBOX}, std::pair{kSentImport, SMS_FOLDER_SENT}}) {
+    if (m_store.ImportRawFile(path, folder, true)) continue;
+    // Told once a run: the frame imports at every activation.
+    if (!m_untakenImports.insert(path).second) continue;
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextImportUnread).c_str(), path), ui::MB_OK | ui::MB_ICONEXCLAMATION,
+                      kTextImportUnread);
+  }
 }
 
 bool CSmsView::LoadStore() {
@@ -782,7 +790,8 @@ void CSmsView::RunJob(int job) {
   bool saved = m_store.Save(m_dataPath.c_str(), false);
   if (result) {
     if (job != kJobSend && m_nReceiveMode == 1 && reloadAllAtStart)
-      if (auto key = MainKey(true)) platform::Registry::Instance().SetDword(*key, u"ReadAll", 0);
+      // Unkept, the next run reads everything again: slower, nothing lost.
+      if (auto key = MainKey(true)) (void)platform::Registry::Instance().SetDword(*key, u"ReadAll", 0);
     if (job != kJobReceive) ui::MessageBeep(kJobBeep);
   } else {
     TellLinkFailure(job == kJobReceive ? kTextNoConnection : kTextSendFailed);

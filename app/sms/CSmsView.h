@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "app/shell/CPageView.h"
 #include "app/shell/ProgressStatus.h"
@@ -197,6 +198,7 @@ class CSmsView : public CPageView, public ISmsListOwner {
   int32_t m_bSignature = 0;
   int32_t m_bFindInContacts = 1;
   int32_t m_bFirstLoad = 1;
+  std::set<platform::WString> m_untakenImports;  // import files that could not be read, told once
   int32_t m_nNameOrder = 0;
   // Shared with the job's worker.
   std::atomic<bool> m_bReloadAll{false};

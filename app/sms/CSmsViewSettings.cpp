@@ -7,6 +7,7 @@
 #include "app/sms/SettingStrings.h"
 #include "app/sms/SmsStrings.h"
 #include "app/sms/TransferStrings.h"
+#include "app/shell/LinkFailure.h"
 #include "platform/core/Registry.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/MessageBox.h"
@@ -33,8 +34,9 @@ void CSmsView::OnSettings() {
 
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(kRegistryKey);
+  bool kept = key.has_value();
   auto setDword = [&](const char16_t* name, int32_t value) {
-    if (key) reg.SetDword(*key, name, static_cast<uint32_t>(value));
+    kept = key && reg.SetDword(*key, name, static_cast<uint32_t>(value)) == platform::RegResult::Ok && kept;
   };
   m_bDeliveryReport = sheet.m_general.m_bDeliveryReport;
   setDword(u"SMSNote", m_bDeliveryReport);
@@ -76,12 +78,12 @@ void CSmsView::OnSettings() {
       else
         theTextStore.MessageBox(kTextSaveFailed);
     }
-    if (pathTaken && key) reg.SetString(*key, u"SMSDATA", m_dataPath);
+    if (pathTaken) kept = key && reg.SetString(*key, u"SMSDATA", m_dataPath) == platform::RegResult::Ok && kept;
     m_bSignature = sheet.m_data.m_bSignature;
     setDword(u"SMSSignature", m_bSignature);
     if (m_bSignature) {
       m_signature = sheet.m_data.m_signature;
-      if (key) reg.SetString(*key, u"SignatureContent", m_signature);
+      kept = key && reg.SetString(*key, u"SignatureContent", m_signature) == platform::RegResult::Ok && kept;
     }
     const bool lookUpChanged = (sheet.m_data.m_bFindInContacts != 0) != (m_bFindInContacts != 0);
     m_bFindInContacts = sheet.m_data.m_bFindInContacts;
@@ -94,5 +96,6 @@ void CSmsView::OnSettings() {
 
   m_bRemove0 = sheet.m_send.m_bRemove0;
   setDword(u"Remove0", m_bRemove0);
+  if (!kept) TellSettingNotKept();
   if (exitNow) m_pServices->PostFrameMessage(ui::WM_COMMAND, cmd::kExit, 0);
 }

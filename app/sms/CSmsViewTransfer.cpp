@@ -187,7 +187,8 @@ bool CSmsView::WriteSmsFromExchangeFile(WStringView path, bool deleteAfter) {
     if (!recipient.number.empty()) recipients.Add(recipient);
   }
   // Gone before Write SMS opens: while it is there every dialog cancels itself.
-  if (deleteAfter) platform::DeleteDeviceFile(path);
+  // One that stays is removed by the frame's next look (a stuck hand-over).
+  if (deleteAfter) (void)platform::DeleteDeviceFile(path);
   RunSender(std::move(recipients), {});
   if (ui::Window* main = ui::Application::Current() ? ui::Application::Current()->GetMainWindow() : nullptr)
     if (!main->IsWindowVisible()) main->ShowWindow(ui::SW_SHOW);

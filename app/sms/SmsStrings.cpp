@@ -49,6 +49,9 @@ const BuiltinString kSmsStrings[] = {
     {kTextSaveFailed, u"The messages could not be saved."},
     {kTextStoreSetAside, u"The message store %1 could not be read. It was kept unchanged as %2, and an empty message store was started."},
     {kTextStoreUnreadable, u"The message store %1 could not be read. It is left unchanged; new messages cannot be saved."},
+    {kTextImportUnread,
+     u"The message file %s could not be read, so its messages were not taken into the message store. It is left as "
+     u"it is."},
     {kTextUndecodable, u"Unreadable message, as the phone holds it: "},
 };
 const BuiltinStringsRegistration kRegistration(kProgramStringsModule, "SmsStrings", kSmsStrings);

@@ -32,7 +32,7 @@ bool WritePhonebookFile(const platform::WString& path, int count) {
 
 void SetLastDataFile(platform::WStringView path) {
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", path);
+  (void)reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", path);  // a bench's set-up: a failure shows in its figures
 }
 
 bool ShowFrame(ui::Application& app, ui::TestDriver& driver, CMainFrame& frame, const char16_t* loadWord) {

@@ -18,8 +18,8 @@ Home::Home(const char* audio) {
   setenv("KALUMO_HOME", path, 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (audio) setenv("KALUMO_AUDIO", audio, 1);
-  platform::SeedShippedFiles(platform::ShippedDataDir());
-  platform::CreateDeviceFolders(u"\\My Documents");
+  (void)platform::SeedShippedFiles(platform::ShippedDataDir());  // a bench's set-up: a failure shows in its figures
+  (void)platform::CreateDeviceFolders(u"\\My Documents");  // a bench's set-up: a failure shows in its figures
 }
 
 Home::~Home() {

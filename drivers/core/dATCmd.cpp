@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "driverapi/PhoneProfile.h"
@@ -13,6 +14,7 @@
 #include "drivers/core/dRegKey.h"
 #include "drivers/core/dTrace.h"
 #include "drivers/core/dTransport.h"
+#include "platform/core/SerialPort.h"
 #include "platform/core/SystemSound.h"
 
 const char* const kAtCommandTable[AT_COMMAND_COUNT] = {
@@ -100,6 +102,7 @@ void dATCmd::putByte(uint8_t byte) {
   bool line = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++bytesIn_;
     line_[linePos_++] = static_cast<char>(byte);
     if (linePos_ >= sizeof line_) linePos_ = 0;  // a line without end is dropped
     if (byte == '\n') {
@@ -360,6 +363,7 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
   // However steadily lines come, the answer ends within its time: a phone
   // or adapter that streams lines without a final response is given up.
   const auto end = platform::Clock::TimeoutDeadline(answerTimeMs(tenths));
+  endlessAnswer_ = false;
   answerLines_ = 0;
   answerLineBytes_ = 0;
   while (!final_ && connected_.load() && !abort_.load()) {
@@ -369,6 +373,8 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
     });
     if (!woke) {
       timedOut = true;
+      // Lines kept coming up to the answer's own bound: it does not end.
+      endlessAnswer_ = !(silence < end);
       break;
     }
     seen = activity_;  // every line restarts the allowed silence
@@ -615,6 +621,11 @@ bool dATCmd::init(int quick) {
   }
   static const char kAt[] = "AT\r\n";
   DriverResult first = RES_WRITE_FAILED;
+  uint64_t bytesBefore = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytesBefore = bytesIn_;
+  }
   if (!(g_splitWakeUp && tactel)) {
     // A plain "AT" first: cable, USB and most Bluetooth phones answer it at
     // once. Only while the split wake-up may still be needed is the wait
@@ -643,6 +654,7 @@ bool dATCmd::init(int quick) {
   }
   if (first != RES_OK) {
     dTrace(0, u"No Response for the First AT!\n");
+    noteInitFailure(first, bytesBefore);
     return false;
   }
   platform::PlaySystemSound(platform::SystemSound::Default);
@@ -673,10 +685,15 @@ bool dATCmd::init(int quick) {
     dTrace(0, u"The phone has no +CME error numbers\n");
 
   if (profile_->SetPDUMode) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      bytesBefore = bytesIn_;
+    }
     DriverResult r = sendCommand(AT_CMGF, false, "=0");
     if (r == RES_ERROR) {
       g_textMode = true;  // the phone does not do PDU mode
     } else if (r != RES_OK) {
+      noteInitFailure(r, bytesBefore);
       return false;
     }
   }
@@ -689,6 +706,32 @@ bool dATCmd::init(int quick) {
     if (sendCommand(AT_CNMI, false, first) != RES_OK) sendCommand(AT_CNMI, false, other);
   }
   return true;
+}
+
+void dATCmd::noteInitFailure(DriverResult r, uint64_t bytesBefore) {
+  uint64_t bytes = 0;
+  int phoneError = 0;
+  bool endless = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes = bytesIn_ - bytesBefore;
+    phoneError = phoneError_;
+    endless = endlessAnswer_;
+  }
+  std::string why;
+  if (r == RES_ERROR)
+    why = "the phone answers every command with an error (" +
+          (phoneError ? "+CME ERROR: " + std::to_string(phoneError) : std::string("ERROR")) + ")";
+  else if (r == RES_TIMEOUT && bytes == 0)
+    why = "nothing answers on this port";
+  else if (r == RES_TIMEOUT && endless)
+    why = "the phone's answer does not end";
+  else if (r == RES_TIMEOUT)
+    why = "what comes back is no answer of a phone (bytes without a result)";
+  else
+    return;  // a lost link or a write that failed is told by the port
+  platform::NoteLinkFailure(
+      platform::Utf16ToUtf8(transport_ ? ProfilePort(*profile_) : platform::WStringView()), why);
 }
 
 // ---------------------------------------------------------------------------

@@ -172,6 +172,9 @@ class dATCmd : public dCmdEngine {
   bool writeBytes(const char* bytes, size_t length);  // single bytes of the wake-up
   void resynchronise();
   void setTarget(const Target& target);
+  // Notes for the user why the link came up but the phone was not
+  // initialised: what the wait that failed saw (bytes since bytesBefore).
+  void noteInitFailure(DriverResult r, uint64_t bytesBefore);
 
   int memoryCode(const char* name) const;
 
@@ -200,6 +203,8 @@ class dATCmd : public dCmdEngine {
   bool final_ = true;
   bool waiting_ = false;  // a command waits for its final response
   uint64_t activity_ = 0;  // lines received
+  uint64_t bytesIn_ = 0;   // bytes received
+  bool endlessAnswer_ = false;  // the last wait ended at its bound with lines still coming
   int answerLines_ = 0;    // expectAnswer of the next wait; 0: the default
   size_t answerLineBytes_ = 0;
   std::atomic<int> connected_{0};

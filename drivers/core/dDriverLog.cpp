@@ -201,7 +201,8 @@ bool dDriverLogOpen(const char16_t* devicePath) {
       ::close(old);
     }
   } else if (std::vector<uint8_t> previous; errno != ENOENT && platform::ReadWholeFile(*host, previous)) {
-    platform::WriteFileAtomically(*backup, previous.data(), previous.size(), 0600);
+    // The previous run's log is a help, not data: without a backup it is lost.
+    (void)platform::WriteFileAtomically(*backup, previous.data(), previous.size(), 0600);
   }
   int fd = platform::OpenDeviceFileForWriting(*host, 0600);
   if (fd < 0) return false;

@@ -22,7 +22,7 @@ inline std::string PrepareFuzzHome(platform::WStringView deviceFolder, platform:
     std::filesystem::remove_all(home, ec);
   });
   setenv("KALUMO_HOME", dir, 1);
-  platform::CreateDeviceFolders(deviceFolder);
+  (void)platform::CreateDeviceFolders(deviceFolder);  // a bench's set-up: a failure shows in its figures
   auto host = platform::ResolveDevicePath(deviceFile);
   if (!host) std::abort();
   return *host;

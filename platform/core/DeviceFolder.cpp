@@ -22,6 +22,17 @@ namespace platform {
 namespace {
 
 std::mutex g_cardMutex;
+thread_local std::string t_failure;
+
+// Notes why an operation failed and returns false.
+bool Failed(std::errc why) {
+  t_failure = std::make_error_code(why).message();
+  return false;
+}
+bool Failed(const std::error_code& ec) {
+  t_failure = ec ? ec.message() : std::make_error_code(std::errc::io_error).message();
+  return false;
+}
 std::optional<std::vector<std::string>> g_cardOverride;
 
 // The mount table escapes blanks and a few other bytes as \ooo.
@@ -89,12 +100,13 @@ bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite) {
   auto src = ResolveDevicePath(from);
   auto dst = ResolveDevicePath(to);
   std::error_code ec;
-  if (!src || !dst || !fs::is_regular_file(*src, ec)) return false;
+  if (!src || !dst) return Failed(std::errc::no_such_file_or_directory);
+  if (!fs::is_regular_file(*src, ec)) return Failed(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
   if (fs::exists(*dst, ec)) {
-    if (!overwrite || fs::equivalent(*src, *dst, ec)) return false;
+    if (!overwrite || fs::equivalent(*src, *dst, ec)) return Failed(std::errc::file_exists);
   }
   int in = ::open(src->c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  if (in < 0) return Failed(std::error_code(errno, std::generic_category()));
   struct stat st {};
   // As every writer does: a synced temporary file renamed over the target,
   // so neither a failed copy nor a crash after it leaves half a target.
@@ -110,44 +122,50 @@ bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite) {
     }
     ok = out.Write(buf, static_cast<size_t>(n));
   }
+  if (ok) ok = out.Commit(overwrite);
+  const int error = errno;
   ::close(in);
-  return ok && out.Commit(overwrite);
+  return ok || Failed(std::error_code(error ? error : EIO, std::generic_category()));
 }
 
 bool DeleteDeviceFile(WStringView devicePath) {
   auto host = ResolveDevicePath(devicePath);
   std::error_code ec;
-  if (!host || !fs::is_regular_file(*host, ec)) return false;
-  return fs::remove(*host, ec);
+  if (!host) return Failed(std::errc::no_such_file_or_directory);
+  if (!fs::is_regular_file(*host, ec)) return Failed(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+  return fs::remove(*host, ec) || Failed(ec);
 }
 
 bool MoveDeviceFile(WStringView from, WStringView to) {
   auto src = ResolveDevicePath(from);
   auto dst = ResolveDevicePath(to);
   std::error_code ec;
-  if (!src || !dst || !fs::exists(*src, ec)) return false;
+  if (!src || !dst) return Failed(std::errc::no_such_file_or_directory);
+  if (!fs::exists(*src, ec)) return Failed(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
   if (fs::exists(*dst, ec)) {
     // Names are matched without case: the target is the source itself when
     // only the case changes; give it the new spelling.
-    if (!fs::equivalent(*src, *dst, ec)) return false;
+    if (!fs::equivalent(*src, *dst, ec)) return Failed(std::errc::file_exists);
     std::string name = Utf16ToUtf8(to);
     size_t cut = name.find_last_of("\\/");
     fs::path spelled = fs::path(*src).parent_path() / (cut == std::string::npos ? name : name.substr(cut + 1));
     if (spelled == fs::path(*src)) return true;
     fs::rename(*src, spelled, ec);
-    return !ec;
+    return !ec || Failed(ec);
   }
   fs::rename(*src, *dst, ec);
-  return !ec;
+  return !ec || Failed(ec);
 }
 
 bool CreateDeviceFolder(WStringView devicePath) {
   auto host = ResolveDevicePath(devicePath);
-  if (!host) return false;
+  if (!host) return Failed(std::errc::no_such_file_or_directory);
   std::error_code ec;
   if (fs::is_directory(*host, ec)) return true;
-  return fs::create_directory(*host, ec);
+  return fs::create_directory(*host, ec) || Failed(ec);
 }
+
+std::string DeviceFileFailure() { return t_failure; }
 
 void SetStorageCardFolders(std::optional<std::vector<std::string>> hostFolders) {
   std::lock_guard lock(g_cardMutex);

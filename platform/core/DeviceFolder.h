@@ -24,13 +24,17 @@ std::optional<std::vector<DeviceFolderEntry>> ListDeviceFolder(WStringView devic
 bool DeviceFileExists(WStringView devicePath);
 bool DeviceFolderExists(WStringView devicePath);
 // Copies a file; without overwrite an existing target fails.
-bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite);
-bool DeleteDeviceFile(WStringView devicePath);
+[[nodiscard]] bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite);
+[[nodiscard]] bool DeleteDeviceFile(WStringView devicePath);
 // Renames a file or folder; an existing target fails (a new name that
 // differs only in case renames the one file).
-bool MoveDeviceFile(WStringView from, WStringView to);
+[[nodiscard]] bool MoveDeviceFile(WStringView from, WStringView to);
 // Creates one folder; an existing one is fine.
-bool CreateDeviceFolder(WStringView devicePath);
+[[nodiscard]] bool CreateDeviceFolder(WStringView devicePath);
+// Why the last of the four operations above that failed on this thread
+// failed, in the system's words ("No such file or directory", "File
+// exists", ...), for the message that tells it.
+std::string DeviceFileFailure();
 
 struct StorageCard {
   WString name;          // the device folder's name

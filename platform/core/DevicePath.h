@@ -26,7 +26,7 @@ std::string DeviceRoot();
 // components that would leave the root, embedded NULs, empty input and
 // symbolic links that lead outside the root, whether or not their target
 // exists.
-std::optional<std::string> ResolveDevicePath(WStringView devicePath);
+[[nodiscard]] std::optional<std::string> ResolveDevicePath(WStringView devicePath);
 
 // Opens a file below the root for writing (created with mode, truncated),
 // following no symbolic link below the root, so a link planted after
@@ -38,7 +38,7 @@ int OpenDeviceFileForWriting(const std::string& hostPath, int mode);
 std::optional<WString> ToDevicePath(const std::string& hostPath);
 
 // Creates every folder of a device path's parent chain. False on failure.
-bool CreateDeviceFolders(WStringView deviceFolder);
+[[nodiscard]] bool CreateDeviceFolders(WStringView deviceFolder);
 
 // The folder the program's shipped data files come from (build tree's
 // resources/ or the installed share folder); $KALUMO_DATA_DIR overrides.
@@ -47,6 +47,6 @@ std::string ShippedDataDir();
 // Copies every file of srcDir (recursively) into the device folder
 // destFolder unless a file of that name (without case) is there already.
 // Returns false when a copy failed.
-bool SeedShippedFiles(const std::string& srcDir, WStringView destFolder = u"\\Windows");
+[[nodiscard]] bool SeedShippedFiles(const std::string& srcDir, WStringView destFolder = u"\\Windows");
 
 }  // namespace platform

@@ -16,13 +16,13 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary file beside hostPath (mode as given).
-  bool Open(const std::string& hostPath, int mode = 0644);
-  bool Write(const void* data, size_t size);
+  [[nodiscard]] bool Open(const std::string& hostPath, int mode = 0644);
+  [[nodiscard]] bool Write(const void* data, size_t size);
   // fsync, rename over the target, fsync the folder. False on any failure,
   // after which the target is untouched. Without replace an existing target
   // fails the commit (checked by the rename itself, so no other writer's
   // file that appeared meanwhile is replaced).
-  bool Commit(bool replace = true);
+  [[nodiscard]] bool Commit(bool replace = true);
   void Discard();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -37,9 +37,9 @@ class AtomicFile {
 // a save does not leave its copy on the disk until the next save there.
 void RemoveStaleTemporaries(const std::string& hostFolder);
 
-bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size, int mode = 0644);
-bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);
+[[nodiscard]] bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size, int mode = 0644);
+[[nodiscard]] bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);
 // At most maxSize bytes from the start; *whole tells whether that was all.
-bool ReadFileHead(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize, bool* whole);
+[[nodiscard]] bool ReadFileHead(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize, bool* whole);
 
 }  // namespace platform

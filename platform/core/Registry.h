@@ -28,37 +28,37 @@ class Registry {
   static void Reset();
   // Opens the database when it is not open and checks it: false when it
   // cannot be opened or its content is damaged.
-  bool IsReadable();
+  [[nodiscard]] bool IsReadable();
   // Whether a write is on the disk when it returns (the default). Off, a
   // write may be lost to a power cut but never damages the store (its
   // write-ahead log); the next synced write or the close puts it there.
   void SetWritesSynced(bool synced);
 
   // Keys: path relative to HKEY_LOCAL_MACHINE, "\" separated.
-  std::optional<KeyId> OpenKey(WStringView path);
-  std::optional<KeyId> CreateKey(WStringView path);  // opens or creates
-  bool KeyExists(WStringView path);
-  bool DeleteKey(WStringView path);  // recursive; false when missing
+  [[nodiscard]] std::optional<KeyId> OpenKey(WStringView path);
+  [[nodiscard]] std::optional<KeyId> CreateKey(WStringView path);  // opens or creates
+  [[nodiscard]] bool KeyExists(WStringView path);
+  [[nodiscard]] bool DeleteKey(WStringView path);  // recursive; false when missing
   // Sub-key names (as created) in creation order; nullopt for a key that no
   // longer exists.
-  std::optional<std::vector<WString>> SubKeyNames(KeyId key);
+  [[nodiscard]] std::optional<std::vector<WString>> SubKeyNames(KeyId key);
 
   // Values. Names are compared without case; an empty name is the default.
-  RegResult SetValue(KeyId key, WStringView name, RegType type, const std::vector<uint8_t>& data);
-  RegResult GetValue(KeyId key, WStringView name, RegType* type, std::vector<uint8_t>* data);
-  RegResult DeleteValue(KeyId key, WStringView name);
-  std::optional<std::vector<WString>> ValueNames(KeyId key);
+  [[nodiscard]] RegResult SetValue(KeyId key, WStringView name, RegType type, const std::vector<uint8_t>& data);
+  [[nodiscard]] RegResult GetValue(KeyId key, WStringView name, RegType* type, std::vector<uint8_t>* data);
+  [[nodiscard]] RegResult DeleteValue(KeyId key, WStringView name);
+  [[nodiscard]] std::optional<std::vector<WString>> ValueNames(KeyId key);
 
   // Typed access. A string is stored as UTF-16LE with its terminator.
-  RegResult SetString(KeyId key, WStringView name, WStringView text);
-  RegResult GetString(KeyId key, WStringView name, WString* text);
-  RegResult SetDword(KeyId key, WStringView name, uint32_t value);
-  RegResult GetDword(KeyId key, WStringView name, uint32_t* value);
+  [[nodiscard]] RegResult SetString(KeyId key, WStringView name, WStringView text);
+  [[nodiscard]] RegResult GetString(KeyId key, WStringView name, WString* text);
+  [[nodiscard]] RegResult SetDword(KeyId key, WStringView name, uint32_t value);
+  [[nodiscard]] RegResult GetDword(KeyId key, WStringView name, uint32_t* value);
 
   // Deletes the key (with its sub-keys) and creates it anew holding these
   // string values in order, in one transaction: when any step fails the
   // key stays as it was.
-  bool ReplaceKeyWithStrings(WStringView path, const std::vector<std::pair<WString, WString>>& values);
+  [[nodiscard]] bool ReplaceKeyWithStrings(WStringView path, const std::vector<std::pair<WString, WString>>& values);
 
   ~Registry();
 

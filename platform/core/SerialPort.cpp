@@ -78,7 +78,8 @@ void RemovePublished(Registry& reg, const WString& parent) {
   auto subs = reg.SubKeyNames(*key);
   if (!subs) return;
   for (const auto& s : *subs)
-    if (IsPublished(reg, parent + u"\\" + s)) reg.DeleteKey(parent + u"\\" + s);
+    // One that stays names a device that may be gone: opening it says so.
+    if (IsPublished(reg, parent + u"\\" + s)) (void)reg.DeleteKey(parent + u"\\" + s);
 }
 
 // Devices of one family in numeric order (ttyUSB2 before ttyUSB10).
@@ -147,12 +148,16 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
     while (reg.KeyExists(path)) path = FormatText(u"Drivers\\Active\\K%02d", ++activeIndex);
     auto key = reg.CreateKey(path);
     if (!key) return;
-    reg.SetString(*key, u"Name", name);
-    reg.SetString(*key, u"Key", driverKey);
-    reg.SetString(*key, u"Device", Utf8ToUtf16(device));
+    const auto ok = RegResult::Ok;
     std::string stableName = StableNameOf(stable, device);
-    if (!stableName.empty()) reg.SetString(*key, u"StableName", Utf8ToUtf16(stableName));
-    reg.SetDword(*key, u"Published", 1);
+    // A port whose key is not whole is not offered at all.
+    if (reg.SetString(*key, u"Name", name) != ok || reg.SetString(*key, u"Key", driverKey) != ok ||
+        reg.SetString(*key, u"Device", Utf8ToUtf16(device)) != ok ||
+        (!stableName.empty() && reg.SetString(*key, u"StableName", Utf8ToUtf16(stableName)) != ok) ||
+        reg.SetDword(*key, u"Published", 1) != ok) {
+      (void)reg.DeleteKey(path);
+      return;
+    }
     ports.push_back({name, device, stableName});
   };
   int com = 0;
@@ -169,9 +174,10 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
     WString driver = FormatText(u"BtSerial%d", btc);
     auto key = reg.CreateKey(u"Drivers\\BuiltIn\\" + driver);
     if (!key) continue;
-    reg.SetString(*key, u"Dll", u"BtCeIf.dll");
-    reg.SetString(*key, u"FriendlyName", FormatText(u"Bluetooth Serial %d", btc));
-    reg.SetDword(*key, u"Published", 1);
+    // The driver key only describes the port; its port key is what is offered.
+    (void)reg.SetString(*key, u"Dll", u"BtCeIf.dll");
+    (void)reg.SetString(*key, u"FriendlyName", FormatText(u"Bluetooth Serial %d", btc));
+    (void)reg.SetDword(*key, u"Published", 1);
     publish(FormatText(u"BTC%d:", btc), u"Drivers\\BuiltIn\\" + driver, d);
   }
   return ports;
@@ -180,6 +186,11 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
 void NotePortOpenFailure(const std::string& port, int error, std::string reason) {
   std::lock_guard lock(FailureMutex());
   Failure() = PortOpenFailure{port, error, std::move(reason)};
+}
+
+void NoteLinkFailure(const std::string& port, const std::string& reason) {
+  std::lock_guard lock(FailureMutex());
+  Failure() = PortOpenFailure{port, 0, reason};
 }
 
 std::optional<PortOpenFailure> LastPortOpenFailure() {
@@ -195,7 +206,8 @@ void ClearPortOpenFailure() {
 std::string PortOpenFailureNote() {
   auto failure = LastPortOpenFailure();
   if (!failure) return {};
-  return "\n\n" + failure->port + ": " + (failure->reason.empty() ? std::strerror(failure->error) : failure->reason) + ".";
+  return "\n\n" + failure->port + ": " + (failure->reason.empty() ? std::strerror(failure->error) : failure->reason) +
+         ".";
 }
 
 namespace {

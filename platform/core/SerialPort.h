@@ -56,14 +56,17 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
                                               const std::string& devDir = SerialDeviceFolder());
 
 // The last port that could not be opened in this process (its name as the
-// settings gave it, and the errno), so that the settings dialog can say
-// which and why. Cleared by ClearPortOpenFailure.
+// settings gave it, and the errno), or that opened but where the phone
+// could not be brought up (what the driver saw), so that the settings
+// dialog and the failure messages can say which and why. Cleared by
+// ClearPortOpenFailure.
 struct PortOpenFailure {
   std::string port;
   int error = 0;
   std::string reason;  // said instead of the system's text when not empty
 };
 void NotePortOpenFailure(const std::string& port, int error, std::string reason = {});
+void NoteLinkFailure(const std::string& port, const std::string& reason);
 std::optional<PortOpenFailure> LastPortOpenFailure();
 void ClearPortOpenFailure();
 // What a failure message adds for the user: a paragraph "PORT: the
@@ -81,17 +84,17 @@ class SerialPort {
 
   // Opens an existing device for reading and writing, exclusively. errno
   // style error in *error on failure (EBUSY when another process holds it).
-  bool Open(const std::string& device, int* error = nullptr);
+  [[nodiscard]] bool Open(const std::string& device, int* error = nullptr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
   bool GetSettings(LineSettings& out) const;
-  bool Apply(const LineSettings& s);  // raw mode, CLOCAL, CREAD
+  [[nodiscard]] bool Apply(const LineSettings& s);  // raw mode, CLOCAL, CREAD
   bool SetDtr(bool on);               // a pty has no modem lines: treated as done
   bool SetRts(bool on);
   bool Purge();                       // both directions
-  bool Write(const void* data, size_t size);  // all bytes (waits while full)
+  [[nodiscard]] bool Write(const void* data, size_t size);  // all bytes (waits while full)
   // Reads what is there, up to size; -1 on error and once the device has
   // hung up and nothing is left to read.
   long Read(void* data, size_t size);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -222,10 +223,16 @@ bool ContactStore::Open(const std::string& path) {
     db_ = nullptr;
   }
   path_ = path;
+  openError_.clear();
   result_ = StoreResult::Ok;
+  auto noteError = [&] {
+    openError_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    if (int e = db_ ? sqlite3_system_errno(db_) : 0; e != 0) openError_ += std::string(" (") + std::strerror(e) + ")";
+  };
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
-    platform::DebugOutput("contacts: cannot open " + path + "\n");
+    noteError();
+    platform::DebugOutput("contacts: cannot open " + path + ": " + openError_ + "\n");
     sqlite3_close(db_);
     db_ = nullptr;
     result_ = StoreResult::Failed;
@@ -236,7 +243,8 @@ bool ContactStore::Open(const std::string& path) {
   sqlite3_busy_handler(db_, &ContactStore::OnBusy, this);
   auto refuse = [&] {
     Fail();
-    platform::DebugOutput("contacts: cannot open " + path + ": " + sqlite3_errmsg(db_) + "\n");
+    if (openError_.empty()) noteError();
+    platform::DebugOutput("contacts: cannot open " + path + ": " + openError_ + "\n");
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
@@ -267,7 +275,10 @@ bool ContactStore::Open(const std::string& path) {
       created = stamp.Done() && t.Commit();
     }
     // Told before the rollback clears the reason.
-    if (!created) Fail();
+    if (!created) {
+      noteError();
+      Fail();
+    }
   }
   if (created) return true;
   const StoreResult why = result_;

@@ -119,6 +119,9 @@ class ContactStore {
   void Close();
   bool IsOpen() const;
   const std::string& Path() const { return path_; }
+  // Why the last Open failed, in the database's and the system's words
+  // (empty after one that succeeded).
+  const std::string& OpenError() const { return openError_; }
 
   // Object model.
   // The contacts carrying category (every contact for an empty name),
@@ -182,6 +185,7 @@ class ContactStore {
   std::mutex m_;
   sqlite3* db_ = nullptr;
   std::string path_;
+  std::string openError_;
   int operations_ = 0;
   std::chrono::steady_clock::duration waitLeft_{};
   std::atomic<StoreResult> result_{StoreResult::Ok};

@@ -143,6 +143,7 @@ CUnicodeTextFile::RawLine CUnicodeTextFile::ReadRawLine() {
   if (!IsOpen() || writing_) return RawLine::End;
   linePosition_ = 0;
   lineLength_ = 0;
+  lineEnded_ = false;
   RawLine result = RawLine::Line;
   for (;;) {
     char16_t u;
@@ -153,6 +154,7 @@ CUnicodeTextFile::RawLine CUnicodeTextFile::ReadRawLine() {
     if (u == kCR) {
       char16_t skipped;
       NextUnit(skipped);  // the LF of CR LF, whatever it is
+      lineEnded_ = true;
       break;
     }
     line_[lineLength_++] = u;

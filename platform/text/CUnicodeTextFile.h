@@ -65,6 +65,9 @@ class CUnicodeTextFile {
   enum class RawLine { Line, TooLong, End };
   RawLine ReadRawLine();
   platform::WStringView CurrentLine() const;
+  // Whether the line last read ended with its CR: a file cut short ends
+  // inside a line.
+  bool LineEnded() const { return lineEnded_; }
 
   // The next field of line from position, by the rules of GetField; the
   // text store parses the lines it keeps with it.
@@ -90,6 +93,7 @@ class CUnicodeTextFile {
   bool sectionMode_ = false;
   size_t linePosition_ = 0;
   size_t lineLength_ = 0;
+  bool lineEnded_ = false;
   int64_t bufferStart_ = 0;     // file position of the block's first unit
   int64_t nextRead_ = 0;        // file position of the next block
   int64_t written_ = 0;         // bytes handed to the temporary file

@@ -133,16 +133,16 @@ TEST_F(CommSettings, PortComboFills) {
     for (const auto& d : c.devices) AddDevice(d);
     std::filesystem::remove(*platform::ResolveDevicePath(kBluetoothRulesFile));
     platform::Registry& reg = platform::Registry::Instance();
-    reg.DeleteKey(u"Drivers\\Active\\Rule1");
-    reg.DeleteKey(u"Drivers\\Active\\Rule2");
+    (void)reg.DeleteKey(u"Drivers\\Active\\Rule1");  // may be missing already
+    (void)reg.DeleteKey(u"Drivers\\Active\\Rule2");  // may be missing already
     if (!c.rules.empty()) {
       testsupport::WriteFileBytes(textfixtures::HostPath(kBluetoothRulesFile), textfixtures::Utf16Bytes(c.rules));
       auto one = reg.CreateKey(u"Drivers\\Active\\Rule1");
-      reg.SetString(*one, u"Dll", u"BtSerialCE.dll");
-      reg.SetString(*one, u"Name", u"BTS4:");
+      EXPECT_EQ(reg.SetString(*one, u"Dll", u"BtSerialCE.dll"), platform::RegResult::Ok);
+      EXPECT_EQ(reg.SetString(*one, u"Name", u"BTS4:"), platform::RegResult::Ok);
       auto two = reg.CreateKey(u"Drivers\\Active\\Rule2");
-      reg.SetString(*two, u"Dll", u"BtSerialCE.dll");
-      reg.SetString(*two, u"Name", u"BluetoothSerialPort5:");
+      EXPECT_EQ(reg.SetString(*two, u"Dll", u"BtSerialCE.dll"), platform::RegResult::Ok);
+      EXPECT_EQ(reg.SetString(*two, u"Name", u"BluetoothSerialPort5:"), platform::RegResult::Ok);
     }
     PhoneProfile working = Profile(c.type, c.port);
     Look(working, [&](ui::Dialog& d) {
@@ -330,7 +330,9 @@ TEST_F(CommSettings, OkTestsTheSettingsOnThePhone) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].type, ui::MB_OK | ui::MB_ICONEXCLAMATION);
   EXPECT_EQ(boxes[1].text.substr(0, 18), u"Connection failed!");
-  EXPECT_NE(boxes[1].text.find(u"No answer from the phone on " + link), WString::npos) << platform::Utf16ToUtf8(boxes[1].text);
+  // The driver says what it saw on the port.
+  EXPECT_NE(boxes[1].text.find(link + u": nothing answers on this port."), WString::npos)
+      << platform::Utf16ToUtf8(boxes[1].text);
   EXPECT_EQ(std::memcmp(manager.GetProfile(), &applied, sizeof applied), 0);
   EXPECT_NE(manager.GetPhoneInterface(), nullptr);
 

@@ -45,7 +45,7 @@ void SetRegistry(const char16_t* name, int value) {
   dRegKey key(u"SOFTWARE\\Kelto\\Dorsan");
   if (value < 0) {
     platform::Registry& r = platform::Registry::Instance();
-    if (auto k = r.OpenKey(u"SOFTWARE\\Kelto\\Dorsan")) r.DeleteValue(*k, name);
+    if (auto k = r.OpenKey(u"SOFTWARE\\Kelto\\Dorsan")) (void)r.DeleteValue(*k, name);  // may be missing
   } else {
     key.setDword(name, static_cast<uint32_t>(value));
   }
@@ -58,8 +58,8 @@ class ConnectionManager : public PhoneInterfaceFixture {
   void SetUp() override {
     PhoneInterfaceFixture::SetUp();
     FreeModelList();
-    platform::CreateDeviceFolders(u"\\Windows");
-    platform::CreateDeviceFolders(u"\\My Documents");
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
     testsupport::WriteFileBytes(textfixtures::HostPath(kModelFilePath), textfixtures::Utf16Bytes(kModels));
     SetRegistry(u"LinkOnDemand", -1);
     SetRegistry(u"ConnectOnStart", -1);

@@ -35,8 +35,8 @@ class DorsanDialogFixture : public ::testing::Test {
     FreeModelList();
     ASSERT_TRUE(platform::SeedShippedFiles(platform::ShippedDataDir()));
     ASSERT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
-    platform::Registry::Instance().DeleteKey(u"Drivers");
-    platform::Registry::Instance().DeleteKey(u"SOFTWARE\\Kelto\\Dorsan");
+    (void)platform::Registry::Instance().DeleteKey(u"Drivers");  // may be missing already
+    (void)platform::Registry::Instance().DeleteKey(u"SOFTWARE\\Kelto\\Dorsan");  // may be missing already
     std::filesystem::remove(*platform::ResolveDevicePath(kBluetoothRulesFile));
     devDir = testsupport::MakeTempDir("dev");
     PortDiscovery::SetPublisher([this] { platform::PublishSerialPorts(extraDevices, devDir.string()); });

@@ -29,7 +29,7 @@ PhoneProfile BlockOf(const ModelProfile& m) {
 ModelLine Parse(const WString& line, ModelProfile& m) { return ParseModelLine(line, m); }
 
 void WriteModelFile(const WString& text) {
-  platform::CreateDeviceFolders(u"\\Windows");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
   testsupport::WriteFileBytes(textfixtures::HostPath(kModelFilePath), textfixtures::Utf16Bytes(text));
 }
 
@@ -171,16 +171,19 @@ TEST(ModelLineTest, ShortAndSkippedLines) {
 }
 
 TEST_F(ModelFile, VersionTag) {
+  // A file without any section line is no list of another version but a
+  // damaged one: it shows no box, its caller names the file.
   const struct {
     const char16_t* section;
     bool accepted;
+    bool box;
   } cases[] = {
-      {u"[kalumo_klp_v260]", true},
-      {u"[kalumo_klp_v260", true},
-      {u"[kalumo_klp_v260 extra]", true},
-      {u"[kalumo_klp_v250]", false},
-      {u"[Kalumo_klp_v260]", false},
-      {u" [kalumo_klp_v260]", false},
+      {u"[kalumo_klp_v260]", true, false},
+      {u"[kalumo_klp_v260", true, false},
+      {u"[kalumo_klp_v260 extra]", true, false},
+      {u"[kalumo_klp_v250]", false, true},
+      {u"[Kalumo_klp_v260]", false, true},
+      {u" [kalumo_klp_v260]", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.section));
@@ -191,6 +194,8 @@ TEST_F(ModelFile, VersionTag) {
     EXPECT_EQ(list != nullptr, c.accepted);
     if (c.accepted) {
       ASSERT_EQ(list->models.size(), 1u);
+      EXPECT_TRUE(boxes.empty());
+    } else if (!c.box) {
       EXPECT_TRUE(boxes.empty());
     } else {
       ASSERT_EQ(boxes.size(), 1u);
@@ -255,10 +260,11 @@ TEST_F(ModelFile, ADamagedLineEndsTheListWithTheModelsBeforeIt) {
   const struct {
     const char16_t* line;
     size_t models;
+    bool damaged;
   } cases[] = {
-      {u"300,AT,x,f,f,t,1,0,0,F,Eleven fields\r\n", 1},
-      {u"\r\n", 1},
-      {u"300,AT,x,f,f,t,1,0,0,F,Complete,line\r\n", 3},
+      {u"300,AT,x,f,f,t,1,0,0,F,Eleven fields\r\n", 1, true},
+      {u"\r\n", 1, false},
+      {u"300,AT,x,f,f,t,1,0,0,F,Complete,line\r\n", 3, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.line));
@@ -267,6 +273,37 @@ TEST_F(ModelFile, ADamagedLineEndsTheListWithTheModelsBeforeIt) {
                    u"202,AT,x,f,f,t,1,0,0,F,Last,d\r\n");
     ASSERT_NE(GetModelList(), nullptr);
     EXPECT_EQ(GetModelList()->models.size(), c.models);
+    EXPECT_EQ(GetModelList()->damaged, c.damaged);
+  }
+}
+
+// A file cut short is damaged wherever the cut falls: inside a field, after
+// the last field of a line, or in the middle of a character.
+TEST_F(ModelFile, AFileCutShortIsDamagedAndKeepsTheModelsBeforeTheCut) {
+  const WString text = u"[kalumo_klp_v260]\r\n201,AT,x,f,f,t,1,0,0,F,First,d\r\n202,AT,x,f,f,t,1,0,0,F,Last,desc\r\n";
+  const auto bytes = textfixtures::Utf16Bytes(text);
+  const size_t secondLine = bytes.size() - 2 * std::u16string_view(u"202,AT,x,f,f,t,1,0,0,F,Last,desc\r\n").size();
+  const struct {
+    size_t keep;
+    size_t models;
+    bool damaged;
+  } cases[] = {
+      {bytes.size(), 2, false},
+      {bytes.size() - 4, 2, true},   // the last CR LF gone: every field is there
+      {bytes.size() - 5, 2, true},   // half a character
+      {secondLine + 20, 1, true},    // inside the fields
+      {secondLine, 1, false},        // at a line's end: a shorter list
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keep);
+    FreeModelList();
+    boxes.clear();
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
+    testsupport::WriteFileBytes(textfixtures::HostPath(kModelFilePath), {bytes.begin(), bytes.begin() + c.keep});
+    ASSERT_NE(GetModelList(), nullptr);
+    EXPECT_EQ(GetModelList()->models.size(), c.models);
+    EXPECT_EQ(GetModelList()->damaged, c.damaged);
+    EXPECT_TRUE(boxes.empty());
   }
 }
 
@@ -332,7 +369,7 @@ int ExpectedLibrary(const PhoneProfile& p) {
 TEST_F(ModelFile, ShippedModelsEachHaveTheirDriver) {
   auto shipped = testsupport::SourceDir() / "resources/shipped/kalumo.klp";
   std::vector<uint8_t> bytes = testsupport::ReadFileBytes(shipped);
-  platform::CreateDeviceFolders(u"\\Windows");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
   testsupport::WriteFileBytes(textfixtures::HostPath(kModelFilePath), bytes);
   const ModelList* list = GetModelList();
   ASSERT_NE(list, nullptr);

@@ -28,16 +28,16 @@ struct Value {
 class Discovery : public ::testing::Test {
  protected:
   void SetUp() override {
-    reg.DeleteKey(u"Drivers");
-    platform::CreateDeviceFolders(u"\\Windows");
+    (void)reg.DeleteKey(u"Drivers");  // may be missing already
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
     std::filesystem::remove(textfixtures::HostPath(kBluetoothRulesFile));
   }
   void TearDown() override {
     PortDiscovery::SetPublisher(nullptr);
-    reg.DeleteKey(u"Drivers");
+    (void)reg.DeleteKey(u"Drivers");  // may be missing already
   }
   void Set(const std::vector<Value>& values) {
-    for (const Value& v : values) reg.SetString(*reg.CreateKey(v.key), v.name, v.text);
+    for (const Value& v : values) EXPECT_EQ(reg.SetString(*reg.CreateKey(v.key), v.name, v.text), platform::RegResult::Ok);
   }
   void Rules(std::u16string_view text) {
     testsupport::WriteFileBytes(textfixtures::HostPath(kBluetoothRulesFile), textfixtures::Utf16Bytes(text));
@@ -139,7 +139,7 @@ TEST_F(Discovery, OutsideNamesAreBoundedToTheirFields) {
   EXPECT_EQ(out.driverCount, DiscoveredPorts::kMaxEntries);
   EXPECT_EQ(out.portCount, DiscoveredPorts::kMaxEntries);
 
-  reg.DeleteKey(u"Drivers");
+  (void)reg.DeleteKey(u"Drivers");  // may be missing already
   const WString longSub(100, u'k'), fitSub(99, u'k');
   Set({{u"Drivers\\BuiltIn\\" + longSub, u"Dll", u"BtCeIf.dll"},
        {u"Drivers\\BuiltIn\\" + fitSub, u"Dll", u"BtCeIf.dll"},

@@ -44,12 +44,12 @@ int main() {
   char home[] = "/tmp/kalumo-picture-bench-XXXXXX";
   if (!mkdtemp(home)) return 1;
   setenv("KALUMO_HOME", home, 1);
-  platform::CreateDeviceFolders(u"\\Bench");
+  (void)platform::CreateDeviceFolders(u"\\Bench");  // a bench's set-up: a failure shows in its figures
   gdi::Bitmap photo = Photo();
   std::map<std::string, std::u16string> files = {{"jpeg", u"\\Bench\\photo.jpg"}, {"png", u"\\Bench\\photo.png"}};
   for (const auto& [name, path] : files) {
     auto bytes = name == "jpeg" ? platform::EncodeJpeg(photo, 85) : platform::EncodePng(photo);
-    platform::WriteFileAtomically(*platform::ResolveDevicePath(path), bytes.data(), bytes.size());
+    (void)platform::WriteFileAtomically(*platform::ResolveDevicePath(path), bytes.data(), bytes.size());  // a bench's set-up: a failure shows in its figures
   }
   std::string peerArgs;
   std::map<std::string, double> ours;

@@ -84,7 +84,7 @@ int main() {
       return 1;
 
     // The built-in pictures as a file skin.
-    platform::CopyDeviceFile(u"\\Windows\\Frostel.skn", u"\\My Documents\\Bench.skn", true);
+    (void)platform::CopyDeviceFile(u"\\Windows\\Frostel.skn", u"\\My Documents\\Bench.skn", true);  // a bench's set-up: a failure shows in its figures
     platform::CImageFile files;
     gdi::Bitmap normal = panel.m_skin.GetNormalPicture(), mask = panel.m_skin.GetMaskPicture();
     files.SaveImageFile(&normal, u"\\My Documents\\Bench.bmp");

@@ -39,7 +39,7 @@ bool WriteDeviceFile(const char16_t* path, const std::vector<uint8_t>& bytes) {
 int main() {
   bench::Home home(nullptr);
   if (!home.ok()) return 1;
-  platform::CreateDeviceFolders(u"\\My Documents\\Skins");
+  (void)platform::CreateDeviceFolders(u"\\My Documents\\Skins");  // a bench's set-up: a failure shows in its figures
 
   // The file skin: the built-in pictures as 24-bit BMP files, its text file.
   RegisterDialerBitmaps();

@@ -113,7 +113,7 @@ std::u16string PhotoName(int i) {
 // A few distinct photos (a gradient with noise, so that PNG does not
 // shrink them to nothing), copied to make up the folder.
 void WriteFolder() {
-  platform::CreateDeviceFolders(kFolder);
+  (void)platform::CreateDeviceFolders(kFolder);  // a bench's set-up: a failure shows in its figures
   const std::string folder = *platform::ResolveDevicePath(kFolder);
   uint32_t seed = 12345;
   for (int v = 0; v < 2 * kVariants; ++v) {
@@ -192,7 +192,7 @@ double DecodeVisibleAlone(CLogoFileList& list) {
 // the whole fill.
 bool FrameFigures(ui::Application& app) {
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), CFolderPageView::kFolderValue, kFolder);
+  (void)reg.SetString(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), CFolderPageView::kFolderValue, kFolder);  // a bench's set-up: a failure shows in its figures
   const platform::WString base = u"\\My Documents\\Phone";
   PhoneProfile settings = DefaultPhoneProfile();
   auto kld = platform::ResolveDevicePath(base + u".kld");
@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
   constexpr const char16_t* kPlain = u"\\My Documents\\Plain";
   constexpr const char16_t* kHostile = u"\\My Documents\\Hostile";
   for (const char16_t* f : {kPlain, kHostile}) {
-    platform::CreateDeviceFolders(f);
+    (void)platform::CreateDeviceFolders(f);  // a bench's set-up: a failure shows in its figures
     const std::string to = *platform::ResolveDevicePath(f);
     const std::string from = *platform::ResolveDevicePath(kFolder);
     for (int i = 0; i < 40; ++i)

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void WriteFolder() {
-  platform::CreateDeviceFolders(u"\\My Documents\\Bench");
+  (void)platform::CreateDeviceFolders(u"\\My Documents\\Bench");  // a bench's set-up: a failure shows in its figures
   const char16_t* extensions[] = {u"rt", u"mid", u"imy", u"emy"};
   for (int i = 0; i < kFiles; ++i) {
     CMelody m;

@@ -52,7 +52,7 @@ bool WriteMessages(const char16_t* path, int count) {
 
 void UseMessageFile(const char16_t* path) {
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"SMSDATA", path);
+  (void)reg.SetString(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"SMSDATA", path);  // a bench's set-up: a failure shows in its figures
 }
 
 // Paints of the rows of a list with messages in it.

@@ -131,7 +131,7 @@ int main() {
   }
   std::printf("fill 10000 / fill 1000 = %.1f (O(n log n): about 13; O(n^2): 100)\n", fill[1] / fill[0]);
   // The same without the contact look-up: what the list itself costs.
-  reg.SetDword(*reg.CreateKey(CMainFrame::kRegistryKey), u"FindNameInContacts", 0);
+  (void)reg.SetDword(*reg.CreateKey(CMainFrame::kRegistryKey), u"FindNameInContacts", 0);  // a bench's set-up: a failure shows in its figures
   page->LoadSettings();
   double bare[2] = {0, 0};
   for (int s = 0; s < 2; ++s) {
@@ -143,7 +143,7 @@ int main() {
     bare[s] = Ms(t);
   }
   std::printf("look-up off: fill 1000 %.1f ms, fill 10000 %.1f ms, ratio %.1f\n", bare[0], bare[1], bare[1] / bare[0]);
-  reg.SetDword(*reg.CreateKey(CMainFrame::kRegistryKey), u"FindNameInContacts", 1);
+  (void)reg.SetDword(*reg.CreateKey(CMainFrame::kRegistryKey), u"FindNameInContacts", 1);  // a bench's set-up: a failure shows in its figures
   page->LoadSettings();
   store.DeleteAll();
   FillFolder(store, SMS_FOLDER_INBOX, 10000);
@@ -185,8 +185,8 @@ int main() {
   store.DeleteAll();
   if (g_pProfile) g_pProfile->CombinedSMSStorage = 0;
   auto& key = reg;
-  key.SetDword(*key.CreateKey(CMainFrame::kRegistryKey), u"ReceiveMode", 1);
-  key.SetDword(*key.CreateKey(CMainFrame::kRegistryKey), u"ReadAll", 1);
+  (void)key.SetDword(*key.CreateKey(CMainFrame::kRegistryKey), u"ReceiveMode", 1);  // a bench's set-up: a failure shows in its figures
+  (void)key.SetDword(*key.CreateKey(CMainFrame::kRegistryKey), u"ReadAll", 1);  // a bench's set-up: a failure shows in its figures
   page->LoadSettings();
   // The link's set-up is not part of the reading.
   frame.GetPhoneLink()->Connect();

@@ -202,7 +202,7 @@ int main() {
   char home[] = "/tmp/kalumo-sms-home-XXXXXX";
   if (!mkdtemp(home)) return 1;
   setenv("KALUMO_HOME", home, 1);
-  platform::CreateDeviceFolders(u"\\My Documents");
+  (void)platform::CreateDeviceFolders(u"\\My Documents");  // a bench's set-up: a failure shows in its figures
   for (int n : {1000, 10000}) FilesAndSearch(n);
   for (int n : {300, 3000}) Joining(n);
   PhoneReading();

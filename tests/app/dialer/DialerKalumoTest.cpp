@@ -74,7 +74,7 @@ class DialerKalumo : public uitest::UiTest {
     sim->SetDialAnswer(phonesim::DialAnswer::OnConnect);
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Phone"));
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf"), platform::RegResult::Ok);
     {
       pim::ContactStore store;
       ASSERT_TRUE(store.Open());

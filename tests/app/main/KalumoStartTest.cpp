@@ -227,6 +227,8 @@ TEST_F(KalumoStart, DamagedFilesBesideTheDataFileAreNamedAndTheDataFileOpens) {
   std::vector<uint8_t> noise(6000);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
   const auto settings = Bytes(SettingsFile());
+  const auto models = Bytes(testsupport::SourceDir() / "resources/shipped/kalumo.klp");
+  ASSERT_GT(models.size(), 300u);
   struct Case {
     const char* name;
     std::function<void()> damage;
@@ -245,11 +247,29 @@ TEST_F(KalumoStart, DamagedFilesBesideTheDataFileAreNamedAndTheDataFileOpens) {
          fs::create_directories(ModelList().parent_path());
          testsupport::WriteFileBytes(ModelList(), {noise.begin(), noise.begin() + 300});
        },
-       {0, 65404}, "The phone model list \\Windows\\kalumo.klp could not be read"},
+       {65404}, "The phone model list \\Windows\\kalumo.klp could not be read"},
+      {"model list empty",
+       [&] {
+         fs::create_directories(ModelList().parent_path());
+         testsupport::WriteFileBytes(ModelList(), {});
+       },
+       {65404}, "The phone model list \\Windows\\kalumo.klp could not be read"},
+      {"model list cut to a third",
+       [&] {
+         fs::create_directories(ModelList().parent_path());
+         testsupport::WriteFileBytes(ModelList(), {models.begin(), models.begin() + models.size() / 3});
+       },
+       {65410}, "The phone model list \\Windows\\kalumo.klp is damaged"},
       {"settings store damaged",
        [&] {
          for (const char* part : {"", "-wal", "-shm"}) fs::remove(home_ / (std::string("registry.db") + part));
          testsupport::WriteFileBytes(home_ / "registry.db", noise);
+       },
+       {65402}, "Kalumo's settings store " + (home_ / "registry.db").string() + " could not be read", 1},
+      {"settings store of no bytes",
+       [&] {
+         for (const char* part : {"", "-wal", "-shm"}) fs::remove(home_ / (std::string("registry.db") + part));
+         testsupport::WriteFileBytes(home_ / "registry.db", {});
        },
        {65402}, "Kalumo's settings store " + (home_ / "registry.db").string() + " could not be read", 1},
   };
@@ -272,8 +292,30 @@ TEST_F(KalumoStart, DamagedFilesBesideTheDataFileAreNamedAndTheDataFileOpens) {
     Close(*kalumo);
     EXPECT_EQ(Bytes(DataFile()), data);
   }
-  // The damaged store was kept beside the new one.
+  // The damaged stores were kept beside the new one.
   EXPECT_EQ(Bytes(home_ / "registry.db.damaged"), noise);
+  EXPECT_TRUE(fs::exists(home_ / "registry.db.damaged-2"));
+  EXPECT_EQ(fs::file_size(home_ / "registry.db.damaged-2"), 0u);
+}
+
+// A contact store that cannot be opened for another reason than another
+// program holding it: both boxes name the file and the reason.
+TEST_F(KalumoStart, AContactStoreThatCannotBeOpenedIsNamedWithItsReason) {
+  PrepareHome();
+  std::vector<uint8_t> noise(4096);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+  testsupport::WriteFileBytes(home_ / "contacts.db", noise);
+  auto kalumo = Start();
+  const std::string named = (home_ / "contacts.db").string() + ": file is not a database.";
+  for (const char* text : {"Failure to logon to application object.  ", "System error!  "}) {
+    SCOPED_TRACE(text);
+    const size_t n = Boxes(*kalumo).size() + 1;
+    ASSERT_TRUE(WaitBox(*kalumo, n)) << kalumo->Output();
+    EXPECT_EQ(Boxes(*kalumo).back().text, text + named);
+    Keys(*kalumo, "Return", 1);
+  }
+  ASSERT_TRUE(kalumo->WaitExit()) << kalumo->Output();
+  EXPECT_EQ(Bytes(home_ / "contacts.db"), noise);
 }
 
 TEST_F(KalumoStart, AReadOnlyDataFolderIsToldAtStart) {

@@ -48,7 +48,7 @@ class KalumoWalk : public uitest::UiTest {
       ASSERT_TRUE(doc.SaveFile(u"\\My Documents\\Phone.klf", false, u""));
     }
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf"), platform::RegResult::Ok);
     testsupport::RegisterProgramPages();
   }
   void TearDown() override {
@@ -132,7 +132,7 @@ TEST_F(KalumoWalk, EveryPageReachesEveryOtherByTapsAndTheLastOneComesBack) {
   auto key = reg.OpenKey(CMainFrame::kRegistryKey);
   ASSERT_TRUE(key);
   uint32_t last = 99;
-  reg.GetDword(*key, u"LastFolderIndex", &last);
+  EXPECT_EQ(reg.GetDword(*key, u"LastFolderIndex", &last), platform::RegResult::Ok);
   EXPECT_EQ(last, static_cast<uint32_t>(CSmsView::kPageIndex));
 }
 

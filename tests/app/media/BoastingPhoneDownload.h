@@ -1,7 +1,9 @@
 #pragma once
-// Runs a download dialog against a phone that claims far more items than any
-// phone holds (the phone class decides what each read gives), then hands the
-// phone and the rows the dialog's list took to check while the phone lives.
+// Runs a download dialog against a fake phone (the phone class decides the
+// count and what each read gives), then hands the phone, the rows the
+// dialog's list took and its status to check while the phone lives. With a
+// snapshot name the finished dialog is saved with the input panel raised and
+// lowered.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +13,7 @@
 #include "app/shell/UiTextHooks.h"
 #include "platform/core/Clock.h"
 #include "platform/text/CTextStore.h"
+#include "platform/ui/InputPanel.h"
 #include "tests/app/shell/FakePhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
@@ -38,17 +41,30 @@ void RunOverPhone(ui::TestDriver& driver, const std::function<void(Dialog&)>& on
   check(*phone);
 }
 
+// The dialog's download from a Phone to its end; the snapshot, when named,
+// is taken with the input panel raised and lowered.
 template <class Dialog, class Phone>
-void DownloadFromBoastingPhone(ui::TestDriver& driver, const std::function<void(Phone& phone, int rows)>& check) {
+void DownloadFromBoastingPhone(ui::TestDriver& driver,
+                               const std::function<void(Phone& phone, int rows, const platform::WString& status)>& check,
+                               const std::string& snapshot = {}) {
   int rows = 0;
+  platform::WString status;
   RunOverPhone<Dialog, Phone>(
       driver,
       [&](Dialog& dlg) {
         ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
         rows = dlg.m_list.GetItemCount();
+        status = dlg.m_status;
+        for (bool raised : {true, false}) {
+          if (snapshot.empty()) break;
+          if (raised) ui::InputPanel::Show();
+          else ui::InputPanel::Hide();
+          driver.Pump();
+          uitest::PictureOf(driver, dlg, snapshot + (raised ? "_panel_raised" : ""));
+        }
         dlg.PressButton(ui::IDCANCEL);
       },
-      [&](Phone& phone) { check(phone, rows); });
+      [&](Phone& phone) { check(phone, rows, status); });
 }
 
 // Closed while it waits to ask the phone (the wait made all but endless):

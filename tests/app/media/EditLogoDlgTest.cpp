@@ -110,7 +110,7 @@ TEST_F(EditLogo, CloseSavesAsAskedAndNeverEndsAsSavedWithoutAFile) {
   const WString gone = In(u"Gone\\");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char16_t* f : {u"new.bmp", u"other.png"}) platform::DeleteDeviceFile(In(f));
+    for (const char16_t* f : {u"new.bmp", u"other.png"}) (void)platform::DeleteDeviceFile(In(f));  // may be missing
     WriteLogoFile(In(u"old.bmp"));
     ASSERT_TRUE(platform::CreateDeviceFolders(gone));
     WriteLogoFile(gone + u"old.bmp");

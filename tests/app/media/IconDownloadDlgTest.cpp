@@ -1,6 +1,7 @@
 // The Icon Download dialog against a phone that claims far more logos than
 // any phone holds: the count is not believed past the dialog's bound, and
-// the phone's session ends with the dialog's last read.
+// the phone's session ends with the dialog's last read. A read that fails
+// half-way is told with what was read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,15 +29,39 @@ class BoastingPhone : public RecordingPhone {
   }
 };
 
+// Five logos, of which the third cannot be read.
+class FailingPhone : public BoastingPhone {
+ public:
+  int ReadLogo(PhoneRequest* r) override {
+    if (reads == 2) return 0;
+    BoastingPhone::ReadLogo(r);
+    r->index = 5;
+    return 1;
+  }
+};
+
 class DownloadBound : public uitest::UiTest {};
 
 TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
-  mediatest::DownloadFromBoastingPhone<CIconDownloadDlg, BoastingPhone>(driver, [](BoastingPhone& phone, int rows) {
+  mediatest::DownloadFromBoastingPhone<CIconDownloadDlg, BoastingPhone>(driver, [](BoastingPhone& phone, int rows, const platform::WString& status) {
     EXPECT_EQ(rows, CIconDownloadDlg::kMaxLogos);
+    EXPECT_EQ(platform::Utf16ToUtf8(status), "Pictures: " + std::to_string(rows) + " Record(s)");
     EXPECT_EQ(phone.reads, CIconDownloadDlg::kMaxLogos);
     ASSERT_FALSE(phone.calls.empty());
     EXPECT_EQ(phone.calls.back(), "End");
   });
+}
+
+TEST_F(DownloadBound, AReadThatFailsHalfWayIsToldWithWhatWasRead) {
+  mediatest::DownloadFromBoastingPhone<CIconDownloadDlg, FailingPhone>(
+      driver,
+      [](FailingPhone& phone, int rows, const platform::WString& status) {
+        EXPECT_EQ(rows, 2);
+        EXPECT_EQ(platform::Utf16ToUtf8(status), "Pictures:Donwnload Failed: 2 of 5 Record(s)");
+        ASSERT_FALSE(phone.calls.empty());
+        EXPECT_EQ(phone.calls.back(), "End");
+      },
+      "icon_download_failed_half_way");
 }
 
 TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {

@@ -41,8 +41,8 @@ TEST_F(Kalumo, DrawsSendsUploadsSavesConvertsAndDownloadsALogo) {
   sim->Access([](phonesim::CommandInterpreter& p) { p.State().binaryObjects.pictures.clear(); });
   ASSERT_TRUE(ringtonetest::WriteSiemensSettings(*sim, u"\\My Documents\\Siemens"));
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf");
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CLogoView::kFolderValue, kLogos);
+  EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf"), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CLogoView::kFolderValue, kLogos), platform::RegResult::Ok);
 
   // As the program's main does.
   CMainFrame::SetPageCreator(3, &CLogoView::CreatePage);

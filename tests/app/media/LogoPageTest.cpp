@@ -70,7 +70,7 @@ class LogoPage : public uitest::UiTest {
     uitest::UiTest::SetUp();
     InstallUiTextHooks(theTextStore);
     auto& reg = platform::Registry::Instance();
-    reg.DeleteKey(CMainFrame::kRegistryKey);
+    (void)reg.DeleteKey(CMainFrame::kRegistryKey);  // may be missing already
     FreeModelList();
     ASSERT_TRUE(platform::SeedShippedFiles(platform::ShippedDataDir()));
     for (const char16_t* f : {kLogos, kOther}) {
@@ -81,8 +81,8 @@ class LogoPage : public uitest::UiTest {
     ASSERT_TRUE(sim);
     sim->Access([](phonesim::CommandInterpreter& p) { p.State().binaryObjects.pictures.clear(); });
     ASSERT_TRUE(ringtonetest::WriteSiemensSettings(*sim, u"\\My Documents\\Siemens"));
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf");
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CLogoView::kFolderValue, kLogos);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf"), platform::RegResult::Ok);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CLogoView::kFolderValue, kLogos), platform::RegResult::Ok);
     CMainFrame::SetPageCreator(3, &RecordingLogoView::Create);
     RecordingLogoView::onEdit = nullptr;
     RecordingLogoView::sends = 0;

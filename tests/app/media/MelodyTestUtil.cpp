@@ -1,5 +1,7 @@
 #include "tests/app/media/MelodyTestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <stdexcept>
 
@@ -44,6 +46,6 @@ void AddNotes(CNoteList& list, const std::string& notes) {
 
 std::u16string TestFolder(const std::string& name) {
   std::u16string folder = u"\\" + platform::Utf8ToUtf16(name);
-  platform::CreateDeviceFolders(folder);
+  EXPECT_TRUE(platform::CreateDeviceFolders(folder));
   return folder;
 }

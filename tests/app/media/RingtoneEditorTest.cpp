@@ -114,7 +114,7 @@ class RingtoneEditor : public uitest::UiTest {
     uitest::UiTest::SetUp();
     InstallUiTextHooks(theTextStore);
     ASSERT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Tones"));
-    for (const char16_t* f : {u"a.rt", u"b.mid", u"c.imy", u"d.emy"}) platform::DeleteDeviceFile(Folder() + f);
+    for (const char16_t* f : {u"a.rt", u"b.mid", u"c.imy", u"d.emy"}) (void)platform::DeleteDeviceFile(Folder() + f);  // may be missing
   }
   static WString Folder() { return u"\\My Documents\\Tones\\"; }
   static ui::Edit& Notes(ui::Dialog& d) { return *d.GetDlgItemAs<ui::Edit>(CRingtoneEditDlg::kNotesEdit); }
@@ -210,7 +210,7 @@ TEST_F(RingtoneEditor, CloseSavesAsAskedAndKeepsTheEditorOpenOnFailure) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char16_t* f : {u"a.rt", u"b.mid", u"c.imy"}) platform::DeleteDeviceFile(Folder() + f);
+    for (const char16_t* f : {u"a.rt", u"b.mid", u"c.imy"}) (void)platform::DeleteDeviceFile(Folder() + f);  // may be missing
     WString path = !*c.path || c.path[0] == u'\\' ? WString(c.path) : Folder() + c.path;
     intptr_t stillOpen = 0;
     driver.Expect(Step::ForDialog(CRingtoneEditDlg::kDialogId).Then([&](ui::Dialog& d) {

@@ -39,8 +39,8 @@ TEST_F(Kalumo, ComposesSavesPlaysSendsUploadsAndDownloadsARingTone) {
   ASSERT_TRUE(sim);
   ASSERT_TRUE(WriteSiemensSettings(*sim, u"\\My Documents\\Siemens"));
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf");
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CRingtoneView::kFolderValue, u"\\My Documents\\Tones");
+  EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf"), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CRingtoneView::kFolderValue, u"\\My Documents\\Tones"), platform::RegResult::Ok);
 
   // As the program's main does.
   CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);

@@ -53,8 +53,8 @@ class RingtonePage : public uitest::UiTest {
     setenv("KALUMO_AUDIO", "null", 1);
     InstallUiTextHooks(theTextStore);
     auto& reg = platform::Registry::Instance();
-    reg.DeleteKey(CMainFrame::kRegistryKey);
-    reg.DeleteKey(u"Software\\KELTO\\Vintrel\\LastUsed");
+    (void)reg.DeleteKey(CMainFrame::kRegistryKey);  // may be missing already
+    (void)reg.DeleteKey(u"Software\\KELTO\\Vintrel\\LastUsed");  // may be missing already
     FreeModelList();
     ASSERT_TRUE(platform::SeedShippedFiles(platform::ShippedDataDir()));
     for (const char16_t* f : {kTones, kOther}) {
@@ -64,8 +64,8 @@ class RingtonePage : public uitest::UiTest {
     sim = StartSiemens();
     ASSERT_TRUE(sim);
     ASSERT_TRUE(WriteSiemensSettings(*sim, u"\\My Documents\\Siemens"));
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf");
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CRingtoneView::kFolderValue, kTones);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Siemens.klf"), platform::RegResult::Ok);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), CRingtoneView::kFolderValue, kTones), platform::RegResult::Ok);
     CMainFrame::SetPageCreator(4, &CRingtoneView::CreatePage);
   }
   void TearDown() override {

@@ -44,7 +44,7 @@ class OutlookTest : public ::testing::Test {
   }
   static void SetRemoveX(uint32_t v) {
     auto& reg = platform::Registry::Instance();
-    reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"RemoveX", v);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"RemoveX", v), platform::RegResult::Ok);
   }
   pim::Oid Add(std::initializer_list<std::pair<uint32_t, const char16_t*>> values,
                std::vector<WString> categories = {}) {

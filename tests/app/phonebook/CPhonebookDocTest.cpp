@@ -396,7 +396,7 @@ TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
     int32_t order;
   } cases[] = {{1, NAME_ORDER_NAME_FIRST}, {0, NAME_ORDER_FIRST_NAME_FIRST}};
   for (const Case& c : cases) {
-    reg.SetDword(*key, u"NameOrder", c.nameOrder);
+    EXPECT_EQ(reg.SetDword(*key, u"NameOrder", c.nameOrder), platform::RegResult::Ok);
     doc_.OnProfileChanged();
     EXPECT_EQ(g_nNameOrder, c.order);
   }
@@ -417,7 +417,7 @@ TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
 
 std::vector<uint8_t> FileBytes(const char16_t* path) {
   std::vector<uint8_t> out;
-  platform::ReadWholeFile(*platform::ResolveDevicePath(path), out);
+  EXPECT_TRUE(platform::ReadWholeFile(*platform::ResolveDevicePath(path), out));
   return out;
 }
 

@@ -60,7 +60,7 @@ class EntryDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallUiTextHooks(theTextStore);
-    platform::Registry::Instance().DeleteKey(G::kGroupKey);
+    (void)platform::Registry::Instance().DeleteKey(G::kGroupKey);  // may be missing already
     std::strcpy(profile_.PhonebookCharSet, "=\"UCS2\"");
     attached_.link.AttachProfile();  // the document's construction cleared them
     doc_.SetMemoryRanges(1, 100, 1, 10);
@@ -97,7 +97,7 @@ class EntryDialogsTest : public ::testing::Test {
     auto& reg = platform::Registry::Instance();
     auto key = reg.CreateKey(G::kGroupKey);
     ASSERT_TRUE(key);
-    reg.SetDword(*key, name, id);
+    EXPECT_EQ(reg.SetDword(*key, name, id), platform::RegResult::Ok);
   }
 
   ui::Application app_;

@@ -253,7 +253,7 @@ TEST_F(KalumoFirstStart, WithoutSettingsTheFirstDataFileIsPhoneKlfOnTheCable) {
   EXPECT_EQ(SavedPort(), platform::Utf8ToUtf16((devDir / "ttyACM0").string()));
   WString last;
   auto& reg = platform::Registry::Instance();
-  reg.GetString(*reg.OpenKey(CMainFrame::kRegistryKey), u"TheLastFile", &last);
+  EXPECT_EQ(reg.GetString(*reg.OpenKey(CMainFrame::kRegistryKey), u"TheLastFile", &last), platform::RegResult::Ok);
   EXPECT_EQ(last, u"\\My Documents\\Phone.klf");
   uitest::PictureOf(driver, *frame, "first_start_new_phonebook");
 }

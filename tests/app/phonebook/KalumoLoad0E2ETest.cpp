@@ -6,6 +6,10 @@
 // quit and restart with the same entries; gammu reads what the list shows.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <regex>
@@ -22,6 +26,8 @@
 #include "driverapi/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/InputPanel.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/app/phonebook/PhonebookPageFixture.h"
 #include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
@@ -71,6 +77,25 @@ class KalumoLoad0 : public uitest::UiTest {
     EXPECT_TRUE(frame->IsDataFileOpen());
     EXPECT_EQ(frame->m_nCurrentPage, 0);
     return g_page;
+  }
+  // A protected data file holding these entries of one memory, opened by a
+  // start.
+  ScriptedPhonebookView* StartWith(int32_t memory, std::vector<std::pair<int, WString>> entries,
+                                   const char16_t* number) {
+    CPhonebookDoc doc;
+    for (const auto& [location, name] : entries) {
+      CPhonebookEntryEx e;
+      e.SetMemory(memory);
+      e.m_nLocation = location;
+      e.SetName(name.c_str());
+      e.SetMobileNumber(number);
+      e.m_nPreferredKind = NUMBER_MOBILE;
+      doc.AddEntry(e);
+    }
+    EXPECT_TRUE(doc.SaveFile(kData, true, u"secret"));
+    auto& reg = platform::Registry::Instance();
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData), platform::RegResult::Ok);
+    return StartProgram();
   }
   void Quit(bool again) {
     if (again) Program().SetMainWindow(nullptr);
@@ -159,7 +184,7 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
     ASSERT_TRUE(doc.SaveFile(kData, true, u"secret"));
   }
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+  EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData), platform::RegResult::Ok);
 
   page = StartProgram();
   ASSERT_TRUE(page);
@@ -318,22 +343,7 @@ TEST_F(KalumoLoad0, WhatASyncCouldNotDoIsToldAndTheRestIsWritten) {
     std::string error;
     ASSERT_TRUE(sim->Start(&error)) << error;
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
-    {
-      CPhonebookDoc doc;
-      for (auto [location, name] : {std::pair{2, u"Bert"}, {3, u"Carl"}, {4, u"Dora"}}) {
-        CPhonebookEntryEx e;
-        e.SetMemory(MEMORY_SIM);
-        e.m_nLocation = location;
-        e.SetName(name);
-        e.SetMobileNumber(u"+49302");
-        e.m_nPreferredKind = NUMBER_MOBILE;
-        doc.AddEntry(e);
-      }
-      ASSERT_TRUE(doc.SaveFile(kData, true, u"secret"));
-    }
-    auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
-    page = StartProgram();
+    page = StartWith(MEMORY_SIM, {{2, u"Bert"}, {3, u"Carl"}, {4, u"Dora"}}, u"+49302");
     ASSERT_TRUE(page);
 
     driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
@@ -356,6 +366,119 @@ TEST_F(KalumoLoad0, WhatASyncCouldNotDoIsToldAndTheRestIsWritten) {
     EXPECT_EQ(Local(MEMORY_SIM).size(), 4u);
     Quit(true);
   }
+}
+
+// Names no command line can carry are not sent: the box says Kalumo kept
+// them back and why, and shows their control characters by name.
+TEST_F(KalumoLoad0, NamesKalumoDoesNotSendAreToldAsItsOwnWithTheirControlCharactersShown) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  phonesim::Phonebook* meBook = state.FindPhonebook("ME");
+  meBook->size = 20;
+  meBook->entries.clear();
+  sim = std::make_unique<phonesim::PhoneSim>(state);
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  page = StartWith(MEMORY_PHONE,
+                   {{1, u"Tab\tName"}, {2, u"Bell\a"}, {3, u"Esc\x1b[2J"}, {4, u"CR\rLF\n"}, {5, u"Plain"}}, u"0171");
+  ASSERT_TRUE(page);
+  for (bool raised : {true, false}) {
+    SCOPED_TRACE(raised);
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.ClearLog();
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(IMPACT_HANDHELD_WINS);
+      d.CheckDlgButton(1054, 1);  // the phone memory only
+      d.CheckDlgButton(1056, 0);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    driver.Expect(Step::ForMessageText(u"Kalumo did not send 4 entries to the phone")
+                      .Snapshot(raised ? "phonebook_sync_not_sent_panel_raised" : "phonebook_sync_not_sent")
+                      .Answer(ui::IDOK));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    const WString& text = boxes[0].text;
+    for (const char16_t* line : {u"Phone 1: Tab<TAB>Name (a control character in the name)", u"Phone 2: Bell<BEL>",
+                                 u"Phone 3: Esc<ESC>[2J", u"Phone 4: CR<CR>LF<LF>"})
+      EXPECT_NE(text.find(line), WString::npos) << platform::Utf16ToUtf8(text);
+    EXPECT_EQ(text.find(u"phone refused"), WString::npos);
+    size_t control = 0;
+    for (char16_t c : text) control += c < 0x20 && c != u'\r' && c != u'\n';
+    EXPECT_EQ(control, 0u);
+    // Only the plain name went; the others stay pending on the handheld.
+    EXPECT_EQ(OnPhone("ME"), (Entries{{5, {"Plain", "0171"}}}));
+    EXPECT_EQ(Local(MEMORY_PHONE).size(), 5u);
+  }
+  Quit(true);
+}
+
+// A phone that cannot be brought up: "No connection" names the port and
+// says what the phone does.
+TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string silent = ptsname(master);
+  const struct {
+    const char* name;
+    std::vector<phonesim::Fault> faults;
+    bool bare;  // a port where nothing is
+    std::string said;
+  } cases[] = {
+      {"nothing answers", {}, true, silent + ": nothing answers on this port."},
+      {"every command answered with an error",
+       {{phonesim::FaultKind::Error, "*", 0, -1, 0, "+CME ERROR: 10"}},
+       false,
+       ": the phone answers every command with an error (+CME ERROR: 10)."},
+      {"random bytes",
+       {{phonesim::FaultKind::Error, "*", 0, -1, 0, "\x9c\x13k\xe2\x01Z\xff"}},
+       false,
+       ": what comes back is no answer of a phone (bytes without a result)."},
+      {"an answer without end",
+       {{phonesim::FaultKind::Endless, "*", 0, -1, 100, "+CPBR: 1,\"0171\",129,\"A\""}},
+       false,
+       ": the phone's answer does not end."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sim) sim->Stop();
+    sim = std::make_unique<phonesim::PhoneSim>(phonesim::PhoneState::Default());
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    for (const phonesim::Fault& f : c.faults) sim->AddFault(f);
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase, 201, c.bare ? silent : std::string()));
+    page = StartWith(MEMORY_PHONE, {}, u"");
+    ASSERT_TRUE(page);
+    const std::string port = c.bare ? silent : sim->SlavePath();
+    const WString said = platform::Utf8ToUtf16("No connection\n\n" + (c.bare ? std::string() : port) + c.said);
+    driver.ClearLog();
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.CheckDlgButton(1054, 1);  // the phone memory only
+      d.CheckDlgButton(1056, 0);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    driver.Expect(Step::ForMessage(kTextNoConnection).Snapshot(std::string("phonebook_no_connection_") + c.name).Answer(ui::IDOK));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].text, said);
+    // The same box with the input panel raised.
+    ui::InputPanel::Show();
+    driver.Expect(Step::ForMessage(kTextNoConnection)
+                      .Snapshot(std::string("phonebook_no_connection_") + c.name + "_panel_raised")
+                      .Answer(ui::IDOK));
+    ui::MessageBox(frame, boxes[0].text, boxes[0].caption, boxes[0].type, boxes[0].id);
+    ui::InputPanel::Hide();
+    Quit(true);
+  }
+  close(master);
 }
 
 }  // namespace

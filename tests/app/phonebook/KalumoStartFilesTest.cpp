@@ -22,6 +22,7 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/platform/ui/UiTestUtil.h"
@@ -91,6 +92,15 @@ class StartFiles : public uitest::UiTest {
     }
     ui::InputPanel::Hide();
   }
+  // The password dialog answered with text.
+  static Step Password(const char16_t* text) {
+    return Step::ForDialog(CPasswordDlg::kDialogId).Then([text](ui::Dialog& d) {
+      // Both edits: OK reads the one in view.
+      for (uint32_t edit : {CPasswordDlg::kMaskedPassword, CPasswordDlg::kPlainPassword})
+        d.GetDlgItem(edit)->SetWindowText(text);
+      d.PressButton(ui::IDOK);
+    });
+  }
   WString TextOf(uint32_t id) const {
     for (const auto& box : driver.LogOf(ui::TestDriver::Event::Kind::Message))
       if (box.id == id) return box.text;
@@ -144,9 +154,10 @@ TEST_F(StartFiles, ADamagedSettingsFileIsNamedAndItsDefaultsAreShownAsDefaults) 
 }
 
 TEST_F(StartFiles, ADamagedModelListIsNamedAndTheSettingsKeepTheirModel) {
+  // No list at all, not one of another version: only the file is named.
   testsupport::WriteFileBytes(Host(u"\\Windows\\kalumo.klp"), std::vector<uint8_t>(300, 'x'));
-  driver.Expect(Step::ForMessageText(u"Profile version incorrect!").Answer(ui::IDOK));
   EXPECT_TRUE(Start("start_model_list", {65404}));
+  for (const auto& box : driver.LogOf(ui::TestDriver::Event::Kind::Message)) EXPECT_EQ(box.id, 65404u);
   ASSERT_TRUE(frame);
   EXPECT_TRUE(frame->IsDataFileOpen());
   EXPECT_EQ(TextOf(65404),
@@ -211,17 +222,9 @@ TEST_F(StartFiles, AFolderTakenOrNotWritableEndsTheStartWithItsReason) {
 
 TEST_F(StartFiles, AWrongPasswordIsToldAndAnotherTryOpensTheFile) {
   ASSERT_EQ(WriteDataFile(kDataFile, {}, true, u"secret"), DataFileError::None);
-  auto password = [&](const char16_t* text) {
-    return Step::ForDialog(CPasswordDlg::kDialogId).Then([&, text](ui::Dialog& d) {
-      // Both edits: OK reads the one in view.
-      for (uint32_t edit : {CPasswordDlg::kMaskedPassword, CPasswordDlg::kPlainPassword})
-        d.GetDlgItem(edit)->SetWindowText(text);
-      d.PressButton(ui::IDOK);
-    });
-  };
-  driver.Expect(password(u"wrong"));
+  driver.Expect(Password(u"wrong"));
   driver.Expect(Step::ForMessage(65406).Snapshot("start_wrong_password_65406").Answer(ui::IDYES));
-  driver.Expect(password(u"secret"));
+  driver.Expect(Password(u"secret"));
   Program().SetCommandLine({});
   ASSERT_TRUE(Program().InitInstance());
   frame = Program().Frame();
@@ -232,4 +235,38 @@ TEST_F(StartFiles, AWrongPasswordIsToldAndAnotherTryOpensTheFile) {
             u"The password is wrong, so the data file \\My Documents\\Phone.klf cannot be opened. Do you want to try "
             u"again?");
   PictureWithPanel("start_wrong_password");
+}
+
+// One byte changed in the middle of a protected data file: the right
+// password opens nothing, the file is named as damaged and left as it is.
+TEST_F(StartFiles, ADamagedProtectedDataFileIsToldAndLeftAsItIs) {
+  std::vector<std::unique_ptr<CPhonebookItem>> items;
+  std::vector<CPhonebookItem*> pointers;
+  for (int i = 1; i <= 12; ++i) {
+    auto item = std::make_unique<CPhonebookItem>();
+    item->m_entry.SetMemory(MEMORY_PHONE);
+    item->m_entry.m_nLocation = i;
+    item->m_entry.SetName(platform::Utf8ToUtf16("Entry " + std::to_string(i)).c_str());
+    item->m_entry.SetMobileNumber(u"01711234567");
+    pointers.push_back(item.get());
+    items.push_back(std::move(item));
+  }
+  ASSERT_EQ(WriteDataFile(kDataFile, pointers, true, u"secret"), DataFileError::None);
+  std::vector<uint8_t> bytes = testsupport::ReadFileBytes(Host(kDataFile));
+  bytes[bytes.size() / 2] ^= 0x01;
+  testsupport::WriteFileBytes(Host(kDataFile), bytes);
+  driver.Expect(Password(u"secret"));
+  driver.Expect(Step::ForMessage(65414).Snapshot("start_damaged_data_file_65414").Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(65076).Answer(ui::IDOK));
+  driver.Expect(Step::ForDialog(ui::kOpenFileDialogId).Press(ui::IDCANCEL));
+  Program().SetCommandLine({});
+  ASSERT_TRUE(Program().InitInstance());
+  frame = Program().Frame();
+  ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_FALSE(frame->IsDataFileOpen());
+  EXPECT_EQ(TextOf(65414), u"The data file \\My Documents\\Phone.klf is damaged and cannot be read as it is. It is left "
+                           u"unchanged.");
+  EXPECT_EQ(testsupport::ReadFileBytes(Host(kDataFile)), bytes);
+  PictureWithPanel("start_damaged_data_file");
 }

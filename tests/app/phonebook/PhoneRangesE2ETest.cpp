@@ -91,7 +91,7 @@ class PhoneRanges : public uitest::UiTest, public ::testing::WithParamInterface<
     }));
     auto& reg = platform::Registry::Instance();
     // A cable link is kept up unless the user chose otherwise.
-    reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", c.linkKeptUp ? 0 : 1);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", c.linkKeptUp ? 0 : 1), platform::RegResult::Ok);
     {
       CPhonebookDoc doc;
       ASSERT_TRUE(doc.NewDataFile(kData, u""));
@@ -110,7 +110,7 @@ class PhoneRanges : public uitest::UiTest, public ::testing::WithParamInterface<
       add(MEMORY_PHONE, 1, u"Dora", "+4917099");
       ASSERT_TRUE(doc.SaveDataFile(kData));
     }
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData), platform::RegResult::Ok);
     testsupport::RegisterProgramPages();
     app = std::make_unique<CKalumoApp>();
     app->SetCommandLine({c.startPage});
@@ -296,7 +296,7 @@ class UnreadOnThePhone : public PhoneRanges {
       ASSERT_TRUE(doc.SaveDataFile(kData));
     }
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData), platform::RegResult::Ok);
     testsupport::RegisterProgramPages();
     app = std::make_unique<CKalumoApp>();
     app->SetCommandLine({u"Load0"});

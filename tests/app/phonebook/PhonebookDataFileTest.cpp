@@ -10,6 +10,7 @@
 #include "app/phonebook/EncFile.h"
 #include "app/phonebook/PhonebookDataFile.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/core/Crc32.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "tests/support/TestSupport.h"
@@ -22,7 +23,7 @@ std::string Host(const char16_t* path) { return *platform::ResolveDevicePath(pat
 
 std::vector<uint8_t> FileBytes(const char16_t* path) {
   std::vector<uint8_t> out;
-  platform::ReadWholeFile(Host(path), out);
+  EXPECT_TRUE(platform::ReadWholeFile(Host(path), out));
   return out;
 }
 
@@ -31,6 +32,7 @@ void PutFile(const char16_t* path, const std::vector<uint8_t>& bytes) {
 }
 
 WString Text(const char16_t* s) { return s ? WString(s) : WString(u"<null>"); }
+
 
 // An item with every field, every flag and a backup, varied by n.
 std::unique_ptr<CPhonebookItem> FullItem(int n) {
@@ -165,10 +167,19 @@ TEST(PhonebookDataFile, GoldenBytesOfTheLayout) {
   expected.insert(expected.end(), record.begin(), record.end());
   EXPECT_EQ(BuildDataFile({&item}, false), expected);
 
-  // Protected: the check block first, all inside the container.
+  // Protected: the password-check block first, the last record six bytes
+  // longer with the stream's check (tag 3, count 2, CRC-32 of every byte
+  // before the tag), all inside the container.
+  std::vector<uint8_t> protectedExpected(kPasswordCheckBlock, kPasswordCheckBlock + 8);
+  protectedExpected.insert(protectedExpected.end(), expected.begin(), expected.end());
+  protectedExpected[8 + 12] = static_cast<uint8_t>(record.size() + 6);
+  // The check value of CRC-32 (the zlib and PNG polynomial).
+  ASSERT_EQ(platform::Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+  const uint32_t crc = platform::Crc32(protectedExpected.data(), protectedExpected.size());
+  protectedExpected.insert(protectedExpected.end(), {3, 2, static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+                                                     static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)});
   std::vector<uint8_t> checked = BuildDataFile({&item}, true);
-  ASSERT_EQ(checked.size(), expected.size() + 8);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), checked.begin() + 8));
+  EXPECT_EQ(checked, protectedExpected);
   ASSERT_EQ(WriteDataFile(u"\\Golden.klf", {&item}, true, u"pw"), DataFileError::None);
   std::vector<uint8_t> container = FileBytes(u"\\Golden.klf"), plain;
   ASSERT_TRUE(EncFileDecryptBytes(container.data(), container.size(), u"pw", false, plain));
@@ -377,6 +388,52 @@ TEST(PhonebookDataFile, UnreadNamesFollowTheRecordWhereOlderReadersStop) {
   ASSERT_EQ(ParseDataFile(later.data(), later.size(), false, readLater), DataFileError::None);
   ASSERT_EQ(readLater.items.size(), 1u);
   EXPECT_EQ(Text(readLater.items[0]->m_entry.GetUnreadName()), u"0041\xFF");
+}
+
+// The cipher has no check of its own: a byte changed anywhere in a
+// protected file must be told as damage (or, in the password-check block,
+// as a wrong password), never open. Files written before the check, and
+// readers that know none, still read every entry.
+TEST(PhonebookDataFile, AChangedByteOfAProtectedFileIsToldAndOlderFilesStillOpen) {
+  std::vector<std::unique_ptr<CPhonebookItem>> items;
+  for (int i = 0; i < 3; ++i) items.push_back(FullItem(i));
+  ASSERT_EQ(WriteDataFile(u"\\P.klf", Pointers(items), true, u"secret"), DataFileError::None);
+  const std::vector<uint8_t> container = FileBytes(u"\\P.klf");
+  ASSERT_GT(container.size(), 600u);
+  for (size_t at = sizeof kEncFileMagic; at < container.size(); ++at) {
+    std::vector<uint8_t> changed = container;
+    changed[at] ^= 0x10;
+    PutFile(u"\\Changed.klf", changed);
+    DataFileContents read;
+    DataFileError e = ReadDataFile(u"\\Changed.klf", true, u"secret", read);
+    // The first block is the password check; the version in the third may
+    // turn into one this program does not know.
+    const size_t block = (at - sizeof kEncFileMagic) / 8;
+    if (block == 0) EXPECT_EQ(e, DataFileError::WrongPassword) << at;
+    else if (block == 2 && e == DataFileError::OtherKind) continue;
+    else EXPECT_EQ(e, DataFileError::Damaged) << at;
+    EXPECT_TRUE(read.items.empty()) << at;
+  }
+
+  // Readers that know no check: the stream past the password-check block
+  // read as a clear one gives every entry.
+  std::vector<uint8_t> plain;
+  ASSERT_TRUE(EncFileDecryptBytes(container.data(), container.size(), u"secret", false, plain));
+  DataFileContents older;
+  ASSERT_EQ(ParseDataFile(plain.data() + 8, plain.size() - 8, false, older), DataFileError::None);
+  ASSERT_EQ(older.items.size(), items.size());
+  EXPECT_EQ(Describe(*older.items.back()), Describe(*items.back()));
+
+  // A protected file written before the check opens.
+  std::vector<uint8_t> unchecked(kPasswordCheckBlock, kPasswordCheckBlock + 8);
+  std::vector<uint8_t> clear = BuildDataFile(Pointers(items), false);
+  unchecked.insert(unchecked.end(), clear.begin(), clear.end());
+  std::vector<uint8_t> old;
+  ASSERT_TRUE(EncFileEncryptBytes(unchecked.data(), unchecked.size(), u"secret", true, old));
+  PutFile(u"\\Old.klf", old);
+  DataFileContents read;
+  ASSERT_EQ(ReadDataFile(u"\\Old.klf", true, u"secret", read), DataFileError::None);
+  EXPECT_EQ(read.items.size(), items.size());
 }
 
 TEST(PhonebookDataFile, LongTextsAreCutAndTheFileStaysReadable) {

@@ -118,9 +118,9 @@ class PhonebookPage : public uitest::UiTest {
     uitest::UiTest::SetUp();
     InstallUiTextHooks(theTextStore);
     auto& reg = platform::Registry::Instance();
-    reg.DeleteKey(kKey);
-    platform::CreateDeviceFolders(u"\\My Documents");
-    platform::CreateDeviceFolders(u"\\Windows");
+    (void)reg.DeleteKey(kKey);  // may be missing already
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
     CMainFrame::SetPageCreator(0, +[]() -> CPageView* { return g_page = new ScriptedPhonebookView(); });
     CMainFrame::SetPageCreator(1, +[]() -> CPageView* { return g_messages = new MessageProbe(); });
     CMainFrame::SetPageCreator(2, +[]() -> CPageView* { return g_dialer = new DialerProbe(); });
@@ -153,7 +153,7 @@ class PhonebookPage : public uitest::UiTest {
   // whose profile the test shaped.
   void Start(std::function<void(PhoneProfile&)> shape = {}, bool open = true) {
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(kKey), u"TheLastFile", kFile);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(kKey), u"TheLastFile", kFile), platform::RegResult::Ok);
     frame = std::make_unique<CMainFrame>();
     frame->SetCommandLineWord(u"Load0");
     manager = new frametest::TestManager;

@@ -72,7 +72,7 @@ TEST_F(PhonebookView, LastSelectedListTypeIsTakenOnlyWhenItIsAMedium) {
   } cases[] = {{100, 100}, {200, 200}, {250, 250}, {50, 50}, {3, 50}, {133, 50}};
   for (const Case& c : cases) {
     auto& reg = platform::Registry::Instance();
-    reg.SetDword(*reg.CreateKey(kKey), u"LastSelectedListType", c.stored);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(kKey), u"LastSelectedListType", c.stored), platform::RegResult::Ok);
     page = nullptr;
     Start([](PhoneProfile& p) { p.IrmcCapable = 1; });
     page->LoadViewSettings();

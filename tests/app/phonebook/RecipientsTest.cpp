@@ -102,7 +102,7 @@ class RecipientsTest : public ::testing::Test {
   }
   static void SetNameOrder(uint32_t v) {
     auto& reg = platform::Registry::Instance();
-    reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"NameOrder", v);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"NameOrder", v), platform::RegResult::Ok);
   }
   pim::Oid Add(std::initializer_list<std::pair<uint32_t, const char16_t*>> values,
                std::vector<WString> categories = {}) {
@@ -409,7 +409,7 @@ TEST_F(RecipientsTest, RecipientsFromThePhonebookAGroupAndTheContacts) {
     d.PressButton(ui::IDOK);
   }));
   auto& reg = platform::Registry::Instance();
-  reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo\\Group"), u"Friends", 2);
+  EXPECT_EQ(reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo\\Group"), u"Friends", 2), platform::RegResult::Ok);
   CRecipientsDlg dlg(&recipients, &phonebook, false, &link_);
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
   CNameNumberArray expected;

@@ -48,7 +48,7 @@ class SyncDialogsTest : public ::testing::Test {
     manager_ = new FakeManager;
     link_.AdoptManager(manager_);
     link_.AttachProfile();
-    platform::Registry::Instance().DeleteKey(u"SOFTWARE\\Kelto");
+    (void)platform::Registry::Instance().DeleteKey(u"SOFTWARE\\Kelto");  // may be missing already
   }
   void TearDown() override {
     g_pProfile = nullptr;
@@ -257,7 +257,7 @@ TEST_F(SyncDialogsTest, OptionsWriteTheRegistryAndTheLinkSetting) {
     Profile().ConnectionType = c.connection;
     Profile().LinkOnDemand = 0;
     auto& reg = platform::Registry::Instance();
-    reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", c.registryOnDemand);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", c.registryOnDemand), platform::RegResult::Ok);
     int savesBefore = manager_->saves;
     driver_.Expect(Step::ForDialog(D::kDialogId).Snapshot("phonebook_options_252").Then([&](ui::Dialog& d) {
       auto* combo = d.GetDlgItemAs<ui::ComboBox>(D::kNameOrderCombo);

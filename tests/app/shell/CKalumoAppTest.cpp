@@ -90,9 +90,9 @@ TEST_F(Startup, PhrasesFileMovesIntoTheRegistry) {
       {u"xFirst", false, {u"First"}},  // without a byte-order mark the first unit goes
   };
   for (const Case& c : cases) {
-    platform::Registry::Instance().DeleteKey(CKalumoApp::kPhrasesKey);
+    (void)platform::Registry::Instance().DeleteKey(CKalumoApp::kPhrasesKey);  // may be missing already
     auto key = platform::Registry::Instance().CreateKey(CKalumoApp::kPhrasesKey);
-    platform::Registry::Instance().SetString(*key, u"7", u"old");
+    EXPECT_EQ(platform::Registry::Instance().SetString(*key, u"7", u"old"), platform::RegResult::Ok);
     WritePhrases(c.text, c.bom);
     EXPECT_TRUE(CKalumoApp::ImportPhrases());
     EXPECT_EQ(Phrases(), c.phrases);
@@ -108,7 +108,7 @@ TEST_F(Startup, EndToEndOnTheSimulatedPhone) {
   ASSERT_TRUE(sim);
   ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Simulated"));
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+  EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf"), platform::RegResult::Ok);
   WritePhrases(u"Call me");
   Program().SetCommandLine({u"load3"});
   ASSERT_TRUE(Program().InitInstance());

@@ -46,8 +46,8 @@ class Frame : public uitest::UiTest {
   void SetUp() override {
     uitest::UiTest::SetUp();
     InstallUiTextHooks(theTextStore);
-    platform::Registry::Instance().DeleteKey(kKey);
-    platform::CreateDeviceFolders(u"\\My Documents");
+    (void)platform::Registry::Instance().DeleteKey(kKey);  // may be missing already
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
     CMainFrame::SetPageCreator(0, &MakePage<0>);
     CMainFrame::SetPageCreator(1, &MakePage<1>);
     CMainFrame::SetPageCreator(2, &MakePage<2>);
@@ -61,22 +61,22 @@ class Frame : public uitest::UiTest {
   }
   void SetLastFolder(uint32_t page) {
     auto& reg = platform::Registry::Instance();
-    reg.SetDword(*reg.CreateKey(kKey), u"LastFolderIndex", page);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(kKey), u"LastFolderIndex", page), platform::RegResult::Ok);
   }
   void SetLastFile(const char16_t* path) {
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(kKey), u"TheLastFile", path);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(kKey), u"TheLastFile", path), platform::RegResult::Ok);
   }
   uint32_t LastFolder() {
     auto& reg = platform::Registry::Instance();
     uint32_t v = 99;
-    reg.GetDword(*reg.CreateKey(kKey), u"LastFolderIndex", &v);
+    EXPECT_EQ(reg.GetDword(*reg.CreateKey(kKey), u"LastFolderIndex", &v), platform::RegResult::Ok);
     return v;
   }
   WString LastFile() {
     auto& reg = platform::Registry::Instance();
     WString v;
-    reg.GetString(*reg.CreateKey(kKey), u"TheLastFile", &v);
+    EXPECT_EQ(reg.GetString(*reg.CreateKey(kKey), u"TheLastFile", &v), platform::RegResult::Ok);
     return v;
   }
   // Creates the frame with an open data file (its first read done).
@@ -139,7 +139,7 @@ TEST_F(Frame, FirstPageFromCommandLineWordOrLastFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.word) + " / " + std::to_string(c.lastFolder));
-    platform::Registry::Instance().DeleteKey(kKey);
+    (void)platform::Registry::Instance().DeleteKey(kKey);  // may be missing already
     if (c.lastFolder >= 0) SetLastFolder(static_cast<uint32_t>(c.lastFolder));
     Start(c.word);
     EXPECT_EQ(frame->m_nCurrentPage, c.page);
@@ -246,7 +246,7 @@ TEST_F(Frame, SaveAsCopiesDataAndSettingsOrKeepsThePath) {
   EXPECT_EQ(frame->StatusLine().RightText(), u"Copy ");
 
   // A copy that fails is reported and the path stays.
-  platform::DeleteDeviceFile(u"\\My Documents\\Copy.klf");
+  (void)platform::DeleteDeviceFile(u"\\My Documents\\Copy.klf");  // may be missing already
   driver.Expect(Step::ForDialog(ui::kSaveFileDialogId).ChooseFile(u"\\My Documents\\Third.klf"));
   driver.Expect(Step::ForMessage(65291).Answer(ui::IDOK));
   Command(cmd::kSaveAs);

@@ -192,7 +192,7 @@ TEST_F(PageTest, StylusDragSelectsARange) {
 TEST_F(PageTest, FileBrowser) {
   WriteDevice(u"\\My Documents\\Pictures\\sun.bmp");
   WriteDevice(u"\\My Documents\\Pictures\\photo.Logo");
-  platform::CreateDeviceFolders(u"\\My Documents\\Pictures\\Old");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Pictures\\Old"));
   struct Case {
     const char16_t* types;
     std::vector<WString> rows;
@@ -218,8 +218,8 @@ TEST_F(PageTest, FileBrowser) {
 }
 
 TEST_F(PageTest, NewFoldersAndRenameFailures) {
-  platform::CreateDeviceFolders(u"\\My Documents\\Nf");
-  platform::CreateDeviceFolders(u"\\My Documents\\Nf\\Taken");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Nf"));
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Nf\\Taken"));
   CFileBrowseDlg dialog;
   dialog.m_typeList = u"(*.Logo)|";
   dialog.m_folder = u"\\My Documents\\Nf";
@@ -246,8 +246,8 @@ TEST_F(PageTest, NewFoldersAndRenameFailures) {
 }
 
 TEST_F(PageTest, FolderTreeWithStorageCards) {
-  platform::CreateDeviceFolders(u"\\My Documents\\Zebra");
-  platform::CreateDeviceFolders(u"\\My Documents\\Apple");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Zebra"));
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Apple"));
   auto cards = testsupport::MakeTempDir("cards");
   std::vector<std::string> folders;
   for (int i = 1; i <= 7; ++i) {

@@ -53,7 +53,7 @@ class CPhoneLinkTest : public ::testing::Test {
   void Attach() { ASSERT_TRUE(link_.OpenProfile(u"\\My Documents\\book")); }
   static void SetDword(const char16_t* key, const char16_t* name, uint32_t v) {
     auto& reg = platform::Registry::Instance();
-    reg.SetDword(*reg.CreateKey(key), name, v);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(key), name, v), platform::RegResult::Ok);
   }
   CPhoneLink link_;
   FakeManager* manager_;
@@ -174,7 +174,7 @@ TEST_F(CPhoneLinkTest, LinkOnDemandByConnectionType) {
   EXPECT_TRUE(link_.GetLinkOnDemand(&explicitConnect));
   uint32_t v = 0;
   auto& reg = platform::Registry::Instance();
-  reg.GetDword(*reg.OpenKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", &v);
+  EXPECT_EQ(reg.GetDword(*reg.OpenKey(u"SOFTWARE\\Kelto\\Dorsan"), u"LinkOnDemand", &v), platform::RegResult::Ok);
   EXPECT_EQ(v, 1u);
 
   EXPECT_TRUE(link_.SetAutoDownloadSms(true));

@@ -13,7 +13,7 @@ namespace {
 
 void SetMainDword(const char16_t* name, uint32_t v) {
   auto& reg = platform::Registry::Instance();
-  reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), name, v);
+  EXPECT_EQ(reg.SetDword(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), name, v), platform::RegResult::Ok);
 }
 
 void TouchDeviceFile(const char16_t* devicePath) {
@@ -116,9 +116,9 @@ TEST(CUiHelper, ExternalRequests) {
   std::filesystem::remove(*platform::ResolveDevicePath(kExchangeFile));
   EXPECT_FALSE(CUiHelper::HasExternalRequest());
   auto& reg = platform::Registry::Instance();
-  reg.CreateKey(kDialerOidKey);
+  EXPECT_TRUE(reg.CreateKey(kDialerOidKey));
   EXPECT_TRUE(CUiHelper::HasExternalRequest());
-  reg.DeleteKey(kDialerOidKey);
+  (void)reg.DeleteKey(kDialerOidKey);  // may be missing already
   EXPECT_FALSE(CUiHelper::HasExternalRequest());
 }
 

@@ -152,7 +152,7 @@ TEST_F(CoreDialogs, AboutBoxLinkRules) {
     EXPECT_EQ(about.DoModal(), ui::IDOK);
   }
   auto& reg = platform::Registry::Instance();
-  reg.SetString(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"Version", u"2.0");
+  EXPECT_EQ(reg.SetString(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"Version", u"2.0"), platform::RegResult::Ok);
   auto language =
       textfixtures::WriteDeviceFile("about.txt", textfixtures::Utf16Bytes(u"[Common]\r\n[String]\r\n65280,www.kalumo.example\r\n"));
   ASSERT_TRUE(theTextStore.Open(language));
@@ -171,11 +171,11 @@ TEST_F(CoreDialogs, AboutBoxLinkRules) {
 }
 
 TEST_F(CoreDialogs, DialogsGiveWayToAnExternalRequest) {
-  platform::Registry::Instance().CreateKey(kDialerOidKey);
+  EXPECT_TRUE(platform::Registry::Instance().CreateKey(kDialerOidKey));
   CAboutDlg about;
   driver_.Expect(ui::Step::ForDialog(CAboutDlg::kDialogId).LetRun(5000));
   EXPECT_EQ(about.DoModal(), ui::IDCANCEL);
-  platform::Registry::Instance().DeleteKey(kDialerOidKey);
+  (void)platform::Registry::Instance().DeleteKey(kDialerOidKey);  // may be missing already
 }
 
 TEST_F(CoreDialogs, FilterCombos) {
@@ -197,8 +197,8 @@ TEST_F(CoreDialogs, FilterCombos) {
 
   auto& reg = platform::Registry::Instance();
   auto groups = reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo\\Group");
-  reg.SetDword(*groups, u"Family", 3);
-  reg.SetDword(*groups, u"Work", 1);
+  EXPECT_EQ(reg.SetDword(*groups, u"Family", 3), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetDword(*groups, u"Work", 1), platform::RegResult::Ok);
   helper_.FillFilterCombo(combo, CUiHelper::FILTER_GROUPS, true, false, false);
   EXPECT_EQ(texts(), (std::vector<std::pair<WString, uintptr_t>>{
                          {u"All Groups", static_cast<uintptr_t>(-1)}, {u"Family", 3}, {u"Work", 1}}));

@@ -161,7 +161,7 @@ class ScreenTap : public uitest::UiTest {
     ASSERT_TRUE(sim);
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, u"\\My Documents\\Phone"));
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf");
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Phone.klf"), platform::RegResult::Ok);
     {
       CPhonebookDoc doc;  // an unprotected data file
       ASSERT_TRUE(doc.NewDataFile(u"\\My Documents\\Phone.klf", u""));

@@ -193,9 +193,9 @@ TEST_F(SettingSheet, PagesNeverShownKeepTheirs) {
   StartPhone();
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(kKey);
-  reg.SetDword(*key, u"ReceiveMode", 0);
-  reg.SetDword(*key, u"SMSSignature", 1);
-  reg.SetString(*key, u"SignatureContent", u"Gruss");
+  EXPECT_EQ(reg.SetDword(*key, u"ReceiveMode", 0), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetDword(*key, u"SMSSignature", 1), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetString(*key, u"SignatureContent", u"Gruss"), platform::RegResult::Ok);
   page->LoadSettings();
   const bool autoBefore = frame->GetPhoneLink()->GetAutoDownloadSms();
   RunSheet(
@@ -259,7 +259,7 @@ TEST_F(SettingSheet, ServiceCentreReadAndWrittenInEveryFormAndFailure) {
     if (c.fault == 1) sim->AddFault({phonesim::FaultKind::Silence, "+CSCA", 0, -1});
     if (c.fault == 2) sim->AddFault({phonesim::FaultKind::Error, "+CSCA", 0, -1, 0, "+CMS ERROR: 500"});
     sim->ClearTranscript();
-    reg.DeleteValue(*reg.CreateKey(kKey), u"SMSCenter");
+    EXPECT_EQ(reg.DeleteValue(*reg.CreateKey(kKey), u"SMSCenter"), platform::RegResult::Ok);
     RunSheet([&](CSMSSettingSheet& s) {
       CSMSSettingPage& g = s.m_general;
       driver.SetText(*g.GetDlgItem(CSMSSettingPage::kCentreEdit), c.typed);
@@ -339,7 +339,7 @@ TEST_F(SettingSheet, EveryValidityChoiceAndTheReportReachTheSentPdu) {
 
 TEST_F(SettingSheet, ANewDataPathNeverCostsData) {
   StartPhone();
-  platform::CreateDeviceFolders(u"\\My Documents\\Messages");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\Messages"));
   const WString old = u"\\My Documents\\old.smf";
   testsupport::WriteFileBytes(*platform::ResolveDevicePath(old), {'k', 'e', 'e', 'p'});
   smstest::Received(page->Store(), 400, u"+4930111", u"Bleibt", smstest::Stamp(2025, 5, 2, 9, 0));
@@ -420,11 +420,11 @@ TEST_F(SettingSheet, GivesWayToAnExternalRequest) {
   std::optional<CUiHelper> helper;
   if (!theUiHelper) helper.emplace();
   auto& reg = platform::Registry::Instance();
-  reg.CreateKey(kDialerOidKey);
+  EXPECT_TRUE(reg.CreateKey(kDialerOidKey));
   CSMSSettingSheet sheet(nullptr);
   driver.Expect(Step::ForCaption(u"Settings").LetRun(5000));
   EXPECT_EQ(sheet.DoModal(), ui::IDCANCEL);
-  reg.DeleteKey(kDialerOidKey);
+  (void)reg.DeleteKey(kDialerOidKey);  // may be missing already
 }
 
 TEST_F(SettingSheet, PicturesOfThePages) {

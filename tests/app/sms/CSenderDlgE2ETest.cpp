@@ -51,7 +51,7 @@ class SenderE2E : public smstest::SmsPhonePage {
  protected:
   void SetUp() override {
     smstest::SmsPhonePage::SetUp();
-    platform::Registry::Instance().DeleteKey(CLastUsedNumbers::kDefaultKey);
+    (void)platform::Registry::Instance().DeleteKey(CLastUsedNumbers::kDefaultKey);  // may be missing already
   }
   static CSenderDlg& Of(ui::Dialog& d) { return dynamic_cast<CSenderDlg&>(d); }
   void Press(CSenderDlg& d, uint32_t id) { driver.Click(*d.GetDlgItem(id)); }
@@ -81,8 +81,8 @@ TEST_F(SenderE2E, TheCounterAndThePhoneAgreeForEveryText) {
   for (const auto& c : sendertest::CounterCases()) {
     SCOPED_TRACE(c.name);
     auto key = reg.CreateKey(kKey);
-    reg.SetDword(*key, u"SMSSignature", c.signature.empty() ? 0 : 1);
-    reg.SetString(*key, u"SignatureContent", c.signature);
+    EXPECT_EQ(reg.SetDword(*key, u"SMSSignature", c.signature.empty() ? 0 : 1), platform::RegResult::Ok);
+    EXPECT_EQ(reg.SetString(*key, u"SignatureContent", c.signature), platform::RegResult::Ok);
     page->LoadSettings();
     const size_t before = sim->SentMessages().size();
     CSenderDlg dialog(page, page);

@@ -33,7 +33,7 @@ class Sender : public smstest::SmsPage {
   void SetUp() override {
     smstest::SmsPage::SetUp();
     auto& reg = platform::Registry::Instance();
-    reg.DeleteKey(CLastUsedNumbers::kDefaultKey);
+    (void)reg.DeleteKey(CLastUsedNumbers::kDefaultKey);  // may be missing already
     CMainFrame::SetRecipientPickerCreator(+[](CNameNumberArray* list) -> ui::Dialog* {
       g_pickList = list;
       return new ui::Dialog(kPicker);
@@ -160,7 +160,7 @@ TEST_F(Sender, NumbersAreCleanedAndOnlyRealNumbersAreRecipients) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.typed));
-    reg.SetDword(*reg.CreateKey(kKey), u"Remove0", c.remove0);
+    EXPECT_EQ(reg.SetDword(*reg.CreateKey(kKey), u"Remove0", c.remove0), platform::RegResult::Ok);
     page->Store().DeleteAll();
     if (c.filed.empty()) driver.Expect(Step::ForMessage(kTextNoRecipientOrBody).Answer(ui::IDOK));
     Write([&](CSenderDlg& d) {

@@ -24,7 +24,7 @@ class FolderTable : public uitest::UiTest {
   void SetUp() override {
     uitest::UiTest::SetUp();
     std::filesystem::remove_all(*platform::ResolveDevicePath(kFile));
-    platform::Registry::Instance().DeleteKey(CSmsFolderTable::kRegistryKey);
+    (void)platform::Registry::Instance().DeleteKey(CSmsFolderTable::kRegistryKey);  // may be missing already
     table.AddFixedFolders();
   }
   std::vector<int> Numbers() const {
@@ -140,9 +140,9 @@ TEST_F(FolderTable, OlderFilesTakeTheRegistryFolders) {
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(CSmsFolderTable::kRegistryKey);
   ASSERT_TRUE(key);
-  reg.SetString(*key, u"730", u"Old B");
-  reg.SetString(*key, u"710", u"Old A");
-  reg.SetString(*key, u"500", u"Not mine");
+  EXPECT_EQ(reg.SetString(*key, u"730", u"Old B"), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetString(*key, u"710", u"Old A"), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetString(*key, u"500", u"Not mine"), platform::RegResult::Ok);
   ASSERT_TRUE(table.Load(kFile, true));
   EXPECT_EQ(Numbers(), (std::vector<int>{0, 300, 400, 500, 550, 600, 700, 730, 710}));
   EXPECT_EQ(table.NextFreeNumber(), 720);

@@ -431,6 +431,17 @@ TEST_F(SmsStore, ImportsRawRecordsCheckingEach) {
   EXPECT_EQ(store.Count(), 2u);
   ASSERT_TRUE(store.Save(u"\\smsdata.smf", false));
   EXPECT_FALSE(std::filesystem::exists(Host(u"\\PAVRINXO.DAT")));
+
+  // A file that cannot be read, or holds no message, is no import: nothing
+  // is taken and it stays after the save.
+  std::filesystem::create_directories(Host(u"\\PAVRINXS.DAT"));
+  EXPECT_FALSE(store.ImportRawFile(u"\\PAVRINXS.DAT", 400, true));
+  std::filesystem::remove(Host(u"\\PAVRINXS.DAT"));
+  testsupport::WriteFileBytes(Host(u"\\PAVRINXS.DAT"), std::vector<uint8_t>(2 * 484, 0xA7));
+  EXPECT_FALSE(store.ImportRawFile(u"\\PAVRINXS.DAT", 400, true));
+  EXPECT_EQ(store.Count(), 2u);
+  ASSERT_TRUE(store.Save(u"\\smsdata.smf", false));
+  EXPECT_TRUE(std::filesystem::exists(Host(u"\\PAVRINXS.DAT")));
 }
 
 TEST_F(SmsStore, ImportsPredefinedTextsOnce) {

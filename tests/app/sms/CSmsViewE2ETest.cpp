@@ -110,8 +110,8 @@ class SmsJobs : public smstest::SmsPage {
   void SetMode(uint32_t receiveMode, uint32_t readAll) {
     auto& reg = platform::Registry::Instance();
     auto key = reg.CreateKey(kKey);
-    reg.SetDword(*key, u"ReceiveMode", receiveMode);
-    reg.SetDword(*key, u"ReadAll", readAll);
+    EXPECT_EQ(reg.SetDword(*key, u"ReceiveMode", receiveMode), platform::RegResult::Ok);
+    EXPECT_EQ(reg.SetDword(*key, u"ReadAll", readAll), platform::RegResult::Ok);
     page->LoadSettings();
   }
   size_t Count(const std::string& needle) const {
@@ -161,7 +161,7 @@ TEST_F(SmsJobs, ReceiveInPeekModeThenReloadAllThenPostOffice) {
   EXPECT_EQ(Texts(page->Store(), 550), (std::vector<WString>{u"Entwurf", u"Gesendet"}));
   EXPECT_FALSE(page->ReloadAll());
   uint32_t readAll = 9;
-  platform::Registry::Instance().GetDword(*platform::Registry::Instance().OpenKey(kKey), u"ReadAll", &readAll);
+  EXPECT_EQ(platform::Registry::Instance().GetDword(*platform::Registry::Instance().OpenKey(kKey), u"ReadAll", &readAll), platform::RegResult::Ok);
   EXPECT_EQ(readAll, 0u);
 
   // Post office: everything is saved, then leaves the phone.

@@ -391,7 +391,7 @@ TEST_F(SmsView, LastFolderIsTakenOnlyWhenTheTableHasIt) {
   } cases[] = {{500, 500}, {3, 400}, {0, 400}, {720, 400}};
   for (const Case& c : cases) {
     page->SetCurrentFolder(400);
-    reg.SetDword(*key, u"LastSelectedListType", c.stored);
+    EXPECT_EQ(reg.SetDword(*key, u"LastSelectedListType", c.stored), platform::RegResult::Ok);
     page->LoadViewSettings();
     EXPECT_EQ(page->CurrentFolder(), c.folder) << c.stored;
   }

@@ -22,6 +22,8 @@
 #include "platform/text/CUnicodeTextFile.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/InputPanel.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/app/sms/SmsPageFixture.h"
 #include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
@@ -82,7 +84,7 @@ class KalumoLoad1 : public uitest::UiTest {
     ASSERT_TRUE(sim.Start(&error)) << error;
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Simulated"));
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf");
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", u"\\My Documents\\Simulated.klf"), platform::RegResult::Ok);
   }
   // Waits for the program to end, whatever ended it.
   bool WaitForEnd() {
@@ -106,7 +108,7 @@ TEST_F(KalumoLoad1, MessagesAndFoldersSurviveARestartNoneTwice) {
   phonesim::PhoneSim sim(std::move(state));
   ASSERT_NO_FATAL_FAILURE(StartPhone(sim));
   ASSERT_TRUE(testsupport::WriteSettingsForPhone(sim, u"\\My Documents\\Other"));
-  platform::CreateDeviceFolders(u"\\Windows");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
   {
     CUnicodeTextFile file;  // as the installer leaves it
     ASSERT_TRUE(file.Open(CSmsView::kPredefinedFile, TextFileAccess::Write, TextFileCreation::CreateAlways));
@@ -184,10 +186,28 @@ TEST_F(KalumoLoad1, MessagesAndFoldersSurviveARestartNoneTwice) {
   SmsRecordToBytes(outgoing.m_record, raw);
   testsupport::WriteFileBytes(*platform::ResolveDevicePath(CSmsView::kOutboxImport),
                               std::vector<uint8_t>(raw, raw + sizeof raw));
+  // And a Sent file that holds no message: told once, left as it is.
+  const std::vector<uint8_t> noise(2 * kSmsRecordSize, 0xA7);
+  testsupport::WriteFileBytes(*platform::ResolveDevicePath(CSmsView::kSentImport), noise);
   Quit(true);
 
+  driver.ClearLog();
+  driver.Expect(Step::ForMessage(kTextImportUnread).Snapshot("sms_import_unread").Answer(ui::IDOK));
   page = StartProgram();
   ASSERT_TRUE(page);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  auto told = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, u"The message file \\PAVRINXS.DAT could not be read, so its messages were not taken into the "
+                          u"message store. It is left as it is.");
+  ui::InputPanel::Show();
+  driver.Expect(Step::ForMessage(kTextImportUnread).Snapshot("sms_import_unread_panel_raised").Answer(ui::IDOK));
+  ui::MessageBox(Program().Frame(), told[0].text, told[0].caption, told[0].type, told[0].id);
+  ui::InputPanel::Hide();
+  // The frame takes the files again at every activation: no second box.
+  page->OnFrameActivated();
+  EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Message).size(), 2u);
+  EXPECT_EQ(testsupport::ReadFileBytes(*platform::ResolveDevicePath(CSmsView::kSentImport)), noise);
   CSmsStore& again = page->Store();
   ASSERT_TRUE(page->Folders().FindByName(u"Kept", &kept));
   EXPECT_EQ(page->Folders().Entries().size(), folders);
@@ -343,7 +363,7 @@ TEST_F(KalumoLoad1, SettingsSurviveTheRestartTheSheetAsksFor) {
   EXPECT_EQ(g_pProfile->NewMessageIndication != 0, !autoBefore);
   uint32_t remove0 = 0;
   auto& reg = platform::Registry::Instance();
-  reg.GetDword(*reg.OpenKey(CSmsView::kRegistryKey), u"Remove0", &remove0);
+  EXPECT_EQ(reg.GetDword(*reg.OpenKey(CSmsView::kRegistryKey), u"Remove0", &remove0), platform::RegResult::Ok);
   EXPECT_EQ(remove0, 1u);
   EXPECT_TRUE(driver.Failures().empty());
 

@@ -98,10 +98,10 @@ class SmsPage : public uitest::UiTest {
     uitest::UiTest::SetUp();
     InstallUiTextHooks(theTextStore);
     auto& reg = platform::Registry::Instance();
-    reg.DeleteKey(kKey);
-    reg.DeleteKey(CSmsStore::kRegistryKey);
-    platform::CreateDeviceFolders(u"\\My Documents");
-    platform::CreateDeviceFolders(u"\\Windows");
+    (void)reg.DeleteKey(kKey);  // may be missing already
+    (void)reg.DeleteKey(CSmsStore::kRegistryKey);  // may be missing already
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Windows"));
     for (const char16_t* f : {u"\\smsdata.smf", u"\\smsinfo.smf"})
       std::filesystem::remove_all(*platform::ResolveDevicePath(f));
     CMainFrame::SetPageCreator(0, +[]() -> CPageView* { return g_phonebook = new PhonebookProbe(); });
@@ -120,7 +120,7 @@ class SmsPage : public uitest::UiTest {
   void Start(const char16_t* lastFile = u"\\My Documents\\Home.klf", bool recordingPhone = true,
              const char16_t* word = u"Load1") {
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(kKey), u"TheLastFile", lastFile);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(kKey), u"TheLastFile", lastFile), platform::RegResult::Ok);
     frame = std::make_unique<CMainFrame>();
     frame->SetCommandLineWord(word);
     if (recordingPhone) {

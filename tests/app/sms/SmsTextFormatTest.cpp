@@ -68,7 +68,7 @@ class SmsTextFormat : public uitest::UiTest {
  protected:
   void SetUp() override {
     uitest::UiTest::SetUp();
-    platform::CreateDeviceFolders(u"\\My Documents");
+    EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
     folders.AddFixedFolders();
     target.AddFixedFolders();
   }
@@ -258,7 +258,7 @@ TEST_F(SmsTextFormat, FilesCarryTheMarkAndAreReadWithOrWithoutIt) {
   EXPECT_FALSE(back.ImportText(u"\\My Documents\\missing.txt", 0, target, &filed));
   EXPECT_FALSE(store.ExportText(u"\\Nowhere\\out.txt", -1, folders));
   // A folder of that name is no file to write.
-  platform::CreateDeviceFolders(u"\\My Documents\\dir.txt");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents\\dir.txt"));
   EXPECT_FALSE(store.ExportText(u"\\My Documents\\dir.txt", -1, folders));
 }
 

@@ -516,7 +516,7 @@ TEST_F(SmsTransfer, TheExchangeFileOpensWriteSmsForItsContactsOnce) {
     }
   }
   auto& reg = platform::Registry::Instance();
-  reg.SetDword(*reg.CreateKey(kKey), u"RemoveX", 1);
+  EXPECT_EQ(reg.SetDword(*reg.CreateKey(kKey), u"RemoveX", 1), platform::RegResult::Ok);
   Start(u"\\My Documents\\Home.klf", true, u"Load0");
   ASSERT_NE(frame->m_nCurrentPage, CSmsView::kPageIndex);
   // As another program writes it: one count above the lines it has, and an

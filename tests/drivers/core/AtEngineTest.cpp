@@ -239,7 +239,7 @@ TEST_F(AtEngine, InitialisationTranscripts) {
     dRegKey key(u"SOFTWARE\\Kelto\\Dorsan");
     if (c.errorLevel == kNoLevel) {
       auto& reg = platform::Registry::Instance();
-      if (auto id = reg.OpenKey(u"SOFTWARE\\Kelto\\Dorsan")) reg.DeleteValue(*id, u"ErrorLevel");
+      if (auto id = reg.OpenKey(u"SOFTWARE\\Kelto\\Dorsan")) (void)reg.DeleteValue(*id, u"ErrorLevel");  // may be missing
     } else {
       key.setDword(u"ErrorLevel", c.errorLevel);
     }

@@ -562,9 +562,9 @@ TEST_F(Dorsan02, AFullMemoryIsToldApartInEachErrorForm) {
     auto& reg = platform::Registry::Instance();
     auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan");
     if (c.errorLevel < 0)
-      reg.DeleteValue(*key, u"ErrorLevel");
+      EXPECT_EQ(reg.DeleteValue(*key, u"ErrorLevel"), platform::RegResult::Ok);
     else
-      reg.SetDword(*key, u"ErrorLevel", static_cast<uint32_t>(c.errorLevel));
+      EXPECT_EQ(reg.SetDword(*key, u"ErrorLevel", static_cast<uint32_t>(c.errorLevel)), platform::RegResult::Ok);
     StartPhoneWithQuirks(std::string("{\"phonebook_capacity\": 1, \"no_cmee\": ") + (c.noCmee ? "true" : "false") +
                          "}");
     sim->Access([](phonesim::CommandInterpreter& p) {

@@ -37,7 +37,7 @@ class ObexSerialLink {
   bool Open(const std::string& device) {
     if (!port_.Open(device)) return false;
     platform::LineSettings settings;
-    port_.Apply(settings);
+    if (!port_.Apply(settings)) return false;
     stop_ = false;
     reader_ = std::thread([this] { Read(); });
     return true;
@@ -54,7 +54,7 @@ class ObexSerialLink {
     std::unique_lock<std::mutex> lock(mutex_);
     text_.clear();
     lock.unlock();
-    port_.Write(line.data(), line.size());
+    (void)port_.Write(line.data(), line.size());  // one that fails shows as a missing answer
     lock.lock();
     platform::Clock::WaitFor(lock, changed_, waitMs, [&] {
       return text_.find("\r\nOK\r\n") != std::string::npos || text_.find("ERROR") != std::string::npos;
@@ -107,7 +107,7 @@ class ObexSerialLink {
     self->text_.clear();
     self->switching_ = true;
     lock.unlock();
-    self->port_.Write(self->switchCommand_.data(), self->switchCommand_.size());
+    (void)self->port_.Write(self->switchCommand_.data(), self->switchCommand_.size());  // as above
     lock.lock();
     bool ok = platform::Clock::WaitFor(lock, self->changed_, 20000, [&] { return self->obexMode_; });
     self->switching_ = false;

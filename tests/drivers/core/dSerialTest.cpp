@@ -187,10 +187,10 @@ TEST(dSerial, IrCommPortComesFromTheRegistry) {
   Pty pty;
   auto& reg = platform::Registry::Instance();
   auto other = *reg.CreateKey(u"Drivers\\Active\\01");
-  reg.SetString(other, u"Key", u"Drivers\\BuiltIn\\Serial");
+  EXPECT_EQ(reg.SetString(other, u"Key", u"Drivers\\BuiltIn\\Serial"), platform::RegResult::Ok);
   auto k = *reg.CreateKey(u"Drivers\\Active\\02");
-  reg.SetString(k, u"Key", u"Drivers\\BuiltIn\\IrCOMM");
-  reg.SetString(k, u"Name", pty.path);
+  EXPECT_EQ(reg.SetString(k, u"Key", u"Drivers\\BuiltIn\\IrCOMM"), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetString(k, u"Name", pty.path), platform::RegResult::Ok);
   ASSERT_TRUE(ir.openPort());
   EXPECT_EQ(std::u16string(ir.portName()), pty.path);
   termios t;

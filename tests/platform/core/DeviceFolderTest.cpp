@@ -52,7 +52,7 @@ TEST(DeviceFolder, StorageCards) {
   }
   fs::create_directories(dir / "Windows");  // shadowed by the root's folder
   folders.insert(folders.begin(), (dir / "Windows").string());
-  CreateDeviceFolders(u"\\Windows");
+  EXPECT_TRUE(CreateDeviceFolders(u"\\Windows"));
   SetStorageCardFolders(folders);
   auto cards = StorageCards();
   ASSERT_EQ(cards.size(), kMaxStorageCards);

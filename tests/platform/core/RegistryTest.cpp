@@ -19,8 +19,8 @@ TEST(Registry, KeysAreFoundWithoutCaseAndEnumerateInCreationOrder) {
   auto k = r.CreateKey(u"SOFTWARE\\Kelto\\Kalumo");
   ASSERT_TRUE(k);
   EXPECT_EQ(*r.OpenKey(u"software\\KELTO\\kalumo"), *k);
-  r.CreateKey(u"SOFTWARE\\Kelto\\Zeta");
-  r.CreateKey(u"SOFTWARE\\Kelto\\Alpha");
+  EXPECT_TRUE(r.CreateKey(u"SOFTWARE\\Kelto\\Zeta"));
+  EXPECT_TRUE(r.CreateKey(u"SOFTWARE\\Kelto\\Alpha"));
   auto parent = r.OpenKey(u"SOFTWARE\\KELTO");
   EXPECT_EQ(*r.SubKeyNames(*parent), (std::vector<WString>{u"Kalumo", u"Zeta", u"Alpha"}));
 }
@@ -89,7 +89,7 @@ TEST(Registry, AValueWrittenAsItStandsCommitsNothing) {
 TEST(Registry, RecursiveDeleteInvalidatesKeys) {
   auto& r = Registry::Instance();
   auto leaf = *r.CreateKey(u"A\\B\\C");
-  r.SetDword(leaf, u"x", 1);
+  EXPECT_EQ(r.SetDword(leaf, u"x", 1), platform::RegResult::Ok);
   EXPECT_TRUE(r.DeleteKey(u"a"));
   EXPECT_FALSE(r.KeyExists(u"A\\B"));
   EXPECT_EQ(r.SetDword(leaf, u"x", 2), RegResult::NotFound);
@@ -108,15 +108,15 @@ TEST(Registry, AKeyIsReplacedWithItsStringsAsOneOrNotAtAll) {
     const std::vector<WString> names = *r.ValueNames(*k);
     for (const WString& name : names) {
       WString text;
-      r.GetString(*k, name, &text);
+      EXPECT_EQ(r.GetString(*k, name, &text), platform::RegResult::Ok);
       out.emplace_back(name, text);
     }
     return out;
   };
   auto old = *r.CreateKey(path);
-  r.SetString(old, u"0", u"alt");
-  r.SetString(old, u"7", u"gone");
-  r.CreateKey(path + u"\\Sub");
+  EXPECT_EQ(r.SetString(old, u"0", u"alt"), platform::RegResult::Ok);
+  EXPECT_EQ(r.SetString(old, u"7", u"gone"), platform::RegResult::Ok);
+  EXPECT_TRUE(r.CreateKey(path + u"\\Sub"));
   const std::vector<std::pair<WString, WString>> list{{u"0", u"Yes"}, {u"1", u"No"}, {u"2", u"Later"}};
   ASSERT_TRUE(r.ReplaceKeyWithStrings(path, list));
   EXPECT_EQ(values(), list);
@@ -125,7 +125,7 @@ TEST(Registry, AKeyIsReplacedWithItsStringsAsOneOrNotAtAll) {
   EXPECT_FALSE(r.ReplaceKeyWithStrings(path, {{u"0", u"a"}, {u"0", u"b"}}));
   EXPECT_EQ(values(), list);
   // A key that was not there is made.
-  r.DeleteKey(path);
+  (void)r.DeleteKey(path);  // may be missing already
   ASSERT_TRUE(r.ReplaceKeyWithStrings(path, {}));
   EXPECT_TRUE(r.KeyExists(path));
   EXPECT_TRUE(values().empty());
@@ -162,7 +162,7 @@ TEST(Registry, ADamagedDatabaseIsNotReadable) {
     setenv("KALUMO_HOME", dir.c_str(), 1);
     Registry::Reset();
     auto& r = Registry::Instance();
-    for (int i = 0; i < 200; ++i) r.CreateKey(u"SOFTWARE\\Kelto\\Key" + Utf8ToUtf16(std::to_string(i)));
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(r.CreateKey(u"SOFTWARE\\Kelto\\Key" + Utf8ToUtf16(std::to_string(i))));
     EXPECT_TRUE(r.IsReadable());
     Registry::Reset();
     cut = testsupport::ReadFileBytes(dir / "registry.db");

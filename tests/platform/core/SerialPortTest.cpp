@@ -87,8 +87,8 @@ TEST(SerialPort, PortNamesMapToDevices) {
   EXPECT_FALSE(ResolvePortName(u"COM3:").has_value());
   auto& reg = Registry::Instance();
   auto k = *reg.CreateKey(u"Drivers\\Active\\05");
-  reg.SetString(k, u"Name", u"COM3:");
-  reg.SetString(k, u"Device", u"/dev/ttyUSB0");
+  EXPECT_EQ(reg.SetString(k, u"Name", u"COM3:"), platform::RegResult::Ok);
+  EXPECT_EQ(reg.SetString(k, u"Device", u"/dev/ttyUSB0"), platform::RegResult::Ok);
   EXPECT_EQ(*ResolvePortName(u"com3:"), "/dev/ttyUSB0");
   EXPECT_FALSE(ResolvePortName(u"").has_value());
 }
@@ -116,7 +116,7 @@ TEST(SerialPort, PublishedPortsAreFoundByDiscoveryAndByName) {
   EXPECT_EQ(dll, u"BtCeIf.dll");
   // Publishing again replaces what was published and keeps other keys.
   auto own = *reg.CreateKey(u"Drivers\\Active\\IrDA");
-  reg.SetString(own, u"Key", u"Drivers\\BuiltIn\\IrCOMM");
+  EXPECT_EQ(reg.SetString(own, u"Key", u"Drivers\\BuiltIn\\IrCOMM"), platform::RegResult::Ok);
   EXPECT_EQ(PublishSerialPorts({}, dev.string()).size(), 4u);
   EXPECT_EQ(*ResolvePortName(u"COM1:"), (dev / "ttyUSB2").string());
   EXPECT_FALSE(ResolvePortName(u"COM4:").has_value());

@@ -35,7 +35,7 @@ WString Repeat(char16_t c, size_t n) { return WString(n, c); }
 }  // namespace
 
 TEST(UnicodeTextFile, WritesEscapedFieldsAndReadsThemBack) {
-  platform::CreateDeviceFolders(u"\\Temp");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Temp"));
   CUnicodeTextFile w(u"\\Temp\\golden.txt", false);
   ASSERT_TRUE(w.IsOpen());
   EXPECT_TRUE(w.AddField(u"a,b"));
@@ -62,7 +62,7 @@ TEST(UnicodeTextFile, WritesEscapedFieldsAndReadsThemBack) {
 TEST(UnicodeTextFile, TextsRoundTripThroughFields) {
   const WString texts[] = {u"line\nfeed", u"carriage\rreturn", u"\r\n", u"back\\slash\\",
                            u"comma,", u" blanks at the ends\t", u"\"quoted\"", u"", u"x"};
-  platform::CreateDeviceFolders(u"\\Temp");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Temp"));
   {
     CUnicodeTextFile w(u"\\Temp\\round.txt", false);
     for (const WString& t : texts) ASSERT_TRUE(w.AddField(t));
@@ -187,7 +187,7 @@ TEST(UnicodeTextFile, LineLimits) {
   ASSERT_TRUE(f.ReadLine()) << "the rest of the line follows";
   EXPECT_EQ(f.CurrentLine(), u"zzz");
 
-  platform::CreateDeviceFolders(u"\\Temp");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Temp"));
   CUnicodeTextFile w(u"\\Temp\\limits-w.txt", false);
   EXPECT_TRUE(w.AddField(Repeat(u'a', 8445)));  // 8446 units with the comma
   EXPECT_FALSE(w.AddField(u"b"));
@@ -246,7 +246,7 @@ TEST(UnicodeTextFile, ClosedOrWrongModeChangesNothing) {
   EXPECT_FALSE(f.WriteLineBuffer());
   EXPECT_FALSE(f.Close());
 
-  platform::CreateDeviceFolders(u"\\Temp");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Temp"));
   CUnicodeTextFile w(u"\\Temp\\mode.txt", false);
   ASSERT_TRUE(w.AddField(u"kept"));
   EXPECT_FALSE(w.ReadLine());
@@ -261,7 +261,7 @@ TEST(UnicodeTextFile, ClosedOrWrongModeChangesNothing) {
 }
 
 TEST(UnicodeTextFile, OpenRefusesBadTargets) {
-  platform::CreateDeviceFolders(u"\\Temp\\dir");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Temp\\dir"));
   WriteDeviceFile("exists.txt", Utf16Bytes(u"old\r\n"));
   CUnicodeTextFile f;
   EXPECT_FALSE(f.Open(u"\\..\\..\\escape.txt", TextFileAccess::Write, TextFileCreation::CreateAlways));

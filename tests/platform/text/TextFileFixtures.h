@@ -1,6 +1,8 @@
 #pragma once
 // Byte fixtures for the text-file tests: UTF-16 little-endian files written
 // straight into the device root.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,7 +33,7 @@ inline std::filesystem::path HostPath(platform::WStringView devicePath) {
 
 // Writes bytes to "\Temp\<name>" and returns that device path.
 inline platform::WString WriteDeviceFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  platform::CreateDeviceFolders(u"\\Temp");
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\Temp"));
   platform::WString path = u"\\Temp\\" + platform::Utf8ToUtf16(name);
   testsupport::WriteFileBytes(HostPath(path), bytes);
   return path;
