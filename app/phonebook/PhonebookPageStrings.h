@@ -56,6 +56,8 @@ enum PhonebookPageText {
   kTextUnreadNames = 65361,
   kTextShortenedNames = 65362,
   kTextUnreadNameShown = 65363,
+  kTextPhoneFull = 65370,
+  kTextOutsideRange = 65371,
   kTextWrongPassword = 65406,
 };
 
