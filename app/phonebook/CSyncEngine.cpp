@@ -355,9 +355,9 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       // version of the other.
       int32_t parking = m_pLocal->GetParkingId();
       m_held.insert(s);
+      if (parking >= 0) s->SetId(parking);
       TellPhoneFull(s);
       if (parking < 0) continue;
-      s->SetId(parking);
       if (CLocalItem* taken = m_pLocal->Create(r->GetId())) {
         taken->CopyFrom(r);
         Touch(taken);

@@ -10,11 +10,14 @@
 // nothing on the handheld.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/CPhonebookDoc.h"
@@ -57,8 +60,9 @@ enum class Scenario {
 };
 enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
 
-// One case a scenario, a policy and a first run that ends one way.
-class SyncScenarios : public ::testing::TestWithParam<std::tuple<Scenario, int32_t, Cut>> {
+// A document synchronised with a simulated phone, each run as the page
+// runs it.
+class SyncFixture : public ::testing::Test {
  protected:
   void SetUp() override { platform::Clock::SetScale(0.05); }
   void TearDown() override {
@@ -220,6 +224,9 @@ class SyncScenarios : public ::testing::TestWithParam<std::tuple<Scenario, int32
   testsupport::FixedResolver resolver_;
 };
 
+// One case a scenario, a policy and a first run that ends one way.
+class SyncScenarios : public SyncFixture, public ::testing::WithParamInterface<std::tuple<Scenario, int32_t, Cut>> {};
+
 // The phone of every scenario: SIM 1-4 synchronised earlier, the phone's
 // own changes since, entries beyond SIM 200 and phone 1000, a number shown
 // with separators and a name the driver cannot decode.
@@ -243,7 +250,7 @@ phonesim::PhoneState ScenarioPhone() {
   return state;
 }
 
-void SyncScenarios::MixedScenario(int32_t policy, Cut cut) {
+void SyncFixture::MixedScenario(int32_t policy, Cut cut) {
   StartPhone(ScenarioPhone());
 
   // What the last synchronisation left: SIM 1-4 and the grouped entry.
@@ -305,7 +312,7 @@ void SyncScenarios::MixedScenario(int32_t policy, Cut cut) {
 // added on the handheld and SIM 1 was changed on both sides: one of the
 // added entries finds no room, and is told as such, until the user deletes
 // an entry.
-void SyncScenarios::MemoryFullScenario(int32_t policy, Cut cut) {
+void SyncFixture::MemoryFullScenario(int32_t policy, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.quirks.phonebookCapacity = 3;
   auto& sm = *state.FindPhonebook("SM");
@@ -348,7 +355,7 @@ void SyncScenarios::MemoryFullScenario(int32_t policy, Cut cut) {
 // The phone sends every name as plain text while UCS2 is selected: the
 // driver cannot decode one of them. Names the handheld has are kept, and
 // no name is ever written over with one that was not read.
-void SyncScenarios::UndecodableNamesScenario(int32_t policy, Cut cut) {
+void SyncFixture::UndecodableNamesScenario(int32_t policy, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.quirks.cpbrPlainNames = true;
   auto& sm = *state.FindPhonebook("SM");
@@ -394,7 +401,7 @@ void SyncScenarios::UndecodableNamesScenario(int32_t policy, Cut cut) {
 // renamed on the handheld is written; one whose number changed here, and
 // one the phone lost since, would go out with an empty name: they wait for
 // a name and are told.
-void SyncScenarios::UnreadNamesKeptScenario(int32_t, Cut cut) {
+void SyncFixture::UnreadNamesKeptScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   auto& sm = *state.FindPhonebook("SM");
   sm.size = 10;
@@ -457,7 +464,7 @@ void SyncScenarios::UnreadNamesKeptScenario(int32_t, Cut cut) {
 // The phone answers for SIM 2 with a line that is no entry. Entries added
 // on the handheld at 1 (where the phone added one too) and at 2 move, and
 // none of them to 2: the phone's entry there is never written over.
-void SyncScenarios::UnreadableLocationScenario(int32_t, Cut cut) {
+void SyncFixture::UnreadableLocationScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.quirks.cpbrGarbageAt = 2;
   auto& sm = *state.FindPhonebook("SM");
@@ -491,7 +498,7 @@ void SyncScenarios::UnreadableLocationScenario(int32_t, Cut cut) {
 
 // Names longer than the SIM's text length (14): the phone keeps them
 // shortened, the user is told, and the handheld keeps them whole in step.
-void SyncScenarios::LongNamesScenario(int32_t, Cut cut) {
+void SyncFixture::LongNamesScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   auto& sm = *state.FindPhonebook("SM");
   sm.size = 10;
@@ -534,7 +541,7 @@ void SyncScenarios::LongNamesScenario(int32_t, Cut cut) {
 // 15. Nothing beyond the range is written or taken as gone: 12-14 stay as
 // they are on both sides, told once; the entry added at 15 takes a location
 // the phone gives.
-void SyncScenarios::RangeShrinksScenario(int32_t, Cut cut) {
+void SyncFixture::RangeShrinksScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.quirks.reportedLocations = 10;
   auto& sm = *state.FindPhonebook("SM");
@@ -590,7 +597,7 @@ void SyncScenarios::RangeShrinksScenario(int32_t, Cut cut) {
 // handheld L10 at 10, the location the page offered. Neither is a version
 // of the other: P10 comes to the handheld, L10 waits there, told, until the
 // user makes room; then it is written and the memory is level.
-void SyncScenarios::PhoneFullScenario(int32_t, Cut cut) {
+void SyncFixture::PhoneFullScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   auto& sm = *state.FindPhonebook("SM");
   sm.size = 10;
@@ -638,7 +645,7 @@ void SyncScenarios::PhoneFullScenario(int32_t, Cut cut) {
 // meanwhile. Zoë is deleted on the phone and "Short Three" written; Dora's
 // deletion against the phone's rename is the conflict, and "Short Four"
 // is kept whatever it is settled to.
-void SyncScenarios::DeleteThenAddScenario(int32_t policy, Cut cut) {
+void SyncFixture::DeleteThenAddScenario(int32_t policy, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   auto& sm = *state.FindPhonebook("SM");
   sm.size = 10;
@@ -725,5 +732,163 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(CONFLICT_KEEP_HANDHELD),
                        ::testing::Values(Cut::None, Cut::Refused, Cut::LinkSilent, Cut::KilledBeforeSave)),
     CaseName);
+
+}  // namespace
+
+namespace {
+
+// A phone that offers these character sets, and the letters its names may
+// hold beside plain ones.
+struct CharsetPhone {
+  const char* name;
+  std::vector<std::string> charsets;
+  std::vector<std::u16string> letters;
+};
+
+void PrintTo(const CharsetPhone& c, std::ostream* os) { *os << c.name; }
+
+class SyncProperty : public SyncFixture, public ::testing::WithParamInterface<CharsetPhone> {};
+
+// Random edits on both sides of a SIM of 8 (adds at the location the page
+// offers, deletes, renames, the memory full, a delete then an add at the
+// same location), a sync after each step, checked against what was done:
+// both sides level but for entries told to wait for room, nothing lost that
+// neither side deleted or renamed, no entry twice, and the sync after
+// writes nothing. KALUMO_SYNC_SEED=n replays a run.
+TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
+  const CharsetPhone& kind = GetParam();
+  uint32_t seed = 20261217;
+  if (const char* given = std::getenv("KALUMO_SYNC_SEED")) seed = static_cast<uint32_t>(std::strtoul(given, nullptr, 10));
+  std::mt19937 random(seed);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = kind.charsets;
+  state.FindPhonebook("SM")->size = 8;
+  state.FindPhonebook("SM")->entries.clear();
+  StartPhone(state);
+  resolver_ = testsupport::FixedResolver(seed % 2 ? CONFLICT_KEEP_HANDHELD : CONFLICT_KEEP_PHONE);
+
+  int serial = 0;
+  auto freshName = [&] {
+    std::u16string base = pick(2) && !kind.letters.empty() ? kind.letters[pick(kind.letters.size())] : u"Ab";
+    return base + platform::Utf8ToUtf16(std::to_string(++serial));
+  };
+  // Names added and since left alone by both sides: each must be on both
+  // sides once.
+  std::set<WString> untouched;
+  auto live = [&] {
+    std::vector<CPhonebookItem*> out;
+    for (CPhonebookItem* item : doc_->AllItems())
+      if (!item->GetFlag(ITEM_DELETED) && doc_->IsLocationInRange(MEMORY_SIM, item->m_entry.m_nLocation))
+        out.push_back(item);
+    return out;
+  };
+  auto forget = [&](const char16_t* name) { untouched.erase(name ? WString(name) : WString()); };
+  auto addHere = [&](int location) {
+    WString name = freshName();
+    if (Put(MEMORY_SIM, location, name.c_str(), platform::Utf8ToUtf16("+49301" + std::to_string(serial)).c_str()))
+      untouched.insert(name);
+  };
+
+  for (int step = 0; step < 14; ++step) {
+    for (size_t op = 0, ops = 1 + pick(3); op < ops; ++op) {
+      std::vector<CPhonebookItem*> mine = live();
+      switch (pick(7)) {
+        case 0:
+        case 1: {  // Add... at the location the page offers
+          int location = doc_->GetFreeLocation(MEMORY_SIM);
+          if (location > 0) addHere(location);
+          break;
+        }
+        case 2:  // delete here
+          if (!mine.empty()) {
+            CPhonebookItem* item = mine[pick(mine.size())];
+            forget(item->m_entry.GetName());
+            doc_->DeleteEntry(item->m_entry);
+          }
+          break;
+        case 3:  // delete, then an add at that location
+          if (!mine.empty()) {
+            CPhonebookItem* item = mine[pick(mine.size())];
+            forget(item->m_entry.GetName());
+            int location = item->m_entry.m_nLocation;
+            doc_->DeleteEntry(item->m_entry);
+            addHere(location);
+          }
+          break;
+        case 4:  // rename here
+          if (!mine.empty()) {
+            CPhonebookItem* item = mine[pick(mine.size())];
+            forget(item->m_entry.GetName());
+            Edit(item, freshName().c_str());
+          }
+          break;
+        default:  // the phone's own add, delete or rename
+          sim_->Access([&](phonesim::CommandInterpreter& p) {
+            auto& book = *p.State().FindPhonebook("SM");
+            std::vector<int> held;
+            for (auto& [location, e] : book.entries) held.push_back(location);
+            int what = static_cast<int>(pick(3));
+            if (what == 0 || held.empty()) {
+              int free = book.FirstFree();
+              if (free == 0) return;
+              WString name = freshName();
+              book.entries[free] = {free, "+49302" + std::to_string(serial), 145, name};
+              untouched.insert(name);
+              return;
+            }
+            phonesim::PhonebookEntry& e = book.entries[held[pick(held.size())]];
+            untouched.erase(e.name);
+            if (what == 1)
+              book.entries.erase(e.index);
+            else
+              e.name = freshName();
+          });
+          break;
+      }
+    }
+    // Where the handheld deleted an entry, a location cannot tell the
+    // phone's new entry from a change of the deleted one: a conflict, which
+    // the policy settles.
+    for (auto& [id, e] : Phone())
+      for (CPhonebookItem* item : doc_->AllItems())
+        if (item->GetId() == id && item->GetFlag(ITEM_DELETED)) untouched.erase(e.first);
+    Save();
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    const SyncReport& report = doc_->LastSyncReport();
+    EXPECT_TRUE(report.refused.empty());
+    std::set<int32_t> waiting;
+    for (const SyncReport::Refused& r : report.phoneFull) waiting.insert(r.id);
+
+    Side phone = Phone(), local = Local();
+    Side placed = local;
+    for (int32_t id : waiting) {
+      EXPECT_EQ(Local(true)[id].second.back(), '*') << "told waiting, but not pending";
+      placed.erase(id);
+    }
+    EXPECT_EQ(placed, phone);
+    for (const WString& name : untouched) {
+      EXPECT_NE(Where(local, name), 0) << platform::Utf16ToUtf8(name) << " lost on the handheld";
+      bool told = false;
+      for (const SyncReport::Refused& r : report.phoneFull) told |= r.name == name;
+      if (!told) EXPECT_NE(Where(phone, name), 0) << platform::Utf16ToUtf8(name) << " lost on the phone";
+    }
+    for (auto* side : {&phone, &local}) {
+      std::set<WString> names;
+      for (auto& [id, e] : *side) EXPECT_TRUE(names.insert(e.first).second) << platform::Utf16ToUtf8(e.first) << " twice";
+    }
+    ExpectQuietRun(MEDIA_SIM);
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterSets, SyncProperty,
+    ::testing::Values(CharsetPhone{"AllSets", {"GSM", "IRA", "UCS2", "UTF-8", "HEX"}, {u"Zo\u00EB", u"\u0418\u0432", u"\u674E"}},
+                      CharsetPhone{"GsmAndUcs2", {"GSM", "UCS2"}, {u"\u0141u", u"\u00C9v"}},
+                      CharsetPhone{"GsmAndIra", {"GSM", "IRA"}, {}},
+                      CharsetPhone{"GsmOnly", {"GSM"}, {}}),
+    [](const ::testing::TestParamInfo<CharsetPhone>& info) { return std::string(info.param.name); });
 
 }  // namespace
