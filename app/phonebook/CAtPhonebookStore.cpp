@@ -49,7 +49,7 @@ CSyncItem* CAtPhonebookStore::Create(int32_t id) {
   auto record = std::make_unique<CPhoneRecord>();
   record->SetId(id);
   CPhoneRecord* r = record.get();
-  r->SetNameLimit(Status(r->Record().memory).maxNameLength);
+  r->SetNameLimit(Status(r->Record().memory).maxNameLength, Status(r->Record().memory).charsets);
   m_records.push_back(std::move(record));
   m_byId.emplace(r->GetId(), r);
   return r;
@@ -111,7 +111,7 @@ bool CAtPhonebookStore::ReadAll(int32_t) {
       if (r->unreadable) m_unread.insert(MakeLocationId(r->location, r->memory));
       auto record = std::make_unique<CPhoneRecord>(*r);
       CPhoneRecord* p = record.get();
-      p->SetNameLimit(Status(r->memory).maxNameLength);
+      p->SetNameLimit(Status(r->memory).maxNameLength, Status(r->memory).charsets);
       m_records.push_back(std::move(record));
       m_byId.emplace(p->GetId(), p);
     }
@@ -183,8 +183,12 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
     return true;
   }
   r->SetFlag(ITEM_TOUCHED, 0);
-  if (!r->Record().deleted && r->KeptName() != r->EntryName())
-    m_shortened.push_back({r->GetId(), r->EntryName(), r->KeptName()});
+  if (!r->Record().deleted) {
+    // The driver leaves in the record what the phone keeps of the name.
+    const PhonebookRecord& written = r->Record();
+    platform::WString kept(written.name, platform::TextLength(written.name, kPbNameUnits));
+    if (kept != r->EntryName()) m_shortened.push_back({r->GetId(), r->EntryName(), kept});
+  }
   if (m_pProgress) {
     ProgressStatus::Snapshot s = m_pProgress->Get();
     ++s.current;
