@@ -887,8 +887,9 @@ INSTANTIATE_TEST_SUITE_P(
     CharacterSets, SyncProperty,
     ::testing::Values(CharsetPhone{"AllSets", {"GSM", "IRA", "UCS2", "UTF-8", "HEX"}, {u"Zo\u00EB", u"\u0418\u0432", u"\u674E"}},
                       CharsetPhone{"GsmAndUcs2", {"GSM", "UCS2"}, {u"\u0141u", u"\u00C9v"}},
-                      CharsetPhone{"GsmAndIra", {"GSM", "IRA"}, {}},
-                      CharsetPhone{"GsmOnly", {"GSM"}, {}}),
+                      CharsetPhone{"GsmAndIra", {"GSM", "IRA"}, {u"P@", u"\u00E9v"}},
+                      CharsetPhone{"GsmAndLatin1", {"GSM", "8859-1"}, {u"P@", u"\u00D8y"}},
+                      CharsetPhone{"GsmOnly", {"GSM"}, {u"\u00E9v", u"\u00DF", u"\u00D8y"}}),
     [](const ::testing::TestParamInfo<CharsetPhone>& info) { return std::string(info.param.name); });
 
 }  // namespace
