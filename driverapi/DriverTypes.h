@@ -212,6 +212,7 @@ struct PhonebookStatus {
   int32_t last;
   int32_t maxNameLength;
   int32_t maxNumberLength;
+  uint32_t charsets;  // PhonebookCharset bits names are written in; 0: not known
 };
 
 struct PhonebookList {

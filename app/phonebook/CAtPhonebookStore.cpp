@@ -51,7 +51,7 @@ CSyncItem* CAtPhonebookStore::Create(int32_t id) {
   auto record = std::make_unique<CPhoneRecord>();
   record->SetId(id);
   CPhoneRecord* r = record.get();
-  r->SetNameLimit(Status(r->Record().memory).maxNameLength);
+  r->SetNameLimit(Status(r->Record().memory).maxNameLength, Status(r->Record().memory).charsets);
   m_records.push_back(std::move(record));
   m_byId.emplace(r->GetId(), r);
   return r;
@@ -76,14 +76,24 @@ bool CAtPhonebookStore::ReadAll(int32_t) {
   if (!m_pPhone->BeginSession(SESSION_PHONEBOOK, 0)) return false;
   bool ok = true;
   std::map<int32_t, int32_t> limits;
+  std::map<int32_t, std::pair<int32_t, int32_t>> ranges;
   for (int32_t memory : {m_nPhoneSelection, m_nSimSelection}) {
     if (memory == kNotSelected) continue;
     PhonebookRecord* before = list.tail;
     list.memory = memory;
+    list.first = list.last = 0;
     if (Cancelled() || !m_pPhone->ReadPhonebookMemory(&request, 0)) {
       ok = false;
       break;
     }
+    // What lies outside the locations read is unknown, however much the
+    // handheld holds there (a phone whose range shrank keeps its entries
+    // beyond). An empty memory's read names no locations: its status does.
+    const PhonebookStatus& status = Status(memory);
+    if (list.last >= list.first && list.last > 0)
+      ranges[memory] = {list.first, list.last};
+    else if (status.last >= status.first && status.last > 0)
+      ranges[memory] = {status.first, status.last};
     // Such a phone's read ends at the first empty location: what lies
     // beyond was never seen.
     if (memory == MEM_ME && g_pProfile && g_pProfile->StopAtFirstEmpty) {
@@ -103,21 +113,44 @@ bool CAtPhonebookStore::ReadAll(int32_t) {
       if (r->unreadable) m_unread.insert(MakeLocationId(r->location, r->memory));
       auto record = std::make_unique<CPhoneRecord>(*r);
       CPhoneRecord* p = record.get();
-      p->SetNameLimit(Status(r->memory).maxNameLength);
+      p->SetNameLimit(Status(r->memory).maxNameLength, Status(r->memory).charsets);
       m_records.push_back(std::move(record));
       m_byId.emplace(p->GetId(), p);
     }
     m_readLimit = limits;
+    m_readRange = ranges;
     m_bReadDone = 1;
   }
   FreePhonebookList(list);
   return ok;
 }
 
+namespace {
+
+int32_t MemoryOfId(int32_t id) { return (id & kSimLocationBit) ? MEM_SM : (id & kPhoneLocationBit) ? MEM_ME : -1; }
+
+}  // namespace
+
 bool CAtPhonebookStore::WasRead(int32_t id) {
-  int32_t memory = (id & kSimLocationBit) ? MEM_SM : (id & kPhoneLocationBit) ? MEM_ME : -1;
-  auto it = m_readLimit.find(memory);
+  if (IsOutsideRange(id)) return false;
+  auto it = m_readLimit.find(MemoryOfId(id));
   return it == m_readLimit.end() || (id & 0xFFFF) < it->second;
+}
+
+bool CAtPhonebookStore::IsOutsideRange(int32_t id) {
+  const int32_t memory = MemoryOfId(id);
+  int32_t first = 0, last = 0;
+  auto it = m_readRange.find(memory);
+  if (it != m_readRange.end()) {
+    first = it->second.first, last = it->second.second;
+  } else if (memory >= 0) {
+    // Nothing read (an upload): the range the phone's status gave.
+    const PhonebookStatus& status = Status(memory);
+    first = status.first, last = status.last;
+  }
+  if (last <= 0 || last < first) return false;
+  const int32_t location = id & 0xFFFF;
+  return location < first || location > last;
 }
 
 bool CAtPhonebookStore::HoldsUnread(CLocalItem* local) { return local && IsUnreadLocation(local->GetId()); }
@@ -162,8 +195,12 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
     return true;
   }
   r->SetFlag(ITEM_TOUCHED, 0);
-  if (!r->Record().deleted && r->KeptName() != r->EntryName())
-    m_shortened.push_back({r->GetId(), r->EntryName(), r->KeptName()});
+  if (!r->Record().deleted) {
+    // The driver leaves in the record what the phone keeps of the name.
+    const PhonebookRecord& written = r->Record();
+    platform::WString kept(written.name, platform::TextLength(written.name, kPbNameUnits));
+    if (kept != r->EntryName()) m_shortened.push_back({r->GetId(), r->EntryName(), kept});
+  }
   if (m_pProgress) {
     ProgressStatus::Snapshot s = m_pProgress->Get();
     ++s.current;

@@ -59,6 +59,7 @@ class CAtPhonebookStore : public virtual CPhoneStore {
   bool WasRead(int32_t id) override;
   bool HoldsUnread(CLocalItem* local) override;
   bool IsUnreadLocation(int32_t id) override { return m_unread.count(id) > 0; }
+  bool IsOutsideRange(int32_t id) override;
   int32_t UnreadCount() const override { return static_cast<int32_t>(m_unread.size()); }
 
   size_t Count() const { return m_records.size(); }
@@ -107,6 +108,8 @@ class CAtPhonebookStore : public virtual CPhoneStore {
   // Per memory, the first location the read did not reach (a phone that
   // stops at its first empty location); absent: the whole memory was read.
   std::map<int32_t, int32_t> m_readLimit;
+  // Per memory, the locations the read covered: the range the phone gave.
+  std::map<int32_t, std::pair<int32_t, int32_t>> m_readRange;
   // Location ids of entries the phone holds that the driver could not read.
   std::set<int32_t> m_unread;
   std::atomic<bool> m_bCancelled{false};

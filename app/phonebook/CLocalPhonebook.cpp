@@ -1,5 +1,6 @@
 #include "app/phonebook/CLocalPhonebook.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -115,13 +116,14 @@ int32_t CLocalPhonebook::GetFreeId() {
   return location < 0 ? -1 : MakeLocationId(location, m_nMemory);
 }
 
-int32_t CLocalPhonebook::GetUnheldId(const std::function<bool(int32_t)>& usable) {
+int32_t CLocalPhonebook::GetUnheldId(const std::function<bool(int32_t)>& usable,
+                                     const std::function<bool(CLocalItem*)>& freed) {
   int32_t first = 0, last = 0;
   GetRange(m_nMemory, first, last);
   if (last < first) return -1;
   std::vector<bool> held(static_cast<size_t>(last - first) + 1, false);
   for (auto& item : m_items) {
-    if (item->m_entry.GetMemory() != m_nMemory) continue;
+    if (item->m_entry.GetMemory() != m_nMemory || (freed && freed(item.get()))) continue;
     int32_t location = item->GetId() & 0xFFFF;
     if (location >= first && location <= last) held[static_cast<size_t>(location - first)] = true;
   }
@@ -130,6 +132,18 @@ int32_t CLocalPhonebook::GetUnheldId(const std::function<bool(int32_t)>& usable)
     int32_t id = MakeLocationId(first + static_cast<int32_t>(i), m_nMemory);
     if (!usable || usable(id)) return id;
   }
+  return -1;
+}
+
+int32_t CLocalPhonebook::GetParkingId() {
+  if (m_nMemory != MEMORY_PHONE && m_nMemory != MEMORY_SIM) return -1;
+  int32_t first = 0, last = 0;
+  GetRange(m_nMemory, first, last);
+  std::set<int32_t> held;
+  for (auto& item : m_items)
+    if (item->m_entry.GetMemory() == m_nMemory) held.insert(item->GetId() & 0xFFFF);
+  for (int32_t location = last + 1; location <= 0xFFFF; ++location)
+    if (!held.count(location)) return MakeLocationId(location, m_nMemory);
   return -1;
 }
 

@@ -32,7 +32,9 @@ class CLocalPhonebook : public virtual CLocalStore {
   CLocalItem* Create(int32_t id) override;
   CLocalItem* FindById(int32_t id) override;
   int32_t GetFreeId() override;
-  int32_t GetUnheldId(const std::function<bool(int32_t)>& usable) override;
+  int32_t GetUnheldId(const std::function<bool(int32_t)>& usable,
+                      const std::function<bool(CLocalItem*)>& freed = {}) override;
+  int32_t GetParkingId() override;
   CLocalItem* FindByLuid(const LuidKey* key) override;
   void RemoveItem(CLocalItem* item) override;
 

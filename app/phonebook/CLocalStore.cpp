@@ -34,7 +34,8 @@ void CLocalStore::RemoveItem(CLocalItem* item) {
   if (item) Remove(item->GetId());
 }
 
-int32_t CLocalStore::GetUnheldId(const std::function<bool(int32_t)>& usable) {
+int32_t CLocalStore::GetUnheldId(const std::function<bool(int32_t)>& usable,
+                                 const std::function<bool(CLocalItem*)>&) {
   int32_t id = GetFreeId();
   return id >= 0 && !FindById(id) && (!usable || usable(id)) ? id : -1;
 }

@@ -26,8 +26,15 @@ class CLocalStore {
   // The lowest free location of the current memory; -1 when it is full.
   virtual int32_t GetFreeId() = 0;
   // The lowest location of the current memory that no item holds, not even
-  // one waiting to be deleted, and that usable accepts; -1 when none.
-  virtual int32_t GetUnheldId(const std::function<bool(int32_t)>& usable);
+  // one waiting to be deleted, and that usable accepts; -1 when none. An
+  // item that freed accepts holds no location (a deletion settled in the
+  // run).
+  virtual int32_t GetUnheldId(const std::function<bool(int32_t)>& usable,
+                              const std::function<bool(CLocalItem*)>& freed = {});
+  // The lowest location above the current memory's range that no item
+  // holds: where an entry waits that the phone has no room for; -1 when
+  // none.
+  virtual int32_t GetParkingId() { return -1; }
 
   // The local item with the phone item's id (else a new one) takes its
   // content and is touched; null when none could be made.

@@ -9,6 +9,7 @@
 #include "app/shell/PhoneCapability.h"
 #include "app/shell/PhoneGlobals.h"
 #include "drivers/core/GsmAlphabet.h"
+#include "drivers/core/PhonebookText.h"
 
 using platform::WString;
 using platform::WStringView;
@@ -230,6 +231,7 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
   std::memcpy(e->m_phoneBlock, phone.m_phoneBlock, sizeof e->m_phoneBlock);
   if (phone.GetLuid()) e->SetLuid(phone.GetLuid());
   const int32_t limit = m_nNameLimit;
+  const uint32_t charsets = m_nCharsets;
   if (m_record.nameUnread) {
     // A name the phone sent but the driver could not read: a name the
     // handheld had in step stands for it. Where the handheld knows the
@@ -241,7 +243,9 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
     }
   } else {
     MergeText(e, &CPhonebookEntry::GetName, &CPhonebookEntry::SetName, Field(m_record.name, kPbNameUnits),
-              [limit](WStringView mine) { return PhoneCut(mine.substr(0, kPbNameUnits - 1), limit); });
+              [limit, charsets](WStringView mine) {
+                return PhoneCut(mine.substr(0, kPbNameUnits - 1), limit, charsets);
+              });
     e->SetUnreadName(nullptr);
   }
 
@@ -290,11 +294,8 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
   if (textItems[2]) MergeText(e, &CPhonebookEntry::GetNote, &CPhonebookEntry::SetNote, texts[2], cut30);
 }
 
-WString CPhoneRecord::KeptName() const {
-  return PhoneCut(WStringView(m_entryName).substr(0, kPbNameUnits - 1), m_nNameLimit);
-}
-
-WString CPhoneRecord::PhoneCut(WStringView name, int32_t limit) {
+WString CPhoneRecord::PhoneCut(WStringView name, int32_t limit, uint32_t charsets) {
+  if (charsets) return EncodePhonebookName(name, charsets, limit).kept;
   WString text(name);
   if (limit <= 0) return text;
   if (!IsGsmEncodable(text.c_str())) {

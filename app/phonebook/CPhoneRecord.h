@@ -33,14 +33,19 @@ class CPhoneRecord : public CSyncItem {
   bool MultiNumberMode() const;
   // The phone's text length for names in this record's memory (its
   // +CPBR/+CPBW text length); 0 when unknown.
-  void SetNameLimit(int32_t limit) { m_nNameLimit = limit; }
-  // The part of a name that the phone keeps: cut to its text length in the
-  // coding it is written in (GSM septets, else UCS2 characters).
-  static platform::WString PhoneCut(platform::WStringView name, int32_t limit);
-  // The entry's whole name as FromEntry took it, and the part of it that the
-  // phone keeps; they differ for a name the phone shortens.
+  // With it, the character sets the driver writes names in there
+  // (PhonebookCharset bits; 0 when it did not say).
+  void SetNameLimit(int32_t limit, uint32_t charsets) {
+    m_nNameLimit = limit;
+    m_nCharsets = charsets;
+  }
+  // The part of a name that the phone keeps: what the driver writes of it
+  // in those sets; without them, cut to the text length in the coding it is
+  // written in (GSM septets, else UCS2 characters).
+  static platform::WString PhoneCut(platform::WStringView name, int32_t limit, uint32_t charsets);
+  // The entry's whole name as FromEntry took it; after a write, the record's
+  // name is what the phone keeps of it.
   const platform::WString& EntryName() const { return m_entryName; }
-  platform::WString KeptName() const;
 
  private:
   PhonebookRecord m_record;
@@ -48,5 +53,6 @@ class CPhoneRecord : public CSyncItem {
   int32_t m_bDeleted = 0;
   int32_t m_nUnused = 0;
   int32_t m_nNameLimit = 0;
+  uint32_t m_nCharsets = 0;
   platform::WString m_entryName;
 };

@@ -74,6 +74,10 @@ class CPhoneStore {
   // True for a location id where the phone holds such an entry: no entry is
   // placed there.
   virtual bool IsUnreadLocation(int32_t) { return false; }
+  // True for a location id outside the range the phone gives (one it may
+  // still hold an entry at, unseen): nothing is written there, and it is
+  // never taken as empty.
+  virtual bool IsOutsideRange(int32_t) { return false; }
   // Entries the last read found but could not read, for the user.
   virtual int32_t UnreadCount() const { return 0; }
 };

@@ -79,7 +79,17 @@ std::vector<CPhonebookItem*> CPhonebookDoc::AllItems() const {
 }
 
 CPhonebookItem* CPhonebookDoc::FindItem(int32_t id) const {
-  return static_cast<CPhonebookItem*>(m_pLocal->FindById(id));
+  // A location may hold a new entry beside the deleted one it replaces: the
+  // new one is the entry there.
+  CPhonebookItem* found = nullptr;
+  CLocalPhonebook::Position pos;
+  for (m_pLocal->First(pos); !m_pLocal->AtEndAll(pos);) {
+    CPhonebookItem* item = m_pLocal->NextAll(pos);
+    if (item->GetId() != id) continue;
+    if (!item->GetFlag(ITEM_DELETED)) return item;
+    if (!found) found = item;
+  }
+  return found;
 }
 
 void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
@@ -115,6 +125,7 @@ void CPhonebookDoc::OnProfileChanged() {
   // Other settings may name another phone.
   m_nRangesLink = -1;
   m_bRangesRead = false;
+  m_toldOutsideRange.clear();
   if (const PhoneProfile* p = g_pProfile) {
     // A profile whose phone status was never read has no ranges yet: the
     // store keeps the ones it has rather than an empty range.
@@ -360,10 +371,9 @@ bool CPhonebookDoc::IsLocationInRange(int32_t memory, int32_t location) const {
 CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
   ++m_nEdits;
   const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
-  if (CPhonebookItem* existing = FindItem(id)) {
-    if (!existing->GetFlag(ITEM_DELETED)) return nullptr;
-    RemoveItem(existing);
-  }
+  // A deleted entry there stays beside the new one: its deletion still has
+  // to reach the phone.
+  if (CPhonebookItem* existing = FindItem(id); existing && !existing->GetFlag(ITEM_DELETED)) return nullptr;
   auto item = std::make_unique<CPhonebookItem>(entry);
   item->SetFlag(ITEM_ADDED, 1);
   item->m_nShownKind = entry.m_nPreferredKind;
@@ -968,6 +978,9 @@ void CPhonebookDoc::AddToReport(const SyncReport& report, CPhoneInterface* phone
   m_syncReport.shortened.insert(m_syncReport.shortened.end(), report.shortened.begin(), report.shortened.end());
   // A read cut by the link's end is a lost connection, told as such.
   if (report.readCut && (!phone || phone->IsConnected())) m_syncReport.readCut = true;
+  m_syncReport.phoneFull.insert(m_syncReport.phoneFull.end(), report.phoneFull.begin(), report.phoneFull.end());
+  m_syncReport.outsideRange.insert(m_syncReport.outsideRange.end(), report.outsideRange.begin(),
+                                   report.outsideRange.end());
 }
 
 void CPhonebookDoc::EndMemoryRun() {
@@ -976,8 +989,10 @@ void CPhonebookDoc::EndMemoryRun() {
     // A full memory is an entry without room; any other refusal is named.
     SyncReport refusals;
     for (const CAtPhonebookStore::Refusal& r : m_pAtStore->Refusals()) {
-      if (r.noRoom)
+      if (r.noRoom) {
         ++refusals.notPlaced;
+        refusals.phoneFull.push_back({r.id, r.name, 0});
+      }
       else if (r.nameUnread)
         refusals.unreadNames.push_back({r.id, r.name, 0});
       else
@@ -1067,6 +1082,14 @@ int CPhonebookDoc::SyncMemories() {
     if (!ok) break;
     (memory == MEMORY_PHONE ? m_nPhonePending : m_nSimPending) = m_pMemoryRun->GetPendingCount();
   }
+  // Entries outside the phone's range are told once, not at every run,
+  // until they are inside again.
+  std::set<int32_t> outside;
+  std::vector<SyncReport::Refused> untold;
+  for (const SyncReport::Refused& e : m_syncReport.outsideRange)
+    if (outside.insert(e.id).second && !m_toldOutsideRange.count(e.id)) untold.push_back(e);
+  m_syncReport.outsideRange = std::move(untold);
+  m_toldOutsideRange = std::move(outside);
   m_pMemoryRun->Close();
   if (!ok) {
     EndMemoryRun();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "app/phonebook/CPhoneSyncSession.h"
@@ -225,6 +226,8 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_nSyncMode = 0;
   int32_t m_bPending = 0;
   SyncReport m_syncReport;
+  // Entries outside the phone's range the user was told of.
+  std::set<int32_t> m_toldOutsideRange;
   std::vector<CPhonebookItem*> m_index;
   // Beside each index row: its item's place in the store at the build (the
   // order of ties) and the first character of the name its filter read,

@@ -849,7 +849,16 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
     tell(textId, platform::FormatText(LoadText(textId).c_str(), static_cast<int>(count), lines.c_str()));
   };
   // Entries that found no room keep their changes for a later run.
-  if (report.notPlaced > 0) tell(kTextSyncReport, platform::FormatText(LoadText(kTextSyncReport).c_str(), report.notPlaced));
+  if (!report.phoneFull.empty())
+    listed(kTextPhoneFull, report.phoneFull.size(),
+           [&](size_t i) { return report.phoneFull[i].name.empty() ? WString(u"-") : report.phoneFull[i].name; });
+  const int32_t unnamed = report.notPlaced - static_cast<int32_t>(report.phoneFull.size());
+  if (unnamed > 0) tell(kTextSyncReport, platform::FormatText(LoadText(kTextSyncReport).c_str(), unnamed));
+  if (!report.outsideRange.empty())
+    listed(kTextOutsideRange, report.outsideRange.size(), [&](size_t i) {
+      const SyncReport::Refused& r = report.outsideRange[i];
+      return platform::FormatText(u"%s: %s", place(r.id).c_str(), r.name.empty() ? u"-" : r.name.c_str());
+    });
   if (report.skippedCards > 0)
     tell(kTextSkippedCards, platform::FormatText(LoadText(kTextSkippedCards).c_str(), report.skippedCards));
   if (report.partlyReadCards > 0)

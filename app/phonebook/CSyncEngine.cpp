@@ -41,6 +41,12 @@ void TakePhoneFields(CLocalItem* local, CSyncItem* phone) {
   local->FromEntry(&merged);
 }
 
+WString NameOf(CLocalItem* item) {
+  CPhonebookEntryEx e;
+  item->ToEntry(&e);
+  return e.GetName() ? WString(e.GetName()) : WString();
+}
+
 }  // namespace
 
 void MergePhoneFields(CLocalItem* local, CSyncItem* phone, CPhonebookEntry* merged) {
@@ -80,6 +86,56 @@ void CSyncEngine::Placed(CLocalItem* item, bool ok) {
     ++m_report.notPlaced;
 }
 
+void CSyncEngine::Conflict(CLocalItem* item) {
+  m_pConflicts->Add(item);
+  m_inConflict.insert(item);
+}
+
+void CSyncEngine::TellPhoneFull(CLocalItem* item) {
+  ++m_report.notPlaced;
+  m_report.phoneFull.push_back({item->GetId(), NameOf(item), 0});
+}
+
+int32_t CSyncEngine::FreeLocationFor(CLocalItem*) {
+  auto usable = [this](int32_t id) {
+    CSyncItem* p = m_pPhone->FindById(id);
+    return m_pPhone->WasRead(id) && !m_pPhone->IsUnreadLocation(id) && (!p || Flag(p, ITEM_DELETED));
+  };
+  // A deletion this run settles frees its location: the entry written there
+  // replaces the phone's in the same write. One still in question (a
+  // conflict, a skip, a location not read) holds it.
+  auto freed = [this](CLocalItem* l) {
+    if (!Flag(l, ITEM_DELETED) || m_inConflict.count(l) || m_held.count(l) || m_skipped.count(l) ||
+        m_replacedBy.count(l))
+      return false;
+    CSyncItem* p = m_pPhone->FindById(l->GetId());
+    return !p || Flag(p, ITEM_DELETED);
+  };
+  // A location empty on both sides first; one a deletion frees only when the
+  // phone has no other.
+  int32_t id = m_pLocal->GetUnheldId(usable);
+  return id >= 0 ? id : m_pLocal->GetUnheldId(usable, freed);
+}
+
+void CSyncEngine::TellOutsideRange(CLocalItem* item) {
+  m_report.outsideRange.push_back({item->GetId(), NameOf(item), 0});
+}
+
+void CSyncEngine::Relocate(CLocalItem* item) {
+  int32_t free = FreeLocationFor(item);
+  if (free >= 0) {
+    item->SetId(free);
+    ++m_report.moved;
+    return;
+  }
+  // The phone is full: the entry waits above the range, out of the way of
+  // what the phone holds, until a later run finds room.
+  int32_t parking = m_pLocal->GetParkingId();
+  if (parking >= 0) item->SetId(parking);
+  m_held.insert(item);
+  TellPhoneFull(item);
+}
+
 bool CSyncEngine::PushUpdate(CLocalItem* item) { return m_pPhone->UpdateFrom(item) != nullptr; }
 bool CSyncEngine::PushDelete(CLocalItem* item) { return m_pPhone->MarkDeleted(item) != nullptr; }
 
@@ -99,6 +155,8 @@ bool CSyncEngine::Start(int32_t level, int32_t mode, CLocalStore* local, CPhoneS
   m_skipped.clear();
   m_held.clear();
   m_replacedBy.clear();
+  m_inConflict.clear();
+  m_fromPhone.clear();
   if (!m_pConflicts) m_pConflicts = std::make_unique<CConflictList>();
   m_pConflicts->Reset();
   bool ok = level == STORE_LUID ? SyncIrmc() : SyncIndexed();
@@ -124,9 +182,12 @@ bool CSyncEngine::SyncIndexed() {
         unreadable.insert(r->GetId());
         m_report.unreadable.push_back(r->GetId());
       }
-    for (CLocalItem* item : LocalItems())
+    for (CLocalItem* item : LocalItems()) {
       if (m_pPhone->WasRead(item->GetId()) && !unreadable.count(item->GetId()) && !m_pPhone->HoldsUnread(item))
         m_pLocal->RemoveItem(item);
+      else if (m_pPhone->IsOutsideRange(item->GetId()))
+        TellOutsideRange(item);
+    }
     for (CSyncItem* r : PhoneItems()) {
       if (IsCancelled()) return false;
       if (Flag(r, ITEM_DELETED) || r->IsUnreadable()) continue;
@@ -147,6 +208,10 @@ bool CSyncEngine::SyncIndexed() {
     bool deleted = Flag(item, ITEM_DELETED);
     if (m_nMode == SYNC_MODE_UPLOAD_CHANGES && !deleted && !Changed(item)) continue;
     if (m_nMode != SYNC_MODE_UPLOAD_ALL && m_nMode != SYNC_MODE_UPLOAD_CHANGES) continue;
+    if (m_pPhone->IsOutsideRange(item->GetId())) {
+      TellOutsideRange(item);
+      continue;
+    }
     if (deleted) {
       // A live entry added at the same location replaces it instead; the
       // deleted entry itself is never written as live.
@@ -170,10 +235,11 @@ bool CSyncEngine::SyncIndexedTwoWay() {
   }
   std::vector<std::pair<CLocalItem*, CSyncItem*>> sameSpot;
   // Phone entries new to the handheld in this run, with their local items.
-  std::vector<std::pair<CLocalItem*, CSyncItem*>> fromPhone;
   // Entries added on the handheld where the phone holds one it could not
   // read.
   std::vector<CLocalItem*> overUnreadable;
+  // Entries added where the handheld deleted one the phone changed since.
+  std::vector<CLocalItem*> displaced;
   for (CSyncItem* r : PhoneItems()) {
     if (IsCancelled()) return false;
     int32_t id = r->GetId();
@@ -193,6 +259,14 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       continue;
     }
     if (del && live) {
+      if (Flag(live, ITEM_ADDED) && !SamePhoneContent(live, r) && PhoneChanged(del, r)) {
+        // The phone changed the entry the handheld deleted: that is the
+        // conflict. The new entry is no version of it: it takes another
+        // location.
+        Conflict(del);
+        displaced.push_back(live);
+        continue;
+      }
       // Replaced by a live entry: it goes with that entry's fate (settled
       // by PushPending unless the replacement's conflict was skipped).
       m_replacedBy[del] = live;
@@ -211,7 +285,7 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       }
     } else if (del) {
       if (PhoneChanged(del, r))
-        m_pConflicts->Add(del);
+        Conflict(del);
       else
         Placed(del, PushDelete(del));
       continue;
@@ -225,7 +299,7 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       }
       s->CopyFrom(r);
       Touch(s);
-      fromPhone.emplace_back(s, r);
+      m_fromPhone.emplace_back(s, r);
       continue;
     }
     CLocalItem* s = live;
@@ -247,17 +321,14 @@ bool CSyncEngine::SyncIndexedTwoWay() {
     } else if (Flag(s, ITEM_ADDED) && !del) {
       sameSpot.emplace_back(s, r);
     } else {
-      m_pConflicts->Add(s);
+      Conflict(s);
     }
   }
+  for (CLocalItem* s : displaced) Relocate(s);
   // Added on both sides at one location: the handheld's entry moves to a
   // location that nothing holds on either side (a pending deletion still
   // holds its location: its conflict may bring the phone's entry back), so
   // neither overwrites the other.
-  auto usable = [this](int32_t id) {
-    CSyncItem* p = m_pPhone->FindById(id);
-    return m_pPhone->WasRead(id) && !m_pPhone->IsUnreadLocation(id) && (!p || Flag(p, ITEM_DELETED));
-  };
   // An entry added where the phone holds one it could not read moves the
   // same way, and nothing of the phone's is taken over.
   for (CLocalItem* s : overUnreadable) sameSpot.emplace_back(s, m_pPhone->FindById(s->GetId()));
@@ -266,21 +337,36 @@ bool CSyncEngine::SyncIndexedTwoWay() {
     // A run cut after the move reached the phone left the handheld's entry
     // there already: it takes that location instead of a second copy.
     CLocalItem* copy = nullptr;
-    for (auto& [c, rc] : fromPhone)
+    for (auto& [c, rc] : m_fromPhone)
       if (c && SamePhoneContent(s, rc)) {
         copy = c;
         c = nullptr;
         break;
       }
-    int32_t free = copy ? copy->GetId() : m_pLocal->GetUnheldId(usable);
-    CLocalItem* taken = free >= 0 && !unreadable ? m_pLocal->Create(r->GetId()) : nullptr;
+    int32_t free = copy ? copy->GetId() : FreeLocationFor(s);
     if (free < 0 && unreadable) {
-      ++m_report.notPlaced;
+      TellPhoneFull(s);
       m_held.insert(s);
       continue;
     }
+    if (free < 0) {
+      // The phone is full: its entry comes to the handheld at its location,
+      // and the handheld's waits above the range, pending; neither is a
+      // version of the other.
+      int32_t parking = m_pLocal->GetParkingId();
+      m_held.insert(s);
+      if (parking >= 0) s->SetId(parking);
+      TellPhoneFull(s);
+      if (parking < 0) continue;
+      if (CLocalItem* taken = m_pLocal->Create(r->GetId())) {
+        taken->CopyFrom(r);
+        Touch(taken);
+      }
+      continue;
+    }
+    CLocalItem* taken = !unreadable ? m_pLocal->Create(r->GetId()) : nullptr;
     if (!taken && !unreadable) {
-      m_pConflicts->Add(s);
+      Conflict(s);
       continue;
     }
     if (copy) m_pLocal->RemoveItem(copy);
@@ -436,10 +522,33 @@ void CSyncEngine::ApplyChoices() {
 void CSyncEngine::PushPending() {
   if (IsCancelled()) return;
   if (TwoWay()) {
+    if (m_nLevel != STORE_LUID) {
+      // A run cut after an entry added here reached the phone at another
+      // location (moved, or placed from beyond the range) left it there:
+      // the entry takes that location instead of a second copy.
+      std::set<CLocalItem*> gone;
+      for (CLocalItem* l : LocalItems()) {
+        if (gone.count(l)) continue;
+        if (Flag(l, ITEM_TOUCHED) || Flag(l, ITEM_DELETED) || !Flag(l, ITEM_ADDED) || m_skipped.count(l) ||
+            m_held.count(l))
+          continue;
+        for (auto& [c, rc] : m_fromPhone) {
+          if (!c || !SamePhoneContent(l, rc)) continue;
+          l->SetId(c->GetId());
+          gone.insert(c);
+          m_pLocal->RemoveItem(c);
+          c = nullptr;
+          Touch(l);
+          break;
+        }
+      }
+    }
     std::vector<CLocalItem*> items = LocalItems();
     std::set<int32_t> liveIds;
     for (CLocalItem* l : items)
       if (!Flag(l, ITEM_DELETED)) liveIds.insert(l->GetId());
+    // Entries added on the handheld outside the phone's range.
+    std::vector<CLocalItem*> toPlace;
     for (CLocalItem* l : items) {
       if (IsCancelled()) return;
       if (Flag(l, ITEM_TOUCHED) || m_skipped.count(l) || m_held.count(l)) continue;
@@ -452,6 +561,15 @@ void CSyncEngine::PushPending() {
           Placed(l, PushByLuid(l));
         else
           Touch(l);
+        continue;
+      }
+      if (m_pPhone->IsOutsideRange(l->GetId())) {
+        // Never written there: the phone may hold an entry of its own there,
+        // unseen. One the handheld added takes a location the phone gives.
+        if (!deleted && Flag(l, ITEM_ADDED))
+          toPlace.push_back(l);
+        else
+          TellOutsideRange(l);
         continue;
       }
       bool read = m_pPhone->WasRead(l->GetId());
@@ -468,6 +586,16 @@ void CSyncEngine::PushPending() {
         // Also restores an entry the phone lost.
         Placed(l, PushUpdate(l));
       }
+    }
+    for (CLocalItem* l : toPlace) {
+      if (IsCancelled()) return;
+      int32_t free = FreeLocationFor(l);
+      if (free < 0) {
+        TellPhoneFull(l);
+        continue;
+      }
+      l->SetId(free);
+      Placed(l, PushUpdate(l));
     }
   }
   PurgeLocal();

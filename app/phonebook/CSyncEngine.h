@@ -88,6 +88,14 @@ struct SyncReport {
   // object shorter than it announced, cut inside a card): the run stopped
   // before anything was changed on either side.
   bool readCut = false;
+  // Entries added on the handheld for which the phone has no free
+  // location: they stay on the handheld, pending, and the phone keeps its
+  // own entries.
+  std::vector<Refused> phoneFull;
+  // Entries at locations outside the range the phone gives now: kept on the
+  // handheld as they are, never written, and the phone's there never taken
+  // as gone.
+  std::vector<Refused> outsideRange;
 };
 
 class CSyncEngine {
@@ -139,6 +147,15 @@ class CSyncEngine {
   bool PushByLuid(CLocalItem* item);
   void Placed(CLocalItem* item, bool ok);
   bool PhoneWritePending(CLocalItem* item, const std::map<CLocalItem*, CSyncItem*>& partners);
+  void Conflict(CLocalItem* item);
+  // A location in the phone's range free on both sides for an entry added
+  // on the handheld; -1 when the phone is full.
+  int32_t FreeLocationFor(CLocalItem* item);
+  // Moves an entry added on the handheld to a free location (pushed later
+  // by PushPending); when there is none it waits above the range, told.
+  void Relocate(CLocalItem* item);
+  void TellPhoneFull(CLocalItem* item);
+  void TellOutsideRange(CLocalItem* item);
 
   // Conflicts the caller left alone in this run (skip or undecided).
   std::set<CLocalItem*> m_skipped;
@@ -146,6 +163,10 @@ class CSyncEngine {
   std::set<CLocalItem*> m_held;
   // Deleted items whose location a new local entry took, by that entry.
   std::map<CLocalItem*, CLocalItem*> m_replacedBy;
+  // Items listed as conflicts in this run.
+  std::set<CLocalItem*> m_inConflict;
+  // Phone entries new to the handheld in this run, with their local items.
+  std::vector<std::pair<CLocalItem*, CSyncItem*>> m_fromPhone;
 };
 
 // Whether the phone item already holds what the local item would put there

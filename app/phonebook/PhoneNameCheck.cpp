@@ -5,6 +5,7 @@
 
 #include "driverapi/PhoneProfile.h"
 #include "drivers/core/GsmAlphabet.h"
+#include "drivers/core/PhonebookText.h"
 
 NameWriting NameWritingOf(const PhoneProfile* profile) {
   if (!profile) return NameWriting::GsmOnly;
@@ -33,9 +34,7 @@ bool IsNameSendable(platform::WStringView name, NameWriting writing) {
   platform::WString text(name);
   std::vector<uint8_t> gsm(text.size() * 2 + 1);
   int n = Ucs2ToGsm(text.c_str(), gsm.data(), gsm.size());
-  for (int i = 0; i < n; ++i) {
-    uint8_t b = gsm[static_cast<size_t>(i)];
-    if (b < 0x20 || b == 0x7F || b == '"') return false;
-  }
+  for (int i = 0; i < n; ++i)
+    if (!IsCommandLineSafe(gsm[static_cast<size_t>(i)])) return false;
   return true;
 }

@@ -69,6 +69,11 @@ const BuiltinString kPhonebookPageStrings[] = {
      u"Give each a name on the handheld to write it:\r\n%s"},
     {kTextShortenedNames, u"Names the phone keeps shortened to its text length: %d\r\n%s"},
     {kTextUnreadNameShown, u"<Unreadable name>"},
+    {kTextPhoneFull,
+     u"The phone is full: %d entries stay on the handheld and are written once the phone has room:\r\n%s"},
+    {kTextOutsideRange,
+     u"Entries at locations outside the phone's range: %d. They are kept on the handheld as they are and not "
+     u"written to the phone:\r\n%s"},
     {kTextContactsGone,
      u"Entries whose Outlook contact was deleted: %d\r\n%s\r\nExport them to Outlook again?"},
 };

@@ -58,6 +58,8 @@ enum PhonebookPageText {
   kTextUnreadNames = 65361,
   kTextShortenedNames = 65362,
   kTextUnreadNameShown = 65363,
+  kTextPhoneFull = 65370,
+  kTextOutsideRange = 65373,
   kTextWrongPassword = 65406,
   kTextNotSentEntries = 65411,
   kTextDataFileDamaged = 65414,

@@ -103,8 +103,21 @@ void dATCmd::putByte(uint8_t byte) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++bytesIn_;
+    if (discardingLine_) {
+      // The rest of a line too long to hold is dropped up to its end, never
+      // read as a line of its own.
+      if (byte == '\n') discardingLine_ = false;
+      return;
+    }
     line_[linePos_++] = static_cast<char>(byte);
-    if (linePos_ >= sizeof line_) linePos_ = 0;  // a line without end is dropped
+    if (linePos_ >= sizeof line_ && byte != '\n') {
+      linePos_ = 0;
+      discardingLine_ = true;
+      // The waiting command's answer lost a line: it is no clean answer.
+      if (waiting_) answerCut_ = true;
+      dTrace(0, u"Answer line longer than the line buffer; dropped\n");
+      return;
+    }
     if (byte == '\n') {
       size_t end = linePos_ - 1;
       if (end > 0 && line_[end - 1] == '\r') --end;
@@ -214,9 +227,9 @@ void dATCmd::onLine(char* line, size_t length) {
         // Verbose errors (AT+CMEE=2): a full memory is the one reason the
         // phonebook tells apart from others.
         constexpr char kMemoryFull[] = "memory full";
-        if (i == text && line[2] == 'M' && length - text == sizeof kMemoryFull - 1 &&
+        if (i == text && length - text == sizeof kMemoryFull - 1 &&
             strncasecmp(line + text, kMemoryFull, sizeof kMemoryFull - 1) == 0)
-          phoneError = 20;
+          phoneError = line[3] == 'E' ? kCmeMemoryFull : kCmsMemoryFull;
       }
       if (!waiting_ || discardFinals_) {
         // Nobody waits for it: the late answer of a command given up, or
@@ -236,6 +249,8 @@ void dATCmd::onLine(char* line, size_t length) {
           }
         } else if (ok && commandIndex_ == AT_CMGL && pduFailed_ && !(target_.smsList && target_.smsList->head)) {
           result_ = RES_ERROR;
+        } else if (ok && answerCut_) {
+          result_ = RES_ERROR;  // a line of the answer was lost
         } else if (ok) {
           if ((commandIndex_ == AT_CMGL || commandIndex_ == AT_CMGR) && !headerSeen_)
             result_ = RES_EMPTY;
@@ -307,6 +322,13 @@ void dATCmd::parseResponse(int tableIndex) {
     case AT_CPMS: onCpms(s); break;
     case AT_CMTI: onCmti(s); break;
     case AT_CLIP: onClip(s); break;
+    case AT_CSCS:
+      // The test command's list; the read command names one set alone.
+      if (s.peek('(')) {
+        offeredCharsets_ = ParseCharsetList(s.text() + s.position(), s.length() - s.position());
+        charsetsKnown_ = offeredCharsets_ != 0;
+      }
+      break;
     default: break;
   }
 }
@@ -329,6 +351,7 @@ bool dATCmd::send(const char* bytes, size_t length) {
     promptSeen_ = false;
     pduPending_ = false;
     pduFailed_ = false;
+    answerCut_ = false;
     waiting_ = true;
   }
   // A new command line: an abort of the command before is over.
@@ -529,6 +552,9 @@ int dATCmd::connect(int quick) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     linePos_ = 0;
+    discardingLine_ = false;
+    offeredCharsets_ = 0;
+    charsetsKnown_ = false;
     final_ = true;
     waiting_ = false;
     resyncNeeded_ = false;
@@ -773,6 +799,13 @@ bool dATCmd::ensureCharset(const char* argument) {
 bool dATCmd::unicodePhonebook() const { return ReadDorsanDword(u"UnicodePB", 1) != 0; }
 
 void dATCmd::setCharset() {
+  // The sets the phone offers decide which one carries each name written.
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    offeredCharsets_ = 0;
+    charsetsKnown_ = false;
+  }
+  sendCommand(AT_CSCS, false, "=?");
   profile_->Ucs2Supported = 1;
   bool active = false;
   if (unicodePhonebook()) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "drivers/core/PhonebookLine.h"
 #include "drivers/core/dCmdEngine.h"
 #include "drivers/core/dFieldScanner.h"
 #include "platform/core/Clock.h"
@@ -118,10 +119,11 @@ class dATCmd : public dCmdEngine {
   void onCpms(dFieldScanner& s);
   void onCmti(dFieldScanner& s);
   void onClip(dFieldScanner& s);
-  // False when the phone's bytes are no name in the selected character set.
-  bool decodeName(const char* bytes, size_t length, char16_t* name);
-  bool parseCpbrEntry(dFieldScanner& s, PhonebookRecord& rec);
-  void decodeNumber(const char* bytes, size_t length, char* number, size_t size);
+  // How the phone sends +CPBR answers in the set it is in now.
+  CpbrCoding cpbrCoding() const;
+  // The sets the driver writes names in: those the phone offers (or, when
+  // it did not say, its GSM and the profile's set).
+  uint32_t writableCharsets() const;
   void appendReply(const char* line, size_t length);
   // Queues an event (under the lock) to be raised once the lock is released.
   void queueEvent(const DriverEvent& event, const char* text = nullptr);
@@ -136,6 +138,8 @@ class dATCmd : public dCmdEngine {
   // phone's own reason, +CME ERROR 25 (invalid characters in text string).
   DriverResult refuseName(const char16_t* why);
   static constexpr int kCmeInvalidCharacters = 25;
+  static constexpr int kCmeMemoryFull = 20;   // 07.07
+  static constexpr int kCmsMemoryFull = 322;  // 07.05
   DriverResult readPhonebookRange(PhonebookList* list);
   // Sequential reads of single locations are served from one range read
   // of the locations that follow (RES_OK: filled; RES_NOT_SUPPORTED: read
@@ -192,6 +196,8 @@ class dATCmd : public dCmdEngine {
   // Line assembly (reader thread).
   char line_[2048];
   size_t linePos_ = 0;
+  bool discardingLine_ = false;  // inside a line too long for line_
+  bool answerCut_ = false;       // the waiting command's answer lost such a line
 
   int rawArgLength_ = 0;
   int selectedMemory_ = MEM_UNKNOWN;
@@ -252,6 +258,8 @@ class dATCmd : public dCmdEngine {
   bool mtStore_ = false;
   char cachedSmsc_[kSmscNumberBytes] = {};
   std::string phoneCharset_;  // the "+CSCS" argument last accepted; empty: not known
+  uint32_t offeredCharsets_ = 0;  // PhonebookCharset bits of "+CSCS=?"
+  bool charsetsKnown_ = false;    // the phone listed them on this link
   platform::LocalTime firstAt_{};
   uint64_t firstAtTick_ = 0;
 

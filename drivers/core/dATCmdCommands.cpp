@@ -7,6 +7,8 @@
 #include "driverapi/PhoneProfile.h"
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/HexText.h"
+#include "drivers/core/PhonebookLine.h"
+#include "drivers/core/PhonebookText.h"
 #include "drivers/core/SmsPdu.h"
 #include "drivers/core/dATCmd.h"
 #include "drivers/core/dDriverLog.h"
@@ -29,7 +31,6 @@ void DropNumberSeparators(char* number, size_t size) {
 
 constexpr const char* kGsmCharset = "=\"GSM\"";
 constexpr const char* kUcs2Charset = "=\"UCS2\"";
-constexpr const char* kUtf8Charset = "=\"UTF-8\"";
 constexpr int kDefaultNameLimit = 12;
 constexpr int kDefaultNumberLimit = 20;
 constexpr int kMaxListed = 1000;  // messages one list may append
@@ -48,40 +49,11 @@ bool HasControlCharacter(const char16_t* name) {
   return false;
 }
 
-// Bytes that must not go raw inside a quoted argument: a quote closes it,
-// and a phone edits the command line before it parses it (V.250), so a
-// control byte (CR, LF, Ctrl-Z, ESC, the backspace 0x08 that is a GSM
-// "ò", the GSM "@" 0x00 it would drop) or DEL (GSM "à") would end the line
-// or eat the opening quote and let the rest be read as commands.
-bool HasLineEditingByte(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t b = bytes[i];
-    if (b < 0x20 || b == 0x7F || b == '"') return true;
-  }
-  return false;
-}
-
 size_t Units(const char16_t* text, size_t max) { return platform::TextLength(text, max); }
 
 template <class T>
 T* NewRecord() {
   return static_cast<T*>(std::calloc(1, sizeof(T)));
-}
-
-void CopyBounded(char* field, size_t size, const char* text, size_t length) {
-  size_t n = length < size - 1 ? length : size - 1;
-  std::memcpy(field, text, n);
-  field[n] = 0;
-}
-
-// "+" in front of a number the phone reports as international.
-void MakeInternational(char* number, size_t size) {
-  if (number[0] == '+' || number[0] == 0) return;
-  size_t len = strnlen(number, size - 1);
-  if (len + 2 > size) len = size - 2;
-  std::memmove(number + 1, number, len);
-  number[0] = '+';
-  number[len + 1] = 0;
 }
 
 // GSM 07.05 state word of a text-mode header; an unknown word counts as
@@ -93,18 +65,6 @@ int ReadStateWord(dFieldScanner& s) {
   for (int i = 0; i < 4; ++i)
     if (std::strcmp(state, kStates[i]) == 0) return i;
   return 0;
-}
-
-// End of a quoted field that starts at start: the first quote followed,
-// after blanks, by a "," or the end; the end when there is none.
-size_t ClosingQuote(const char* text, size_t start, size_t length) {
-  for (size_t p = start; p < length; ++p) {
-    if (text[p] != '"') continue;
-    size_t q = p + 1;
-    while (q < length && text[q] == ' ') ++q;
-    if (q == length || text[q] == ',') return p;
-  }
-  return length;
 }
 
 // The TPDU length of a PDU-mode +CMGR or +CMGL header, after its state:
@@ -210,6 +170,7 @@ DriverResult dATCmd::readPhonebookStatus(PhoneRequest* request) {
   }
   r = sendCommand(AT_CPBR, false, "=?");
   if (r != RES_OK) return failed(r);
+  status->charsets = writableCharsets();
   if ((status->flags & PBS_RANGE_VALID) && status->first >= 0 && status->first <= status->last &&
       status->last <= kMaxLocation) {
     knownRanges_[status->memory] = KnownRange{status->first, status->last};
@@ -388,88 +349,79 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
   }
   commandEvent(EVF_MEMORY | EVF_COUNTER, record->memory, 1);
 
-  std::string arg;
-  char head[80];
-  bool ucs2ForThisEntry = false;
   if (record->deleted) {
+    char head[16];
     std::snprintf(head, sizeof head, "=%03d", record->location);
-    arg = head;
-  } else {
-    record->number[kPbNumberBytes - 1] = 0;
-    record->name[kPbNameUnits - 1] = 0;
-    if (record->nameUnread || record->unreadable) {
-      dTrace(0, u"The phone's name of the entry was never read; not written\n");
-      return RES_WRITE_FAILED;
-    }
-    // The phone's own grouping of a number it sent ("+49 170-13") is no
-    // part of the dial string it takes back.
-    DropNumberSeparators(record->number, kPbNumberBytes);
-    if (record->number[0] && !IsDialString(record->number, "*#pwPW", kPbNumberBytes)) return RES_WRITE_FAILED;
-    if (HasControlCharacter(record->name)) return refuseName(u"The name holds a control character; not written\n");
-    if (static_cast<int>(std::strlen(record->number)) > numberLimit_) record->number[numberLimit_] = 0;
-    if (static_cast<int>(Units(record->name, kPbNameUnits)) > nameLimit_) record->name[nameLimit_] = 0;
-    int type = record->number[0] == '+' ? 145 : 129;
-    std::snprintf(head, sizeof head, "=%03d,\"%s\",%d,\"", record->location, record->number, type);
-    arg = head;
-    auto appendHex = [&] {
-      int keep = nameLimit_ / 2 - 1;
-      if (keep < 1) keep = 1;
-      char16_t cut[kPbNameUnits];
-      platform::CopyText(cut, kPbNameUnits, platform::WStringView(record->name, Units(record->name, kPbNameUnits)));
-      if (static_cast<int>(Units(cut, kPbNameUnits)) > keep) cut[keep] = 0;
-      char hex[kPbNameUnits * 4 + 1];
-      Ucs2ToHex(cut, hex, sizeof hex);
-      arg += hex;
-    };
-    uint8_t gsm[kPbNameUnits * 2 + 1];
-    size_t room = static_cast<size_t>(nameLimit_) + 1 < sizeof gsm ? static_cast<size_t>(nameLimit_) + 1 : sizeof gsm;
-    int gsmLength = Ucs2ToGsm(record->name, gsm, room);
-    if (gsmLength < 0) gsmLength = 0;
-    // What matters is the bytes on the line: in the GSM set "Ξ" is Ctrl-Z,
-    // "ò" a backspace and extension characters begin with ESC, so such a
-    // name goes as UCS2.
-    bool gsmUnsafe = HasLineEditingByte(gsm, static_cast<size_t>(gsmLength));
-    const char* cs = profileCharset();
-    if (profile_->Ucs2Active && cs && (gsmUnsafe || !IsGsmEncodable(record->name))) {
-      if (!ensureCharset(cs)) return RES_WRITE_FAILED;
-      if (std::strcmp(cs, kUtf8Charset) != 0) {
-        appendHex();
-      } else {
-        // Written over the old entry directly: emptying the location first
-        // would lose it when the write then fails.
-        char utf8[kPbNameUnits * 4];
-        int room8 = nameLimit_ - 1 < static_cast<int>(sizeof utf8) ? nameLimit_ - 1 : static_cast<int>(sizeof utf8);
-        int n = MLang::GetInstance()->FromUnicode(65001, record->name, 0, utf8, room8 > 0 ? room8 : 1);
-        if (n < 0) n = 0;
-        if (HasLineEditingByte(reinterpret_cast<const uint8_t*>(utf8), static_cast<size_t>(n)))
-          return refuseName(u"The name cannot go out in UTF-8 on a command line; not written\n");
-        arg.append(utf8, static_cast<size_t>(n));
-      }
-    } else if (gsmUnsafe) {
-      // This entry alone goes in UCS2 where the phone has it; the phone is
-      // back in GSM for everything after it.
-      if (!ensureCharset(kUcs2Charset)) {
-        if (!connected_.load()) return RES_NOT_CONNECTED;
-        if (abort_.load()) return RES_ABORTED;
-        ensureCharset(kGsmCharset);
-        return refuseName(u"The name needs UCS2, which the phone does not take; not written\n");
-      }
-      appendHex();
-      ucs2ForThisEntry = true;
-    } else {
-      if (profile_->Ucs2Active || !phoneCharset_.empty()) ensureCharset(kGsmCharset);
-      arg.append(reinterpret_cast<const char*>(gsm), static_cast<size_t>(gsmLength));
-    }
-    arg += '"';
-    // A GSM "@" is a zero byte: the argument goes out by its length.
-    rawArgLength_ = static_cast<int>(arg.size());
+    Target t;
+    t.record = record;
+    setTarget(t);
+    return sendCommand(AT_CPBW, false, head);
   }
+  record->number[kPbNumberBytes - 1] = 0;
+  record->name[kPbNameUnits - 1] = 0;
+  if (record->nameUnread || record->unreadable) {
+    dTrace(0, u"The phone's name of the entry was never read; not written\n");
+    return RES_WRITE_FAILED;
+  }
+  // The phone's own grouping of a number it sent ("+49 170-13") is no
+  // part of the dial string it takes back.
+  DropNumberSeparators(record->number, kPbNumberBytes);
+  if (record->number[0] && !IsDialString(record->number, "*#pwPW", kPbNumberBytes)) return RES_WRITE_FAILED;
+  if (HasControlCharacter(record->name)) return refuseName(u"The name holds a control character; not written\n");
+  if (static_cast<int>(std::strlen(record->number)) > numberLimit_) record->number[numberLimit_] = 0;
+  const std::u16string_view name(record->name, Units(record->name, kPbNameUnits));
+  PhonebookCommand command = BuildCpbwCommand(record->location, record->number, name, writableCharsets(), nameLimit_);
+  if (!command.charset)
+    return refuseName(u"No character set the phone offers carries the name; not written\n");
+  const char* set = CharsetArgument(command.charset);
+  if (command.charset != PCS_GSM) {
+    if (!ensureCharset(set)) {
+      if (!connected_.load()) return RES_NOT_CONNECTED;
+      if (abort_.load()) return RES_ABORTED;
+      if (!profile_->Ucs2Active) ensureCharset(kGsmCharset);
+      return refuseName(u"The phone would not take the character set the name needs; not written\n");
+    }
+  } else if (profile_->Ucs2Active || !phoneCharset_.empty()) {
+    ensureCharset(kGsmCharset);
+  }
+  // A GSM "@" is a zero byte: the argument goes out by its length.
+  rawArgLength_ = static_cast<int>(command.argument.size());
   Target t;
   t.record = record;
   setTarget(t);
-  DriverResult r = sendCommand(AT_CPBW, false, arg.data());
-  if (ucs2ForThisEntry) ensureCharset(kGsmCharset);
+  DriverResult r = sendCommand(AT_CPBW, false, command.argument.data());
+  // Reads without the profile's set take the phone's names in GSM.
+  if (command.charset != PCS_GSM && !profile_->Ucs2Active) ensureCharset(kGsmCharset);
+  // The record says what the phone keeps of the name.
+  if (r == RES_OK) platform::CopyText(record->name, kPbNameUnits, command.kept);
   return r;
+}
+
+uint32_t dATCmd::writableCharsets() const {
+  const char* cs = profileCharset();
+  uint32_t profileSet = cs ? CharsetOfName(std::string_view(cs + 2, std::strlen(cs) - 3)) : 0;
+  if (!charsetsKnown_) {
+    // A phone that did not list its sets: its GSM, and the profile's set or
+    // UCS2 as before.
+    if (profile_->Ucs2Active) return PCS_GSM | (profileSet ? profileSet : PCS_UCS2);
+    return PCS_GSM | (profile_->Ucs2Supported ? PCS_UCS2 : 0);
+  }
+  uint32_t sets = offeredCharsets_ | PCS_GSM;
+  // UTF-8 only where the profile reads names in it too.
+  bool utf8 = profileSet == PCS_UTF8 && profile_->Ucs2Active;
+  if (!utf8) sets &= ~PCS_UTF8;
+  else sets &= ~PCS_UCS2;
+  return sets;
+}
+
+CpbrCoding dATCmd::cpbrCoding() const {
+  CpbrCoding coding;
+  coding.hexGsmNames = profile_->PhonebookBinary != 0;
+  if (phoneCharset_ != kGsmCharset && phoneInProfileCharset()) {
+    const char* cs = profileCharset();
+    coding.charset = CharsetOfName(std::string_view(cs + 2, std::strlen(cs) - 3));
+  }
+  return coding;
 }
 
 DriverResult dATCmd::refuseName(const char16_t* why) {
@@ -773,54 +725,6 @@ DriverResult dATCmd::hangUp() {
 // ---------------------------------------------------------------------------
 // Answer parsers (reader thread, under the lock)
 
-bool dATCmd::decodeName(const char* bytes, size_t length, char16_t* name) {
-  name[0] = 0;
-  const char* cs = profileCharset();
-  if (phoneCharset_ == kGsmCharset || !phoneInProfileCharset()) {
-    GsmToUcs2(reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(length), name, kPbNameUnits);
-    return true;
-  }
-  if (length == 0) return true;
-  if (profile_->PhonebookBinary && HexGsmToUcs2(bytes, length, name, kPbNameUnits)) return true;
-  if (HexToUcs2(bytes, length, name, kPbNameUnits)) {
-    // An embedded 0000 would cut the name short without a word.
-    size_t units = length / 4 < kPbNameUnits - 1 ? length / 4 : kPbNameUnits - 1;
-    if (platform::TextLength(name, kPbNameUnits) == units) return true;
-    name[0] = 0;
-    return false;
-  }
-  name[0] = 0;
-  if (cs && std::strcmp(cs, kUtf8Charset) == 0) {
-    int n = MLang::GetInstance()->ToUnicode(65001, bytes, static_cast<int>(length), name, kPbNameUnits);
-    if (n < 0) n = 0;
-    if (n > static_cast<int>(kPbNameUnits - 1)) n = kPbNameUnits - 1;
-    name[n] = 0;
-    return n > 0;
-  }
-  return false;
-}
-
-void dATCmd::decodeNumber(const char* bytes, size_t length, char* number, size_t size) {
-  // With "UCS2" selected many phones send the number hex-encoded too, some
-  // do not: take the hex form only when it decodes to a dial string.
-  const char* cs = profileCharset();
-  bool ucs2 = phoneInProfileCharset() && cs && std::strcmp(cs, kUcs2Charset) == 0;
-  if (ucs2 && length >= 4 && length % 4 == 0 && length / 4 < size) {
-    char16_t units[kPbNumberBytes];
-    char text[kPbNumberBytes];
-    if (HexToUcs2(bytes, length, units, kPbNumberBytes)) {
-      size_t n = 0;
-      for (; units[n] && units[n] < 0x80; ++n) text[n] = static_cast<char>(units[n]);
-      text[n] = 0;
-      if (n == length / 4 && IsDialString(text, "*#pwPW", kPbNumberBytes)) {
-        CopyBounded(number, size, text, n);
-        return;
-      }
-    }
-  }
-  CopyBounded(number, size, bytes, length);
-}
-
 void dATCmd::onCpbr(dFieldScanner& s) {
   if (rangeAnswer_) {
     // (first-last),number length,name length
@@ -849,20 +753,17 @@ void dATCmd::onCpbr(dFieldScanner& s) {
   }
   // The line is parsed whole before it becomes an entry: a line that is
   // not an entry must not empty a location.
-  PhonebookRecord parsed{};
-  const size_t start = s.position();
-  if (!parseCpbrEntry(s, parsed)) {
-    // A line that names its location but nothing readable after it still
-    // says the location is taken: it must never count as empty.
-    parsed = PhonebookRecord{};
-    s.seek(start);
-    if (!s.getNumber(&parsed.location) || parsed.location < 0 || !s.accept(',')) {
+  PhonebookRecord parsed;
+  switch (ParseCpbrLine(s.text() + s.position(), s.length() - s.position(), cpbrCoding(), &parsed)) {
+    case CpbrLine::NotEntry:
       dTrace(0, u"+CPBR line that is not an entry; ignored\n");
       return;
-    }
-    dTrace(0, u"+CPBR line that cannot be read as an entry; its location is kept as taken\n");
-    parsed.unreadable = 1;
-    CopyBounded(parsed.rawName, sizeof parsed.rawName, s.text() + s.position(), s.length() - s.position());
+    case CpbrLine::Unreadable:
+      dTrace(0, u"+CPBR line that cannot be read as an entry; its location is kept as taken\n");
+      break;
+    case CpbrLine::Entry:
+      if (parsed.nameUnread) dTrace(0, u"+CPBR name that cannot be decoded; kept unread\n");
+      break;
   }
   PhonebookRecord* rec = nullptr;
   if (rangeMode_) {
@@ -890,43 +791,6 @@ void dATCmd::onCpbr(dFieldScanner& s) {
     *rec = parsed;
   }
   entrySeen_ = true;
-}
-
-bool dATCmd::parseCpbrEntry(dFieldScanner& s, PhonebookRecord& rec) {
-  if (!s.getNumber(&rec.location) || rec.location < 0) return false;
-  if (!s.accept(',')) return false;
-  s.skipBlanks();
-  // Some phones put an empty field before the number.
-  if (s.accept(',')) s.skipBlanks();
-  if (!s.accept('"')) return false;
-  size_t start = s.position();
-  size_t close = s.find('"');
-  if (close >= s.length()) return false;
-  decodeNumber(s.text() + start, close - start, rec.number, sizeof rec.number);
-  s.seek(close + 1);
-  int type = 0;
-  if (s.accept(',')) type = s.getNumber();
-  if (type == 145) MakeInternational(rec.number, sizeof rec.number);
-  if (!s.accept(',')) return true;
-  s.skipBlanks();
-  // The name is the fourth field; further fields (hidden flag, group,
-  // second number, e-mail, time) may follow it. Names may hold quotes, so
-  // it ends at the first quote that a "," or the line's end follows.
-  size_t nameStart = s.position();
-  size_t nameEnd = s.length();
-  if (s.accept('"')) {
-    nameStart = s.position();
-    nameEnd = ClosingQuote(s.text(), nameStart, s.length());
-  } else {
-    size_t comma = s.find(',');
-    nameEnd = comma;
-  }
-  if (!decodeName(s.text() + nameStart, nameEnd - nameStart, rec.name)) {
-    dTrace(0, u"+CPBR name that cannot be decoded; kept unread\n");
-    rec.nameUnread = 1;
-    CopyBounded(rec.rawName, sizeof rec.rawName, s.text() + nameStart, nameEnd - nameStart);
-  }
-  return true;
 }
 
 void dATCmd::onCpbs(dFieldScanner& s) {

@@ -183,7 +183,8 @@ std::optional<Charset> CharsetByName(std::string_view name) {
     Charset charset;
   };
   static const Named kNames[] = {{"GSM", Charset::Gsm}, {"IRA", Charset::Ira}, {"UCS2", Charset::Ucs2},
-                                 {"UTF-8", Charset::Utf8}, {"HEX", Charset::Hex}};
+                                 {"UTF-8", Charset::Utf8}, {"HEX", Charset::Hex},
+                                 {"8859-1", Charset::Latin1}};
   for (const auto& n : kNames) {
     std::string_view candidate(n.name);
     if (candidate.size() != name.size()) continue;
@@ -202,6 +203,7 @@ const char* CharsetName(Charset charset) {
     case Charset::Ucs2: return "UCS2";
     case Charset::Utf8: return "UTF-8";
     case Charset::Hex: return "HEX";
+    case Charset::Latin1: return "8859-1";
   }
   return "GSM";
 }
@@ -219,6 +221,9 @@ std::string EncodeCharset(Charset charset, std::u16string_view text) {
     }
     case Charset::Ira:
       for (char16_t c : text) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+      return out;
+    case Charset::Latin1:
+      for (char16_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
       return out;
     case Charset::Utf8:
       return TextToUtf8(text);
@@ -253,6 +258,11 @@ std::optional<std::u16string> DecodeCharset(Charset charset, std::string_view by
         if (static_cast<uint8_t>(b) > 0x7F) return std::nullopt;
         text += static_cast<char16_t>(b);
       }
+      return text;
+    }
+    case Charset::Latin1: {
+      std::u16string text;
+      for (char b : bytes) text += static_cast<char16_t>(static_cast<uint8_t>(b));
       return text;
     }
     case Charset::Utf8: {

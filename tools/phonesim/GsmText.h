@@ -28,7 +28,7 @@ std::optional<std::string> FromHex(std::string_view hex);
 std::u16string Utf8ToText(std::string_view utf8);
 std::string TextToUtf8(std::u16string_view text);
 
-// +CSCS names ("GSM", "IRA", "UCS2", "UTF-8", "HEX") and the conversions of
+// +CSCS names ("GSM", "IRA", "UCS2", "UTF-8", "HEX", "8859-1") and the conversions of
 // every text the phone answers with or takes.
 std::optional<Charset> CharsetByName(std::string_view name);
 const char* CharsetName(Charset charset);

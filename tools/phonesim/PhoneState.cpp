@@ -164,7 +164,7 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
 Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
-                          "phonebook_capacity", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
+                          "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
                           "cpbr_single_locations", "no_cmee", "v250_line_editing"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
@@ -183,6 +183,8 @@ Quirks ReadQuirks(const json& q) {
   if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
   if (q.contains("phonebook_capacity"))
     out.phonebookCapacity = Integer(q["phonebook_capacity"], "quirks.phonebook_capacity", 0, 65535);
+  if (q.contains("reported_locations"))
+    out.reportedLocations = Integer(q["reported_locations"], "quirks.reported_locations", 0, 65535);
   if (q.contains("cpbr_garbage_at")) out.cpbrGarbageAt = Integer(q["cpbr_garbage_at"], "quirks.cpbr_garbage_at", 0, 65535);
   if (q.contains("cmgr_header")) {
     out.cmgrHeader = String(q["cmgr_header"], "quirks.cmgr_header");
@@ -215,6 +217,7 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"csca_answer", q.cscaAnswer},
           {"refuse_write_at", q.refuseWriteAt},
           {"phonebook_capacity", q.phonebookCapacity},
+          {"reported_locations", q.reportedLocations},
           {"cpbr_plain_names", q.cpbrPlainNames},
           {"cpbr_grouped_numbers", q.cpbrGroupedNumbers},
           {"cpbr_garbage_at", q.cpbrGarbageAt},

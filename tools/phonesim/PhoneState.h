@@ -100,6 +100,10 @@ struct Quirks {
   // reports more locations than it has room for): a write of one more
   // answers +CME ERROR: 20. 0: as many as the range.
   int phonebookCapacity = 0;
+  // +CPBR=? and +CPBW=? name locations 1..n only, while the memory still
+  // holds and takes entries up to its size (a phone whose range shrank
+  // between connects, its entries beyond kept); 0: the whole size.
+  int reportedLocations = 0;
   // +CPBR names as plain text even while "UCS2" is selected.
   bool cpbrPlainNames = false;
   // +CPBR numbers in the phone's display grouping: "+49 170-13".

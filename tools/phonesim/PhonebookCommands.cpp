@@ -44,6 +44,12 @@ std::string CpbrLine(CommandContext& c, const PhonebookEntry& e) {
   return line;
 }
 
+// The last location the test commands name.
+int ReportedLast(CommandContext& c, const Phonebook& book) {
+  int n = c.State().quirks.reportedLocations;
+  return n > 0 && n < book.size ? n : book.size;
+}
+
 Result Cpbs(CommandContext& c) {
   PhoneState& state = c.State();
   switch (c.Form()) {
@@ -83,7 +89,7 @@ Result Cpbr(CommandContext& c) {
   Phonebook* book = c.State().FindPhonebook(c.Settings().phonebook);
   if (!book) return Result::Cme(kCmeNotAllowed);
   if (c.Form() == CommandForm::Test) {
-    c.Line("+CPBR: (1-" + std::to_string(book->size) + ")," + std::to_string(book->numberLength) + "," +
+    c.Line("+CPBR: (1-" + std::to_string(ReportedLast(c, *book)) + ")," + std::to_string(book->numberLength) + "," +
            std::to_string(book->textLength));
     return Result::Ok();
   }
@@ -112,7 +118,8 @@ Result Cpbw(CommandContext& c) {
   Phonebook* book = c.State().FindPhonebook(c.Settings().phonebook);
   if (!book) return Result::Cme(kCmeNotAllowed);
   if (c.Form() == CommandForm::Test) {
-    c.Line("+CPBW: (1-" + std::to_string(book->size) + ")," + std::to_string(book->numberLength) + ",(129,145)," +
+    c.Line("+CPBW: (1-" + std::to_string(ReportedLast(c, *book)) + ")," + std::to_string(book->numberLength) +
+           ",(129,145)," +
            std::to_string(book->textLength));
     return Result::Ok();
   }

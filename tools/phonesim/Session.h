@@ -5,7 +5,7 @@
 
 namespace phonesim {
 
-enum class Charset { Gsm, Ira, Ucs2, Utf8, Hex };
+enum class Charset { Gsm, Ira, Ucs2, Utf8, Hex, Latin1 };
 
 enum class CallState {
   Idle,

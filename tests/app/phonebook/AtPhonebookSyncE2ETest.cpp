@@ -179,10 +179,14 @@ struct Pairing {
   bool conflict;
   Outcome outcome;  // without conflict, or by choice 1, 2, 4
   Outcome byPhone, bySkip;
+  // The handheld's new entry moves to a free location on both sides.
+  bool mineMoves = false;
 };
 
 // Phone "new" beside an existing entry is the phone replacing it; local
-// "new" beside one is the handheld deleting it and adding another there.
+// "new" beside one is the handheld deleting it and adding another there: when
+// the phone changed the deleted one, the deletion is the conflict and the
+// new entry, no version of it, moves.
 const Pairing kPairings[] = {
     {Side::Unchanged, Side::Unchanged, false, Outcome::Base, {}, {}},
     {Side::None, Side::New, false, Outcome::Phone, {}, {}},
@@ -190,7 +194,7 @@ const Pairing kPairings[] = {
     {Side::Unchanged, Side::Deleted, false, Outcome::Base, {}, {}},  // the phone lost it: restored
     {Side::New, Side::None, false, Outcome::Local, {}, {}},
     {Side::New, Side::New, false, Outcome::Both, {}, {}},
-    {Side::New, Side::Changed, true, Outcome::Local, Outcome::Phone, Outcome::Kept},
+    {Side::New, Side::Changed, true, Outcome::Empty, Outcome::Phone, Outcome::Kept, true},
     {Side::New, Side::Deleted, false, Outcome::Local, {}, {}},
     {Side::Changed, Side::Unchanged, false, Outcome::Local, {}, {}},
     {Side::Changed, Side::New, true, Outcome::Local, Outcome::Phone, Outcome::Kept},
@@ -320,6 +324,14 @@ TEST_F(AtSyncE2E, EveryPairingUnderEveryPolicyAndThenNothingToWrite) {
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->GetFlag(ITEM_ADDED) || item->GetFlag(ITEM_MODIFIED) || item->GetFlag(ITEM_DELETED));
         break;
+    }
+    if (p.mineMoves) {
+      int moved = 0;
+      for (auto& [loc, name] : sim)
+        if (name == pl.mine) moved = loc;
+      ASSERT_GT(moved, 0);
+      EXPECT_NE(moved, location);
+      EXPECT_EQ(localNames.count(MakeLocationId(moved, MEMORY_SIM)), 1u);
     }
     // Field by field: what the phone cannot hold survives on the handheld,
     // the numbers keep their kind, and the phone has the winner's number.

@@ -260,8 +260,9 @@ TEST_F(PhonebookDocTest, FindByNumberAndTheCallersName) {
 }
 
 // Flags of an item as "tamd" letters, "gone" when it is not in the store,
-// and "b" when it has a backup.
+// and "b" when it has a backup; the items of one location joined by "+".
 std::string State(CPhonebookDoc& doc, int32_t memory, int32_t location) {
+  std::string all;
   for (CPhonebookItem* item : doc.AllItems()) {
     if (item->GetId() != MakeLocationId(location, memory)) continue;
     std::string s;
@@ -269,9 +270,9 @@ std::string State(CPhonebookDoc& doc, int32_t memory, int32_t location) {
     for (int f = ITEM_TOUCHED; f <= ITEM_DELETED; ++f)
       if (item->GetFlag(f)) s += letters[f];
     if (item->GetBackup()) s += 'b';
-    return s.empty() ? "-" : s;
+    all += (all.empty() ? "" : "+") + (s.empty() ? "-" : s);
   }
-  return "gone";
+  return all.empty() ? "gone" : all;
 }
 
 TEST_F(PhonebookDocTest, AddReplaceAndDeleteRules) {
@@ -287,7 +288,7 @@ TEST_F(PhonebookDocTest, AddReplaceAndDeleteRules) {
       {None, Add, true, "a", u"New"},
       {Synced, Add, false, "-", u"Old"},       // a live entry is not overwritten
       {Added, Add, false, "a", u"Old"},
-      {Deleted, Add, true, "a", u"New"},       // replaces the deleted one
+      {Deleted, Add, true, "db+a", u"New"},    // beside the deleted one, whose deletion still waits
       {None, Replace, false, "gone", nullptr},
       {Synced, Replace, true, "mb", u"New"},
       {Added, Replace, true, "amb", u"New"},
@@ -322,7 +323,9 @@ TEST_F(PhonebookDocTest, AddReplaceAndDeleteRules) {
     EXPECT_EQ(result != nullptr, c.returnsItem);
     EXPECT_EQ(State(doc, MEMORY_SIM, 5), c.state);
     if (c.name) {
-      CPhonebookItem* item = static_cast<CPhonebookItem*>(doc.GetLocalStore()->FindById(MakeLocationId(5, MEMORY_SIM)));
+      CPhonebookItem* item = nullptr;
+      for (CPhonebookItem* i : doc.AllItems())
+        if (i->GetId() == MakeLocationId(5, MEMORY_SIM) && (!item || !i->GetFlag(ITEM_DELETED))) item = i;
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(Text(item->m_entry.GetName()), c.name);
       if (result) {

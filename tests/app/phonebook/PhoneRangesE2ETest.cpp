@@ -13,6 +13,7 @@
 
 #include "app/dialer/CDialerView.h"
 #include "app/phonebook/CCopyMoveDlg.h"
+#include "app/phonebook/CEntryEditDlg.h"
 #include "app/phonebook/CPhoneSyncDlg.h"
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/CPhonebookDoc.h"
@@ -295,6 +296,10 @@ class UnreadOnThePhone : public PhoneRanges {
       ASSERT_TRUE(doc.AddEntry(e));
       ASSERT_TRUE(doc.SaveDataFile(kData));
     }
+    Launch();
+  }
+  // The program on the phonebook page with the data file, read.
+  void Launch() {
     auto& reg = platform::Registry::Instance();
     EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData), platform::RegResult::Ok);
     testsupport::RegisterProgramPages();
@@ -451,6 +456,150 @@ TEST_F(ShortPhonebookObject, IsToldAsAPhonebookNotReadWholeAndDeletesNothing) {
   EXPECT_EQ(Contacts(), 6u);
   EXPECT_EQ(OnPhone("ME").size(), 6u);
 }
+
+
+// A SIM of 10 that the settings still take for 20, full on both sides:
+// Add... by taps offers no location the phone does not give. Zoë Smith deleted and Short Three added at the
+// location Add... then offers: the sync deletes Zoë on the phone. Then the
+// phone and the handheld each add an entry at the one free location: the
+// phone's comes in, the handheld's waits, told that the phone is full.
+struct FullSimCase {
+  const char* name;
+  bool phoneMemory;
+};
+
+class FullSim : public UnreadOnThePhone {
+ protected:
+  void StartFull(const FullSimCase& c) {
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    auto& sm = *state.FindPhonebook("SM");
+    sm.size = 10;
+    sm.entries.clear();
+    for (int i = 1; i <= 10; ++i) sm.entries[i] = {i, "+49301" + std::to_string(i), 145, Name(i)};
+    state.FindPhonebook("ME")->entries.clear();
+    sim = std::make_unique<phonesim::PhoneSim>(state);
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase, 201, {}, [&](PhoneProfile& p) {
+      p.PhoneMemoryFirst = 1, p.PhoneMemoryLast = 1000;
+      p.SimMemoryFirst = 1, p.SimMemoryLast = 20;
+      p.NoPhoneMemory = c.phoneMemory ? 0 : 1;
+    }));
+    {
+      CPhonebookDoc doc;
+      ASSERT_TRUE(doc.NewDataFile(kData, u""));
+      for (int i = 1; i <= 10; ++i) {
+        CPhonebookEntryEx e;
+        e.SetMemory(MEMORY_SIM);
+        e.m_nLocation = i;
+        e.SetName(Name(i).c_str());
+        e.SetMobileNumber(platform::Utf8ToUtf16("+49301" + std::to_string(i)).c_str());
+        e.m_nPreferredKind = NUMBER_MOBILE;
+        CPhonebookItem* item = doc.AddEntry(e);
+        ASSERT_TRUE(item);
+        item->AcceptChanges();
+      }
+      ASSERT_TRUE(doc.SaveDataFile(kData));
+    }
+    Launch();
+  }
+  static WString Name(int i) { return i == 2 ? WString(u"Zo\u00EB Smith") : u"S" + platform::Utf8ToUtf16(std::to_string(i)); }
+  // The row that shows the name, tapped on its name.
+  ui::Point RowOf(const WString& name) {
+    CPhonebookListCtrl& list = Page().List();
+    for (int row = 0; row < list.GetItemCount(); ++row)
+      if (list.GetItemText(row, 1) == name || list.GetItemText(row, 0) == name)
+        return {12, list.GetItemRect(row, ui::LVIR_BOUNDS).Center().y};
+    ADD_FAILURE() << "no row " << platform::Utf16ToUtf8(name);
+    return {12, 12};
+  }
+  // A row's tap-and-hold menu, and a command chosen there.
+  void HoldRow(const WString& name, uint32_t command) {
+    CPhonebookListCtrl& list = Page().List();
+    ui::Point at = RowOf(name);
+    driver.Tap(list, at);
+    driver.Pump();
+    driver.Expect(Step::ForMenu().Choose(command));
+    driver.LongPress(list, at);
+    driver.Pump();
+  }
+  // Add... from a row's menu; the entry dialog offers id, and takes name.
+  void AddByTaps(const WString& row, int offered, const WString& name, const std::string& picture = {}) {
+    Step step = Step::ForDialog(CEntryEditDlg::kDialogId);
+    if (!picture.empty()) step.Snapshot(picture);
+    driver.Expect(step.Then([=, this](ui::Dialog& d) {
+      EXPECT_EQ(d.GetDlgItemText(CEntryEditDlg::kIdEdit), platform::FormatText(u"%d", offered));
+      driver.SetText(*d.GetDlgItem(CEntryEditDlg::kNameEdit), name);
+      driver.SetText(*d.GetDlgItem(CEntryEditDlg::kNumberEdit), u"+4930199");
+      driver.TapScreen(d, OnScreen(*d.GetDlgItem(ui::IDOK)));
+    }));
+    HoldRow(row, CPhonebookView::kAdd);
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 20000));
+  }
+  void Run(const FullSimCase& c);
+  int32_t LocationOf(const WString& name) {
+    for (CPhonebookItem* item : Page().Document().AllItems())
+      if (item->m_entry.GetMemory() == MEMORY_SIM && !item->GetFlag(ITEM_DELETED) && item->m_entry.GetName() &&
+          name == item->m_entry.GetName())
+        return item->m_entry.m_nLocation;
+    return 0;
+  }
+};
+
+void FullSim::Run(const FullSimCase& c) {
+  StartFull(c);
+  if (HasFatalFailure()) return;
+  ShowMedium(LIST_SIM, 10);
+  if (HasFatalFailure()) return;
+
+  // Full on the phone's range of 10: no location 11 is offered.
+  driver.Expect(Step::ForMessage(kTextQuotaExceeded).Snapshot("phonebook_full_sim_quota").Answer(ui::IDOK));
+  HoldRow(u"S5", CPhonebookView::kAdd);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 20000));
+
+  // Zoë deleted, then Add... offers her location for Short Three.
+  driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDYES));
+  HoldRow(u"Zo\u00EB Smith", CPhonebookView::kDelete);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 20000));
+  AddByTaps(u"S5", 2, u"Short Three", "phonebook_full_sim_add");
+  if (HasFatalFailure()) return;
+  SyncByTaps();
+  if (HasFatalFailure()) return;
+  std::map<int, WString> onPhone = OnPhone("SM");
+  EXPECT_EQ(onPhone[2], u"Short Three");
+  for (auto& [location, name] : onPhone) EXPECT_NE(name, u"Zo\u00EB Smith");
+  EXPECT_EQ(Local(MEMORY_SIM), onPhone);
+
+  // S10 deleted and synchronised; then both sides add at 10.
+  driver.Expect(Step::ForMessage(kTextDeleteQuestion).Answer(ui::IDYES));
+  HoldRow(u"S10", CPhonebookView::kDelete);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 20000));
+  SyncByTaps();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(OnPhone("SM").count(10), 0u);
+  sim->Access([](phonesim::CommandInterpreter& p) {
+    p.State().FindPhonebook("SM")->entries[10] = {10, "+4930110", 145, u"P10"};
+  });
+  AddByTaps(u"S5", 10, u"L10");
+  if (HasFatalFailure()) return;
+  const size_t writes = Sent("AT+CPBW");
+  ExpectReport(u"L10", "phonebook_sync_phone_full");
+  SyncByTaps();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Sent("AT+CPBW"), writes);
+  EXPECT_EQ(OnPhone("SM")[10], u"P10");
+  EXPECT_EQ(LocationOf(u"P10"), 10);
+  EXPECT_GT(LocationOf(u"L10"), 10);  // waiting, beyond what the phone gives
+  EXPECT_EQ(Local(MEMORY_SIM)[LocationOf(u"L10")], u"L10*");
+  ShowMedium(LIST_SIM, 11);
+  if (HasFatalFailure()) return;
+  Pictures(*frame, std::string("phonebook_full_sim_waiting_") + c.name);
+  const std::string sent = sim->GetTranscript().Bytes(phonesim::Direction::ToPhone);
+  for (const char* beyond : {"AT+CPBW=011", "AT+CPBW=012"}) EXPECT_EQ(sent.find(beyond), std::string::npos);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+TEST_F(FullSim, AddOffersOnlyThePhonesLocationsAndNoEntryIsLost) { Run({"with_phone_memory", true}); }
 
 INSTANTIATE_TEST_SUITE_P(
     OtherPageFirst, PhoneRanges,

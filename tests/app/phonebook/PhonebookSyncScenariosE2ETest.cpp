@@ -10,11 +10,14 @@
 // nothing on the handheld.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/phonebook/CPhonebookDoc.h"
@@ -44,11 +47,22 @@ std::string Digits(const std::string& number) {
 // One side as (memory bits | location) -> name, number (separators dropped).
 using Side = std::map<int32_t, std::pair<WString, std::string>>;
 
-enum class Scenario { Mixed, MemoryFull, UndecodableNames, UnreadNamesKept, UnreadableLocation, LongNames };
+enum class Scenario {
+  Mixed,
+  MemoryFull,
+  UndecodableNames,
+  UnreadNamesKept,
+  UnreadableLocation,
+  LongNames,
+  RangeShrinks,
+  PhoneFull,
+  DeleteThenAdd
+};
 enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
 
-// One case a scenario, a policy and a first run that ends one way.
-class SyncScenarios : public ::testing::TestWithParam<std::tuple<Scenario, int32_t, Cut>> {
+// A document synchronised with a simulated phone, each run as the page
+// runs it.
+class SyncFixture : public ::testing::Test {
  protected:
   void SetUp() override { platform::Clock::SetScale(0.05); }
   void TearDown() override {
@@ -113,6 +127,27 @@ class SyncScenarios : public ::testing::TestWithParam<std::tuple<Scenario, int32
   void UnreadNamesKeptScenario(int32_t policy, Cut cut);
   void UnreadableLocationScenario(int32_t policy, Cut cut);
   void LongNamesScenario(int32_t policy, Cut cut);
+  void RangeShrinksScenario(int32_t policy, Cut cut);
+  void PhoneFullScenario(int32_t policy, Cut cut);
+  void DeleteThenAddScenario(int32_t policy, Cut cut);
+  // The location of the only entry of that name on a side; 0 when none,
+  // and a failure when there are two.
+  static int32_t Where(const Side& side, const WString& name) {
+    int32_t at = 0;
+    for (auto& [id, e] : side)
+      if (e.first == name) {
+        EXPECT_EQ(at, 0) << platform::Utf16ToUtf8(name) << " twice";
+        at = id;
+      }
+    return at;
+  }
+  // Every +CPBW the phone was sent since the transcript was cleared.
+  std::string SentWrites() const {
+    std::string bytes = sim_->GetTranscript().Bytes(phonesim::Direction::ToPhone), out;
+    for (size_t at = bytes.find("AT+CPBW="); at != std::string::npos; at = bytes.find("AT+CPBW=", at + 1))
+      out += bytes.substr(at, bytes.find('\r', at) - at) + "\n";
+    return out;
+  }
   void Restart() {
     // The program starts again from what it saved last.
     doc_->Clear();
@@ -189,6 +224,9 @@ class SyncScenarios : public ::testing::TestWithParam<std::tuple<Scenario, int32
   testsupport::FixedResolver resolver_;
 };
 
+// One case a scenario, a policy and a first run that ends one way.
+class SyncScenarios : public SyncFixture, public ::testing::WithParamInterface<std::tuple<Scenario, int32_t, Cut>> {};
+
 // The phone of every scenario: SIM 1-4 synchronised earlier, the phone's
 // own changes since, entries beyond SIM 200 and phone 1000, a number shown
 // with separators and a name the driver cannot decode.
@@ -212,7 +250,7 @@ phonesim::PhoneState ScenarioPhone() {
   return state;
 }
 
-void SyncScenarios::MixedScenario(int32_t policy, Cut cut) {
+void SyncFixture::MixedScenario(int32_t policy, Cut cut) {
   StartPhone(ScenarioPhone());
 
   // What the last synchronisation left: SIM 1-4 and the grouped entry.
@@ -274,7 +312,7 @@ void SyncScenarios::MixedScenario(int32_t policy, Cut cut) {
 // added on the handheld and SIM 1 was changed on both sides: one of the
 // added entries finds no room, and is told as such, until the user deletes
 // an entry.
-void SyncScenarios::MemoryFullScenario(int32_t policy, Cut cut) {
+void SyncFixture::MemoryFullScenario(int32_t policy, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.quirks.phonebookCapacity = 3;
   auto& sm = *state.FindPhonebook("SM");
@@ -317,7 +355,7 @@ void SyncScenarios::MemoryFullScenario(int32_t policy, Cut cut) {
 // The phone sends every name as plain text while UCS2 is selected: the
 // driver cannot decode one of them. Names the handheld has are kept, and
 // no name is ever written over with one that was not read.
-void SyncScenarios::UndecodableNamesScenario(int32_t policy, Cut cut) {
+void SyncFixture::UndecodableNamesScenario(int32_t policy, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.quirks.cpbrPlainNames = true;
   auto& sm = *state.FindPhonebook("SM");
@@ -363,7 +401,7 @@ void SyncScenarios::UndecodableNamesScenario(int32_t policy, Cut cut) {
 // renamed on the handheld is written; one whose number changed here, and
 // one the phone lost since, would go out with an empty name: they wait for
 // a name and are told.
-void SyncScenarios::UnreadNamesKeptScenario(int32_t, Cut cut) {
+void SyncFixture::UnreadNamesKeptScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   auto& sm = *state.FindPhonebook("SM");
   sm.size = 10;
@@ -426,7 +464,7 @@ void SyncScenarios::UnreadNamesKeptScenario(int32_t, Cut cut) {
 // The phone answers for SIM 2 with a line that is no entry. Entries added
 // on the handheld at 1 (where the phone added one too) and at 2 move, and
 // none of them to 2: the phone's entry there is never written over.
-void SyncScenarios::UnreadableLocationScenario(int32_t, Cut cut) {
+void SyncFixture::UnreadableLocationScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.quirks.cpbrGarbageAt = 2;
   auto& sm = *state.FindPhonebook("SM");
@@ -460,7 +498,7 @@ void SyncScenarios::UnreadableLocationScenario(int32_t, Cut cut) {
 
 // Names longer than the SIM's text length (14): the phone keeps them
 // shortened, the user is told, and the handheld keeps them whole in step.
-void SyncScenarios::LongNamesScenario(int32_t, Cut cut) {
+void SyncFixture::LongNamesScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   auto& sm = *state.FindPhonebook("SM");
   sm.size = 10;
@@ -497,6 +535,154 @@ void SyncScenarios::LongNamesScenario(int32_t, Cut cut) {
   ExpectQuietRun(MEDIA_SIM);
 }
 
+// The SIM gave (1-20) when SIM 12-14 were synchronised; now it gives
+// (1-10), though it still holds them, and the phone renamed 12. The handheld
+// changed 13, deleted 14 and added entries at 6 and, by an older range, at
+// 15. Nothing beyond the range is written or taken as gone: 12-14 stay as
+// they are on both sides, told once; the entry added at 15 takes a location
+// the phone gives.
+void SyncFixture::RangeShrinksScenario(int32_t, Cut cut) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.reportedLocations = 10;
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 20;
+  for (int i = 1; i <= 5; ++i) sm.entries[i] = {i, "+493000" + std::to_string(i), 145, u"S" + platform::Utf8ToUtf16(std::to_string(i))};
+  sm.entries[12] = {12, "+4930012", 145, u"P12 renamed"};
+  sm.entries[13] = {13, "+4930013", 145, u"S13"};
+  sm.entries[14] = {14, "+4930014", 145, u"S14"};
+  StartPhone(state);
+  for (int i = 1; i <= 5; ++i)
+    Synced(MEMORY_SIM, i, (u"S" + platform::Utf8ToUtf16(std::to_string(i))).c_str(),
+           platform::Utf8ToUtf16("+493000" + std::to_string(i)).c_str());
+  Synced(MEMORY_SIM, 12, u"S12", u"+4930012");
+  Synced(MEMORY_SIM, 13, u"S13", u"+4930013");
+  Synced(MEMORY_SIM, 14, u"S14", u"+4930014");
+  Edit(Item(MEMORY_SIM, 13), u"S13-H");
+  doc_->DeleteEntry(Item(MEMORY_SIM, 14)->m_entry);
+  Put(MEMORY_SIM, 6, u"L6", u"+4930006");
+  Put(MEMORY_SIM, 15, u"L15", u"+4930015");
+  Save();
+  const Side phoneBefore = Phone();
+
+  EXPECT_EQ(FirstRun(cut, MEDIA_SIM), cut != Cut::LinkSilent);
+  std::vector<int32_t> told;
+  for (const SyncReport::Refused& r : doc_->LastSyncReport().outsideRange) told.push_back(r.id & 0xFFFF);
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  if (cut == Cut::None) EXPECT_EQ(told, (std::vector<int32_t>{12, 13, 14}));
+  EXPECT_TRUE(doc_->LastSyncReport().outsideRange.empty()) << "told again";
+  const std::string writes = SentWrites();
+  for (const char* beyond : {"=011", "=012", "=013", "=014", "=015"})
+    EXPECT_EQ(writes.find(beyond), std::string::npos) << writes;
+  for (int32_t location : {12, 13, 14})
+    EXPECT_EQ(phone[kSimLocationBit | location], phoneBefore.at(kSimLocationBit | location)) << location;
+  EXPECT_EQ(phone[kSimLocationBit | 6].first, u"L6");
+  const int32_t l15 = Where(phone, u"L15");
+  EXPECT_GE(l15 & 0xFFFF, 7);
+  EXPECT_LE(l15 & 0xFFFF, 10);
+  // The handheld keeps what it had beyond the range, the changes pending.
+  Side all = Local(true);
+  EXPECT_EQ(all[kSimLocationBit | 12].first, u"S12");
+  EXPECT_EQ(all[kSimLocationBit | 13], (std::pair<WString, std::string>{u"S13-H", "+4930013*"}));
+  EXPECT_EQ(all[kSimLocationBit | 14], (std::pair<WString, std::string>{u"S14", "+4930014*"}));
+  for (int32_t location : {12, 13, 14}) {
+    phone.erase(kSimLocationBit | location);
+    local.erase(kSimLocationBit | location);
+  }
+  EXPECT_EQ(local, phone);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+// A SIM of 10 holds 1-9 as synchronised; the phone added P10 at 10 and the
+// handheld L10 at 10, the location the page offered. Neither is a version
+// of the other: P10 comes to the handheld, L10 waits there, told, until the
+// user makes room; then it is written and the memory is level.
+void SyncFixture::PhoneFullScenario(int32_t, Cut cut) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  for (int i = 1; i <= 9; ++i) sm.entries[i] = {i, "+493000" + std::to_string(i), 145, u"S" + platform::Utf8ToUtf16(std::to_string(i))};
+  sm.entries[10] = {10, "+4930010", 145, u"P10"};
+  StartPhone(state);
+  for (int i = 1; i <= 9; ++i)
+    Synced(MEMORY_SIM, i, (u"S" + platform::Utf8ToUtf16(std::to_string(i))).c_str(),
+           platform::Utf8ToUtf16("+493000" + std::to_string(i)).c_str());
+  ASSERT_EQ(doc_->GetFreeLocation(MEMORY_SIM), 10);
+  Put(MEMORY_SIM, 10, u"L10", u"+4930910");
+  Save();
+
+  EXPECT_TRUE(FirstRun(cut, MEDIA_SIM));  // nothing to write, so nothing cut
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  const SyncReport& report = doc_->LastSyncReport();
+  EXPECT_EQ(report.notPlaced, 1);
+  ASSERT_EQ(report.phoneFull.size(), 1u);
+  EXPECT_EQ(report.phoneFull[0].name, u"L10");
+  EXPECT_EQ(resolver_.asked, 0);
+  EXPECT_EQ(phone[kSimLocationBit | 10].first, u"P10");
+  EXPECT_EQ(Where(phone, u"L10"), 0);
+  const int32_t waiting = Where(Local(true), u"L10");
+  ASSERT_NE(waiting, 0);
+  EXPECT_EQ(Local(true)[waiting].second, "+4930910*");
+  local.erase(waiting);
+  EXPECT_EQ(local, phone);
+  ExpectQuietRun(MEDIA_SIM);
+
+  // Told so, the user makes room: the same run writes L10 there.
+  doc_->DeleteEntry(Item(MEMORY_SIM, 3)->m_entry);
+  Save();
+  NextRun(MEDIA_SIM, &phone, &local);
+  EXPECT_TRUE(doc_->LastSyncReport().phoneFull.empty());
+  EXPECT_EQ(phone[kSimLocationBit | 3].first, u"L10");
+  EXPECT_EQ(phone[kSimLocationBit | 10].first, u"P10");
+  EXPECT_EQ(local, phone);
+  EXPECT_EQ(resolver_.asked, 0);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+// Zoë Smith (SIM 2) and Dora (SIM 4) deleted on the handheld, and at each
+// location the page then offered a new entry added; the phone renamed Dora
+// meanwhile. Zoë is deleted on the phone and "Short Three" written; Dora's
+// deletion against the phone's rename is the conflict, and "Short Four"
+// is kept whatever it is settled to.
+void SyncFixture::DeleteThenAddScenario(int32_t policy, Cut cut) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.entries = {{1, {1, "+4930001", 145, u"Anna"}},
+                {2, {2, "+4930002", 145, u"Zo\u00EB Smith"}},
+                {3, {3, "+4930003", 145, u"Carl"}},
+                {4, {4, "+4930004", 145, u"Dora P"}}};
+  StartPhone(state);
+  Synced(MEMORY_SIM, 1, u"Anna", u"+4930001");
+  Synced(MEMORY_SIM, 2, u"Zo\u00EB Smith", u"+4930002");
+  Synced(MEMORY_SIM, 3, u"Carl", u"+4930003");
+  Synced(MEMORY_SIM, 4, u"Dora", u"+4930004");
+  doc_->DeleteEntry(Item(MEMORY_SIM, 2)->m_entry);
+  ASSERT_EQ(doc_->GetFreeLocation(MEMORY_SIM), 2);
+  ASSERT_TRUE(Put(MEMORY_SIM, 2, u"Short Three", u"+4930033"));
+  doc_->DeleteEntry(Item(MEMORY_SIM, 4)->m_entry);
+  ASSERT_EQ(doc_->GetFreeLocation(MEMORY_SIM), 4);
+  ASSERT_TRUE(Put(MEMORY_SIM, 4, u"Short Four", u"+4930044"));
+  Save();
+
+  EXPECT_EQ(FirstRun(cut, MEDIA_SIM), cut != Cut::LinkSilent);
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  EXPECT_EQ(Where(phone, u"Zo\u00EB Smith"), 0);
+  EXPECT_EQ(Where(Local(true), u"Zo\u00EB Smith"), 0);
+  EXPECT_NE(Where(phone, u"Short Three"), 0);
+  EXPECT_NE(Where(phone, u"Short Four"), 0);
+  EXPECT_EQ(phone[kSimLocationBit | 1].first, u"Anna");
+  EXPECT_EQ(phone[kSimLocationBit | 3].first, u"Carl");
+  if (policy == CONFLICT_KEEP_HANDHELD) EXPECT_EQ(Where(phone, u"Dora P"), 0);
+  if (policy != CONFLICT_KEEP_HANDHELD) EXPECT_EQ(phone[kSimLocationBit | 4].first, u"Dora P");
+  Side level = phone;
+  if (policy == CONFLICT_SKIP) level.erase(kSimLocationBit | 4);  // the deletion waits on the handheld
+  EXPECT_EQ(local, level);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
 TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
   const auto [scenario, policy, cut] = GetParam();
   resolver_ = testsupport::FixedResolver(policy);
@@ -507,12 +693,16 @@ TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
     case Scenario::UnreadNamesKept: UnreadNamesKeptScenario(policy, cut); break;
     case Scenario::UnreadableLocation: UnreadableLocationScenario(policy, cut); break;
     case Scenario::LongNames: LongNamesScenario(policy, cut); break;
+    case Scenario::RangeShrinks: RangeShrinksScenario(policy, cut); break;
+    case Scenario::PhoneFull: PhoneFullScenario(policy, cut); break;
+    case Scenario::DeleteThenAdd: DeleteThenAddScenario(policy, cut); break;
   }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SyncScenarios::ParamType>& info) {
-  static const char* const kScenarios[] = {"Mixed",           "MemoryFull",         "UndecodableNames",
-                                           "UnreadNamesKept", "UnreadableLocation", "LongNames"};
+  static const char* const kScenarios[] = {"Mixed",        "MemoryFull", "UndecodableNames", "UnreadNamesKept",
+                                           "UnreadableLocation", "LongNames", "RangeShrinks", "PhoneFull",
+                                           "DeleteThenAdd"};
   static const char* const kCuts[] = {"Finished", "SecondWriteRefused", "SilentAtTheSecondWrite",
                                       "KilledBeforeTheSave"};
   const int32_t policy = std::get<1>(info.param);
@@ -528,7 +718,8 @@ std::string CaseName(const ::testing::TestParamInfo<SyncScenarios::ParamType>& i
 // save.
 INSTANTIATE_TEST_SUITE_P(
     PoliciesAndCuts, SyncScenarios,
-    ::testing::Combine(::testing::Values(Scenario::Mixed, Scenario::MemoryFull, Scenario::UndecodableNames),
+    ::testing::Combine(::testing::Values(Scenario::Mixed, Scenario::MemoryFull, Scenario::UndecodableNames,
+                                         Scenario::DeleteThenAdd),
                        ::testing::Values(CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE, CONFLICT_SKIP),
                        ::testing::Values(Cut::None, Cut::Refused, Cut::LinkSilent, Cut::KilledBeforeSave)),
     CaseName);
@@ -536,9 +727,169 @@ INSTANTIATE_TEST_SUITE_P(
 // Scenarios without conflicts: one policy.
 INSTANTIATE_TEST_SUITE_P(
     Cuts, SyncScenarios,
-    ::testing::Combine(::testing::Values(Scenario::UnreadNamesKept, Scenario::UnreadableLocation, Scenario::LongNames),
+    ::testing::Combine(::testing::Values(Scenario::UnreadNamesKept, Scenario::UnreadableLocation, Scenario::LongNames,
+                                         Scenario::RangeShrinks, Scenario::PhoneFull),
                        ::testing::Values(CONFLICT_KEEP_HANDHELD),
                        ::testing::Values(Cut::None, Cut::Refused, Cut::LinkSilent, Cut::KilledBeforeSave)),
     CaseName);
+
+}  // namespace
+
+namespace {
+
+// A phone that offers these character sets, and the letters its names may
+// hold beside plain ones.
+struct CharsetPhone {
+  const char* name;
+  std::vector<std::string> charsets;
+  std::vector<std::u16string> letters;
+};
+
+void PrintTo(const CharsetPhone& c, std::ostream* os) { *os << c.name; }
+
+class SyncProperty : public SyncFixture, public ::testing::WithParamInterface<CharsetPhone> {};
+
+// Random edits on both sides of a SIM of 8 (adds at the location the page
+// offers, deletes, renames, the memory full, a delete then an add at the
+// same location), a sync after each step, checked against what was done:
+// both sides level but for entries told to wait for room, nothing lost that
+// neither side deleted or renamed, no entry twice, and the sync after
+// writes nothing. KALUMO_SYNC_SEED=n replays a run.
+TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
+  const CharsetPhone& kind = GetParam();
+  uint32_t seed = 20261217;
+  if (const char* given = std::getenv("KALUMO_SYNC_SEED")) seed = static_cast<uint32_t>(std::strtoul(given, nullptr, 10));
+  std::mt19937 random(seed);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = kind.charsets;
+  state.FindPhonebook("SM")->size = 8;
+  state.FindPhonebook("SM")->entries.clear();
+  StartPhone(state);
+  resolver_ = testsupport::FixedResolver(seed % 2 ? CONFLICT_KEEP_HANDHELD : CONFLICT_KEEP_PHONE);
+
+  int serial = 0;
+  auto freshName = [&] {
+    std::u16string base = pick(2) && !kind.letters.empty() ? kind.letters[pick(kind.letters.size())] : u"Ab";
+    return base + platform::Utf8ToUtf16(std::to_string(++serial));
+  };
+  // Names added and since left alone by both sides: each must be on both
+  // sides once.
+  std::set<WString> untouched;
+  auto live = [&] {
+    std::vector<CPhonebookItem*> out;
+    for (CPhonebookItem* item : doc_->AllItems())
+      if (!item->GetFlag(ITEM_DELETED) && doc_->IsLocationInRange(MEMORY_SIM, item->m_entry.m_nLocation))
+        out.push_back(item);
+    return out;
+  };
+  auto forget = [&](const char16_t* name) { untouched.erase(name ? WString(name) : WString()); };
+  auto addHere = [&](int location) {
+    WString name = freshName();
+    if (Put(MEMORY_SIM, location, name.c_str(), platform::Utf8ToUtf16("+49301" + std::to_string(serial)).c_str()))
+      untouched.insert(name);
+  };
+
+  for (int step = 0; step < 14; ++step) {
+    for (size_t op = 0, ops = 1 + pick(3); op < ops; ++op) {
+      std::vector<CPhonebookItem*> mine = live();
+      switch (pick(7)) {
+        case 0:
+        case 1: {  // Add... at the location the page offers
+          int location = doc_->GetFreeLocation(MEMORY_SIM);
+          if (location > 0) addHere(location);
+          break;
+        }
+        case 2:  // delete here
+          if (!mine.empty()) {
+            CPhonebookItem* item = mine[pick(mine.size())];
+            forget(item->m_entry.GetName());
+            doc_->DeleteEntry(item->m_entry);
+          }
+          break;
+        case 3:  // delete, then an add at that location
+          if (!mine.empty()) {
+            CPhonebookItem* item = mine[pick(mine.size())];
+            forget(item->m_entry.GetName());
+            int location = item->m_entry.m_nLocation;
+            doc_->DeleteEntry(item->m_entry);
+            addHere(location);
+          }
+          break;
+        case 4:  // rename here
+          if (!mine.empty()) {
+            CPhonebookItem* item = mine[pick(mine.size())];
+            forget(item->m_entry.GetName());
+            Edit(item, freshName().c_str());
+          }
+          break;
+        default:  // the phone's own add, delete or rename
+          sim_->Access([&](phonesim::CommandInterpreter& p) {
+            auto& book = *p.State().FindPhonebook("SM");
+            std::vector<int> held;
+            for (auto& [location, e] : book.entries) held.push_back(location);
+            int what = static_cast<int>(pick(3));
+            if (what == 0 || held.empty()) {
+              int free = book.FirstFree();
+              if (free == 0) return;
+              WString name = freshName();
+              book.entries[free] = {free, "+49302" + std::to_string(serial), 145, name};
+              untouched.insert(name);
+              return;
+            }
+            phonesim::PhonebookEntry& e = book.entries[held[pick(held.size())]];
+            untouched.erase(e.name);
+            if (what == 1)
+              book.entries.erase(e.index);
+            else
+              e.name = freshName();
+          });
+          break;
+      }
+    }
+    // Where the handheld deleted an entry, a location cannot tell the
+    // phone's new entry from a change of the deleted one: a conflict, which
+    // the policy settles.
+    for (auto& [id, e] : Phone())
+      for (CPhonebookItem* item : doc_->AllItems())
+        if (item->GetId() == id && item->GetFlag(ITEM_DELETED)) untouched.erase(e.first);
+    Save();
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    const SyncReport& report = doc_->LastSyncReport();
+    EXPECT_TRUE(report.refused.empty());
+    std::set<int32_t> waiting;
+    for (const SyncReport::Refused& r : report.phoneFull) waiting.insert(r.id);
+
+    Side phone = Phone(), local = Local();
+    Side placed = local;
+    for (int32_t id : waiting) {
+      EXPECT_EQ(Local(true)[id].second.back(), '*') << "told waiting, but not pending";
+      placed.erase(id);
+    }
+    EXPECT_EQ(placed, phone);
+    for (const WString& name : untouched) {
+      EXPECT_NE(Where(local, name), 0) << platform::Utf16ToUtf8(name) << " lost on the handheld";
+      bool told = false;
+      for (const SyncReport::Refused& r : report.phoneFull) told |= r.name == name;
+      if (!told) EXPECT_NE(Where(phone, name), 0) << platform::Utf16ToUtf8(name) << " lost on the phone";
+    }
+    for (auto* side : {&phone, &local}) {
+      std::set<WString> names;
+      for (auto& [id, e] : *side) EXPECT_TRUE(names.insert(e.first).second) << platform::Utf16ToUtf8(e.first) << " twice";
+    }
+    ExpectQuietRun(MEDIA_SIM);
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterSets, SyncProperty,
+    ::testing::Values(CharsetPhone{"AllSets", {"GSM", "IRA", "UCS2", "UTF-8", "HEX"}, {u"Zo\u00EB", u"\u0418\u0432", u"\u674E"}},
+                      CharsetPhone{"GsmAndUcs2", {"GSM", "UCS2"}, {u"\u0141u", u"\u00C9v"}},
+                      CharsetPhone{"GsmAndIra", {"GSM", "IRA"}, {u"P@", u"\u00E9v"}},
+                      CharsetPhone{"GsmAndLatin1", {"GSM", "8859-1"}, {u"P@", u"\u00D8y"}},
+                      CharsetPhone{"GsmOnly", {"GSM"}, {u"\u00E9v", u"\u00DF", u"\u00D8y"}}),
+    [](const ::testing::TestParamInfo<CharsetPhone>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -527,8 +527,11 @@ TEST_F(AtEngine, PhonebookWrites) {
       {"gsm @ without ucs2", u"@", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"0040\"\r\n", RES_OK, false},
       {"gsm backspace \u00F2 without ucs2", u"B\u00F2b", "1", "+CPBR: (1-250),40,14",
        "AT+CPBW=001,\"1\",129,\"004200F20062\"\r\n", RES_OK, false},
-      {"gsm DEL \u00E0 without ucs2", u"\u00E0", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"00E0\"\r\n",
+      // Other codes below 0x20, and DEL, have no meaning on the command line.
+      {"gsm DEL \u00E0 without ucs2", u"\u00E0", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"\x7F\"\r\n",
        RES_OK, false},
+      {"gsm \u00E9\u00DF\u00D8 without ucs2", u"\u00E9\u00DF\u00D8", "1", "+CPBR: (1-250),40,14",
+       "AT+CPBW=001,\"1\",129,\"\x05\x1E\x0B\"\r\n", RES_OK, false},
       {"plain gsm without ucs2", u"Bob", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"Bob\"\r\n", RES_OK,
        false},
       {"form feed is refused", u"A\fB", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},
@@ -1096,17 +1099,54 @@ TEST_F(AtEngine, RawCommandsAreBoundedAndSingleLines) {
   EXPECT_TRUE(phone.Written().empty());
 }
 
-TEST_F(AtEngine, LongLineWithoutEndIsDropped) {
+TEST_F(AtEngine, VerboseMemoryFullIsToldApartByItsKind) {
+  Connect();
+  const struct {
+    const char* answer;
+    int phoneError;
+  } cases[] = {
+      {"\r\n+CME ERROR: memory full\r\n", 20},
+      {"\r\n+CMS ERROR: memory full\r\n", 322},
+      {"\r\n+CME ERROR: 20\r\n", 20},
+      {"\r\n+CME ERROR: not found\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    Answer({{"AT+CPBR=?", "\r\n+CPBR: (1-250),40,14\r\n\r\nOK\r\n"}, {"AT+CPBW", c.answer}});
+    PhonebookRecord rec{};
+    rec.memory = MEM_SM;
+    rec.location = 1;
+    std::memcpy(rec.name, u"Bob", 8);
+    std::strcpy(rec.number, "1");
+    PhoneRequest r{};
+    r.phonebookRecord = &rec;
+    EXPECT_EQ(Run(CMD_PB_WRITE, r), RES_ERROR) << c.answer;
+    EXPECT_EQ(r.phoneError, c.phoneError) << c.answer;
+  }
+}
+
+TEST_F(AtEngine, LineLongerThanTheBufferIsDroppedToItsEnd) {
   testsupport::ScaledTimeouts scaled;
   Connect();
-  // At full scale: the 2 KB arrive byte by byte, and no line restarts the
-  // allowed silence until the "OK".
-  platform::Clock::SetScale(1);
-  Answer({{"AT+CSQ", std::string(2048, 'x') + "OK\r\n"}});
-  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK);
-  platform::Clock::SetScale(0.01);
-  Answer({{"AT+CSQ", std::string(2047, 'x') + "OK\r\n"}});
-  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_TIMEOUT);
+  const struct {
+    std::string answer;
+    DriverResult result;
+  } cases[] = {
+      // The longest line that fits, then its final.
+      {std::string(2046, 'x') + "\r\nOK\r\n", RES_OK},
+      // The answer lost a line: no clean OK.
+      {std::string(2048, 'x') + "\r\nOK\r\n", RES_ERROR},
+      {std::string(5000, 'x') + "\r\n+CSQ: 99,99\r\nOK\r\n", RES_ERROR},
+      // Its tail is never a line of its own, however it ends.
+      {std::string(2048, 'x') + "OK\r\n", RES_TIMEOUT},
+      {std::string(2047, 'x') + "OK\r\n", RES_TIMEOUT},
+  };
+  for (const auto& c : cases) {
+    Answer({{"AT+CSQ", c.answer}});
+    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), c.result) << c.answer.size();
+    // The next command reads its own answer cleanly.
+    Answer({{"AT+CSQ", "\r\nOK\r\n"}});
+    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK) << c.answer.size();
+  }
 }
 
 TEST_F(AtEngine, PromptWithoutLineEnd) {
