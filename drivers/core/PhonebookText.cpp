@@ -72,13 +72,14 @@ bool Fits(uint32_t charset, std::u16string_view text, int limit) {
 
 // What the phone keeps of the name in the set: the characters it carries,
 // up to the text length, cut between whole characters.
-std::u16string KeptIn(uint32_t charset, bool rawControls, std::u16string_view name, int limit) {
+std::u16string KeptIn(uint32_t charset, bool rawControls, bool latin1Read, std::u16string_view name, int limit) {
   std::u16string kept;
   for (size_t i = 0; i < name.size();) {
     size_t n = IsSurrogateHigh(name[i]) && i + 1 < name.size() && IsSurrogateLow(name[i + 1]) ? 2 : 1;
     std::u16string_view ch = name.substr(i, n);
     i += n;
-    if (!Carries(charset, ch, rawControls)) continue;
+    // A letter the read would bring back as another is not kept either.
+    if (!Carries(charset, ch, rawControls) || (latin1Read && (n == 2 || ch[0] > 0xFF))) continue;
     std::u16string longer = kept + std::u16string(ch);
     if (!Fits(charset, longer, limit)) break;
     kept = std::move(longer);
@@ -171,7 +172,7 @@ PhonebookNameText EncodePhonebookName(std::u16string_view name, uint32_t offered
   PhonebookNameText best;
   for (const Choice& c : kOrder) {
     if (!(offered & c.charset)) continue;
-    std::u16string kept = KeptIn(c.charset, c.rawControls, name, nameLimit);
+    std::u16string kept = KeptIn(c.charset, c.rawControls, (offered & PCS_READ_8859_1) != 0, name, nameLimit);
     if (kept.empty() && !name.empty()) continue;
     bool whole = kept == name;
     if (best.charset == 0 || whole || kept.size() > best.kept.size()) {

@@ -18,6 +18,8 @@ enum PhonebookCharset : uint32_t {
   PCS_HEX = 0x8,  // GSM codes as hex digits
   PCS_UCS2 = 0x10,
   PCS_UTF8 = 0x20,
+  // Not a set: names come back in 8859-1, so a name keeps to its letters.
+  PCS_READ_8859_1 = 0x100,
 };
 
 // The sets named in the answer of "AT+CSCS=?" (the text after "+CSCS:"),

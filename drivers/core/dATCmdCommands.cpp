@@ -407,6 +407,7 @@ uint32_t dATCmd::writableCharsets() const {
     return PCS_GSM | (profile_->Ucs2Supported ? PCS_UCS2 : 0);
   }
   uint32_t sets = offeredCharsets_ | PCS_GSM;
+  if (readsLatin1()) sets |= PCS_READ_8859_1;
   // UTF-8 only where the profile reads names in it too.
   bool utf8 = profileSet == PCS_UTF8 && profile_->Ucs2Active;
   if (!utf8) sets &= ~PCS_UTF8;
@@ -423,12 +424,17 @@ CpbrCoding dATCmd::cpbrCoding() const {
   return coding;
 }
 
+bool dATCmd::readsLatin1() const {
+  // Without UCS2, 8859-1 brings back the accented letters a GSM read would
+  // lose; it lacks only the Greek capitals.
+  return !profile_->Ucs2Active && charsetsKnown_ && (offeredCharsets_ & PCS_8859_1) &&
+         !(offeredCharsets_ & PCS_UCS2);
+}
+
 void dATCmd::ensureReadCharset() {
   if (profile_->Ucs2Active) {
     ensureCharset(profileCharset());
-  } else if (charsetsKnown_ && (offeredCharsets_ & PCS_8859_1) && !(offeredCharsets_ & PCS_UCS2)) {
-    // Without UCS2, 8859-1 brings back the accented letters a GSM read
-    // would lose; it lacks only the Greek capitals.
+  } else if (readsLatin1()) {
     ensureCharset(CharsetArgument(PCS_8859_1));
   } else if (!phoneCharset_.empty() && phoneCharset_ != kGsmCharset) {
     ensureCharset(kGsmCharset);

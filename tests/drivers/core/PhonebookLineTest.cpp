@@ -68,6 +68,9 @@ TEST(PhonebookText, EachNameInTheSetThatHoldsItWhole) {
       {u"Zoë", kGsmOnly, 14, PCS_GSM, "Zo", u"Zo"},
       {u"Иван", kGsmUcs2, 14, PCS_UCS2, "041804320430043D", u"Иван"},
       {u"Иван", kGsmLatin1, 14, 0, "", u""},
+      // A phone read in 8859-1 would give Greek capitals back as others.
+      {u"ΔΣ Bob", kGsmLatin1, 14, PCS_GSM, "\x10\x18 Bob", u"ΔΣ Bob"},
+      {u"ΔΣ Bob", kGsmLatin1 | PCS_READ_8859_1, 14, PCS_GSM, " Bob", u" Bob"},
       // Cuts: septets for GSM, half the length less one for UCS2, never
       // inside a surrogate pair.
       {u"ABCDEFGHIJKLMNOP", kGsmOnly, 14, PCS_GSM, "ABCDEFGHIJKLMN", u"ABCDEFGHIJKLMN"},
