@@ -30,15 +30,19 @@ std::string GsmCodes(std::u16string_view text) {
   return codes;
 }
 
-// Whether the set carries one character (a surrogate pair is one).
-bool Carries(uint32_t charset, std::u16string_view ch) {
+// Whether the set carries one character (a surrogate pair is one). In GSM
+// a printable code always goes; one below 0x20 (or DEL) only when raw
+// control bytes are allowed.
+bool Carries(uint32_t charset, std::u16string_view ch, bool rawControls) {
   char16_t c = ch[0];
   bool pair = ch.size() == 2;
   switch (charset) {
     case PCS_GSM: {
       if (pair) return false;
       std::string codes = GsmCodes(ch);
-      return codes.size() == 1 && IsCommandLineSafe(static_cast<uint8_t>(codes[0]));
+      if (codes.size() != 1) return false;
+      uint8_t code = static_cast<uint8_t>(codes[0]);
+      return IsCommandLineSafe(code) && (rawControls || (code >= 0x20 && code != 0x7F));
     }
     case PCS_IRA: return !pair && c >= 0x20 && c < 0x7F && c != u'"';
     case PCS_8859_1: return !pair && ((c >= 0x20 && c < 0x7F && c != u'"') || (c >= 0xA0 && c <= 0xFF));
@@ -68,13 +72,14 @@ bool Fits(uint32_t charset, std::u16string_view text, int limit) {
 
 // What the phone keeps of the name in the set: the characters it carries,
 // up to the text length, cut between whole characters.
-std::u16string KeptIn(uint32_t charset, std::u16string_view name, int limit) {
+std::u16string KeptIn(uint32_t charset, bool rawControls, bool latin1Read, std::u16string_view name, int limit) {
   std::u16string kept;
   for (size_t i = 0; i < name.size();) {
     size_t n = IsSurrogateHigh(name[i]) && i + 1 < name.size() && IsSurrogateLow(name[i + 1]) ? 2 : 1;
     std::u16string_view ch = name.substr(i, n);
     i += n;
-    if (!Carries(charset, ch)) continue;
+    // A letter the read would bring back as another is not kept either.
+    if (!Carries(charset, ch, rawControls) || (latin1Read && (n == 2 || ch[0] > 0xFF))) continue;
     std::u16string longer = kept + std::u16string(ch);
     if (!Fits(charset, longer, limit)) break;
     kept = std::move(longer);
@@ -154,10 +159,20 @@ bool IsCommandLineSafe(uint8_t byte) {
 }
 
 PhonebookNameText EncodePhonebookName(std::u16string_view name, uint32_t offered, int nameLimit) {
+  // GSM's codes below 0x20 go raw only where no other set holds the name
+  // whole: a phone that follows V.250 strictly drops control characters
+  // even inside quotes, and takes DEL as a backspace.
+  struct Choice {
+    uint32_t charset;
+    bool rawControls;
+  };
+  static constexpr Choice kOrder[] = {{PCS_GSM, false}, {PCS_IRA, false},  {PCS_8859_1, false},
+                                      {PCS_HEX, false}, {PCS_UCS2, false}, {PCS_UTF8, false},
+                                      {PCS_GSM, true}};
   PhonebookNameText best;
-  for (const NamedCharset& c : kCharsets) {
+  for (const Choice& c : kOrder) {
     if (!(offered & c.charset)) continue;
-    std::u16string kept = KeptIn(c.charset, name, nameLimit);
+    std::u16string kept = KeptIn(c.charset, c.rawControls, (offered & PCS_READ_8859_1) != 0, name, nameLimit);
     if (kept.empty() && !name.empty()) continue;
     bool whole = kept == name;
     if (best.charset == 0 || whole || kept.size() > best.kept.size()) {

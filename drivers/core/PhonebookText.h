@@ -18,6 +18,8 @@ enum PhonebookCharset : uint32_t {
   PCS_HEX = 0x8,  // GSM codes as hex digits
   PCS_UCS2 = 0x10,
   PCS_UTF8 = 0x20,
+  // Not a set: names come back in 8859-1, so a name keeps to its letters.
+  PCS_READ_8859_1 = 0x100,
 };
 
 // The sets named in the answer of "AT+CSCS=?" (the text after "+CSCS:"),
@@ -42,8 +44,9 @@ struct PhonebookNameText {
 };
 
 // The set of the offered ones that holds the name whole within the phone's
-// text length (nameLimit; 0 or less: no limit), in the order GSM, IRA,
-// 8859-1, HEX, UCS2, UTF-8; when none does, the one that keeps the most of
-// it, leaving out the characters it cannot carry. A UCS2 or UTF-8 cut falls
-// between whole characters.
+// text length (nameLimit; 0 or less: no limit), in the order GSM (printable
+// codes), IRA, 8859-1, HEX, UCS2, UTF-8, GSM with codes below 0x20 that the
+// command line gives no meaning; when none does, the one that keeps the most
+// of it, leaving out the characters it cannot carry. A UCS2 or UTF-8 cut
+// falls between whole characters.
 PhonebookNameText EncodePhonebookName(std::u16string_view name, uint32_t offered, int nameLimit);

@@ -113,8 +113,10 @@ void dATCmd::putByte(uint8_t byte) {
     if (linePos_ >= sizeof line_ && byte != '\n') {
       linePos_ = 0;
       discardingLine_ = true;
-      // The waiting command's answer lost a line: it is no clean answer.
+      // The waiting command's answer lost a line: it is no clean answer. A
+      // raw command's reader still sees its head.
       if (waiting_) answerCut_ = true;
+      appendReply(line_, sizeof line_);
       dTrace(0, u"Answer line longer than the line buffer; dropped\n");
       return;
     }

@@ -124,6 +124,10 @@ class dATCmd : public dCmdEngine {
   // The sets the driver writes names in: those the phone offers (or, when
   // it did not say, its GSM and the profile's set).
   uint32_t writableCharsets() const;
+  // Puts the phone into the set names are read in: the profile's when in
+  // use, else the one that loses least of what the phone offers.
+  void ensureReadCharset();
+  bool readsLatin1() const;
   void appendReply(const char* line, size_t length);
   // Queues an event (under the lock) to be raised once the lock is released.
   void queueEvent(const DriverEvent& event, const char* text = nullptr);

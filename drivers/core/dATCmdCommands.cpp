@@ -194,7 +194,7 @@ DriverResult dATCmd::readPhonebookEntry(PhoneRequest* request) {
     if (!selectMemory(record->memory, &r)) return r;  // never read the memory selected before
     selectedMemory_ = record->memory;
   }
-  if (profile_->Ucs2Active) ensureCharset(profileCharset());
+  ensureReadCharset();
   commandEvent(EVF_MEMORY | EVF_COUNTER, record->memory, 1);
   bool forward = record->memory == lastReadMemory_ && record->location > lastReadLocation_;
   bool next = forward && record->location == lastReadLocation_ + 1;
@@ -240,7 +240,7 @@ DriverResult dATCmd::readPhonebookRange(PhonebookList* list) {
     if (!selectMemory(list->memory, &r)) return r;
     selectedMemory_ = list->memory;
   }
-  if (profile_->Ucs2Active) ensureCharset(profileCharset());
+  ensureReadCharset();
   Target t;
   t.pbList = list;
   {
@@ -378,7 +378,7 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
     if (!ensureCharset(set)) {
       if (!connected_.load()) return RES_NOT_CONNECTED;
       if (abort_.load()) return RES_ABORTED;
-      if (!profile_->Ucs2Active) ensureCharset(kGsmCharset);
+      if (!profile_->Ucs2Active) ensureReadCharset();
       return refuseName(u"The phone would not take the character set the name needs; not written\n");
     }
   } else if (profile_->Ucs2Active || !phoneCharset_.empty()) {
@@ -390,8 +390,8 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
   t.record = record;
   setTarget(t);
   DriverResult r = sendCommand(AT_CPBW, false, command.argument.data());
-  // Reads without the profile's set take the phone's names in GSM.
-  if (command.charset != PCS_GSM && !profile_->Ucs2Active) ensureCharset(kGsmCharset);
+  // Reads without the profile's set expect the phone in their own.
+  if (command.charset != PCS_GSM && !profile_->Ucs2Active) ensureReadCharset();
   // The record says what the phone keeps of the name.
   if (r == RES_OK) platform::CopyText(record->name, kPbNameUnits, command.kept);
   return r;
@@ -407,6 +407,7 @@ uint32_t dATCmd::writableCharsets() const {
     return PCS_GSM | (profile_->Ucs2Supported ? PCS_UCS2 : 0);
   }
   uint32_t sets = offeredCharsets_ | PCS_GSM;
+  if (readsLatin1()) sets |= PCS_READ_8859_1;
   // UTF-8 only where the profile reads names in it too.
   bool utf8 = profileSet == PCS_UTF8 && profile_->Ucs2Active;
   if (!utf8) sets &= ~PCS_UTF8;
@@ -417,11 +418,27 @@ uint32_t dATCmd::writableCharsets() const {
 CpbrCoding dATCmd::cpbrCoding() const {
   CpbrCoding coding;
   coding.hexGsmNames = profile_->PhonebookBinary != 0;
-  if (phoneCharset_ != kGsmCharset && phoneInProfileCharset()) {
-    const char* cs = profileCharset();
-    coding.charset = CharsetOfName(std::string_view(cs + 2, std::strlen(cs) - 3));
-  }
+  // A phone not told any set answers in its GSM.
+  if (phoneCharset_.size() > 3)
+    coding.charset = CharsetOfName(std::string_view(phoneCharset_).substr(2, phoneCharset_.size() - 3));
   return coding;
+}
+
+bool dATCmd::readsLatin1() const {
+  // Without UCS2, 8859-1 brings back the accented letters a GSM read would
+  // lose; it lacks only the Greek capitals.
+  return !profile_->Ucs2Active && charsetsKnown_ && (offeredCharsets_ & PCS_8859_1) &&
+         !(offeredCharsets_ & PCS_UCS2);
+}
+
+void dATCmd::ensureReadCharset() {
+  if (profile_->Ucs2Active) {
+    ensureCharset(profileCharset());
+  } else if (readsLatin1()) {
+    ensureCharset(CharsetArgument(PCS_8859_1));
+  } else if (!phoneCharset_.empty() && phoneCharset_ != kGsmCharset) {
+    ensureCharset(kGsmCharset);
+  }
 }
 
 DriverResult dATCmd::refuseName(const char16_t* why) {

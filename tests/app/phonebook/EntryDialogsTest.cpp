@@ -216,10 +216,11 @@ TEST_F(EntryDialogsTest, NamesThePhoneCannotTakeAreRefused) {
       {u"\"Boss\"", NameWriting::Ucs2Hex, true},    {u"\"Boss\"", NameWriting::Utf8, false},
       {u"Price 5\u20AC", NameWriting::GsmOnly, false},  // the euro sign goes as ESC + code
       {u"Price 5\u20AC", NameWriting::Utf8, true},  {u"\u039E", NameWriting::GsmOnly, false},  // GSM 0x1A
-      {u"\u00C5sa", NameWriting::GsmOnly, false},   {u"\u738B", NameWriting::Ucs2Hex, true},
-      // GSM bytes a phone takes as line editing: backspace, 0x1E, DEL, 0x00.
-      {u"B\u00F2b", NameWriting::GsmOnly, false},    {u"Wei\u00DF", NameWriting::GsmOnly, false},
-      {u"\u00E0 la", NameWriting::GsmOnly, false},   {u"Pizza@Luigi", NameWriting::GsmOnly, false},
+      {u"\u00C5sa", NameWriting::GsmOnly, true},    {u"\u738B", NameWriting::Ucs2Hex, true},
+      // GSM bytes the command line gives a meaning: backspace, 0x00; other
+      // codes below 0x20 (0x0E, 0x1E) and DEL go raw.
+      {u"B\u00F2b", NameWriting::GsmOnly, false},    {u"Wei\u00DF", NameWriting::GsmOnly, true},
+      {u"\u00E0 la", NameWriting::GsmOnly, true},    {u"Pizza@Luigi", NameWriting::GsmOnly, false},
       {u"B\u00F2b", NameWriting::GsmElseUcs2Hex, true}, {u"Anna\rSmith", NameWriting::GsmElseUcs2Hex, false},
       {u"Ordinary (name) 1", NameWriting::GsmOnly, true},
   };

@@ -279,6 +279,10 @@ class UnreadOnThePhone : public PhoneRanges {
     sm.entries = {{1, {1, "+49301", 145, u"Anna", "0041006E006E0"}},
                   {2, {2, "+49302", 145, u"Junk"}},
                   {3, {3, "+49303", 145, u"Carl"}}};
+    StartWith(state, {{4, longName}});
+  }
+  // The phone, and entries the handheld added to the SIM since.
+  void StartWith(phonesim::PhoneState state, const std::map<int, std::u16string>& added) {
     state.FindPhonebook("ME")->entries.clear();
     sim = std::make_unique<phonesim::PhoneSim>(state);
     std::string error;
@@ -287,13 +291,15 @@ class UnreadOnThePhone : public PhoneRanges {
     {
       CPhonebookDoc doc;
       ASSERT_TRUE(doc.NewDataFile(kData, u""));
-      CPhonebookEntryEx e;
-      e.SetMemory(MEMORY_SIM);
-      e.m_nLocation = 4;
-      e.SetName(longName.c_str());
-      e.SetMobileNumber(u"+49304");
-      e.m_nPreferredKind = NUMBER_MOBILE;
-      ASSERT_TRUE(doc.AddEntry(e));
+      for (const auto& [location, name] : added) {
+        CPhonebookEntryEx e;
+        e.SetMemory(MEMORY_SIM);
+        e.m_nLocation = location;
+        e.SetName(name.c_str());
+        e.SetMobileNumber(platform::Utf8ToUtf16("+4930" + std::to_string(location)).c_str());
+        e.m_nPreferredKind = NUMBER_MOBILE;
+        ASSERT_TRUE(doc.AddEntry(e));
+      }
       ASSERT_TRUE(doc.SaveDataFile(kData));
     }
     Launch();
@@ -600,6 +606,32 @@ void FullSim::Run(const FullSimCase& c) {
 }
 
 TEST_F(FullSim, AddOffersOnlyThePhonesLocationsAndNoEntryIsLost) { Run({"with_phone_memory", true}); }
+
+
+// A phone whose only set is GSM: a name with a letter it has not goes out
+// as far as the phone can hold it and is told as shortened, a name with no
+// letter it has is refused and told; the handheld keeps both as typed, and
+// the next sync takes nothing back from the phone.
+TEST_F(UnreadOnThePhone, NamesAPhoneWithoutUcs2CannotHoldAreToldAndKept) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = {"GSM"};
+  state.FindPhonebook("SM")->size = 10;
+  StartWith(state, {{4, u"Zoë"}, {5, u"Ærø"}, {6, u"Иван"}});
+  if (HasFatalFailure()) return;
+  ExpectReport(u"SIM 6: Иван (invalid characters in text string)", "phonebook_sync_name_no_set_carries");
+  ExpectReport(u"SIM 4: Zo... (2 of 3 characters)", "phonebook_sync_name_letters_dropped");
+  SyncByTaps();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(OnPhone("SM"), (std::map<int, WString>{{4, u"Zo"}, {5, u"Ærø"}}));
+  EXPECT_EQ(Local(MEMORY_SIM), (std::map<int, WString>{{4, u"Zoë"}, {5, u"Ærø"}, {6, u"Иван*"}}));
+  const size_t writes = Sent("AT+CPBW");
+  ExpectReport(u"SIM 6: Иван (invalid characters in text string)", "");
+  SyncByTaps();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Sent("AT+CPBW"), writes);
+  EXPECT_EQ(Local(MEMORY_SIM), (std::map<int, WString>{{4, u"Zoë"}, {5, u"Ærø"}, {6, u"Иван*"}}));
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     OtherPageFirst, PhoneRanges,

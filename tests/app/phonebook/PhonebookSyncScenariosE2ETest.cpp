@@ -48,15 +48,10 @@ std::string Digits(const std::string& number) {
 using Side = std::map<int32_t, std::pair<WString, std::string>>;
 
 enum class Scenario {
-  Mixed,
-  MemoryFull,
-  UndecodableNames,
-  UnreadNamesKept,
-  UnreadableLocation,
-  LongNames,
-  RangeShrinks,
-  PhoneFull,
-  DeleteThenAdd
+  Mixed, MemoryFull, UndecodableNames, UnreadNamesKept, UnreadableLocation, LongNames, RangeShrinks, PhoneFull,
+  DeleteThenAdd, TypedOverUnreadName,
+  // Phones by the character sets they offer.
+  GsmOnly, GsmIra, GsmLatin1, GsmHex, GsmUcs2
 };
 enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
 
@@ -148,6 +143,8 @@ class SyncFixture : public ::testing::Test {
       out += bytes.substr(at, bytes.find('\r', at) - at) + "\n";
     return out;
   }
+  void TypedOverUnreadNameScenario(int32_t policy, Cut cut);
+  void CharacterSetsScenario(Scenario form, Cut cut);
   void Restart() {
     // The program starts again from what it saved last.
     doc_->Clear();
@@ -681,6 +678,90 @@ void SyncFixture::DeleteThenAddScenario(int32_t policy, Cut cut) {
   if (policy == CONFLICT_SKIP) level.erase(kSimLocationBit | 4);  // the deletion waits on the handheld
   EXPECT_EQ(local, level);
   ExpectQuietRun(MEDIA_SIM);
+
+// The phone sent a name in a form the driver cannot decode; the user types
+// a whole new name over it: it is written.
+void SyncScenarios::TypedOverUnreadNameScenario(int32_t, Cut cut) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.entries = {{2, {2, "+4930002", 145, u"Plain Text", "Plain Text"}}};
+  StartPhone(state);
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  ASSERT_EQ(Local()[kSimLocationBit | 2].first, u"?Plain Text");
+  Edit(Item(MEMORY_SIM, 2), u"Neu");
+  Save();
+
+  bool first = FirstRun(cut, MEDIA_SIM);
+  if (cut != Cut::LinkSilent) EXPECT_TRUE(first);
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  EXPECT_EQ(phone[kSimLocationBit | 2], (std::pair<WString, std::string>{u"Neu", "+4930002"}));
+  EXPECT_EQ(local, phone);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+// Names typed on the handheld go to a SIM of 14 characters in the sets the
+// phone offers: each whole where a set holds it, else what the phone can
+// hold of it, told as a shortened name, and never an empty one for a name.
+// The handheld keeps every name as typed, and what the phone keeps is no
+// change made on the phone.
+void SyncScenarios::CharacterSetsScenario(Scenario form, Cut cut) {
+  struct Form {
+    Scenario form;
+    std::vector<std::string> charsets;
+    // What SIM 1-5 hold after the sync; empty: the entry is refused.
+    std::u16string held[5];
+  };
+  static const Form kForms[] = {
+      {Scenario::GsmOnly, {"GSM"}, {u"PizzaLuigi", u"éßØ", u"Zo", u"", u"Smil"}},
+      {Scenario::GsmIra, {"GSM", "IRA"}, {u"Pizza@Luigi", u"éßØ", u"Zo", u"", u"Smil"}},
+      {Scenario::GsmLatin1, {"GSM", "8859-1"}, {u"Pizza@Luigi", u"éßØ", u"Zoë", u"", u"Smilë"}},
+      {Scenario::GsmHex, {"GSM", "HEX"}, {u"Pizza@Luigi", u"éßØ", u"Zo", u"", u"Smil"}},
+      {Scenario::GsmUcs2, {"GSM", "UCS2"}, {u"PizzaLuigi", u"éßØ", u"Zoë", u"Иван", u"Smilë"}},
+  };
+  const Form* f = nullptr;
+  for (const Form& candidate : kForms)
+    if (candidate.form == form) f = &candidate;
+  ASSERT_NE(f, nullptr);
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = f->charsets;
+  state.FindPhonebook("SM")->size = 10;
+  StartPhone(state);
+  const std::u16string typed[5] = {u"Pizza@Luigi", u"éßØ", u"Zoë", u"Иван", u"Smilë😀"};
+  for (int i = 0; i < 5; ++i) Put(MEMORY_SIM, i + 1, typed[i].c_str(), platform::Utf8ToUtf16("+493000" + std::to_string(i + 1)).c_str());
+  Save();
+
+  bool first = FirstRun(cut, MEDIA_SIM);
+  if (cut != Cut::LinkSilent) EXPECT_TRUE(first);
+  if (cut == Cut::None) {
+    const SyncReport& report = doc_->LastSyncReport();
+    std::map<int32_t, std::u16string> shortened, refused;
+    for (const auto& n : report.shortened) shortened[n.id] = n.kept;
+    for (const auto& r : report.refused) refused[r.id] = r.name;
+    for (int i = 0; i < 5; ++i) {
+      const int32_t id = kSimLocationBit | (i + 1);
+      SCOPED_TRACE(i + 1);
+      if (f->held[i].empty()) {
+        EXPECT_EQ(refused[id], typed[i]);
+      } else if (f->held[i] != typed[i]) {
+        EXPECT_EQ(shortened[id], f->held[i]);
+      } else {
+        EXPECT_EQ(shortened.count(id) + refused.count(id), 0u);
+      }
+    }
+  }
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  for (int i = 0; i < 5; ++i) {
+    const int32_t id = kSimLocationBit | (i + 1);
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(local[id].first, typed[i]);
+    if (f->held[i].empty()) EXPECT_EQ(phone.count(id), 0u);
+    else EXPECT_EQ(phone[id].first, f->held[i]);
+  }
+  ExpectQuietRun(MEDIA_SIM);
+  EXPECT_EQ(Local()[kSimLocationBit | 3].first, u"Zoë");
 }
 
 TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
@@ -696,13 +777,16 @@ TEST_P(SyncScenarios, EveryScenarioConvergesAfterTheFirstRun) {
     case Scenario::RangeShrinks: RangeShrinksScenario(policy, cut); break;
     case Scenario::PhoneFull: PhoneFullScenario(policy, cut); break;
     case Scenario::DeleteThenAdd: DeleteThenAddScenario(policy, cut); break;
+    case Scenario::TypedOverUnreadName: TypedOverUnreadNameScenario(policy, cut); break;
+    default: CharacterSetsScenario(scenario, cut); break;
   }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SyncScenarios::ParamType>& info) {
-  static const char* const kScenarios[] = {"Mixed",        "MemoryFull", "UndecodableNames", "UnreadNamesKept",
-                                           "UnreadableLocation", "LongNames", "RangeShrinks", "PhoneFull",
-                                           "DeleteThenAdd"};
+  static const char* const kScenarios[] = {
+      "Mixed",     "MemoryFull", "UndecodableNames", "UnreadNamesKept", "UnreadableLocation", "LongNames",
+      "RangeShrinks", "PhoneFull", "DeleteThenAdd", "TypedOverUnreadName", "GsmOnly", "GsmIra", "GsmLatin1",
+      "GsmHex", "GsmUcs2"};
   static const char* const kCuts[] = {"Finished", "SecondWriteRefused", "SilentAtTheSecondWrite",
                                       "KilledBeforeTheSave"};
   const int32_t policy = std::get<1>(info.param);
@@ -728,7 +812,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Cuts, SyncScenarios,
     ::testing::Combine(::testing::Values(Scenario::UnreadNamesKept, Scenario::UnreadableLocation, Scenario::LongNames,
-                                         Scenario::RangeShrinks, Scenario::PhoneFull),
+                                         Scenario::RangeShrinks, Scenario::PhoneFull,
+                                         Scenario::TypedOverUnreadName, Scenario::GsmOnly, Scenario::GsmIra,
+                                         Scenario::GsmLatin1, Scenario::GsmHex, Scenario::GsmUcs2),
                        ::testing::Values(CONFLICT_KEEP_HANDHELD),
                        ::testing::Values(Cut::None, Cut::Refused, Cut::LinkSilent, Cut::KilledBeforeSave)),
     CaseName);

@@ -527,11 +527,8 @@ TEST_F(AtEngine, PhonebookWrites) {
       {"gsm @ without ucs2", u"@", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"0040\"\r\n", RES_OK, false},
       {"gsm backspace \u00F2 without ucs2", u"B\u00F2b", "1", "+CPBR: (1-250),40,14",
        "AT+CPBW=001,\"1\",129,\"004200F20062\"\r\n", RES_OK, false},
-      // Other codes below 0x20, and DEL, have no meaning on the command line.
-      {"gsm DEL \u00E0 without ucs2", u"\u00E0", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"\x7F\"\r\n",
+      {"gsm DEL \u00E0 without ucs2", u"\u00E0", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"00E0\"\r\n",
        RES_OK, false},
-      {"gsm \u00E9\u00DF\u00D8 without ucs2", u"\u00E9\u00DF\u00D8", "1", "+CPBR: (1-250),40,14",
-       "AT+CPBW=001,\"1\",129,\"\x05\x1E\x0B\"\r\n", RES_OK, false},
       {"plain gsm without ucs2", u"Bob", "1", "+CPBR: (1-250),40,14", "AT+CPBW=001,\"1\",129,\"Bob\"\r\n", RES_OK,
        false},
       {"form feed is refused", u"A\fB", "1", "+CPBR: (1-250),40,14", "", RES_WRITE_FAILED},

@@ -219,10 +219,11 @@ TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
     int ucs2Active;
   } cases[] = {
       {"ucs2 phonebook, new-message indication", "=\"UCS2\"", 1, 0, 1,
-       "AT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
+       "AT+CSCS=?\r\nAT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
       {"utf-8, prefers 3,1", "=\"UTF-8\"", 1, 1, 1,
-       "AT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
-      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0, "AT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=1\r\nAT+CLIP=1\r\n", 0},
+       "AT+CSCS=?\r\nAT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
+      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0,
+       "AT+CSCS=?\r\nAT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=1\r\nAT+CLIP=1\r\n", 0},
   };
   StartPhone();
   for (const auto& c : cases) {
@@ -246,17 +247,17 @@ TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
 
 TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
   // A name with GSM extension characters (ESC on the line in GSM) goes out
-  // in UCS2, cut to what the SIM holds in UCS2, or whole in UTF-8; without
-  // the phone's Unicode set selected, in UCS2 for that entry alone. So does
-  // "@", the GSM zero byte, which a phone may drop from its command line.
+  // whole as GSM codes in hex, and one with "@", the GSM zero byte, which a
+  // phone may drop from its command line, whole in IRA: the phone offers
+  // both, whatever set the profile reads in.
   const struct {
     const char* charset;
     uint32_t unicodePB;
     const char* extended;  // what is read back
     const char* at;
-  } sets[] = {{"=\"UCS2\"", 1, "A@b€[x", "Pizza@"},
+  } sets[] = {{"=\"UCS2\"", 1, "A@b€[x]", "Pizza@Luigi"},
               {"=\"UTF-8\"", 1, "A@b€[x]", "Pizza@Luigi"},
-              {"=\"UCS2\"", 0, "A@b€[x", "Pizza@"}};
+              {"=\"UCS2\"", 0, "A@b€[x]", "Pizza@Luigi"}};
   StartPhone();
   for (const auto& s : sets) {
     SCOPED_TRACE(std::string(s.charset) + (s.unicodePB ? "" : " (GSM only)"));
@@ -322,8 +323,8 @@ TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
 // In the GSM set "ò" is the backspace 0x08, "ß" 0x1E, "à" DEL and "@" 0x00:
 // raw on the line, a phone that edits the command line before parsing it
 // would drop them, or the opening quote, and read the rest as commands.
-// Such a name goes in UCS2 for its entry; a phone without UCS2 refuses it
-// with the reason.
+// Such a name goes in another set the phone offers for its entry (here HEX,
+// or IRA for "@"); a phone that takes none refuses it with the reason.
 TEST_F(Dorsan02, NamesWithLineEditingBytesArriveWhole) {
   dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 0);
   StartPhoneWithQuirks("{\"v250_line_editing\": true}");
@@ -338,8 +339,9 @@ TEST_F(Dorsan02, NamesWithLineEditingBytesArriveWhole) {
     const std::string sent = ToPhone();
     for (unsigned char b : sent) EXPECT_TRUE((b >= 0x20 && b != 0x7F) || b == '\r' || b == '\n') << int(b);
     const bool plain = std::strcmp(name, "Plain") == 0;
-    const size_t ucs2 = sent.find("AT+CSCS=\"UCS2\"");
-    EXPECT_EQ(ucs2 == std::string::npos, plain);
+    const size_t other = sent.find("AT+CSCS=");
+    EXPECT_EQ(other == std::string::npos, plain);
+    if (!plain) EXPECT_NE(sent.substr(other, 14), "AT+CSCS=\"GSM\"");
     if (!plain) EXPECT_NE(sent.find("AT+CSCS=\"GSM\"", sent.find("AT+CPBW")), std::string::npos);
   }
   EXPECT_EQ(sim->Call(), phonesim::CallState::Idle);

@@ -46,8 +46,14 @@ TEST(PhonebookText, EachNameInTheSetThatHoldsItWhole) {
       {u"Pizza@Luigi", kAll, 14, PCS_IRA, "Pizza@Luigi", u"Pizza@Luigi"},
       {u"Pizza@Luigi", kGsmHex, 14, PCS_HEX, "50697A7A61004C75696769", u"Pizza@Luigi"},
       {u"Pizza@Luigi", kGsmUcs2, 14, PCS_GSM, "PizzaLuigi", u"PizzaLuigi"},
-      // Codes below 0x20 that the command line gives no meaning go raw.
+      // Codes below 0x20 that the command line gives no meaning (and DEL) go
+      // raw where no other set holds the name whole.
       {u"éßØ", kGsmOnly, 14, PCS_GSM, "\x05\x1E\x0B", u"éßØ"},
+      {u"àla", kGsmOnly, 14, PCS_GSM, "\x7Fla", u"àla"},
+      {u"Renée Dubois", kGsmUcs2, 14, PCS_GSM, "Ren\x05" "e Dubois", u"Renée Dubois"},
+      {u"Dr. Weiß", kAll, 14, PCS_8859_1, "Dr. Wei\xDF", u"Dr. Weiß"},
+      {u"Dr. Weiß", kGsmHex, 14, PCS_HEX, "44722E205765691E", u"Dr. Weiß"},
+      {u"éßØ", kGsmUcs2, 14, PCS_UCS2, "00E900DF00D8", u"éßØ"},
       {u"Plain", kAll, 14, PCS_GSM, "Plain", u"Plain"},
       {u"", kGsmOnly, 14, PCS_GSM, "", u""},
       // "ò" is backspace, "Ξ" Ctrl-Z, "€" begins with ESC, the quote closes.
@@ -62,6 +68,9 @@ TEST(PhonebookText, EachNameInTheSetThatHoldsItWhole) {
       {u"Zoë", kGsmOnly, 14, PCS_GSM, "Zo", u"Zo"},
       {u"Иван", kGsmUcs2, 14, PCS_UCS2, "041804320430043D", u"Иван"},
       {u"Иван", kGsmLatin1, 14, 0, "", u""},
+      // A phone read in 8859-1 would give Greek capitals back as others.
+      {u"ΔΣ Bob", kGsmLatin1, 14, PCS_GSM, "\x10\x18 Bob", u"ΔΣ Bob"},
+      {u"ΔΣ Bob", kGsmLatin1 | PCS_READ_8859_1, 14, PCS_GSM, " Bob", u" Bob"},
       // Cuts: septets for GSM, half the length less one for UCS2, never
       // inside a surrogate pair.
       {u"ABCDEFGHIJKLMNOP", kGsmOnly, 14, PCS_GSM, "ABCDEFGHIJKLMN", u"ABCDEFGHIJKLMN"},

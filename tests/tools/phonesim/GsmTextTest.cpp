@@ -78,7 +78,8 @@ TEST(GsmText, MalformedInputIsRefused) {
   EXPECT_FALSE(DecodeCharset(Charset::Utf8, "\xC3"));
   EXPECT_TRUE(DecodeCharset(Charset::Utf8, "\xEF\xBF\xBD"));  // U+FFFD itself is text
   EXPECT_EQ(CharsetByName("utf-8"), Charset::Utf8);
-  EXPECT_FALSE(CharsetByName("8859-1"));
+  EXPECT_EQ(CharsetByName("8859-1"), Charset::Latin1);
+  EXPECT_FALSE(CharsetByName("KOI8-R"));
 }
 
 }  // namespace
