@@ -251,8 +251,10 @@ void dATCmd::onLine(char* line, size_t length) {
           }
         } else if (ok && commandIndex_ == AT_CMGL && pduFailed_ && !(target_.smsList && target_.smsList->head)) {
           result_ = RES_ERROR;
-        } else if (ok && answerCut_) {
-          result_ = RES_ERROR;  // a line of the answer was lost
+        } else if (ok && answerCut_ && commandIndex_ >= 0) {
+          // A line of the answer was lost. A typed command's answer is only
+          // shown, and shown cut.
+          result_ = RES_ERROR;
         } else if (ok) {
           if ((commandIndex_ == AT_CMGL || commandIndex_ == AT_CMGR) && !headerSeen_)
             result_ = RES_EMPTY;
