@@ -156,13 +156,16 @@ bool COutlookSession::WriteContacts(const std::vector<COutlookContact>& creates,
   pim::ContactStore* store = m_pApp->Store();
   std::vector<pim::ContactItem> newItems(creates.size()), changed(updates.size()), was(read.size());
   for (size_t i = 0; i < creates.size(); ++i) creates[i].WriteTo(newItems[i]);
-  // Both sides hold only the record's texts: what the record does not carry
-  // (further properties, categories) stays as stored.
+  // Both sides hold only the texts the update changed: what it leaves
+  // (the other texts, further properties, categories) stays as stored.
   for (size_t i = 0; i < updates.size(); ++i) {
     changed[i].oid = updates[i].m_nOid;
-    updates[i].WriteTo(changed[i]);
     was[i].oid = read[i].m_nOid;
-    read[i].WriteTo(was[i]);
+    for (int t = 0; t < COutlookContact::kTexts; ++t) {
+      if (updates[i].Get(t) == read[i].Get(t)) continue;
+      changed[i].SetById(COutlookContact::PropertyOf(t), updates[i].Get(t));
+      was[i].SetById(COutlookContact::PropertyOf(t), read[i].Get(t));
+    }
   }
   std::vector<pim::Oid> newOids, goneOids, movedOids;
   if (!store->WriteContacts(newItems, changed, &newOids, &goneOids, &was, &movedOids)) return false;

@@ -599,6 +599,9 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
   std::vector<COutlookContact> creates, updates, read;
   std::vector<CPhonebookItem*> created, updated, relinked;
   std::vector<int32_t> relinkOids;
+  creates.reserve(items.size());
+  updates.reserve(byOid.size());
+  read.reserve(byOid.size());
   for (CPhonebookItem* item : items) {
     if (!item || item->GetFlag(ITEM_DELETED)) continue;
     auto linked = byOid.find(item->GetOutlookOid());
@@ -609,7 +612,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
       continue;
     }
     COutlookContact written = write(*item, COutlookContact());
-    auto same = unlinked.find(ContactKey(written));
+    auto same = unlinked.empty() ? unlinked.end() : unlinked.find(ContactKey(written));
     if (same != unlinked.end()) {
       relinked.push_back(item);
       relinkOids.push_back(same->second);
@@ -751,6 +754,8 @@ int CPhonebookDoc::SyncOutlook(int direction) {
     for (auto& c : contacts) byOid[c.m_nOid] = &c;
     std::vector<COutlookContact> updates, read;
     std::vector<CPhonebookItem*> updated;
+    updates.reserve(pending.size());
+    read.reserve(pending.size());
     for (CPhonebookItem* item : pending) {
       const int32_t oid = item->GetOutlookOid();
       auto found = byOid.find(oid);
@@ -793,18 +798,18 @@ int CPhonebookDoc::SyncOutlook(int direction) {
         item->m_nShownKind = e.m_nPreferredKind;
         item->SetFlag(ITEM_MODIFIED, 1);
       }
-      // What is level now was level when read, whatever the write does.
-      RecordLevel(state, oid, *item, c);
       if (!toContact.empty()) {
         COutlookContact changed;
         changed.Assign(c);
         for (int f : toContact) FieldToContact(*item, f, changed);
         if (ContactKey(changed) != ContactKey(c)) {
-          updates.push_back(changed);
-          read.push_back(c);
+          updates.push_back(std::move(changed));
+          read.push_back(std::move(c));
           updated.push_back(item);
+          continue;
         }
       }
+      RecordLevel(state, oid, *item, c);
     }
     std::vector<int32_t> gone, moved;
     if (!updates.empty() && !session->WriteContacts({}, updates, read, nullptr, &gone, &moved)) {
@@ -818,6 +823,9 @@ int CPhonebookDoc::SyncOutlook(int direction) {
       if (std::find(gone.begin(), gone.end(), oid) != gone.end()) {
         m_outlookReport.gone.push_back(updated[i]->GetId());
       } else if (std::find(moved.begin(), moved.end(), oid) != moved.end()) {
+        // What was level when read stays so: the fields taken into the
+        // entry are not taken again on the next pass.
+        RecordLevel(state, oid, *updated[i], read[i]);
         pending.push_back(updated[i]);
       } else {
         RecordLevel(state, oid, *updated[i], updates[i]);

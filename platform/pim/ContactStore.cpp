@@ -96,6 +96,22 @@ class Transaction {
   bool open_ = false;
 };
 
+// Rows of a batch refer to contacts the batch made or found inside its own
+// write transaction, so the per-row check of every property's contact is
+// left out while it runs; deletions keep it (their cascade needs it).
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(sqlite3* db) : db_(db) {
+    sqlite3_exec(db_, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+  }
+  ~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr); }
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -467,9 +483,10 @@ struct ContactStore::Writer {
     const auto& values = item.Values();
     // The properties to write, with their new text (null: removed).
     std::vector<std::pair<uint32_t, const WString*>> changes;
-    auto storedText = [&](uint32_t id) {
+    static const std::string kNone;
+    auto storedText = [&](uint32_t id) -> const std::string& {
       auto it = stored.find(id);
-      return it == stored.end() ? std::string() : it->second;
+      return it == stored.end() ? kNone : it->second;
     };
     if (read) {
       const auto& was = read->Values();
@@ -613,6 +630,7 @@ bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const 
     return false;
   }
   if (creates.empty() && updates.empty()) return true;
+  ForeignKeysOff unchecked(db_);
   Transaction t(db_);
   if (!t.IsOpen()) return Fail(), false;
   Writer w(db_);
