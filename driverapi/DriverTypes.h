@@ -265,6 +265,12 @@ enum SmsDecodedFlags : uint32_t {
                               // not hex), cut to the field; fields read before the fault stay
 };
 
+// In the record's first reserved word (offset 448): the text holds GSM
+// default-alphabet codes (escapes included, textLength of them), not 8-bit
+// Latin text, so that "@" (code 0) and the codes that differ from Latin-1
+// read as they were written. Records from older files have a zero word.
+constexpr int32_t kSmsGsmCodesMark = 0x4D534730;  // "0GSM"
+
 enum SmsReceived : int32_t { SMS_STORED_OUTGOING = 0, SMS_RECEIVED = 1, SMS_STATUS_REPORT = 2 };
 
 struct SmsRecord {

@@ -86,7 +86,7 @@ struct PhoneProfile {
   int32_t SimMemoryFirst = 0;         // 372
   int32_t SimMemoryLast = 0;          // 376
   uint8_t reserved380[4] = {};        // 380
-  int32_t IrmcAnchorChangeCounter = 0;  // 384
+  int32_t IrmcAnchorChangeCounter = 0;  // 384; the phone's unsigned 32-bit counter, bit for bit
   uint8_t reserved388[252] = {};      // 388
   char IrmcAnchorSerial[100] = {};    // 640
   uint8_t reserved740[412] = {};      // 740

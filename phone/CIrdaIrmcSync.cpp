@@ -119,11 +119,13 @@ int CIrdaIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, in
                              int32_t* replyLength) {
   char name[160];
   if (!Ready() || length < 0 || !IrmcLuidObjectName(luid, name, sizeof name)) return 0;
-  int32_t expected = -1;
+  int64_t expected = -1;
   bool known = luid && luid[0] && luid[0] != u'?';
-  if (known && !GetChangeCounter(&expected)) return 0;
-  // The Max-Expected-Change-Counter is the counter after this change.
-  if (known) ++expected;
+  uint32_t counter = 0;
+  if (known && !GetChangeCounter(&counter)) return 0;
+  // The Max-Expected-Change-Counter is the counter after this change (it
+  // wraps as the phone's does).
+  if (known) expected = static_cast<uint32_t>(counter + 1);
   std::u16string wide = Wide(name);
   if (client_->Put(connectionMode_, reinterpret_cast<const uint8_t*>(data), data ? length : 0, wide.c_str(), true,
                    expected) <= 0)

@@ -36,8 +36,9 @@ class CIrmcSync {
                         int32_t* replyLength) = 0;
   // A LUID the phone no longer holds is success with no data.
   virtual int GetByLuid(int32_t kind, const char16_t* luid, char** data, int32_t* length) = 0;
-  virtual int GetChangeCounter(int32_t* counter) = 0;
-  virtual int GetChangeLog(int32_t changeCounter, IrmcChangeLog* log) = 0;
+  // IrMC change counters are unsigned 32-bit numbers.
+  virtual int GetChangeCounter(uint32_t* counter) = 0;
+  virtual int GetChangeLog(uint32_t changeCounter, IrmcChangeLog* log) = 0;
   virtual int GetDeviceInfo(IrmcDeviceInfo* info) = 0;
   virtual int Reserved11() = 0;
   virtual int Connect(void* progress, int32_t sessionArgument) = 0;

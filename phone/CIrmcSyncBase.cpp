@@ -3,20 +3,20 @@
 #include <cstdio>
 #include <memory>
 
-int CIrmcSyncBase::GetChangeCounter(int32_t* counter) {
+int CIrmcSyncBase::GetChangeCounter(uint32_t* counter) {
   const uint8_t* data;
   int32_t length;
-  int32_t value = 0;
+  uint32_t value = 0;
   if (!counter || !Fetch("telecom/pb/luid/cc.log", &data, &length)) return 0;
   if (!ParseIrmcChangeCounter(reinterpret_cast<const char*>(data), static_cast<size_t>(length), value)) return 0;
   *counter = value;
   return 1;
 }
 
-int CIrmcSyncBase::GetChangeLog(int32_t changeCounter, IrmcChangeLog* log) {
-  if (!log || changeCounter < 0) return 0;
+int CIrmcSyncBase::GetChangeLog(uint32_t changeCounter, IrmcChangeLog* log) {
+  if (!log) return 0;
   char name[48];
-  std::snprintf(name, sizeof name, "telecom/pb/luid/%d.log", changeCounter);
+  std::snprintf(name, sizeof name, "telecom/pb/luid/%u.log", static_cast<unsigned>(changeCounter));
   const uint8_t* data;
   int32_t length;
   if (!Fetch(name, &data, &length)) return 0;

@@ -5,8 +5,8 @@
 
 class CIrmcSyncBase : public CIrmcSync {
  public:
-  int GetChangeCounter(int32_t* counter) override;
-  int GetChangeLog(int32_t changeCounter, IrmcChangeLog* log) override;
+  int GetChangeCounter(uint32_t* counter) override;
+  int GetChangeLog(uint32_t changeCounter, IrmcChangeLog* log) override;
 
  protected:
   // GET of the object into a buffer of this object; a missing object

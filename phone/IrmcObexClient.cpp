@@ -248,8 +248,8 @@ void IrmcObexClient::RequestDone(obex_object_t* object, int command, int respons
           if (id == kHeaderLength && size == 4 && announced_ < 0) announced_ = value.bq4;
           if ((id == kHeaderBody || id == kHeaderBodyEnd) && size) body_.insert(body_.end(), value.bs, value.bs + size);
         }
-        // More than the phone announced is no whole object.
-        if (announced_ >= 0 && static_cast<int64_t>(body_.size()) > announced_) {
+        // More or less than the phone announced is no whole object.
+        if (announced_ >= 0 && static_cast<int64_t>(body_.size()) != announced_) {
           success_ = false;
           std::vector<uint8_t>().swap(body_);
         }
@@ -398,7 +398,7 @@ int IrmcObexClient::Get(int32_t modeWord, const char16_t* name, const uint8_t** 
 }
 
 int IrmcObexClient::Put(int32_t modeWord, const uint8_t* data, int32_t length, const char16_t* name, bool wantReply,
-                        int32_t expectedCounter) {
+                        int64_t expectedCounter) {
   lastResponse_ = 0;
   reply_.clear();
   if (!obex_ || !transportOpen_ || linkLost_ || length < 0) return -1;

@@ -44,7 +44,7 @@ class IrmcObexClient {
   // expectedCounter -1: none. wantReply: the response's Application
   // Parameters header (as received) into Reply().
   int Put(int32_t modeWord, const uint8_t* data, int32_t length, const char16_t* name, bool wantReply,
-          int32_t expectedCounter);
+          int64_t expectedCounter);
   void SetStreaming(IrmcCardCallback callback);
   const std::vector<uint8_t>& Reply() const { return reply_; }
   // The response code (final bit set) of the last request; 0 when none came.
@@ -58,7 +58,7 @@ class IrmcObexClient {
   static constexpr int kReceiveMtu = 1024;
   // A GET that runs past this (the largest real phonebooks are a few MiB)
   // is called off: the peer keeps it going beyond kMaxRequestPackets. A
-  // body longer than its Length header fails.
+  // body longer or shorter than its Length header fails.
   static constexpr int64_t kMaxObjectBytes = 8 * 1024 * 1024;
   static constexpr int kMaxRequestPackets = static_cast<int>(kMaxObjectBytes / kReceiveMtu);
 

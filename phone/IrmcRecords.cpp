@@ -40,6 +40,21 @@ bool Decimal(std::string_view s, int32_t& out) {
   return true;
 }
 
+// A change counter: leading decimal digits that fit an unsigned 32-bit
+// number; a longer number is no counter (clamping it would name another).
+bool Counter(std::string_view s, uint32_t& out) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+  uint64_t value = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  out = static_cast<uint32_t>(value);
+  return true;
+}
+
 void CopyBounded(char* field, size_t fieldSize, std::string_view text) {
   size_t n = text.size() < fieldSize - 1 ? text.size() : fieldSize - 1;
   if (n) std::memcpy(field, text.data(), n);
@@ -121,8 +136,8 @@ bool ParseIrmcChangeLog(const char* text, size_t size, IrmcChangeLog& log) {
     size_t c1 = line.find(':');
     size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
     size_t c3 = c2 == std::string_view::npos ? c2 : line.find(':', c2 + 1);
-    int32_t counter;
-    if (c3 == std::string_view::npos || c1 == 0 || !Decimal(line.substr(c1 + 1, c2 - c1 - 1), counter)) break;
+    uint32_t counter;
+    if (c3 == std::string_view::npos || c1 == 0 || !Counter(line.substr(c1 + 1, c2 - c1 - 1), counter)) break;
     if (log.count == kIrmcChangeLogEntries) {
       // More changes than the record holds: the caller must read it all.
       log.count = kIrmcChangeLogOverflow;
@@ -136,9 +151,9 @@ bool ParseIrmcChangeLog(const char* text, size_t size, IrmcChangeLog& log) {
   return true;
 }
 
-bool ParseIrmcChangeCounter(const char* text, size_t size, int32_t& counter) {
+bool ParseIrmcChangeCounter(const char* text, size_t size, uint32_t& counter) {
   auto lines = Lines(text, size);
-  return !lines.empty() && Decimal(lines[0], counter);
+  return !lines.empty() && Counter(lines[0], counter);
 }
 
 bool ParseIrmcDeviceInfo(const char* text, size_t size, IrmcDeviceInfo& info) {

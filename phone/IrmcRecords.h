@@ -18,7 +18,7 @@ constexpr int32_t kIrmcChangeLogOverflow = 101;  // the phone cannot list the ch
 
 struct IrmcChangeLogEntry {
   int32_t deleted = 0;  // 1 for a "D" line
-  int32_t changeCounter = 0;
+  uint32_t changeCounter = 0;
   char luid[128] = {};
 };
 
@@ -45,8 +45,10 @@ void ParseIrmcInfo(const char* text, size_t size, IrmcInfo& info, bool withDid);
 // "telecom/pb/luid/N.log"; false when it has no "Maximum-Records:" line.
 // More than 100 entries are reported as an overflow, not cut short.
 bool ParseIrmcChangeLog(const char* text, size_t size, IrmcChangeLog& log);
-// "telecom/pb/luid/cc.log": the decimal number before the first line end.
-bool ParseIrmcChangeCounter(const char* text, size_t size, int32_t& counter);
+// "telecom/pb/luid/cc.log": the decimal number before the first line end;
+// false when it is none or does not fit 32 bits (IrMC's counters are unsigned
+// 32-bit numbers).
+bool ParseIrmcChangeCounter(const char* text, size_t size, uint32_t& counter);
 // "telecom/devinfo.txt": MANU, MOD and SN at the start of their lines;
 // false when none of them is there.
 bool ParseIrmcDeviceInfo(const char* text, size_t size, IrmcDeviceInfo& info);

@@ -29,11 +29,10 @@ class CSmsMessage {
   static constexpr int kUcs2FieldUnits = 80;
   static constexpr int kMaxParts = 255;  // the header's part total is one octet
   static constexpr int kTextUnits = 161;  // the cached text of one record
-  // A record whose text the program coded from UTF-16 into GSM codes is
-  // marked in its first reserved word, so that "@" (code 0) and the other
-  // codes that differ from Latin-1 decode as they were written; records from
-  // the phone and older files hold 8-bit Latin text there and a zero word.
-  static constexpr int32_t kGsmCodesMark = 0x4D534730;  // "0GSM"
+  // Texts in GSM codes carry the record's mark (the program's own coding,
+  // and 7-bit texts from the phone beyond Latin-1); Latin-1 texts from the
+  // phone and older files hold 8-bit text and a zero word.
+  static constexpr int32_t kGsmCodesMark = kSmsGsmCodesMark;
 
   CSmsMessage();
   // The record is copied as it stands (messages from the phone, raw imports).

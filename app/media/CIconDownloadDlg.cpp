@@ -39,11 +39,6 @@ bool HasSize(const CLogoPicture& p) {
 
 CIconDownloadDlg::CIconDownloadDlg(CPageView* page, ui::Window* parent) : ui::Dialog(kTemplate, parent), m_pPage(page) {
   AddLogoPageStrings();
-  MapMessage(kStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    m_start.Join();
-    Download();
-    return 0;
-  });
   MapCommand(kSave, [this] { OnSave(); });
   MapCommand(kSaveAll, [this] { OnSaveAll(); });
 }
@@ -60,7 +55,7 @@ bool CIconDownloadDlg::OnInitDialog() {
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
   // The dialog shows before the phone is asked.
-  m_start.Start("IconDownloadStart", GetSafeHwnd(), kStartMessage, kStartDelayMs);
+  SetTimer(kStartTimer, kStartDelayMs);
   return true;
 }
 
@@ -69,9 +64,10 @@ void CIconDownloadDlg::OnActivate(uint32_t state, ui::Window* other, bool minimi
   if (theUiHelper) theUiHelper->CheckExternalRequest(this);
 }
 
-void CIconDownloadDlg::OnDestroy() {
-  m_start.Join();
-  ui::Dialog::OnDestroy();
+void CIconDownloadDlg::OnTimer(uint32_t id) {
+  if (id != kStartTimer) return ui::Dialog::OnTimer(id);
+  KillTimer(kStartTimer);
+  Download();
 }
 
 void CIconDownloadDlg::SetStatus(platform::WStringView status) {

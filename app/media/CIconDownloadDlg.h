@@ -5,7 +5,6 @@
 // dialog's thread.
 #include <cstdint>
 
-#include "app/media/CDelayedStart.h"
 #include "app/media/CPictureList.h"
 #include "platform/ui/Dialog.h"
 
@@ -20,7 +19,8 @@ class CIconDownloadDlg : public ui::Dialog {
   static constexpr uint32_t kListId = 1115;
   static constexpr uint32_t kSave = 1142;
   static constexpr uint32_t kSaveAll = 1241;
-  static constexpr uint32_t kStartMessage = ui::WM_USER + 100;
+  // The timer that starts the download once the dialog shows.
+  static constexpr uint32_t kStartTimer = 1;
   static constexpr uint32_t kStartDelayMs = 500;
   // More logos than any phone holds: a larger count is not believed.
   static constexpr int kMaxLogos = 255;
@@ -41,10 +41,9 @@ class CIconDownloadDlg : public ui::Dialog {
  protected:
   bool OnInitDialog() override;
   void OnActivate(uint32_t state, ui::Window* other, bool minimized) override;
-  void OnDestroy() override;
+  void OnTimer(uint32_t id) override;
 
  private:
   void SetStatus(platform::WStringView status);
   CPhoneLink* Link() const;
-  CDelayedStart m_start;
 };

@@ -35,11 +35,6 @@ WString Number(int n) { return platform::Utf8ToUtf16(std::to_string(n)); }
 CRingtoneDownloadDlg::CRingtoneDownloadDlg(CPageView* page, ui::Window* parent)
     : ui::Dialog(kTemplate, parent), m_pPage(page) {
   AddRingtoneStrings();
-  MapMessage(kStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    m_start.Join();
-    Download();
-    return 0;
-  });
   MapCommand(kSave, [this] { OnSave(); });
   MapCommand(kSaveAll, [this] { OnSaveAll(); });
 }
@@ -62,7 +57,7 @@ bool CRingtoneDownloadDlg::OnInitDialog() {
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
   // The dialog shows before the phone is asked.
-  m_start.Start("RingtoneDownloadStart", GetSafeHwnd(), kStartMessage, kStartDelayMs);
+  SetTimer(kStartTimer, kStartDelayMs);
   return true;
 }
 
@@ -71,9 +66,10 @@ void CRingtoneDownloadDlg::OnActivate(uint32_t state, ui::Window* other, bool mi
   if (theUiHelper) theUiHelper->CheckExternalRequest(this);
 }
 
-void CRingtoneDownloadDlg::OnDestroy() {
-  m_start.Join();
-  ui::Dialog::OnDestroy();
+void CRingtoneDownloadDlg::OnTimer(uint32_t id) {
+  if (id != kStartTimer) return ui::Dialog::OnTimer(id);
+  KillTimer(kStartTimer);
+  Download();
 }
 
 void CRingtoneDownloadDlg::SetStatus(platform::WStringView text) {

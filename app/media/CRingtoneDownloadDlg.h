@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/media/CDelayedStart.h"
 #include "app/media/CRingtoneInfoWnd.h"
 #include "app/media/CRingtoneListBase.h"
 #include "platform/ui/Dialog.h"
@@ -23,7 +22,8 @@ class CRingtoneDownloadDlg : public ui::Dialog {
   static constexpr uint32_t kListPlace = 1055;
   static constexpr uint32_t kListId = 1116;
   static constexpr uint32_t kStripId = 1117;
-  static constexpr uint32_t kStartMessage = ui::WM_USER + 101;
+  // The timer that starts the download once the dialog shows.
+  static constexpr uint32_t kStartTimer = 1;
   static constexpr uint32_t kStartDelayMs = 500;
   // More ring tones than any phone holds: a larger count is not believed.
   static constexpr int kMaxRingtones = 255;
@@ -45,10 +45,9 @@ class CRingtoneDownloadDlg : public ui::Dialog {
  protected:
   bool OnInitDialog() override;
   void OnActivate(uint32_t state, ui::Window* other, bool minimized) override;
-  void OnDestroy() override;
+  void OnTimer(uint32_t id) override;
 
  private:
   void SetStatus(platform::WStringView text);
   CPhoneLink* Link() const;
-  CDelayedStart m_start;
 };

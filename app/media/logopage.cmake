@@ -17,5 +17,5 @@ kalumo_static_library(kalumo_logo_page
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CPictureList.cpp ${CMAKE_CURRENT_LIST_DIR}/CThumbnailLoader.cpp ${CMAKE_CURRENT_LIST_DIR}/CIconDownloadDlg.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CLogoView.cpp ${CMAKE_CURRENT_LIST_DIR}/LogoPageBitmaps.cpp
           ${KALUMO_LOGO_PAGE_BITMAPS_CPP}
-  LIBS kalumo_logo_convert kalumo_logo_dialogs kalumo_folder_page kalumo_delayed_start kalumo_phone_transfers
+  LIBS kalumo_logo_convert kalumo_logo_dialogs kalumo_folder_page kalumo_phone_transfers
        kalumo_shell_frame kalumo_shell_ui kalumo_ui kalumo_gdi kalumo_platform_core)

@@ -48,10 +48,10 @@ class CAtPhonebookStore : public virtual CPhoneStore {
   bool ReadAll(int32_t kind) override;
   bool Write(int32_t id, CSyncItem* item) override;
   int ReservedOp() override { return 0; }
-  bool WriteNew(const char16_t*, CSyncItem*, int32_t*) override { return false; }
+  bool WriteNew(const char16_t*, CSyncItem*, uint32_t*) override { return false; }
   bool ReadByLuid(const char16_t*) override { return false; }
-  bool GetChangeCounter(int32_t*) override { return false; }
-  bool GetChangeLog(int32_t, IrmcChangeLog*) override { return false; }
+  bool GetChangeCounter(uint32_t*) override { return false; }
+  bool GetChangeLog(uint32_t, IrmcChangeLog*) override { return false; }
   bool GetDeviceInfo(IrmcDeviceInfo*) override { return false; }
   bool Open() override;
   bool Close() override;

@@ -245,7 +245,7 @@ bool CIrmcPhonebookStore::Write(int32_t id, CSyncItem* item) {
 }
 
 bool CIrmcPhonebookStore::ParsePutReply(const uint8_t* reply, int32_t length, platform::WString* luid,
-                                        int32_t* changeCounter) {
+                                        uint32_t* changeCounter) {
   if (!reply || length < 3 || reply[0] != 0x4C) return false;
   // The header's own length bounds its items as much as the bytes received do.
   int32_t end = (reply[1] << 8) | reply[2];
@@ -267,7 +267,7 @@ bool CIrmcPhonebookStore::ParsePutReply(const uint8_t* reply, int32_t length, pl
         digits = value[i] >= '0' && value[i] <= '9';
         counter = counter * 10 + (value[i] - '0');
       }
-      if (digits && counter <= INT32_MAX) *changeCounter = static_cast<int32_t>(counter);
+      if (digits && counter <= UINT32_MAX) *changeCounter = static_cast<uint32_t>(counter);
     }
     at += 2 + n;
   }
@@ -275,7 +275,7 @@ bool CIrmcPhonebookStore::ParsePutReply(const uint8_t* reply, int32_t length, pl
   return true;
 }
 
-bool CIrmcPhonebookStore::WriteNew(const char16_t* luid, CSyncItem* item, int32_t* changeCounter) {
+bool CIrmcPhonebookStore::WriteNew(const char16_t* luid, CSyncItem* item, uint32_t* changeCounter) {
   auto* card = dynamic_cast<CVCardItem*>(item);
   if (changeCounter) *changeCounter = 0;
   if (!card || !m_pSync || m_bCancelled) return false;
@@ -312,7 +312,7 @@ bool CIrmcPhonebookStore::WriteNew(const char16_t* luid, CSyncItem* item, int32_
   }
   card->SetFlag(ITEM_TOUCHED, 0);
   platform::WString answered;
-  int32_t counter = 0;
+  uint32_t counter = 0;
   if (!ParsePutReply(reply, replyLength, &answered, &counter)) return true;
   if (!answered.empty()) {
     LuidKey key{-1, answered};
@@ -356,11 +356,11 @@ bool CIrmcPhonebookStore::ReadByLuid(const char16_t* luid) {
   return true;
 }
 
-bool CIrmcPhonebookStore::GetChangeCounter(int32_t* changeCounter) {
+bool CIrmcPhonebookStore::GetChangeCounter(uint32_t* changeCounter) {
   return m_pSync && changeCounter && m_pSync->GetChangeCounter(changeCounter) == 1;
 }
 
-bool CIrmcPhonebookStore::GetChangeLog(int32_t changeCounter, IrmcChangeLog* log) {
+bool CIrmcPhonebookStore::GetChangeLog(uint32_t changeCounter, IrmcChangeLog* log) {
   return m_pSync && log && m_pSync->GetChangeLog(changeCounter, log) == 1;
 }
 

@@ -35,10 +35,10 @@ class CIrmcPhonebookStore : public CPhoneStore {
   bool ReadAll(int32_t kind) override;
   bool Write(int32_t id, CSyncItem* item) override;
   int ReservedOp() override { return 0; }
-  bool WriteNew(const char16_t* luid, CSyncItem* item, int32_t* changeCounter) override;
+  bool WriteNew(const char16_t* luid, CSyncItem* item, uint32_t* changeCounter) override;
   bool ReadByLuid(const char16_t* luid) override;
-  bool GetChangeCounter(int32_t* changeCounter) override;
-  bool GetChangeLog(int32_t changeCounter, IrmcChangeLog* log) override;
+  bool GetChangeCounter(uint32_t* changeCounter) override;
+  bool GetChangeLog(uint32_t changeCounter, IrmcChangeLog* log) override;
   bool GetDeviceInfo(IrmcDeviceInfo* info) override;
   bool Open() override;
   bool Close() override;
@@ -63,7 +63,7 @@ class CIrmcPhonebookStore : public CPhoneStore {
   // The reply of a PUT by LUID (the Application Parameters header): the
   // new object's LUID and the phone's change counter. False when the header
   // is not one or an item runs past its end.
-  static bool ParsePutReply(const uint8_t* reply, int32_t length, platform::WString* luid, int32_t* changeCounter);
+  static bool ParsePutReply(const uint8_t* reply, int32_t length, platform::WString* luid, uint32_t* changeCounter);
   // Siemens phones before the 55 series miss a connect that follows an
   // index PUT too closely. The series is the model's two-digit number
   // (S45, ME45, SL55, CX65); a model without one is taken as an old one.

@@ -51,11 +51,12 @@ class CPhoneStore {
   // Writes or erases one object by LUID (null: a new object, whose LUID the
   // store sets on the item); the phone's change counter into *changeCounter.
   // Clears the touched flag on success, as Write does.
-  virtual bool WriteNew(const char16_t* luid, CSyncItem* item, int32_t* changeCounter) = 0;
+  virtual bool WriteNew(const char16_t* luid, CSyncItem* item, uint32_t* changeCounter) = 0;
   // Reads one object into a new item.
   virtual bool ReadByLuid(const char16_t* luid) = 0;
-  virtual bool GetChangeCounter(int32_t* changeCounter) = 0;
-  virtual bool GetChangeLog(int32_t changeCounter, IrmcChangeLog* log) = 0;
+  // IrMC change counters are unsigned 32-bit numbers.
+  virtual bool GetChangeCounter(uint32_t* changeCounter) = 0;
+  virtual bool GetChangeLog(uint32_t changeCounter, IrmcChangeLog* log) = 0;
   virtual bool GetDeviceInfo(IrmcDeviceInfo* info) = 0;
   virtual bool Open() = 0;
   virtual bool Close() = 0;

@@ -1,6 +1,7 @@
 #include "app/phonebook/CPhoneSyncSession.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "driverapi/PhoneProfile.h"
@@ -53,7 +54,8 @@ void CPhoneSyncSession::Cancel() {
 int CPhoneSyncSession::LoadAnchor(PhoneProfile* profile) {
   m_pAnchorBlock = profile;
   if (!profile) return 1;
-  m_nAnchorChangeCounter = profile->IrmcAnchorChangeCounter;
+  // The record's four bytes hold the unsigned counter bit for bit.
+  m_nAnchorChangeCounter = static_cast<uint32_t>(profile->IrmcAnchorChangeCounter);
   platform::CopyText(m_szAnchorSerial, sizeof m_szAnchorSerial,
                      std::string_view(profile->IrmcAnchorSerial, strnlen(profile->IrmcAnchorSerial, sizeof profile->IrmcAnchorSerial)));
   platform::CopyText(m_szAnchorDatabaseId, sizeof m_szAnchorDatabaseId,
@@ -85,11 +87,16 @@ void CPhoneSyncSession::DropLuids() {
     if (CLocalItem* item = m_pLocalStore->Next()) item->SetLuid(nullptr);
 }
 
+bool CPhoneSyncSession::ReadFailed() {
+  if (!IsCancelled()) m_report.readCut = true;
+  return false;
+}
+
 bool CPhoneSyncSession::ReadInFull() {
-  int32_t counter = 0;
+  uint32_t counter = 0;
   if (!m_pPhoneStore->GetChangeCounter(&counter)) return false;
   m_nAnchorChangeCounter = counter;
-  if (!m_pPhoneStore->ReadAll(STORE_LUID)) return false;
+  if (!m_pPhoneStore->ReadAll(STORE_LUID)) return ReadFailed();
   // A card that could not be read is read again next time, so a later
   // change on the handheld is not written over what it holds unseen.
   if (m_pPhoneStore->UnreadCount() > 0) m_nAnchorChangeCounter = 0;
@@ -105,7 +112,7 @@ bool CPhoneSyncSession::ReadChanges(const IrmcChangeLog& log) {
     if (luid.empty()) continue;
     if (!e.deleted) {
       int32_t unread = m_pPhoneStore->UnreadCount();
-      if (!m_pPhoneStore->ReadByLuid(luid.c_str())) return false;
+      if (!m_pPhoneStore->ReadByLuid(luid.c_str())) return ReadFailed();
       if (m_pPhoneStore->UnreadCount() > unread) holdAnchor = true;
     } else {
       CSyncItem* gone = m_pPhoneStore->CreateNew();
@@ -115,11 +122,41 @@ bool CPhoneSyncSession::ReadChanges(const IrmcChangeLog& log) {
         gone->SetFlag(ITEM_DELETED, 1);
       }
     }
-    // Deletions move the anchor too: a log of deletions alone is not read
-    // again on every run.
-    if (!holdAnchor && e.changeCounter > m_nAnchorChangeCounter) m_nAnchorChangeCounter = e.changeCounter;
+    // The log lists the changes in the order they were made: the anchor
+    // follows it entry by entry, also past a counter that wrapped (phones
+    // with 16-bit counters go on from 0). Deletions move it too: a log of
+    // deletions alone is not read again on every run.
+    if (!holdAnchor) m_nAnchorChangeCounter = e.changeCounter;
   }
   return true;
+}
+
+void CPhoneSyncSession::NoteDeletionsOfFullRead() {
+  std::set<platform::WString> held;
+  for (m_pPhoneStore->BeginEnum(0); !m_pPhoneStore->AtEnd();) {
+    CSyncItem* item = m_pPhoneStore->Next();
+    if (!item) continue;
+    const LuidKey* key = item->GetLuid();
+    // A phone that leaves its cards without LUIDs (or one it could not
+    // read) tells nothing of what it deleted.
+    if (!key || key->text.empty()) return;
+    held.insert(key->text);
+  }
+  if (m_pPhoneStore->UnreadCount() > 0) return;
+  std::vector<LuidKey> gone;
+  for (m_pLocalStore->BeginEnum(); !m_pLocalStore->AtEnd();) {
+    CLocalItem* local = m_pLocalStore->Next();
+    const LuidKey* key = local ? local->GetLuid() : nullptr;
+    if (key && !key->text.empty() && !held.count(key->text)) gone.push_back(*key);
+  }
+  // As the change log tells a deletion: the engine removes an entry the
+  // handheld left as it was, and makes one it changed a conflict.
+  for (LuidKey& key : gone)
+    if (CSyncItem* item = m_pPhoneStore->CreateNew()) {
+      key.index = -1;
+      item->SetLuid(&key);
+      item->SetFlag(ITEM_DELETED, 1);
+    }
 }
 
 void CPhoneSyncSession::ResolveConflicts() {
@@ -143,6 +180,7 @@ void CPhoneSyncSession::ResolveConflicts() {
 bool CPhoneSyncSession::Run(int32_t mode) {
   m_nSessionMode = mode;
   m_bRunDone = m_bEnded = false;
+  m_report.readCut = false;
   m_nPending = 0;
   // A cancel that came before the run still holds. A mode the engine does
   // not run reads nothing, so no anchor moves past changes never taken.
@@ -158,11 +196,11 @@ bool CPhoneSyncSession::Run(int32_t mode) {
   bool ok = false;
   if (mode == SYNC_MODE_DOWNLOAD) {
     if (level4) {
-      int32_t counter = 0;
+      uint32_t counter = 0;
       if (!RenewIdentity() || !m_pPhoneStore->GetChangeCounter(&counter)) return false;
       m_nAnchorChangeCounter = counter;
     }
-    if (!m_pPhoneStore->ReadAll(m_nLevel)) return false;
+    if (!m_pPhoneStore->ReadAll(m_nLevel)) return ReadFailed();
     if (level4 && m_pPhoneStore->UnreadCount() > 0) m_nAnchorChangeCounter = 0;  // read again, as in a full read
     ok = Start(m_nLevel, mode, m_pLocalStore, m_pPhoneStore);
   } else if (mode == SYNC_MODE_UPLOAD_ALL || mode == SYNC_MODE_UPLOAD_CHANGES) {
@@ -180,7 +218,7 @@ bool CPhoneSyncSession::Run(int32_t mode) {
     }
     ok = Start(m_nLevel, mode, m_pLocalStore, m_pPhoneStore);
   } else if (mode >= 0 && !level4) {
-    if (!m_pPhoneStore->ReadAll(STORE_INDEXED)) return false;
+    if (!m_pPhoneStore->ReadAll(STORE_INDEXED)) return ReadFailed();
     ok = Start(m_nLevel, mode, m_pLocalStore, m_pPhoneStore);
   } else if (mode >= 0) {
     IrmcChangeLog log;
@@ -194,6 +232,7 @@ bool CPhoneSyncSession::Run(int32_t mode) {
       read = ReadInFull();
     } else if (log.count == kIrmcChangeLogOverflow) {
       read = ReadInFull();
+      if (read) NoteDeletionsOfFullRead();
     } else {
       read = ReadChanges(log);
     }
@@ -218,7 +257,7 @@ bool CPhoneSyncSession::Run(int32_t mode) {
 
 void CPhoneSyncSession::StoreAnchor() {
   if (!m_pAnchorBlock) return;
-  m_pAnchorBlock->IrmcAnchorChangeCounter = m_nAnchorChangeCounter;
+  m_pAnchorBlock->IrmcAnchorChangeCounter = static_cast<int32_t>(m_nAnchorChangeCounter);
   platform::CopyText(m_pAnchorBlock->IrmcAnchorSerial, sizeof m_pAnchorBlock->IrmcAnchorSerial,
                      std::string_view(m_szAnchorSerial));
   platform::CopyText(m_pAnchorBlock->IrmcAnchorDatabaseId, sizeof m_pAnchorBlock->IrmcAnchorDatabaseId,
@@ -259,7 +298,8 @@ bool CPhoneSyncSession::Commit(int32_t memory) {
     }
     // Only a counter right after the anchor is this write alone; a larger
     // jump means the phone changed meanwhile, which the next run must read.
-    if (m_nAnsweredChangeCounter == m_nAnchorChangeCounter + 1) m_nAnchorChangeCounter = m_nAnsweredChangeCounter;
+    if (m_nAnsweredChangeCounter == static_cast<uint32_t>(m_nAnchorChangeCounter + 1))
+      m_nAnchorChangeCounter = m_nAnsweredChangeCounter;
   }
   PurgeLocal();
   // A cancel during the commit leaves the local changes pending (the engine

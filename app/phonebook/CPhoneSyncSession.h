@@ -58,7 +58,7 @@ class CPhoneSyncSession : public CSyncEngine {
   CSyncCancelHandle GetCancelHandle() const;
 
   int32_t GetLevel() const { return m_nLevel; }
-  int32_t GetAnchorChangeCounter() const { return m_nAnchorChangeCounter; }
+  uint32_t GetAnchorChangeCounter() const { return m_nAnchorChangeCounter; }
   const char* GetAnchorSerial() const { return m_szAnchorSerial; }
   const char* GetAnchorDatabaseId() const { return m_szAnchorDatabaseId; }
 
@@ -66,18 +66,23 @@ class CPhoneSyncSession : public CSyncEngine {
   bool RenewIdentity();
   bool ReadInFull();
   bool ReadChanges(const IrmcChangeLog& log);
+  // After a full read of a phone whose LUIDs the handheld knows: a local
+  // LUID the phone no longer holds was deleted there.
+  void NoteDeletionsOfFullRead();
+  // A failed read of the phone's cards: noted for the user unless cancelled.
+  bool ReadFailed();
   void DropLuids();
   void ResolveConflicts();
   void StoreAnchor();
 
   int32_t m_nSessionMode = SYNC_MODE_DEFAULT;
-  int32_t m_nAnchorChangeCounter = 0;
+  uint32_t m_nAnchorChangeCounter = 0;  // the phone's counter: unsigned 32-bit, as IrMC has it
   char m_szAnchorSerial[100] = {};
   char m_szAnchorDatabaseId[52] = {};
   IrmcInfo m_phoneInfo{};
   CPhoneStore* m_pPhoneStore = nullptr;
   CLocalStore* m_pLocalStore = nullptr;
-  int32_t m_nAnsweredChangeCounter = 0;
+  uint32_t m_nAnsweredChangeCounter = 0;
   PhoneProfile* m_pAnchorBlock = nullptr;
   int32_t m_nPending = 0;
 

@@ -930,13 +930,13 @@ int CPhonebookDoc::SyncContactList() {
   PublishRun(nullptr);
   SyncReport report = m_pIrmcRun->GetReport();
   report.skippedCards = m_pIrmcStore->GetSkippedCount();
-  AddToReport(report);
+  AddToReport(report, phone);
   m_pIrmcRun.reset();
   m_pIrmcStore.reset();
   return ok ? 1 : 0;
 }
 
-void CPhonebookDoc::AddToReport(const SyncReport& report) {
+void CPhonebookDoc::AddToReport(const SyncReport& report, CPhoneInterface* phone) {
   m_syncReport.unlistedConflicts += report.unlistedConflicts;
   m_syncReport.notPlaced += report.notPlaced;
   m_syncReport.moved += report.moved;
@@ -946,6 +946,8 @@ void CPhonebookDoc::AddToReport(const SyncReport& report) {
   m_syncReport.unreadNames.insert(m_syncReport.unreadNames.end(), report.unreadNames.begin(),
                                   report.unreadNames.end());
   m_syncReport.shortened.insert(m_syncReport.shortened.end(), report.shortened.begin(), report.shortened.end());
+  // A read cut by the link's end is a lost connection, told as such.
+  if (report.readCut && (!phone || phone->IsConnected())) m_syncReport.readCut = true;
 }
 
 void CPhonebookDoc::EndMemoryRun() {
@@ -1040,7 +1042,7 @@ int CPhonebookDoc::SyncMemories() {
     m_pAtStore->SetCurrentMemory(memory);
     ok = m_pMemoryRun->Run(m_nSyncMode);
     // Each run starts its own report: the phone memory's is kept here.
-    AddToReport(m_pMemoryRun->GetReport());
+    AddToReport(m_pMemoryRun->GetReport(), phone);
     if (!ok) break;
     (memory == MEMORY_PHONE ? m_nPhonePending : m_nSimPending) = m_pMemoryRun->GetPendingCount();
   }

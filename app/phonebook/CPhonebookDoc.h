@@ -23,6 +23,7 @@ class COutlookContactList;
 class CAtPhonebookStore;
 class CIrmcPhonebookStore;
 class IConflictResolver;
+class CPhoneInterface;
 
 enum SortKind : int32_t {
   SORT_NONE = 0,  // reverse store order
@@ -192,7 +193,8 @@ class CPhonebookDoc : public CPhoneClient {
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 
   void PublishRun(CPhoneSyncSession* run);
-  void AddToReport(const SyncReport& report);
+  // phone: the one a run read from (null for what no read gave).
+  void AddToReport(const SyncReport& report, CPhoneInterface* phone = nullptr);
   void ReadPhoneRanges();
   void TakeMemoryRanges(const CAtPhonebookStore& store);
   void EndMemoryRun();

@@ -787,7 +787,12 @@ void CPhonebookView::OnSyncPhone() {
   } else {
     // What the finished steps did stays, and must be saved some time.
     if (hadPhone) m_bModified = 1;
-    TellLinkFailure(kTextNoConnection);
+    // A phone that is still there but sent less than its whole phonebook
+    // is no lost connection.
+    if (m_doc.LastSyncReport().readCut)
+      MessageBox(kTextPhonebookNotWhole);
+    else
+      TellLinkFailure(kTextNoConnection);
   }
   // Entries that found no room keep their changes for a later run; the
   // user hears of them.

@@ -75,6 +75,10 @@ struct SyncReport {
     platform::WString kept;  // the phone's
   };
   std::vector<Shortened> shortened;
+  // A read of the phone's phonebook ended before the whole of it came (an
+  // object shorter than it announced, cut inside a card): the run stopped
+  // before anything was changed on either side.
+  bool readCut = false;
 };
 
 class CSyncEngine {

@@ -51,6 +51,8 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextUnlistedConflicts, u"%d more conflicts than could be listed: the handheld's version was written for them."},
     {kTextRefusedEntries, u"The phone refused %d entries; they keep their changes for a later run:\r\n%s"},
     {kTextWrongPassword, u"The password is wrong, so the data file %s cannot be opened. Do you want to try again?"},
+    {kTextPhonebookNotWhole,
+     u"The phone's phonebook could not be read whole, so it was not synchronised. Please try again."},
     {kTextSkippedCards, u"%d cards of the phone could not be read and were left out; the phone keeps them as they are."},
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},
     {kTextStoreFailed, u"Outlook's contacts could not be reached. Entries not transferred: %d."},

@@ -49,6 +49,7 @@ enum PhonebookPageText {
   kTextUnlistedConflicts = 65324,
   kTextRefusedEntries = 65325,
   kTextSkippedCards = 65326,
+  kTextPhonebookNotWhole = 65327,
   kTextStoreBusy = 65340,
   kTextStoreFailed = 65341,
   kTextContactsGone = 65342,

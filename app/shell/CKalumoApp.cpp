@@ -12,7 +12,9 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/MLang.h"
+#include "platform/core/Process.h"
 #include "platform/core/Registry.h"
+#include "platform/core/TerminationWatch.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
@@ -134,8 +136,11 @@ bool CKalumoApp::TakeDataFolder() {
 
 bool CKalumoApp::InitInstance() {
   AddShellStrings();
+  // Until the frame takes the desktop's request to end over, nothing is
+  // unsaved: the request ends the start, whichever box it waits in.
+  platform::TerminationWatch::SetHandler([] { ui::PostQuitMessage(0); });
   // Nothing in the data folder is touched before it is ours.
-  if (!TakeDataFolder()) return false;
+  if (!TakeDataFolder() || ui::QuitRequested()) return false;
   // The device root's first start: the shipped files and "My Documents".
   platform::SeedShippedFiles(platform::ShippedDataDir());
   platform::CreateDeviceFolders(u"\\My Documents");
@@ -158,6 +163,7 @@ bool CKalumoApp::InitInstance() {
   }
   MLang::GetInstance();
   ImportPhrases();
+  if (ui::QuitRequested()) return false;
 
   // The defaults the pages write while the window is made need not wait
   // for the disk: a start that lost them writes them again. The frame
@@ -173,6 +179,8 @@ bool CKalumoApp::InitInstance() {
 }
 
 int CKalumoApp::ExitInstance() {
+  // A help viewer that ends later must not post to a window that is gone.
+  platform::StopProcessWatches();
   MLang::ReleaseInstance();
   COutlookSession::ReleaseInstance();
   return ui::Application::ExitInstance();

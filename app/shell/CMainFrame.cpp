@@ -17,6 +17,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
 #include "platform/core/Registry.h"
 #include "platform/core/TerminationWatch.h"
 #include "platform/text/CTextStore.h"
@@ -105,7 +106,8 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
-  platform::TerminationWatch::SetHandler({});
+  // What is left of the exit has nothing to save: a request to end ends it.
+  platform::TerminationWatch::SetHandler([] { ui::PostQuitMessage(0); });
   // The pages go while the frame's members they reach still exist.
   for (CPageView*& page : m_pages) {
     if (page && page->IsAlive()) page->DestroyWindow();
@@ -426,6 +428,11 @@ void CMainFrame::OnReadDatafile() {
   // when it is there, is opened rather than offered for replacing.
   WString firstDataFile = WString(kDefaultDataFolder) + u"\\" + kDefaultDataFileName;
   if (m_dataFilePath.empty() && platform::DeviceFileExists(firstDataFile)) m_dataFilePath = firstDataFile;
+  // A save killed in the last run left its copy beside the data file.
+  WString dataFolder = m_dataFilePath.empty() ? WString(kDefaultDataFolder)
+                                              : m_dataFilePath.substr(0, m_dataFilePath.find_last_of(u'\\'));
+  if (auto host = platform::ResolveDevicePath(dataFolder.empty() ? WString(u"\\") : dataFolder))
+    platform::RemoveStaleTemporaries(*host);
   if (m_dataFilePath.empty()) {
     theTextStore.MessageBox(65069);
     SendMessage(ui::WM_COMMAND, cmd::kNewDataFile, 0);

@@ -56,7 +56,13 @@ void StampNow(SmsTimeStamp& t, bool withZone) {
   }
 }
 
-bool TextIsEmpty(const SmsRecord& r) { return r.ucs2 ? (r.text[0] == 0 && r.text[1] == 0) : r.text[0] == 0; }
+// A record the phone filled with nothing at all (an empty location some
+// phones still answer for). A message without text is still a message: a
+// blank one, one of a header alone, 8-bit data that begins with a zero.
+bool CarriesNothing(const SmsRecord& r) {
+  return r.textLength <= 0 && r.text[0] == 0 && r.text[1] == 0 && !r.hasUdh && r.otherParty[0] == 0 &&
+         r.timeStamp.month == 0 && !(r.decodedFlags & SMSF_UNDECODABLE);
+}
 
 std::optional<std::string> HostPath(platform::WStringView devicePath) { return platform::ResolveDevicePath(devicePath); }
 
@@ -99,7 +105,7 @@ void CSmsStore::BeginFolder(int folder) {
 CSmsMessage* CSmsStore::NextInFolder() {
   while (m_cursor != m_messages.end()) {
     CSmsMessage* m = (m_cursor++)->get();
-    if (m->m_nFolder == m_nCursorFolder && !m->m_bLaterPart) return m;
+    if (m->m_nFolder == m_nCursorFolder && !(m->m_bLaterPart && m->m_pHead)) return m;
   }
   return nullptr;
 }
@@ -425,8 +431,7 @@ bool CSmsStore::ReadPhoneMessages(int receivedFolder, int storedFolder, bool rel
   for (SmsRecord* r = list.head; r; r = r->next) {
     if (r->received == SMS_STATUS_REPORT) {
       reports.push_back(*r);
-    } else if ((!TextIsEmpty(*r) || (r->decodedFlags & SMSF_UNDECODABLE)) &&
-               (r->received == SMS_STORED_OUTGOING || r->received == SMS_RECEIVED)) {
+    } else if (!CarriesNothing(*r) && (r->received == SMS_STORED_OUTGOING || r->received == SMS_RECEIVED)) {
       if (auto* m = new (std::nothrow) CSmsMessage(*r)) kept.emplace_back(m);
     }
   }
@@ -676,6 +681,8 @@ bool CSmsStore::Load(const char16_t* path) {
   if (m_bLoaded) return true;
   Paths paths = PathsFor(path);
   auto host = HostPath(paths.messages);
+  // A save killed in the last run left its copy beside the messages.
+  if (host) platform::RemoveStaleTemporaries(std::filesystem::path(*host).parent_path().string());
   std::vector<uint8_t> bytes;
   // Messages filed before the load (imports) keep the store dirty.
   const int32_t dirtyBefore = m_bDirty;

@@ -77,6 +77,8 @@ class CSmsStore : public CPhoneClient {
   // that a list showing it lets it go.
   void SetRemovalObserver(std::function<void(const CSmsMessage*)> observer) { m_onRemoval = std::move(observer); }
 
+  // The messages of a folder as they are listed: a later part of a long
+  // message goes with its first part, and alone while that has not come.
   void BeginFolder(int folder);
   CSmsMessage* NextInFolder();
 

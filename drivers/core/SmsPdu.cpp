@@ -63,9 +63,11 @@ int DecodeAddress(const uint8_t* address, size_t avail, int digits, char* out, s
   uint8_t type = address[0];
   size_t n = 0;
   if ((type & 0x70) == 0x50) {
-    // Alphanumeric sender: GSM septets packed into the semi-octets.
+    // Alphanumeric sender: GSM septets packed into the semi-octets, which
+    // the length counts; the bits after the last septet are no character.
     uint8_t codes[16];
-    size_t count = UnpackSeptets(0, octets, octets * 8 / 7, address + 1, codes, sizeof codes);
+    size_t septets = static_cast<size_t>(digits) * 4 / 7;
+    size_t count = UnpackSeptets(0, octets, septets, address + 1, codes, sizeof codes);
     for (size_t i = 0; i < count && n + 1 < outSize; ++i) {
       if (codes[i] == kGsmEscape) continue;
       out[n++] = static_cast<char>(GsmToLatin1(codes[i]));
@@ -132,15 +134,17 @@ DataCoding ReadDataCodingScheme(uint8_t dcs) {
       int cls = (dcs & 0x10) ? dcs & 0x03 : -1;
       if (dcs & 0x20) return {1, cls};  // compressed: kept as octets, there is no decompressor
       int a = (dcs >> 2) & 3;
-      return {a == 3 ? 0 : a, cls};  // the reserved alphabet counts as the default one
+      if (a == 3) return {0, cls, true};  // the reserved alphabet counts as the default one
+      return {a, cls};
     }
     case 0xC: case 0xD: return {0, -1};  // message waiting, discard or store
     case 0xE: return {2, -1};            // message waiting, UCS-2
     case 0xF: {
-      if (!(dcs & 0x04)) return {0, dcs & 0x03};
-      return {1, (dcs & 0x03) == 0 ? 9 : dcs & 0x03};
+      bool reserved = (dcs & 0x08) != 0;
+      if (!(dcs & 0x04)) return {0, dcs & 0x03, reserved};
+      return {1, (dcs & 0x03) == 0 ? 9 : dcs & 0x03, reserved};
     }
-    default: return {0, -1};  // reserved coding groups are read as the default alphabet
+    default: return {0, -1, true};  // reserved coding groups are read as the default alphabet
   }
 }
 
@@ -195,17 +199,19 @@ void StoreUcs2Body(const uint8_t* bytes, size_t count, SmsRecord& r) {
 namespace {
 
 // The user data of a decoded PDU into the record.
-bool DecodeUserData(Cursor& c, int alphabet, bool udhi, SmsRecord& r) {
+bool DecodeUserData(Cursor& c, DataCoding coding, bool udhi, SmsRecord& r) {
   if (!c.has(1)) return false;
+  const int alphabet = coding.alphabet;
   int udl = c.p[c.pos++];
   if (udl > 160) return false;
   const uint8_t* ud = c.p + c.pos;
   size_t avail = c.left();
-  // The user data ends the PDU: octets it occupies must be there, and more
-  // octets than it occupies mean the length or the coding is wrong (a
-  // reserved coding read as 7-bit text would make garbage of them).
+  // The octets the user data occupies must be there; what follows them is
+  // no part of the message (networks send such PDUs). A reserved coding is
+  // only a guess, so there octets left over mean the guess is wrong (read
+  // as 7-bit text they would make garbage).
   size_t octets = alphabet == 0 ? (static_cast<size_t>(udl) * 7 + 7) / 8 : static_cast<size_t>(udl);
-  if (octets != avail) return false;
+  if (octets > avail || (coding.reserved && octets != avail)) return false;
   int fill = 0;
   int textLength = udl;
   size_t skip = 0;  // octets of header
@@ -256,11 +262,11 @@ bool DecodeUserData(Cursor& c, int alphabet, bool udhi, SmsRecord& r) {
       for (int i = 0; i < n; ++i) r.text[i] = static_cast<uint8_t>(units[i]);
       textLength = n;
     } else {
-      // 81 units and the two zero bytes fill the field; a longer text is cut.
-      int keep = n < static_cast<int>(kSmsTextMax / 2) ? n : static_cast<int>(kSmsTextMax / 2);
-      std::memcpy(r.text, units, static_cast<size_t>(keep) * 2);
-      r.ucs2 = 1;
-      textLength = keep * 2;
+      // As UTF-16 only 81 characters would fit the field; its 160 septets
+      // always do, marked as GSM codes.
+      std::memcpy(r.text, codes, septets);
+      r.reserved448[0] = kSmsGsmCodesMark;
+      textLength = static_cast<int>(septets);
     }
   }
   r.text[textLength] = r.text[textLength + 1] = 0;
@@ -277,11 +283,11 @@ bool DecodeOtherParty(Cursor& c, SmsRecord& r) {
   return true;
 }
 
-// The coding scheme's alphabet and class into the record.
-int TakeDataCoding(uint8_t dcs, SmsRecord& r) {
+// The coding scheme's class into the record.
+DataCoding TakeDataCoding(uint8_t dcs, SmsRecord& r) {
   DataCoding coding = ReadDataCodingScheme(dcs);
   r.messageClass = coding.messageClass;
-  return coding.alphabet;
+  return coding;
 }
 
 // The service-centre time stamp at the cursor into the record.
@@ -307,6 +313,7 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
   r.timeZoneQuarters = 0;
   r.reportStatus = 0;
   r.decodedFlags = 0;
+  if (r.reserved448[0] == kSmsGsmCodesMark) r.reserved448[0] = 0;
   if (!pdu || length < 1) return false;
   Cursor c{pdu, length};
   uint8_t first = pdu[0];
@@ -319,10 +326,10 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
       if (!DecodeOtherParty(c, r)) return false;
       if (!c.has(2 + 7)) return false;
       ++c.pos;  // protocol identifier
-      int alphabet = TakeDataCoding(pdu[c.pos++], r);
+      DataCoding coding = TakeDataCoding(pdu[c.pos++], r);
       TakeTimeStamp(pdu + c.pos, r);
       c.pos += 7;
-      return DecodeUserData(c, alphabet, udhi, r);
+      return DecodeUserData(c, coding, udhi, r);
     }
     case 1: {  // SMS-SUBMIT
       if (!c.has(3)) return false;
@@ -330,12 +337,12 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
       if (!DecodeOtherParty(c, r)) return false;
       if (!c.has(2)) return false;
       ++c.pos;  // protocol identifier
-      int alphabet = TakeDataCoding(pdu[c.pos++], r);
+      DataCoding coding = TakeDataCoding(pdu[c.pos++], r);
       static const size_t kValidityOctets[4] = {0, 7, 1, 7};  // none, enhanced, relative, absolute
       size_t vp = kValidityOctets[(first >> 3) & 3];
       if (!c.has(vp)) return false;
       c.pos += vp;
-      return DecodeUserData(c, alphabet, udhi, r);
+      return DecodeUserData(c, coding, udhi, r);
     }
     case 2: {  // SMS-STATUS-REPORT
       if (!c.has(3)) return false;
@@ -355,14 +362,14 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
         if (!c.has(1)) return false;
         ++c.pos;
       }
-      int alphabet = 0;
+      DataCoding coding{0, -1};
       if (pi & 0x02) {
         if (!c.has(1)) return false;
         // The report's own coding, as for any message; its class means nothing here.
-        alphabet = ReadDataCodingScheme(pdu[c.pos++]).alphabet;
+        coding = ReadDataCodingScheme(pdu[c.pos++]);
       }
       if (!(pi & 0x04)) return true;
-      return DecodeUserData(c, alphabet, udhi, r);
+      return DecodeUserData(c, coding, udhi, r);
     }
     default:
       return false;

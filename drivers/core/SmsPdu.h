@@ -36,10 +36,12 @@ int DecodeServiceCentre(const uint8_t* pdu, size_t avail, char* out, size_t outS
 bool DecodeTimeStamp(const uint8_t* octets /* 7 */, SmsTimeStamp& stamp, int* zoneQuarters = nullptr);
 
 // GSM 03.38 data coding scheme: alphabet 0 GSM 7-bit, 1 8-bit data, 2 UCS-2;
-// class as SmsRecord keeps it (-1 none, 0..3, 9 for 8-bit class 0 of 0xF4).
+// class as SmsRecord keeps it (-1 none, 0..3, 9 for 8-bit class 0 of 0xF4);
+// reserved: a reserved coding, whose alphabet is a guess.
 struct DataCoding {
   int alphabet;
   int messageClass;
+  bool reserved = false;
 };
 DataCoding ReadDataCodingScheme(uint8_t dcs);
 // GSM 03.40 relative validity period for record.validity minutes.
@@ -59,7 +61,9 @@ void StoreUcs2Body(const uint8_t* bytes, size_t count, SmsRecord& record);
 
 // TPDU without the service-centre address. False for a PDU that is not a
 // well-formed DELIVER, SUBMIT or STATUS-REPORT; the fields filled before the
-// fault stay.
+// fault stay. The user data is read by its length. A 7-bit text with a
+// character beyond Latin-1 is kept as GSM codes with kSmsGsmCodesMark,
+// other 7-bit texts as Latin-1.
 bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& record);
 // A PDU as the phone lists it: the service-centre part, which goes into the
 // record's settings, then the TPDU (DecodePdu).

@@ -223,7 +223,7 @@ void dATCmd::onLine(char* line, size_t length) {
         if (discardFinals_) ++droppedFinals_;
       } else {
         dTrace(0, ok ? u"Response from Phone: \"OK\"\n" : u"Response from Phone: \"ERROR\"\n");
-        if (ok && commandIndex_ == AT_CMGL && pduPending_) dropListTail();
+        if (ok && commandIndex_ == AT_CMGL && pduPending_) keepListTailUnreadable();
         if (ok && commandIndex_ == AT_CMGR && headerSeen_ && (pduPending_ || pduFailed_)) {
           result_ = RES_ERROR;  // a message that could not be read is no success
           if (SmsRecord* rec = target_.sms) {

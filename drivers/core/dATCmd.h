@@ -106,7 +106,7 @@ class dATCmd : public dCmdEngine {
   void onLine(char* line, size_t length);
   // The data line after an answer header; vendor engines take their own.
   virtual void onPduLine(const char* line, size_t length);
-  void dropListTail();  // the last listed message, which has no good PDU
+  void keepListTailUnreadable();  // the last listed message, whose header had no PDU line
   void onCpbr(dFieldScanner& s);
   void onCpbs(dFieldScanner& s);
   void onCmgl(dFieldScanner& s);

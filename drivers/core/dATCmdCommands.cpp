@@ -956,7 +956,7 @@ void dATCmd::onCmgl(dFieldScanner& s) {
   SmsList* list = target_.smsList;
   if (!list || abort_.load()) return;
   if (event_.counter >= kMaxListed) return;
-  if (pduPending_) dropListTail();  // the header before had no PDU line
+  if (pduPending_) keepListTailUnreadable();  // the header before had no PDU line
   SmsRecord* rec = NewRecord<SmsRecord>();
   if (!rec) return;
   if (list->tail) list->tail->next = rec; else list->head = rec;
@@ -991,16 +991,17 @@ void dATCmd::onCmgr(dFieldScanner& s) {
   pduPending_ = true;
 }
 
-void dATCmd::dropListTail() {
+void dATCmd::keepListTailUnreadable() {
   SmsList* list = target_.smsList;
   pduPending_ = false;
   if (!list || !list->tail) return;
-  SmsRecord* last = list->tail;
-  SmsRecord* before = nullptr;
-  for (SmsRecord* r = list->head; r && r != last; r = r->next) before = r;
-  if (before) before->next = nullptr; else list->head = nullptr;
-  list->tail = before;
-  std::free(last);
+  // Listed all the same, so the user sees that the phone holds a message there.
+  StoreUndecodable("", 0, *list->tail);
+  pduFailed_ = true;
+  event_.code = EV_SMS_LIST;
+  event_.flags = EVF_COUNTER;
+  ++event_.counter;
+  queueEvent(event_);
 }
 
 void dATCmd::onPduLine(const char* line, size_t length) {

@@ -299,9 +299,7 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
     }
     if (!exchange(round == 0 ? packet : followUp, &response)) {
       dTrace(kTraceLevel, u"\nWait 1 sec before quit!\n");
-      // A request called off (by the user or a link that went) has nobody
-      // to wait for.
-      if (!cancel_) platform::Clock::Sleep(1000);
+      pauseUnlessCancelled(1000);
       return 0;
     }
     if (response.code != obex::kContinue && response.code != obex::kSuccess) return 0;
@@ -328,7 +326,14 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
     } else {
       body.insert(body.end(), data.begin(), data.end());
     }
-    if (response.code == obex::kSuccess) break;
+    if (response.code == obex::kSuccess) {
+      // An object that ends before the length it announced is no whole one.
+      if (announced >= 0 && received < announced) {
+        dTrace(0, u"\nOBEX GET: the object ends before its announced length\n");
+        return 0;
+      }
+      break;
+    }
   }
   // The object ended inside a card: that card is lost, so is the transfer.
   if (mode_ == OBEX_MODE_STREAM && splitter_.InsideCard()) return 0;
@@ -423,8 +428,21 @@ void dObex::setMode(int32_t mode, PhonebookList* record) {
 }
 
 int dObex::cancel() {
-  cancel_ = 1;
+  {
+    std::lock_guard<std::mutex> lock(pauseMutex_);
+    cancel_ = 1;
+  }
+  pauseCv_.notify_all();
   return 1;
+}
+
+void dObex::pauseUnlessCancelled(uint64_t ms) {
+  // A request called off (by the user or a link that went) has nobody to
+  // wait for, also when the call comes during the pause: a failed send may
+  // be seen before the reader reports the link gone.
+  std::unique_lock<std::mutex> lock(pauseMutex_);
+  platform::Clock::WaitUntil(lock, pauseCv_, std::chrono::steady_clock::now() + platform::Clock::Real(ms),
+                             [this] { return cancel_.load() != 0; });
 }
 
 dObex::VCardCallback dObex::setVCardCallback(VCardCallback callback) {

@@ -10,8 +10,10 @@
 // Every request reports failure when the transfer did not end with success:
 // a phonebook cut short is never taken for a whole one.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "drivers/core/VCardSplitter.h"
@@ -84,6 +86,8 @@ class dObex {
   int32_t mode() const { return mode_; }
   // The response code that ended the last request (0 when none came).
   uint8_t lastResponse() const { return lastResponse_; }
+  // Whether requests are called off (until the next connect).
+  bool cancelled() const { return cancel_.load() != 0; }
 
   // Process-wide, as the phones are: the peer's maximum packet, its
   // connection id, and whether the model is addressed by connection id
@@ -117,6 +121,8 @@ class dObex {
   // The headers a request names its object with, before the Name header.
   void appendAddressHeaders(std::vector<uint8_t>& packet, bool objectPut) const;
   bool deliverCards(const std::vector<uint8_t>& body);
+  // Waits ms clock milliseconds, or less once the request is cancelled.
+  void pauseUnlessCancelled(uint64_t ms);
 
   dObexOwner* owner_ = nullptr;
   uint8_t* reply_ = nullptr;
@@ -136,5 +142,7 @@ class dObex {
   std::atomic<bool> accepting_{false};  // a request waits for its response
   VCardSplitter splitter_;
   std::atomic<int32_t> cancel_{0};
+  std::mutex pauseMutex_;
+  std::condition_variable pauseCv_;
   uint8_t lastResponse_ = 0;
 };

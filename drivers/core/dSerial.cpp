@@ -84,9 +84,9 @@ bool dSerial::configurePort() {
     if (profile_->StopBitsIndex < 3) s.stopBits = stops[profile_->StopBitsIndex];
     switch (profile_->FlowControlIndex) {
       case 0: s.softwareFlow = true; s.hardwareFlow = false; break;
-      // Hardware: DTR and RTS raised, not used for handshaking (termios
-      // cannot have CTS output flow without RTS handshaking).
-      case 1: s.softwareFlow = false; s.hardwareFlow = false; break;
+      // Hardware: RTS/CTS handshaking, which cable phones expect (termios
+      // has CTS output flow only together with RTS input flow).
+      case 1: s.softwareFlow = false; s.hardwareFlow = true; break;
       case 2: s.softwareFlow = false; s.hardwareFlow = false; break;
       default: break;
     }
@@ -99,6 +99,16 @@ bool dSerial::configurePort() {
     s.softwareFlow = s.hardwareFlow = false;
   }
   if (!port_.Apply(s)) return false;
+  if (s.hardwareFlow) {
+    // A device without the handshake lines drops the setting.
+    platform::LineSettings taken;
+    if (!port_.GetSettings(taken) || !taken.hardwareFlow) {
+      platform::NotePortOpenFailure(
+          platform::Utf16ToUtf8(platform::WStringView(portName_, platform::TextLength(portName_, kPortNameUnits))),
+          EINVAL, "the device does not take hardware (RTS/CTS) flow control; choose another flow control");
+      return false;
+    }
+  }
   // RTS stays raised whatever the flow control.
   port_.SetRts(true);
   return true;

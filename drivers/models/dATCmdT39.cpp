@@ -221,10 +221,10 @@ bool dATCmdT39::closeIrmcSession() {
 // Commands
 
 void dATCmdT39::onLinkLost() {
-  dATCmd::onLinkLost();
-  // A transfer in progress stops at its next round instead of going on
-  // with a dead line.
+  // A transfer in progress is marked cut before its wait ends, so it stops
+  // at once instead of going on (or pausing) with a dead line.
   obex_.cancel();
+  dATCmd::onLinkLost();
 }
 
 DriverResult dATCmdT39::execute(DriverCommand command, PhoneRequest* request) {

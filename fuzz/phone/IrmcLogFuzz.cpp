@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IrmcInfo info;
   ParseIrmcInfo(p, size, info, true);
   if (std::strlen(info.DID) >= sizeof info.DID) __builtin_trap();
-  int32_t counter;
+  uint32_t counter;
   ParseIrmcChangeCounter(p, size, counter);
   IrmcDeviceInfo device;
   ParseIrmcDeviceInfo(p, size, device);

@@ -1,5 +1,7 @@
 #include "platform/core/DeviceFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <system_error>
 
 #include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
 
 namespace fs = std::filesystem;
 
@@ -90,23 +93,25 @@ bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite) {
   if (fs::exists(*dst, ec)) {
     if (!overwrite || fs::equivalent(*src, *dst, ec)) return false;
   }
-  // Through a temporary file, so a failed copy never leaves half a target.
-  std::string temp = *dst + ".kalumo-copy";
-  if (!fs::copy_file(*src, temp, fs::copy_options::overwrite_existing, ec)) {
-    fs::remove(temp, ec);
-    return false;
+  int in = ::open(src->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  // As every writer does: a synced temporary file renamed over the target,
+  // so neither a failed copy nor a crash after it leaves half a target.
+  AtomicFile out;
+  bool ok = ::fstat(in, &st) == 0 && out.Open(*dst, static_cast<int>(st.st_mode & 0777));
+  char buf[65536];
+  while (ok) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = out.Write(buf, static_cast<size_t>(n));
   }
-  if (!overwrite && fs::exists(*dst, ec)) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  fs::rename(temp, *dst, ec);
-  if (ec) {
-    std::error_code e2;
-    fs::remove(temp, e2);
-    return false;
-  }
-  return true;
+  ::close(in);
+  return ok && out.Commit(overwrite);
 }
 
 bool DeleteDeviceFile(WStringView devicePath) {

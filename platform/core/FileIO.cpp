@@ -34,9 +34,10 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Removes the temporary files that writers killed mid-write left in the
-// folder. A writer holds a lock on its temporary file for as long as it
-// lives, so a file whose lock can be taken has no writer any more.
+}  // namespace
+
+// A writer holds a lock on its temporary file for as long as it lives, so a
+// file whose lock can be taken has no writer any more.
 void RemoveStaleTemporaries(const std::string& folder) {
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
@@ -58,8 +59,6 @@ void RemoveStaleTemporaries(const std::string& folder) {
   }
   ::closedir(dir);
 }
-
-}  // namespace
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -108,11 +107,24 @@ bool AtomicFile::Write(const void* data, size_t size) {
   return true;
 }
 
-bool AtomicFile::Commit() {
+namespace {
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link fails on an existing name too.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool AtomicFile::Commit(bool replace) {
   if (fd_ < 0) return false;
   // Renamed while still open and locked, so no cleaner takes it meanwhile.
   bool ok = !failed_ && ::fsync(fd_) == 0;
-  if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (ok) ok = replace ? ::rename(temp_.c_str(), target_.c_str()) == 0 : RenameNoReplace(temp_, target_);
   if (!ok) ::unlink(temp_.c_str());
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;

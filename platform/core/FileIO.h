@@ -19,8 +19,10 @@ class AtomicFile {
   bool Open(const std::string& hostPath, int mode = 0644);
   bool Write(const void* data, size_t size);
   // fsync, rename over the target, fsync the folder. False on any failure,
-  // after which the target is untouched.
-  bool Commit();
+  // after which the target is untouched. Without replace an existing target
+  // fails the commit (checked by the rename itself, so no other writer's
+  // file that appeared meanwhile is replaced).
+  bool Commit(bool replace = true);
   void Discard();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -29,6 +31,11 @@ class AtomicFile {
   bool failed_ = false;
   std::string target_, temp_;
 };
+
+// Removes the temporary files that writers killed mid-write left in a host
+// folder (a file of a writer still at work is left alone), so a crash during
+// a save does not leave its copy on the disk until the next save there.
+void RemoveStaleTemporaries(const std::string& hostFolder);
 
 bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size, int mode = 0644);
 bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);

@@ -13,6 +13,10 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 // ended, with its exit status (-1 when a signal ended it).
 bool StartProcess(const std::string& program, const std::vector<std::string>& args,
                   std::function<void(int status)> onExit);
+// Ends the threads that wait for started programs and joins them: call it
+// before what their onExit reaches (the window framework) goes. A program
+// still running is left to run; its onExit is never called.
+void StopProcessWatches();
 // Opens a document or URL with the desktop's handler (xdg-open). False when
 // the handler could not be started; one that gives up later (no program for
 // the target, or the target missing) calls onFailed on its own thread.

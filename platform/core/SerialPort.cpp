@@ -177,9 +177,9 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
   return ports;
 }
 
-void NotePortOpenFailure(const std::string& port, int error) {
+void NotePortOpenFailure(const std::string& port, int error, std::string reason) {
   std::lock_guard lock(FailureMutex());
-  Failure() = PortOpenFailure{port, error};
+  Failure() = PortOpenFailure{port, error, std::move(reason)};
 }
 
 std::optional<PortOpenFailure> LastPortOpenFailure() {
@@ -194,7 +194,8 @@ void ClearPortOpenFailure() {
 
 std::string PortOpenFailureNote() {
   auto failure = LastPortOpenFailure();
-  return failure ? "\n\n" + failure->port + ": " + std::strerror(failure->error) + "." : std::string();
+  if (!failure) return {};
+  return "\n\n" + failure->port + ": " + (failure->reason.empty() ? std::strerror(failure->error) : failure->reason) + ".";
 }
 
 namespace {

@@ -61,8 +61,9 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
 struct PortOpenFailure {
   std::string port;
   int error = 0;
+  std::string reason;  // said instead of the system's text when not empty
 };
-void NotePortOpenFailure(const std::string& port, int error);
+void NotePortOpenFailure(const std::string& port, int error, std::string reason = {});
 std::optional<PortOpenFailure> LastPortOpenFailure();
 void ClearPortOpenFailure();
 // What a failure message adds for the user: a paragraph "PORT: the

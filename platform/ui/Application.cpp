@@ -63,6 +63,11 @@ int Application::Run() {
 
 void PostQuitMessage(int code) { detail::Core::Get().PostQuit(code); }
 
+bool QuitRequested() {
+  detail::Core* core = detail::Core::Existing();
+  return core && core->quitting;
+}
+
 void PumpMessages() {
   detail::Core::Get();
   // Posted events may post further ones.

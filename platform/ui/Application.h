@@ -57,8 +57,11 @@ class Application : public CommandTarget {
   int quitCode_ = 0;
 };
 
-// Ends the message loop with code (after the messages already queued).
+// Ends the message loop with code (after the messages already queued),
+// and with it every modal loop that runs; safe from any thread.
 void PostQuitMessage(int code);
+// True once the loop was told to end: no modal loop runs any more.
+bool QuitRequested();
 // Handles every message and event waiting now, then returns.
 void PumpMessages();
 

@@ -40,11 +40,17 @@ TEST(IrmcRecords, ChangeLog) {
   EXPECT_EQ(log.TotalRecords, 20);
   ASSERT_EQ(log.count, 2);
   EXPECT_EQ(log.entries[0].deleted, 0);
-  EXPECT_EQ(log.entries[0].changeCounter, 45);
+  EXPECT_EQ(log.entries[0].changeCounter, 45u);
   EXPECT_EQ(std::string(log.entries[0].luid), "1234");
   EXPECT_EQ(log.entries[1].deleted, 1);
-  EXPECT_EQ(log.entries[1].changeCounter, 46);
+  EXPECT_EQ(log.entries[1].changeCounter, 46u);
   EXPECT_EQ(std::string(log.entries[1].luid), "99");
+
+  // Counters are unsigned 32-bit: one above 2^31 is kept as it is.
+  text = head + "H:4294967243::7\r\n";
+  ASSERT_TRUE(ParseIrmcChangeLog(text.data(), text.size(), log));
+  ASSERT_EQ(log.count, 1);
+  EXPECT_EQ(log.entries[0].changeCounter, 4294967243u);
 
   text = head + "*\r\nH:45::1234\r\n";
   ASSERT_TRUE(ParseIrmcChangeLog(text.data(), text.size(), log));
@@ -70,9 +76,14 @@ TEST(IrmcRecords, ChangeLog) {
 }
 
 TEST(IrmcRecords, ChangeCounterAndDeviceInfo) {
-  int32_t counter = -1;
+  uint32_t counter = 7;
   EXPECT_TRUE(ParseIrmcChangeCounter("123\r\n", 5, counter));
-  EXPECT_EQ(counter, 123);
+  EXPECT_EQ(counter, 123u);
+  // IrMC's counters are unsigned 32-bit: the largest is kept as it is, and
+  // what does not fit is no counter at all.
+  EXPECT_TRUE(ParseIrmcChangeCounter("4294967295\r\n", 12, counter));
+  EXPECT_EQ(counter, 4294967295u);
+  EXPECT_FALSE(ParseIrmcChangeCounter("4294967296\r\n", 12, counter));
   EXPECT_FALSE(ParseIrmcChangeCounter("\r\n12", 4, counter));
   EXPECT_FALSE(ParseIrmcChangeCounter("", 0, counter));
 

@@ -118,9 +118,9 @@ TEST_P(IrmcSync, InformationDeviceAndChangeCounter) {
   EXPECT_EQ(std::string(device.MANU), "Kalumo");
   EXPECT_EQ(std::string(device.MOD), "KP-200");
   EXPECT_EQ(std::string(device.SN), "356938035643809");
-  int32_t counter = -1;
+  uint32_t counter = 7;
   ASSERT_EQ(sync->GetChangeCounter(&counter), 1);
-  EXPECT_EQ(counter, static_cast<int32_t>(State().irmc.changeCounter));
+  EXPECT_EQ(counter, State().irmc.changeCounter);
   EXPECT_EQ(counter, 3);  // a LUID each for the three entries
   EXPECT_EQ(sync->Disconnect(), 1);
 }

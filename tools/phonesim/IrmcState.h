@@ -44,6 +44,13 @@ struct IrmcState {
   std::vector<int> wrappedCards;     // locations whose card gives N and FN in quoted-printable UTF-8 wrapped as
                                      // some phones wrap: a soft line break directly before N's ";" and inside
                                      // the first code of each value ("=D=" CRLF "0...")
+  uint32_t counterModulus = 0;       // the counter the phone shows wraps at this (65536 for phones with
+                                     // 16-bit counters, which answer their change log modulo 65536);
+                                     // 0: at 2^32, as IrMC has it
+  bool lengthHeader = false;         // GET answers announce the object's Length, as many phones do
+  int shortObjectCards = -1;         // telecom/pb.vcf ends (End-of-Body) after so many cards while its Length
+                                     // announces the whole phonebook, as a phone that stops streaming does
+  bool shortObjectCutsCard = false;  // and ends in the middle of the card after them
   std::vector<int> pagerCards;       // locations whose card also carries a pager (TEL;PAGER:+49555<location>);
                                      // a put without a TEL;PAGER drops it
 };

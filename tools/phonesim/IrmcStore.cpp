@@ -22,13 +22,14 @@ bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 bool EndsWith(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 
 std::optional<uint32_t> Decimal(std::string_view s) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  uint32_t n = 0;
+  if (s.empty() || s.size() > 10) return std::nullopt;
+  uint64_t n = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<uint32_t>(c - '0');
+    n = n * 10 + static_cast<uint64_t>(c - '0');
   }
-  return n;
+  if (n > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(n);
 }
 
 std::string Escaped(std::string_view text) {
@@ -360,14 +361,31 @@ std::string IrmcStore::InfoLog() {
   return out;
 }
 
-std::string IrmcStore::ChangeLog(uint32_t since) {
+uint32_t IrmcStore::Shown(uint32_t counter) const {
+  uint32_t modulus = state_.irmc.counterModulus;
+  return modulus ? counter % modulus : counter;
+}
+
+std::optional<uint32_t> IrmcStore::CounterOf(uint32_t shown) const {
+  uint32_t modulus = state_.irmc.counterModulus;
+  if (!modulus) return shown;
+  if (shown >= modulus) return std::nullopt;
+  uint32_t now = state_.irmc.changeCounter;
+  uint32_t behind = (Shown(now) + modulus - shown) % modulus;
+  if (behind > now) return std::nullopt;
+  return now - behind;
+}
+
+std::string IrmcStore::ChangeLog(uint32_t shownSince) {
   const IrmcState& irmc = state_.irmc;
   Phonebook& book = Book();
   std::string out = "SN:" + Serial() + "\r\nDID:" + irmc.databaseId + "\r\nTotal-Records:" +
                     std::to_string(book.entries.size()) + "\r\nMaximum-Records:" + std::to_string(book.size) + "\r\n";
-  if (since < irmc.logStart || since > irmc.changeCounter) return out + "*\r\n";
+  std::optional<uint32_t> since = CounterOf(shownSince);
+  if (!since || *since < irmc.logStart || *since > irmc.changeCounter) return out + "*\r\n";
   for (const auto& e : irmc.log)
-    if (e.changeCounter > since) out += std::string(1, e.kind) + ":" + std::to_string(e.changeCounter) + "::" + e.luid + "\r\n";
+    if (e.changeCounter > *since)
+      out += std::string(1, e.kind) + ":" + std::to_string(Shown(e.changeCounter)) + "::" + e.luid + "\r\n";
   return out;
 }
 
@@ -377,13 +395,22 @@ IrmcAnswer IrmcStore::Get(std::string_view name) {
   if (name == "telecom/devinfo.txt") return {kSuccess, DeviceInfo(), {}};
   if (name == "telecom/pb/info.log") return {kSuccess, InfoLog(), {}};
   if (name == "telecom/pb.vcf") {
-    std::string all;
-    for (const auto& [location, entry] : Book().entries) all += CardOf(location);
-    return {kSuccess, all, {}};
+    std::string all, sent;
+    int cards = 0;
+    const int shortAfter = state_.irmc.shortObjectCards;
+    for (const auto& [location, entry] : Book().entries) {
+      std::string card = CardOf(location);
+      if (shortAfter < 0 || cards < shortAfter) sent += card;
+      else if (cards == shortAfter && state_.irmc.shortObjectCutsCard) sent += card.substr(0, card.size() / 2);
+      all += card;
+      ++cards;
+    }
+    if (shortAfter >= 0) return {kSuccess, sent, {}, static_cast<int64_t>(all.size())};
+    return {kSuccess, all, {}, state_.irmc.lengthHeader ? static_cast<int64_t>(all.size()) : -1};
   }
   if (level4 && StartsWith(name, kLuidDir)) {
     std::string_view rest = name.substr(kLuidDir.size());
-    if (rest == "cc.log") return {kSuccess, std::to_string(state_.irmc.changeCounter) + "\r\n", {}};
+    if (rest == "cc.log") return {kSuccess, std::to_string(Shown(state_.irmc.changeCounter)) + "\r\n", {}};
     if (EndsWith(rest, ".log")) {
       auto since = Decimal(rest.substr(0, rest.size() - 4));
       if (!since) return {kNotFound, {}, {}};
@@ -419,8 +446,12 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
     if (at + 2 + length > appParams.size()) return {kBadRequest, {}, {}};
     std::string_view value = appParams.substr(at + 2, length);
     if (tag == 0x11) {
-      expected = Decimal(value);
-      if (!expected) return {kBadRequest, {}, {}};
+      std::optional<uint32_t> shown = Decimal(value);
+      if (!shown) return {kBadRequest, {}, {}};
+      // The counter after the change, which the phone does not show yet.
+      expected = state_.irmc.counterModulus && *shown == Shown(irmc.changeCounter + 1) ? irmc.changeCounter + 1
+                                                                                       : CounterOf(*shown);
+      if (!expected) return {kConflict, {}, {}};
     }
     if (tag == 0x12) hardDelete = true;
     at += 2 + length;
@@ -433,7 +464,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
   auto answerWith = [&](const std::string& luid) {
     std::string params;
     if (!luid.empty()) params += AppParam(0x01, luid);
-    params += AppParam(0x02, std::to_string(irmc.changeCounter));
+    params += AppParam(0x02, std::to_string(Shown(irmc.changeCounter)));
     return IrmcAnswer{kSuccess, {}, params};
   };
 

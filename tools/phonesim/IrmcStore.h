@@ -16,6 +16,7 @@ struct IrmcAnswer {
   uint8_t code = 0xA0;     // OBEX response code (final bit set)
   std::string body;        // GET: the object
   std::string appParams;   // PUT: application parameters of the response (tag, length, value ...)
+  int64_t length = -1;     // GET: the Length the answer announces; -1 none
 };
 
 class IrmcStore {
@@ -40,6 +41,11 @@ class IrmcStore {
   std::string Serial() const;
   std::string InfoLog();
   std::string ChangeLog(uint32_t since);
+  // The counter as the phone shows it, and the counter a client's shown
+  // value stands for (the last one that showed so); nullopt for a value the
+  // phone never shows.
+  uint32_t Shown(uint32_t counter) const;
+  std::optional<uint32_t> CounterOf(uint32_t shown) const;
   void Note(char kind, const std::string& luid);
   std::optional<int> LocationOfLuid(std::string_view luid) const;
   // The card's name and number into the entry; false when it has neither.

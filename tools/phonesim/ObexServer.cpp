@@ -16,6 +16,7 @@ constexpr uint8_t kHeaderApparam = 0x4C;
 constexpr uint8_t kHeaderBody = 0x48;
 constexpr uint8_t kHeaderBodyEnd = 0x49;
 constexpr uint8_t kHeaderConnection = 0xCB;
+constexpr uint8_t kHeaderLength = 0xC3;
 constexpr uint8_t kHeaderName = 0x01;
 constexpr uint8_t kHeaderTarget = 0x46;
 constexpr uint8_t kHeaderWho = 0x4A;
@@ -293,8 +294,14 @@ void ObexServer::Request(obex_object_t* object, int command) {
       break;
     case OBEX_CMD_GET: {
       IrmcAnswer answer = store.Get(name);
+      if (answer.length < 0 && answer.code == 0xA0 && state_.irmc.lengthHeader)
+        answer.length = static_cast<int64_t>(answer.body.size());
       handle_->body = std::move(answer.body);
       handle_->sent = 0;
+      if (answer.code == 0xA0 && answer.length >= 0) {
+        header.bq4 = static_cast<uint32_t>(answer.length);
+        OBEX_ObjectAddHeader(obex, object, kHeaderLength, header, 4, 0);
+      }
       // Streamed, so that the last part goes as End-of-Body as phones send it.
       if (answer.code == 0xA0) {
         header.bs = nullptr;

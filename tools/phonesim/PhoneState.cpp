@@ -46,6 +46,14 @@ int Integer(const json& v, const std::string& field, int lo, int hi) {
   return static_cast<int>(n);
 }
 
+// An IrMC change counter: unsigned 32-bit.
+int64_t Counter(const json& v, const std::string& field) {
+  if (!v.is_number_integer()) Refuse(field, "expected an integer");
+  auto n = v.get<long long>();
+  if (n < 0 || n > 4294967295LL) Refuse(field, "must be 0..4294967295");
+  return n;
+}
+
 std::string String(const json& v, const std::string& field) {
   if (!v.is_string()) Refuse(field, "expected a string");
   return v.get<std::string>();
@@ -219,7 +227,8 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   CheckKeys(v, "irmc", {"level", "serial", "database_id", "change_counter", "next_luid", "luids", "log",
                         "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3",
                         "unlabelled_text", "get_name_restarts", "information_level", "strict_change_counter",
-                        "lf_cards", "photo_cards", "pager_cards", "wrapped_cards"});
+                        "lf_cards", "photo_cards", "pager_cards", "wrapped_cards", "counter_modulus",
+                        "length_header", "short_object_cards", "short_object_cuts_card"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -227,11 +236,23 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
   if (v.contains("serial")) irmc.serial = QuotableText(v["serial"], "irmc.serial", 40);
   if (v.contains("database_id")) irmc.databaseId = QuotableText(v["database_id"], "irmc.database_id", 40);
   if (v.contains("change_counter"))
-    irmc.changeCounter = static_cast<uint32_t>(Integer(v["change_counter"], "irmc.change_counter", 0, 99999999));
+    irmc.changeCounter = static_cast<uint32_t>(Counter(v["change_counter"], "irmc.change_counter"));
+  if (v.contains("counter_modulus"))
+    irmc.counterModulus = static_cast<uint32_t>(Integer(v["counter_modulus"], "irmc.counter_modulus", 0, 65536));
+  if (v.contains("length_header")) {
+    if (!v["length_header"].is_boolean()) Refuse("irmc.length_header", "expected true or false");
+    irmc.lengthHeader = v["length_header"].get<bool>();
+  }
+  if (v.contains("short_object_cards"))
+    irmc.shortObjectCards = Integer(v["short_object_cards"], "irmc.short_object_cards", -1, 99999);
+  if (v.contains("short_object_cuts_card")) {
+    if (!v["short_object_cuts_card"].is_boolean()) Refuse("irmc.short_object_cuts_card", "expected true or false");
+    irmc.shortObjectCutsCard = v["short_object_cuts_card"].get<bool>();
+  }
   if (v.contains("next_luid")) irmc.nextLuid = Integer(v["next_luid"], "irmc.next_luid", 1, 99999999);
   if (v.contains("log_limit")) irmc.logLimit = Integer(v["log_limit"], "irmc.log_limit", 1, 100000);
   if (v.contains("log_start"))
-    irmc.logStart = static_cast<uint32_t>(Integer(v["log_start"], "irmc.log_start", 0, 99999999));
+    irmc.logStart = static_cast<uint32_t>(Counter(v["log_start"], "irmc.log_start"));
   if (v.contains("packet_size")) irmc.packetSize = Integer(v["packet_size"], "irmc.packet_size", 255, 8192);
   if (v.contains("connection_id")) {
     if (!v["connection_id"].is_boolean()) Refuse("irmc.connection_id", "expected true or false");
@@ -318,7 +339,7 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
       std::string kind = String(Require(l[i], "kind", path), path + ".kind");
       if (kind != "H" && kind != "D") Refuse(path + ".kind", "must be \"H\" or \"D\"");
       e.kind = kind[0];
-      e.changeCounter = static_cast<uint32_t>(Integer(Require(l[i], "change_counter", path), path + ".change_counter", 0, 99999999));
+      e.changeCounter = static_cast<uint32_t>(Counter(Require(l[i], "change_counter", path), path + ".change_counter"));
       e.luid = luidText(Require(l[i], "luid", path), path + ".luid");
       irmc.log.push_back(e);
     }
@@ -529,7 +550,9 @@ std::string PhoneState::ToJson() const {
                   {"tells_level_3", irmc.tellsLevel3}, {"get_name_restarts", irmc.getNameRestarts},
                   {"unlabelled_text", irmc.unlabelledText}, {"information_level", irmc.informationLevel},
                   {"strict_change_counter", irmc.strictChangeCounter}, {"lf_cards", irmc.lfCards}, {"photo_cards", irmc.photoCards},
-                  {"pager_cards", irmc.pagerCards}, {"wrapped_cards", irmc.wrappedCards}};
+                  {"pager_cards", irmc.pagerCards}, {"wrapped_cards", irmc.wrappedCards},
+                  {"counter_modulus", irmc.counterModulus}, {"length_header", irmc.lengthHeader},
+                  {"short_object_cards", irmc.shortObjectCards}, {"short_object_cuts_card", irmc.shortObjectCutsCard}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

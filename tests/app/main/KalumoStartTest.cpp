@@ -44,6 +44,7 @@ class Process {
   bool WaitExit() { return testsupport::WaitUntil([&] { return Exited(); }, kBound); }
   // The exit code, or -1 for a process ended by a signal.
   int ExitCode() const { return WIFEXITED(child_.Status()) ? WEXITSTATUS(child_.Status()) : -1; }
+  bool Signal(int sig) const { return child_.Signal(sig); }
   void Kill() {
     child_.Signal(SIGKILL);
     WaitExit();
@@ -312,6 +313,46 @@ TEST_F(KalumoStart, AWrongPasswordIsSaidAndMayBeTriedAgain) {
   EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65406}) << kalumo->Output();
   Close(*kalumo);
   EXPECT_EQ(Bytes(DataFile()), data);
+}
+
+// A save killed part-way leaves its temporary copy beside the file it was
+// replacing; the next start removes it and keeps the files themselves.
+TEST_F(KalumoStart, ASaveKilledPartWayLeavesNoCopyAfterTheNextStart) {
+  PrepareHome();
+  const fs::path messages = Root() / "smsdata.smf";
+  const fs::path leftovers[] = {DataFile().string() + ".tmp0badc0de", messages.string() + ".tmp0ddba11a"};
+  for (const fs::path& p : leftovers) testsupport::WriteFileBytes(p, std::vector<uint8_t>(70000, 0x5a));
+  const auto data = Bytes(DataFile());
+  auto kalumo = Start();
+  ASSERT_TRUE(WaitStarted(*kalumo)) << kalumo->Output();
+  for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_EQ(Bytes(DataFile()), data);
+  Close(*kalumo);
+}
+
+// The desktop's request to end (SIGTERM) while a box of the start waits for
+// its answer, before the main window exists: the program ends, with the
+// damaged settings store still kept aside.
+TEST_F(KalumoStart, ARequestToEndWhileAStartBoxWaitsEndsTheProgram) {
+  PrepareHome();
+  std::vector<uint8_t> noise(6000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  for (const char* part : {"", "-wal", "-shm"}) fs::remove(home_ / (std::string("registry.db") + part));
+  testsupport::WriteFileBytes(home_ / "registry.db", noise);
+  const auto data = Bytes(DataFile());
+  auto kalumo = Start();
+  ASSERT_TRUE(WaitBox(*kalumo, 1)) << kalumo->Output();
+  EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65402});
+  ASSERT_TRUE(kalumo->Signal(SIGTERM));
+  ASSERT_TRUE(kalumo->WaitExit()) << kalumo->Output();
+  EXPECT_EQ(kalumo->ExitCode(), 0) << kalumo->Output();
+  EXPECT_EQ(Bytes(home_ / "registry.db.damaged"), noise);
+  EXPECT_EQ(Bytes(DataFile()), data);
+  // The next start runs on the new store, asking nothing.
+  auto again = Start();
+  ASSERT_TRUE(WaitStarted(*again)) << again->Output();
+  EXPECT_TRUE(Boxes(*again).empty()) << again->Output();
+  Close(*again);
 }
 
 }  // namespace

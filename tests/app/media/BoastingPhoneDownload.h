@@ -9,14 +9,18 @@
 #include "app/shell/CPageView.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/UiTextHooks.h"
+#include "platform/core/Clock.h"
 #include "platform/text/CTextStore.h"
 #include "tests/app/shell/FakePhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
 namespace mediatest {
 
+// Runs Dialog over a phone link to a Phone; onShown answers the dialog once
+// it shows, check sees the phone while it lives.
 template <class Dialog, class Phone>
-void DownloadFromBoastingPhone(ui::TestDriver& driver, const std::function<void(Phone& phone, int rows)>& check) {
+void RunOverPhone(ui::TestDriver& driver, const std::function<void(Dialog&)>& onShown,
+                  const std::function<void(Phone&)>& check) {
   InstallUiTextHooks(theTextStore);
   auto* manager = new FakeManager;
   auto* phone = new Phone;
@@ -28,16 +32,38 @@ void DownloadFromBoastingPhone(ui::TestDriver& driver, const std::function<void(
   phone->calls.clear();
   CPageView page;
   page.m_pPhoneLink = &link;
-  int rows = 0;
-  driver.Expect(ui::Step::ForDialog(Dialog::kDialogId).Then([&](ui::Dialog& d) {
-    auto& dlg = static_cast<Dialog&>(d);
-    ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
-    rows = dlg.m_list.GetItemCount();
-    d.PressButton(ui::IDCANCEL);
-  }));
+  driver.Expect(ui::Step::ForDialog(Dialog::kDialogId).Then([&](ui::Dialog& d) { onShown(static_cast<Dialog&>(d)); }));
   Dialog dialog(&page);
   dialog.DoModal();
-  check(*phone, rows);
+  check(*phone);
+}
+
+template <class Dialog, class Phone>
+void DownloadFromBoastingPhone(ui::TestDriver& driver, const std::function<void(Phone& phone, int rows)>& check) {
+  int rows = 0;
+  RunOverPhone<Dialog, Phone>(
+      driver,
+      [&](Dialog& dlg) {
+        ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
+        rows = dlg.m_list.GetItemCount();
+        dlg.PressButton(ui::IDCANCEL);
+      },
+      [&](Phone& phone) { check(phone, rows); });
+}
+
+// Closed while it waits to ask the phone (the wait made all but endless):
+// the dialog goes at once, and the phone is never asked.
+template <class Dialog, class Phone>
+void CloseBeforeTheDownload(ui::TestDriver& driver) {
+  const double scale = platform::Clock::Scale();
+  platform::Clock::SetScale(1e6);
+  RunOverPhone<Dialog, Phone>(
+      driver, [](Dialog& dlg) { dlg.PressButton(ui::IDCANCEL); },
+      [](Phone& phone) {
+        EXPECT_EQ(phone.reads, 0);
+        EXPECT_TRUE(phone.calls.empty());
+      });
+  platform::Clock::SetScale(scale);
 }
 
 }  // namespace mediatest

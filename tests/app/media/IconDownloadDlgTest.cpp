@@ -39,4 +39,8 @@ TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
   });
 }
 
+TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {
+  mediatest::CloseBeforeTheDownload<CIconDownloadDlg, BoastingPhone>(driver);
+}
+
 }  // namespace

@@ -34,4 +34,8 @@ TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
   });
 }
 
+TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {
+  mediatest::CloseBeforeTheDownload<CRingtoneDownloadDlg, BoastingPhone>(driver);
+}
+
 }  // namespace

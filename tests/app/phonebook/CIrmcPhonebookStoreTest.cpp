@@ -121,11 +121,11 @@ TEST_P(IrmcStore, WritesByLuidAndByIndexChangeThePhone) {
   CSyncItem* fresh = store->CreateNew();
   fresh->FromEntry(&e);
   fresh->SetFlag(ITEM_TOUCHED, 1);
-  int32_t counter = -1;
+  uint32_t counter = 7;
   ASSERT_TRUE(store->WriteNew(nullptr, fresh, &counter));
   EXPECT_EQ(fresh->GetFlag(ITEM_TOUCHED), 0);
   EXPECT_EQ(Luid(fresh), State().irmc.luids.at(5));
-  EXPECT_EQ(counter, static_cast<int32_t>(State().irmc.changeCounter));
+  EXPECT_EQ(counter, State().irmc.changeCounter);
   EXPECT_EQ(State().phonebooks.at("ME").entries.at(5).name, u"Nora Neu");
 
   // Deleted by LUID.
@@ -133,7 +133,7 @@ TEST_P(IrmcStore, WritesByLuidAndByIndexChangeThePhone) {
   platform::WString luid = fresh->GetLuid()->text;
   ASSERT_TRUE(store->WriteNew(luid.c_str(), fresh, &counter));
   EXPECT_EQ(State().phonebooks.at("ME").entries.count(5), 0u);
-  EXPECT_EQ(counter, static_cast<int32_t>(State().irmc.changeCounter));
+  EXPECT_EQ(counter, State().irmc.changeCounter);
 
   // By index: the LUID line stays behind; a deleted item erases the object.
   CSyncItem* byIndex = store->Create(1);
@@ -219,11 +219,13 @@ TEST(IrmcStoreCards, TheReplyOfAPutByLuid) {
     std::vector<uint8_t> bytes;
     bool ok;
     const char* luid;
-    int32_t counter;
+    uint32_t counter;
   } cases[] = {
       {"LUID and counter", {0x4C, 0x00, 0x0C, 0x01, 0x03, '1', 'A', '2', 0x02, 0x02, '5', '7'}, true, "1A2", 57},
       {"counter first", {0x4C, 0x00, 0x0C, 0x02, 0x02, '5', '7', 0x01, 0x03, '1', 'A', '2'}, true, "1A2", 57},
       {"counter alone", {0x4C, 0x00, 0x07, 0x02, 0x02, '5', '7'}, true, "", 57},
+      {"counter above 31 bits", {0x4C, 0x00, 0x0F, 0x02, 0x0A, '4', '2', '9', '4', '9', '6', '7', '2', '4', '3'}, true, "",
+       4294967243u},
       {"not the header", {0x48, 0x00, 0x05, 0x01, 0x00}, false, "", 0},
       {"LUID past the end", {0x4C, 0x00, 0x08, 0x01, 0x09, '1', '2', '3'}, false, "", 0},
       {"header longer than the bytes", {0x4C, 0x00, 0x40, 0x01, 0x02, '1'}, false, "", 0},
@@ -232,7 +234,7 @@ TEST(IrmcStoreCards, TheReplyOfAPutByLuid) {
   };
   for (const auto& c : cases) {
     platform::WString luid = u"old";
-    int32_t counter = 0;
+    uint32_t counter = 0;
     bool ok = CIrmcPhonebookStore::ParsePutReply(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &luid, &counter);
     EXPECT_EQ(ok, c.ok) << c.what;
     if (!ok) continue;

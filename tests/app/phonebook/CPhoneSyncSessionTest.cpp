@@ -32,8 +32,16 @@ const std::string kPhone = IrmcEntry(1, "Anna Meier", "+491") + "," + IrmcEntry(
 // Keeps the cards the store sends.
 class RecordingIrmcSync : public testsupport::ForwardingIrmcSync {
  public:
-  RecordingIrmcSync(CIrmcSync* inner, std::function<void(bool)> hook, std::vector<std::string>* sent)
-      : ForwardingIrmcSync(inner, std::move(hook)), sent_(sent) {}
+  RecordingIrmcSync(CIrmcSync* inner, std::function<void(bool)> hook, std::vector<std::string>* sent, int* cardReads)
+      : ForwardingIrmcSync(inner, std::move(hook)), sent_(sent), cardReads_(cardReads) {}
+  int ReadAll(int32_t kind, IrmcCardCallback callback) override {
+    ++*cardReads_;
+    return ForwardingIrmcSync::ReadAll(kind, callback);
+  }
+  int GetByLuid(int32_t kind, const char16_t* luid, char** data, int32_t* length) override {
+    ++*cardReads_;
+    return ForwardingIrmcSync::GetByLuid(kind, luid, data, length);
+  }
   int PutByIndex(int32_t kind, int32_t index, const char* data, int32_t length) override {
     if (data) sent_->emplace_back(data, static_cast<size_t>(length));
     return ForwardingIrmcSync::PutByIndex(kind, index, data, length);
@@ -46,12 +54,14 @@ class RecordingIrmcSync : public testsupport::ForwardingIrmcSync {
 
  private:
   std::vector<std::string>* sent_;
+  int* cardReads_;
 };
 
 // One run of the chain as the document drives it, and what each step gave.
 struct Outcome {
-  bool open = false, run = false, commit = true, close = false;
+  bool open = false, run = false, commit = true, close = false, readCut = false;
   int32_t pending = 0, skipped = 0;
+  int cardReads = 0;  // whole-phonebook reads and cards read by LUID
 };
 
 class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
@@ -70,7 +80,7 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
         [tell](bool before) {
           if (before && tell) tell();
         },
-        &sentCards));
+        &sentCards, &out.cardReads));
     CPhoneSyncSession session;
     session.SetLocalStore(&local);
     session.SetPhoneStore(store.get());
@@ -82,6 +92,7 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
     if (out.open) out.run = session.Run(mode);
     out.pending = session.GetPendingCount();
     if (out.run && out.pending > 0) out.commit = session.Commit(MEMORY_CONTACT_LIST);
+    out.readCut = session.GetReport().readCut;
     out.close = session.Close();
     out.skipped = store->GetSkippedCount();
     return out;
@@ -342,6 +353,132 @@ TEST_P(PhoneSyncSession, ALogOfDeletionsOnlyRemovesAndMovesTheAnchor) {
   ASSERT_TRUE(Sync().run);
   EXPECT_EQ(LocalBook(), (Book{"Anna Meier|+491", "Cora Lenz|+493"}));
   EXPECT_EQ(anchor.IrmcAnchorChangeCounter, static_cast<int32_t>(PhoneCounter()));
+}
+
+// The phone's change log no longer reaches back to the anchor (it has
+// dropped changes the handheld has not seen): the next run reads the whole
+// phonebook.
+void OverflowLog(phonesim::PhoneState& s) {
+  ++s.irmc.changeCounter;
+  s.irmc.log.clear();
+  s.irmc.logStart = s.irmc.changeCounter;
+}
+
+// A phonebook object that ends before its announced Length, or inside a
+// card, is no phonebook: the run fails as a cut read, nothing is deleted
+// or written on either side, and the next whole read brings both level.
+TEST_P(PhoneSyncSession, APhonebookObjectCutShortIsAFailedRead) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  const struct {
+    const char* what;
+    int32_t mode;
+    bool cutsCard;
+  } cases[] = {{"two-way, ends after a card", SYNC_MODE_TWO_WAY, false},
+               {"two-way, ends inside a card", SYNC_MODE_TWO_WAY, true},
+               {"download, ends after a card", SYNC_MODE_DOWNLOAD, false},
+               {"download, ends inside a card", SYNC_MODE_DOWNLOAD, true}};
+  const int32_t counter = anchor.IrmcAnchorChangeCounter;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Change([&](phonesim::PhoneState& s) {
+      OverflowLog(s);
+      s.irmc.shortObjectCards = 2;
+      s.irmc.shortObjectCutsCard = c.cutsCard;
+    });
+    Outcome cut = Sync(c.mode);
+    EXPECT_FALSE(cut.run);
+    EXPECT_TRUE(cut.readCut);
+    EXPECT_EQ(cut.pending, 0);
+    EXPECT_EQ(LocalBook(), kFirstBook);
+    EXPECT_EQ(PhoneBook(), kFirstBook);
+    EXPECT_EQ(anchor.IrmcAnchorChangeCounter, counter);
+  }
+  Change([](phonesim::PhoneState& s) { s.irmc.shortObjectCards = -1; });
+  Outcome whole = Sync();
+  ASSERT_TRUE(whole.run);
+  EXPECT_FALSE(whole.readCut);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  ExpectLinked();
+}
+
+// IrMC's change counters are unsigned 32-bit, and a phone with 16-bit
+// counters goes on from 0: the anchor keeps the counter as the phone gives
+// it and follows its log across the wrap, so every later run reads only
+// what changed.
+TEST_P(PhoneSyncSession, TheAnchorFollowsCountersAbove31BitsAndA16BitWrap) {
+  const struct {
+    const char* what;
+    std::string irmc;
+    uint32_t afterFirst;  // the counter once the phone gave its four LUIDs
+  } cases[] = {{"32-bit counter above 2^31", R"(, "change_counter": 4294967239)", 4294967243u},
+               {"16-bit counter", R"(, "change_counter": 65529, "counter_modulus": 65536)", 65533u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    local.DeleteAll();
+    anchor = PhoneProfile{};
+    StopPhone();
+    StartWith(c.irmc);
+    ASSERT_TRUE(Sync().run);
+    EXPECT_EQ(static_cast<uint32_t>(anchor.IrmcAnchorChangeCounter), c.afterFirst);
+    // Eight edits of Anna's card on the phone (a 16-bit counter passes 0),
+    // then a deletion of Bert's.
+    Change([](phonesim::PhoneState& s) {
+      for (int i = 0; i < 8; ++i) {
+        s.phonebooks.at("ME").entries.at(1).number = "+491" + std::to_string(i);
+        s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(1)});
+      }
+      s.phonebooks.at("ME").entries.erase(2);
+    });
+    Outcome changes = Sync();
+    ASSERT_TRUE(changes.run);
+    EXPECT_EQ(changes.cardReads, 8);  // the changed cards by LUID, no whole read
+    const Book expected = {"Anna Meier|+4917", "Cora Lenz|+493", "Dirk Mohr|+494"};
+    EXPECT_EQ(LocalBook(), expected);
+    uint32_t shown = c.afterFirst + 9;
+    if (c.irmc.find("counter_modulus") != std::string::npos) shown %= 65536;
+    EXPECT_EQ(static_cast<uint32_t>(anchor.IrmcAnchorChangeCounter), shown);
+    // One more change on the phone: one card read, nothing else.
+    Change([](phonesim::PhoneState& s) {
+      s.phonebooks.at("ME").entries.at(3).number = "+4933";
+      s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(3)});
+    });
+    Outcome one = Sync();
+    ASSERT_TRUE(one.run);
+    EXPECT_EQ(one.cardReads, 1);
+    EXPECT_EQ(LocalBook(), (Book{"Anna Meier|+4917", "Cora Lenz|+4933", "Dirk Mohr|+494"}));
+    Outcome quiet = Sync();
+    EXPECT_EQ(quiet.cardReads, 0);
+    EXPECT_EQ(quiet.pending, 0);
+  }
+}
+
+// A card deleted on the phone that only a full read shows (the log has
+// overflowed) goes here too where the handheld left the entry as it was;
+// an entry changed here meanwhile is a conflict, settled by the policy.
+TEST_P(PhoneSyncSession, DeletionsThatOnlyAFullReadShowsConverge) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  Change([](phonesim::PhoneState& s) {
+    s.phonebooks.at("ME").entries.erase(2);
+    s.phonebooks.at("ME").entries.erase(4);
+    phonesim::IrmcStore(s).Refresh();
+    OverflowLog(s);
+  });
+  Modify(FindLocal("Dirk"), u"+4944");
+  Outcome full = Sync();
+  ASSERT_TRUE(full.run && full.commit && full.close);
+  // Bert was not changed here: deleted. Dirk was: the handheld's version
+  // stays and goes back to the phone.
+  const Book expected = {"Anna Meier|+491", "Cora Lenz|+493", "Dirk Mohr|+4944"};
+  EXPECT_EQ(LocalBook(), expected);
+  EXPECT_EQ(PhoneBook(), expected);
+  ExpectLinked();
+  Outcome quiet = Sync();
+  EXPECT_TRUE(quiet.run);
+  EXPECT_EQ(quiet.pending, 0);
+  EXPECT_EQ(LocalBook(), expected);
+  EXPECT_EQ(PhoneBook(), expected);
 }
 
 TEST_P(PhoneSyncSession, CardsWithoutLuidAreMatchedAndUnparsableCardsSkipped) {

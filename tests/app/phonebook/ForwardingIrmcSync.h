@@ -31,8 +31,8 @@ class ForwardingIrmcSync : public CIrmcSync {
   int GetByLuid(int32_t kind, const char16_t* luid, char** data, int32_t* length) override {
     return Call([&] { return inner_->GetByLuid(kind, luid, data, length); });
   }
-  int GetChangeCounter(int32_t* counter) override { return Call([&] { return inner_->GetChangeCounter(counter); }); }
-  int GetChangeLog(int32_t counter, IrmcChangeLog* log) override {
+  int GetChangeCounter(uint32_t* counter) override { return Call([&] { return inner_->GetChangeCounter(counter); }); }
+  int GetChangeLog(uint32_t counter, IrmcChangeLog* log) override {
     return Call([&] { return inner_->GetChangeLog(counter, log); });
   }
   int GetDeviceInfo(IrmcDeviceInfo* info) override { return Call([&] { return inner_->GetDeviceInfo(info); }); }

@@ -365,6 +365,93 @@ TEST_F(UnreadOnThePhone, IsShownKeptAndToldAndTheNextSyncWritesNothing) {
   EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
 }
 
+// A phone whose phonebook object (its contact list over IrMC, through the
+// OBEX driver on the cable) ends before the Length it announced: "Sync.
+// with Phone" by taps tells that the phonebook could not be read whole, and
+// nothing is deleted on either side; once the phone sends it whole, the
+// sync brings both sides level.
+class ShortPhonebookObject : public UnreadOnThePhone {
+ protected:
+  void StartOnObexPhone() {
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    state.identity.manufacturer = "SONY ERICSSON";
+    state.identity.model = "T68i";
+    state.FindPhonebook("SM")->entries.clear();
+    auto& me = *state.FindPhonebook("ME");
+    me.entries.clear();
+    for (int i = 1; i <= 6; ++i)
+      me.entries[i] = {i, "+4930" + std::to_string(i), 145, platform::Utf8ToUtf16("Name " + std::to_string(i))};
+    sim = std::make_unique<phonesim::PhoneSim>(state);
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase, 500));
+    {
+      CPhonebookDoc doc;
+      ASSERT_TRUE(doc.NewDataFile(kData, u""));
+      ASSERT_TRUE(doc.SaveDataFile(kData));
+    }
+    auto& reg = platform::Registry::Instance();
+    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+    testsupport::RegisterProgramPages();
+    app = std::make_unique<CKalumoApp>();
+    app->SetCommandLine({u"Load0"});
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->Frame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  }
+  // "Sync. with Phone" from the bar, the contact list only.
+  void SyncContactsByTaps() {
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([&](ui::Dialog& d) {
+      ASSERT_TRUE(d.IsDlgButtonChecked(CPhoneSyncDlg::kContactsCheck));
+      for (uint32_t id : {CPhoneSyncDlg::kPhoneCheck, CPhoneSyncDlg::kSimCheck})
+        if (d.IsDlgButtonChecked(id)) driver.TapScreen(d, OnScreen(*d.GetDlgItem(id)));
+      driver.TapScreen(d, OnScreen(*d.GetDlgItem(ui::IDOK)));
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    TapBarButton(CPhonebookView::kSyncPhone);
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 120000));
+  }
+  size_t Contacts() {
+    size_t n = 0;
+    for (CPhonebookItem* item : Page().Document().AllItems())
+      if (item->m_entry.GetMemory() == MEMORY_CONTACT_LIST && !item->GetFlag(ITEM_DELETED)) ++n;
+    return n;
+  }
+};
+
+TEST_F(ShortPhonebookObject, IsToldAsAPhonebookNotReadWholeAndDeletesNothing) {
+  StartOnObexPhone();
+  if (HasFatalFailure()) return;
+  SyncContactsByTaps();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Contacts(), 6u);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+
+  // The phone's log no longer reaches back (a full read follows), and its
+  // object ends after 3 of its 6 cards.
+  sim->Access([](phonesim::CommandInterpreter& p) {
+    phonesim::IrmcState& irmc = p.State().irmc;
+    ++irmc.changeCounter;
+    irmc.log.clear();
+    irmc.logStart = irmc.changeCounter;
+    irmc.shortObjectCards = 3;
+  });
+  ExpectReport(u"could not be read whole", "phonebook_sync_not_whole");
+  SyncContactsByTaps();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  EXPECT_EQ(Contacts(), 6u);
+  EXPECT_EQ(OnPhone("ME").size(), 6u);
+
+  sim->Access([](phonesim::CommandInterpreter& p) { p.State().irmc.shortObjectCards = -1; });
+  SyncContactsByTaps();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  EXPECT_EQ(Contacts(), 6u);
+  EXPECT_EQ(OnPhone("ME").size(), 6u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     OtherPageFirst, PhoneRanges,
     ::testing::Values(

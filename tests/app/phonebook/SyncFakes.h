@@ -116,7 +116,7 @@ class FakePhoneStore : public CPhoneStore {
   }
   int ReservedOp() override { return 0; }
   // The phone keeps the object (a new one gets a LUID), or drops it.
-  bool WriteNew(const char16_t* luid, CSyncItem* item, int32_t* cc) override {
+  bool WriteNew(const char16_t* luid, CSyncItem* item, uint32_t* cc) override {
     auto* f = static_cast<FakePhoneItem*>(item);
     if (!luid && !f->deleted) {
       f->entry.SetLuid(platform::FormatText(u"NEW%d", ++newLuids_).c_str());
@@ -127,8 +127,8 @@ class FakePhoneStore : public CPhoneStore {
     return true;
   }
   bool ReadByLuid(const char16_t*) override { return false; }
-  bool GetChangeCounter(int32_t*) override { return false; }
-  bool GetChangeLog(int32_t, IrmcChangeLog*) override { return false; }
+  bool GetChangeCounter(uint32_t*) override { return false; }
+  bool GetChangeLog(uint32_t, IrmcChangeLog*) override { return false; }
   bool GetDeviceInfo(IrmcDeviceInfo*) override { return false; }
   bool Open() override { return true; }
   bool Close() override { return true; }
@@ -229,7 +229,7 @@ inline ChainResult RunSyncChain(CSyncEngine& engine, CLocalPhonebook& local, CPh
     if (level == STORE_LUID) {
       const LuidKey* k = r->GetLuid();
       platform::WString luid = k ? k->text : platform::WString();
-      int32_t cc = 0;
+      uint32_t cc = 0;
       if (!phone.WriteNew(luid.empty() ? nullptr : luid.c_str(), r, &cc)) return fail("commit");
       if (auto* partner = reinterpret_cast<CLocalItem*>(r->GetFlag(ITEM_PARTNER))) partner->SetLuid(r->GetLuid());
     } else if (!phone.Write(r->GetId(), r)) {

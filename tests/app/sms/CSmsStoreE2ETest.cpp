@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "tests/app/sms/PhoneMessageCases.h"
 #include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tests/support/TestSupport.h"
@@ -252,33 +254,11 @@ TEST_F(SmsStoreE2E, PostOfficeDeletesOnlyWhatIsSaved) {
 // be read, filed once however often it is read, and never deleted from the
 // phone (also in post-office mode, where the others leave it once saved).
 TEST_F(SmsStoreE2E, EveryDamagedMessageThePhoneHoldsIsShown) {
-  const std::string sc = "0791947101670000", from = "0B919471123456F7", stamp = "52109181040080";
-  auto deliver = [&](const std::string& first, const std::string& dcs, const std::string& ud) {
-    return sc + first + from + "00" + dcs + stamp + ud;
-  };
-  const std::string ucs2 = "042204350441044200200054006500730074";
-  struct Case {
-    const char* what;
-    std::string pdu;
-    bool undecodable;
-    const char* sender;
-  } cases[] = {
-      {"user-data length past the data", deliver("04", "00", "0AC8329BFD06"), true, "+49172143657"},
-      {"UCS-2 past the data", deliver("04", "08", "0A00480069"), true, "+49172143657"},
-      {"odd UCS-2", deliver("04", "08", "050048006900"), false, "+49172143657"},
-      {"a header length of FF", deliver("44", "08", "09FF0003070100480069"), true, "+49172143657"},
-      {"concatenation part 1 of 15", deliver("44", "08", "0A050003070F0100480069"), false, "+49172143657"},
-      {"concatenation part 0", deliver("44", "08", "0A05000307020000480069"), false, "+49172143657"},
-      {"concatenation part 9 of 2", deliver("44", "08", "0A05000307020900480069"), false, "+49172143657"},
-      {"an address length of FF", sc + "04FF919471123456F70000" + stamp + "05C8329BFD06", true, ""},
-      {"not hex", sc + "040B91947112ZZ56F70000" + stamp + "05C8329BFD06", true, ""},
-      {"a reserved coding whose length fits another", deliver("04", "F9", "12" + ucs2), true, "+49172143657"},
-      {"an odd number of hex digits", deliver("04", "00", "05C8329BFD06") + "0", true, ""},
-  };
+  const std::vector<smstest::HostilePdu> cases = smstest::HostilePdus();
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.messageCapacity["SM"] = 30;
   int index = 0, undecodable = 0;
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     phonesim::StoredMessage m{"SM", ++index, 0, c.pdu};
     m.damaged = true;
     state.AddMessage(m);
@@ -287,20 +267,21 @@ TEST_F(SmsStoreE2E, EveryDamagedMessageThePhoneHoldsIsShown) {
   StartPhone(state);
   ASSERT_TRUE(store_.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
   std::vector<CSmsMessage*> inbox = Listed(store_, SMS_FOLDER_INBOX);
-  ASSERT_EQ(inbox.size(), std::size(cases));
-  std::set<std::string> rawShown;
+  EXPECT_EQ(inbox.size(), std::size(cases));
+  std::set<int> listedAt;
+  for (CSmsMessage* m : inbox) listedAt.insert(m->m_record.index);
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(listedAt.count(static_cast<int>(i) + 1), 1u) << cases[i].what;
+  std::map<std::string, CSmsMessage*> rawShown;
   for (CSmsMessage* m : inbox) {
     if (!(m->m_record.decodedFlags & SMSF_UNDECODABLE)) continue;
-    rawShown.insert(platform::Utf16ToUtf8(m->GetText()));
+    rawShown[platform::Utf16ToUtf8(m->GetText())] = m;
     EXPECT_NE(m->m_record.timeStamp.month, 0);  // stamped when filed when none was read, so it sorts and shows
   }
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string raw = c.pdu.size() % 2 ? c.pdu.substr(0, c.pdu.size() - 1) : c.pdu;
     EXPECT_EQ(rawShown.count(raw), c.undecodable ? 1u : 0u);
-    if (!c.undecodable) continue;
-    for (CSmsMessage* m : inbox)
-      if (platform::Utf16ToUtf8(m->GetText()) == raw) EXPECT_STREQ(m->m_record.otherParty, c.sender);
+    if (c.undecodable && rawShown.count(raw)) EXPECT_STREQ(rawShown[raw]->m_record.otherParty, c.sender);
   }
   EXPECT_EQ(static_cast<int>(rawShown.size()), undecodable);
 

@@ -193,20 +193,22 @@ TEST_F(SmsStore, DeleteAndMoveReachOnlyTheirOwnGroup) {
 TEST_F(SmsStore, JoinsPartsOutOfOrderByTheirSender) {
   CSmsStore store;
   // Parts 3 and 2 before part 1, from two senders with the same reference,
-  // interleaved; a part whose first part never comes stays unlisted.
+  // interleaved; a part is listed alone while its first part has not come
+  // (so nothing the phone holds is hidden), and only so long.
   store.Insert(ReceivedPart("+111", 7, 3, 3, "A3"));
   store.Insert(ReceivedPart("+222", 7, 3, 2, "B2"));
   store.Insert(ReceivedPart("+111", 7, 3, 2, "A2"));
   store.Insert(ReceivedPart("+333", 7, 2, 2, "orphan"));
-  EXPECT_TRUE(Listed(store, SMS_FOLDER_INBOX).empty());
+  EXPECT_EQ(Listed(store, SMS_FOLDER_INBOX).size(), 4u);
   store.Insert(ReceivedPart("+222", 7, 3, 1, "B1"));
   store.Insert(ReceivedPart("+111", 7, 3, 1, "A1"));
   store.Insert(ReceivedPart("+222", 7, 3, 3, "B3"));
   auto listed = Listed(store, SMS_FOLDER_INBOX);
-  ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(WString(listed[0]->GetText()), u"B1B2B3");
-  EXPECT_EQ(WString(listed[1]->GetText()), u"A1A2A3");
-  EXPECT_EQ(listed[0]->m_nPartCount, 3);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(WString(listed[0]->GetText()), u"orphan");
+  EXPECT_EQ(WString(listed[1]->GetText()), u"B1B2B3");
+  EXPECT_EQ(WString(listed[2]->GetText()), u"A1A2A3");
+  EXPECT_EQ(listed[1]->m_nPartCount, 3);
 
   // After a reload the same groups come back.
   ASSERT_TRUE(store.Save(kFile, true));
@@ -214,12 +216,12 @@ TEST_F(SmsStore, JoinsPartsOutOfOrderByTheirSender) {
   ASSERT_TRUE(reloaded.Load(kFile));
   EXPECT_EQ(reloaded.Count(), 7u);
   listed = Listed(reloaded, SMS_FOLDER_INBOX);
-  ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(WString(listed[0]->GetText()), u"B1B2B3");
-  EXPECT_EQ(WString(listed[1]->GetText()), u"A1A2A3");
-  reloaded.DeleteMessage(listed[1]);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(WString(listed[1]->GetText()), u"B1B2B3");
+  EXPECT_EQ(WString(listed[2]->GetText()), u"A1A2A3");
+  reloaded.DeleteMessage(listed[2]);
   EXPECT_EQ(reloaded.Count(), 4u);
-  EXPECT_EQ(WString(Listed(reloaded, SMS_FOLDER_INBOX)[0]->GetText()), u"B1B2B3");
+  EXPECT_EQ(WString(Listed(reloaded, SMS_FOLDER_INBOX)[1]->GetText()), u"B1B2B3");
 }
 
 TEST_F(SmsStore, WrittenGroupsComeBackAfterAReload) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/shell/CSyncProgressDlg.h"
@@ -11,6 +12,8 @@
 #include "app/sms/SmsStrings.h"
 #include "driverapi/PhoneProfile.h"
 #include "platform/ui/InputPanel.h"
+#include "app/sms/CSenderDlg.h"
+#include "tests/app/sms/PhoneMessageCases.h"
 #include "tests/app/sms/SmsPageFixture.h"
 #include "tests/app/sms/SmsPeer.h"
 #include "tests/support/SimulatedPhone.h"
@@ -296,6 +299,98 @@ TEST_F(SmsJobs, AnUndecodableMessageIsShownAsSuchWithItsRawData) {
     if (m->m_record.decodedFlags & SMSF_UNDECODABLE) shown = m;
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(platform::Utf16ToUtf8(CSMSListCtrl::ShownText(*shown)), "Unreadable message, as the phone holds it: " + raw);
+}
+
+// What phones list, whole: real networks' messages (alphanumeric senders,
+// 7-bit texts beyond Latin-1 of up to 160 septets a part, octets after the
+// user data) and hostile PDUs. Every one is on the page, each text whole in
+// its row, the reading pane, the message file, the export, Forward and
+// Reply.
+TEST_F(SmsJobs, EveryMessageThePhoneListsIsOnThePageWhole) {
+  StartPhone(json::array());
+  const std::vector<smstest::RealMessage> real = smstest::RealMessages();
+  const std::vector<smstest::HostilePdu> hostile = smstest::HostilePdus();
+  sim->Access([&](phonesim::CommandInterpreter& p) {
+    auto add = [&](const char* store, int index, int status, const std::string& pdu) {
+      phonesim::StoredMessage m{store, index, status, pdu};
+      m.damaged = true;  // listed byte for byte as it came
+      ASSERT_EQ(p.State().AddMessage(m), index);
+    };
+    int at = 10;
+    for (const auto& c : real) add("SM", at++, 1, c.pdu);
+    at = 40;
+    for (const auto& part : smstest::OmegaParts()) add("ME", at++, 1, part);
+    at = 60;
+    for (const auto& c : hostile) add("ME", at++, 0, c.pdu);
+  });
+  Job(smscmd::kReceive);
+  ASSERT_EQ(page->CurrentFolder(), 400);
+  EXPECT_EQ(page->GetItemCount(), static_cast<int>(2 + real.size() + 1 + hostile.size()));
+  std::map<int, CSmsMessage*> byIndex;
+  page->Store().BeginFolder(400);
+  while (CSmsMessage* m = page->Store().NextInFolder()) byIndex[m->m_record.index] = m;
+  for (size_t i = 0; i < hostile.size(); ++i) EXPECT_EQ(byIndex.count(60 + static_cast<int>(i)), 1u) << hostile[i].what;
+  std::vector<std::pair<std::string, WString>> expected;
+  for (const auto& c : real) expected.emplace_back(c.sender, c.text);
+  expected.emplace_back("+491721234567", smstest::OmegaText());
+  auto rowOf = [&](const std::pair<std::string, WString>& message) {
+    for (int r = 0; r < page->GetItemCount(); ++r)
+      if (CSmsMessage* m = page->List().MessageAt(r);
+          m && m->GetText() == message.second && message.first == m->m_record.otherParty)
+        return r;
+    return -1;
+  };
+  for (const auto& message : expected) EXPECT_GE(rowOf(message), 0) << message.first;
+
+  // Opened with a tap: the reading pane holds the whole text.
+  const WString& greek = expected[3].second;
+  driver.TapListItem(page->List(), rowOf(expected[3]));
+  driver.Pump();
+  EXPECT_EQ(page->Viewer().GetText(), greek);
+  for (bool raised : {true, false}) {
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.Pump();
+    uitest::PictureOf(driver, *frame, raised ? "sms_page_whole_text_panel_raised" : "sms_page_whole_text");
+  }
+  driver.TapListItem(page->List(), rowOf(expected.back()));
+  driver.Pump();
+  EXPECT_EQ(page->Viewer().GetText(), smstest::OmegaText());
+  uitest::PictureOf(driver, *frame, "sms_page_whole_long_message");
+
+  // The message file and the text export keep every character.
+  std::vector<WString> inbox = Texts(page->Store(), 400);
+  ASSERT_TRUE(page->Store().Save(u"\\My Documents\\whole.smf", true));
+  CSmsStore saved;
+  ASSERT_TRUE(saved.Load(u"\\My Documents\\whole.smf"));
+  EXPECT_EQ(Texts(saved, 400), inbox);
+  WString exported;
+  page->Store().WriteTextExport(exported, 400, page->Folders());
+  CSmsStore imported;
+  CSmsFolderTable folders;
+  imported.ReadTextImport(exported, 400, folders);
+  std::vector<WString> back = Texts(imported, 400);
+  for (const auto& message : expected) {
+    auto same = [&](const auto& m) { return m.second == message.second; };
+    EXPECT_EQ(std::count(back.begin(), back.end(), message.second),
+              std::count_if(expected.begin(), expected.end(), same))
+        << message.first;
+  }
+
+  // Forward takes the whole text; Reply the sender as the network sent it.
+  Select(rowOf(expected.back()));
+  driver.Expect(Step::ForDialog(CSenderDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_EQ(dynamic_cast<CSenderDlg&>(d).Editor().GetText(), smstest::OmegaText());
+    d.EndDialog(ui::IDCANCEL);
+  }));
+  Command(smscmd::kForward);
+  Select(rowOf(expected[0]));
+  driver.Expect(Step::ForDialog(CSenderDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_EQ(dynamic_cast<CSenderDlg&>(d).RecipientsCombo()->GetWindowText(), u"sipgate");
+    d.EndDialog(ui::IDCANCEL);
+  }));
+  Command(smscmd::kReply);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
 }  // namespace

@@ -759,8 +759,7 @@ TEST_F(AtEngine, MessageReadHeaderForms) {
     EXPECT_EQ(msg.done, c.done);
   }
   // In a list, a message whose PDU cannot be read stays, as unreadable with
-  // its raw data; a header without its PDU line carries nothing and is left
-  // out.
+  // its raw data; so does a header without its PDU line, with none.
   Answer({{"AT+CMGL=4", "\r\n+CMGL: 1,1,,19\r\n" + kDeliverPdu + "\r\n+CMGL: 2,1,,19\r\n0891\r\n+CMGL: 3,1,,19\r\n"
                         "+CMGL: 4,0,19\r\n" + kDeliverPdu + "\r\n\r\nOK\r\n"}});
   SmsList list{};
@@ -769,8 +768,12 @@ TEST_F(AtEngine, MessageReadHeaderForms) {
   ASSERT_EQ(Run(CMD_SMS_LIST, lr), RES_OK);
   std::vector<int> indexes;
   for (SmsRecord* m = list.head; m; m = m->next) indexes.push_back(m->index);
-  EXPECT_EQ(indexes, (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(indexes, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(list.tail->index, 4);
+  const SmsRecord& bare = *list.head->next->next;
+  EXPECT_TRUE(bare.decodedFlags & SMSF_UNDECODABLE);
+  EXPECT_EQ(bare.textLength, 0);
+  EXPECT_EQ(bare.received, 1);
   const SmsRecord& unreadable = *list.head->next;
   EXPECT_TRUE(unreadable.decodedFlags & SMSF_UNDECODABLE);
   EXPECT_EQ(unreadable.textLength, 2);
@@ -778,7 +781,7 @@ TEST_F(AtEngine, MessageReadHeaderForms) {
   EXPECT_EQ(unreadable.text[1], 0x91);
   EXPECT_EQ(unreadable.received, 1);
   EXPECT_EQ(list.head->decodedFlags & SMSF_UNDECODABLE, 0u);
-  EXPECT_EQ(Events(EV_SMS_LIST).size(), 3u);
+  EXPECT_EQ(Events(EV_SMS_LIST).size(), 4u);
   FreeSmsList(list);
 }
 

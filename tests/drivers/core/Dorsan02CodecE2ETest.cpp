@@ -65,6 +65,15 @@ class Dorsan02Codec : public ::testing::Test {
     }
     ASSERT_EQ(driver->beginSession(SESSION_MESSAGES, 0), 1);
   }
+  // The session ended and the driver log closed: what it holds.
+  std::string EndAndReadLog() {
+    driver->endSession();
+    EXPECT_EQ(driver->control(CTL_LOGGING, 0), 1);
+    auto path = platform::ResolveDevicePath(u"\\dS_ATCMD.txt");
+    if (!path) return {};
+    auto bytes = testsupport::ReadFileBytes(*path);
+    return std::string(bytes.begin(), bytes.end());
+  }
   DriverResult Send(const char16_t* text) {
     SmsRecord out{};
     std::strcpy(out.destination, "+491701112233");
@@ -189,13 +198,7 @@ TEST_F(Dorsan02Codec, SecretsEchoedByThePhoneAreMaskedInTheLog) {
   };
   char reply[128];
   for (const char* command : commands) driver->sendRawAT(command, reply, sizeof reply, nullptr);
-  driver->endSession();
-  ASSERT_EQ(driver->control(CTL_LOGGING, 0), 1);
-
-  auto path = platform::ResolveDevicePath(u"\\dS_ATCMD.txt");
-  ASSERT_TRUE(path);
-  auto bytes = testsupport::ReadFileBytes(*path);
-  std::string log(bytes.begin(), bytes.end());
+  const std::string log = EndAndReadLog();
   // The phone did echo: each masked command stands in the log as written
   // and as read back.
   EXPECT_GE(Count(sim->GetTranscript().Bytes(phonesim::Direction::FromPhone), "AT+CPIN=\"1234\""), 1);
@@ -204,6 +207,55 @@ TEST_F(Dorsan02Codec, SecretsEchoedByThePhoneAreMaskedInTheLog) {
   EXPECT_EQ(Count(log, "at^spwd=\"SC\",\"****\",\"****\""), 2) << log;
   for (const char* secret : {"1234", "8888", "1111", "2222", "4321", "5555", "6666"})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+}
+
+// The log keeps what was asked and answered, never the user's names,
+// numbers and texts (the phone echoes every command back).
+TEST_F(Dorsan02Codec, NamesNumbersAndTextsAreMaskedInTheLog) {
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"EchoOn", 1);
+  const std::string stored =
+      phonesim::BuildDeliver("+491710760000", "+4917012345678", u"Meet me at noon", phonesim::CurrentMessageTime());
+  std::string storedHex;
+  for (unsigned char c : stored) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02X", c);
+    storedHex += two;
+  }
+  Connect("{\"phonebook\": {\"SM\": {\"entries\": [{\"index\": 1, \"number\": \"+4917099887766\", "
+          "\"name\": \"Walter Secret\"}]}}, \"messages\": [{\"index\": 1, \"pdu\": \"" + storedHex + "\"}]}",
+          true);
+  PhonebookRecord rec{};
+  rec.memory = MEM_SM;
+  rec.location = 1;
+  PhoneRequest read{};
+  read.phonebookRecord = &rec;
+  ASSERT_EQ(driver->execute(CMD_PB_READ, &read), RES_OK);
+  EXPECT_EQ(platform::Utf16ToUtf8(rec.name), "Walter Secret");
+  PhonebookRecord written{};
+  written.memory = MEM_SM;
+  written.location = 2;
+  platform::CopyText(written.name, kPbNameUnits, u"Hedwig Private");
+  std::strcpy(written.number, "+4917055544433");
+  PhoneRequest write{};
+  write.phonebookRecord = &written;
+  ASSERT_EQ(driver->execute(CMD_PB_WRITE, &write), RES_OK);
+  SmsList list{};
+  PhoneRequest listRequest{};
+  listRequest.smsList = &list;
+  ASSERT_EQ(driver->execute(CMD_SMS_LIST, &listRequest), RES_OK);
+  ASSERT_NE(list.head, nullptr);
+  FreeSmsList(list);
+  ASSERT_EQ(Send(u"Bring the papers"), RES_SMS_SENT);
+  char reply[128];
+  driver->sendRawAT("ATD+4917011122233;", reply, sizeof reply, nullptr);
+  const std::string log = EndAndReadLog();
+  for (const std::string& data : {std::string("Walter"), std::string("4917099887766"), std::string("Hedwig"),
+                                  std::string("4917055544433"), std::string("4917011122233"),
+                                  std::string("491701112233"), std::string("Bring"), storedHex.substr(20, 20)})
+    EXPECT_EQ(log.find(data), std::string::npos) << data << " in\n" << log;
+  // What was asked and answered is still there.
+  for (const char* kept : {"Write: AT+CPBR=", "+CPBR: 1,\"", "Write: AT+CPBW=", "+CMGL: 1,", "Write: AT+CMGS=", "OK"})
+    EXPECT_NE(log.find(kept), std::string::npos) << kept << " not in\n" << log;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // is kept, and the next scripted answer goes through the client's byte
 // input as a reader thread would hand it over. An answer that completes no
 // packet makes the send fail, as the engine's wait would.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -16,6 +17,7 @@ struct ScriptedObexLink {
   bool enterOk = true;
   int enters = 0;
   int leaves = 0;
+  std::atomic<int> sends{0};  // packets sent, for a test on another thread
   std::vector<std::string> cards;
   // Once the script is done, every request gets this (a phone that sends
   // its object again and again), and an abort its success.
@@ -41,6 +43,7 @@ struct ScriptedObexLink {
   static bool Send(const uint8_t* bytes, int32_t length) {
     ScriptedObexLink* self = Current();
     self->sent.emplace_back(bytes, bytes + length);
+    ++self->sends;
     std::vector<uint8_t> answer;
     if (!self->answers.empty()) {
       answer = std::move(self->answers.front());

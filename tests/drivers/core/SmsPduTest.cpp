@@ -41,6 +41,10 @@ std::u16string Text16(const SmsRecord& r) {
       std::memcpy(&u, r.text + i, 2);
       s.push_back(u);
     }
+  } else if (r.reserved448[0] == kSmsGsmCodesMark) {
+    char16_t units[kSmsTextBytes];
+    int n = GsmToUcs2(r.text, r.textLength, units, kSmsTextBytes);
+    s.assign(units, static_cast<size_t>(n));
   } else {
     for (int i = 0; i < r.textLength; ++i) s.push_back(r.text[i]);
   }
@@ -114,6 +118,28 @@ TEST(SmsPdu, AddressesAndTimeStamps) {
   EXPECT_EQ(ts.timeZone, -8);
 }
 
+// An alphanumeric sender holds as many septets as its semi-octets fill
+// (length x 4 / 7); the bits left in its last octet are no character.
+TEST(SmsPdu, AlphanumericSendersOfEveryLength) {
+  const struct {
+    const char* pdu;
+    const char* sender;
+    const char16_t* text;
+  } cases[] = {
+      {"0791447758100650040DD0F334FC1CA6970100008080312170224008D4F29CDE0EA7D9", "sipgate", u"Testmail"},
+      {"00040DD0D432BBBC7EB70100005210521150404002E834", "Telekom", u"hi"},
+      {"01810008D0C2B07B0D00001230405060700002E834", "Bank", u"hi"},
+      {"0181000ED0CBB79B1E5ED36300001230405060700002E834", "Kontakt1", u"hi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sender);
+    SmsRecord r{};
+    ASSERT_TRUE(DecodeWithSmsc(c.pdu, r));
+    EXPECT_STREQ(r.otherParty, c.sender);
+    EXPECT_EQ(Text16(r), c.text);
+  }
+}
+
 TEST(SmsPdu, SeptetPackingRoundTripsWithFill) {
   uint8_t codes[20], packed[32], back[20];
   for (int i = 0; i < 20; ++i) codes[i] = static_cast<uint8_t>((i * 37 + 5) & 0x7F);
@@ -132,11 +158,12 @@ TEST(SmsPdu, SeptetPackingRoundTripsWithFill) {
 
 TEST(SmsPdu, DecoderEdgeCases) {
   SmsRecord r{};
-  // 7-bit with "Δ" is kept as UTF-16; only "é" as one Latin-1 byte.
+  // 7-bit with "Δ" is kept as its GSM codes, marked so; only "é" as one Latin-1 byte.
   ASSERT_TRUE(DecodeWithSmsc("00040381214300001230405060700001" "10", r));
-  EXPECT_EQ(r.ucs2, 1);
+  EXPECT_EQ(r.ucs2, 0);
+  EXPECT_EQ(r.reserved448[0], kSmsGsmCodesMark);
   EXPECT_EQ(Text16(r), u"Δ");
-  EXPECT_EQ(r.textLength, 2);
+  EXPECT_EQ(r.textLength, 1);
   EXPECT_STREQ(r.otherParty, "123");
   r = SmsRecord{};
   ASSERT_TRUE(DecodeWithSmsc("00040381214300001230405060700001" "05", r));
@@ -356,13 +383,13 @@ TEST(SmsPdu, TruncatedAndLyingPdusAreRefusedWithinTheirBytes) {
   EXPECT_FALSE(DecodeWithSmsc("0004FF91214300001230405060700001C8", r));
 }
 
-// The user data ends the PDU: octets beyond what its length takes mean the
-// length or the coding is wrong, and the message is not decoded (the driver
-// keeps it raw). A reserved coding (F9: bit 3 of group 1111 set) whose 18
-// septets would take 16 octets carries 18: UCS-2 "Тест Test", which 7-bit
-// reading makes into garbage; python-gammu takes the 18 octets by the
-// length that fits, as 8-bit data.
-TEST(SmsPdu, UserDataLengthsThatDisagreeWithTheOctetsAreRefused) {
+// User data is read by its length: octets after it are no part of the
+// message (networks send such PDUs). Only a reserved coding, whose reading
+// cannot be trusted, must fill the PDU exactly: F9 (bit 3 of group 1111
+// set) with 18 septets would take 16 octets but carries 18, UCS-2
+// "Тест Test", which 7-bit reading makes into garbage; python-gammu takes
+// the 18 octets by the length that fits, as 8-bit data.
+TEST(SmsPdu, UserDataIsReadByItsLength) {
   const std::string head = "0791947101670000" "04" "0B919471123456F7" "00";
   const std::string stamp = "52109181040080";
   const std::string ucs2 = "042204350441044200200054006500730074";
@@ -370,28 +397,34 @@ TEST(SmsPdu, UserDataLengthsThatDisagreeWithTheOctetsAreRefused) {
     const char* what;
     std::string pdu;
     bool decodes;
+    std::u16string text;
   } cases[] = {
-      {"reserved coding F9, 18 septets in 18 octets", head + "F9" + stamp + "12" + ucs2, false},
-      {"7-bit with an octet more than its septets take", head + "00" + stamp + "05" + "C8329BFD0600", false},
-      {"8-bit with an octet more", head + "04" + stamp + "02" + "0102FF", false},
-      {"UCS-2 with two octets more", head + "08" + stamp + "02" + "00410042", false},
-      {"the same UCS-2 by its length", head + "08" + stamp + "12" + ucs2, true},
-      {"7-bit that fills its octets", head + "00" + stamp + "05" + "C8329BFD06", true},
+      {"a network's message with 77 octets after its 53 septets",
+       "07914336120011F10404A14949000021807001253040356C76B81D268741F0B29C9C268741E4B20EB49AD16CB19BAD368BD96EA0B71B0"
+       "4BBBD603810284C078162315D2CE70289EBFAE1AC0CB2BFF52C10FC2D0799C3F6B71CC46687DB6550980D8AC962",
+       true, u"llamada perdida de: +34617653167 on 07/08  at  11:19."},
+      {"hellohello and one octet more", head + "00" + stamp + "0A" + "E8329BFD4697D9EC37" "00", true, u"hellohello"},
+      {"8-bit with an octet more", head + "04" + stamp + "02" + "0102FF", true, u"\x01\x02"},
+      {"UCS-2 with two octets more", head + "08" + stamp + "02" + "00410042", true, u"A"},
+      {"UCS-2 by its length", head + "08" + stamp + "12" + ucs2, true, u"\u0422\u0435\u0441\u0442 Test"},
+      {"7-bit that fills its octets", head + "00" + stamp + "05" + "C8329BFD06", true, u"Hello"},
+      {"7-bit asking for an octet more than there is", head + "00" + stamp + "06" + "C8329BFD06", false, u""},
+      {"UCS-2 asking for two octets more", head + "08" + stamp + "04" + "0041", false, u""},
+      {"reserved coding F9, 18 septets in 18 octets", head + "F9" + stamp + "12" + ucs2, false, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SmsRecord r{};
     EXPECT_EQ(DecodeWithSmsc(c.pdu, r), c.decodes);
+    if (c.decodes) EXPECT_EQ(Text16(r), c.text);
     // What was read before the fault stays: the sender.
-    EXPECT_STREQ(r.otherParty, "+49172143657");
+    if (c.pdu.rfind(head, 0) == 0) EXPECT_STREQ(r.otherParty, "+49172143657");
   }
-  SmsRecord r{};
-  ASSERT_TRUE(DecodeWithSmsc(cases[4].pdu, r));
-  EXPECT_EQ(Text16(r), u"\u0422\u0435\u0441\u0442 Test");
   if (testsupport::RunCommand("/usr/bin/python3 -c 'import gammu' 2>/dev/null") != 0) return;
-  json peer = GammuDecode({cases[0].pdu})[0];
-  EXPECT_EQ(peer["coding"], "8bit");
-  EXPECT_EQ(peer["data_hex"], "042204350441044200200054006500730074");
+  json peer = GammuDecode({cases[8].pdu, cases[0].pdu});
+  EXPECT_EQ(peer[0]["coding"], "8bit");
+  EXPECT_EQ(peer[0]["data_hex"], "042204350441044200200054006500730074");
+  EXPECT_EQ(peer[1]["text"], "llamada perdida de: +34617653167 on 07/08  at  11:19.");
 }
 
 // A PDU that did not decode keeps what the phone gave: its octets, or the
@@ -419,18 +452,45 @@ TEST(SmsPdu, UndecodablePdusAreKeptAsThePhoneGaveThem) {
   EXPECT_EQ(l.text[kSmsTextMax], 0);
 }
 
-TEST(SmsPdu, LongUtf16TextIsCutToTheField) {
-  // 160 septets of "Δ": as UTF-16 it would need 320 bytes.
-  uint8_t codes[160];
-  std::memset(codes, 0x10, sizeof codes);
+// A 7-bit text with a character beyond Latin-1 keeps its GSM codes, so that
+// every one of its up to 160 septets fits the field.
+TEST(SmsPdu, SevenBitTextsBeyondLatin1AreKeptWhole) {
+  uint8_t deltas[160];
+  std::memset(deltas, 0x10, sizeof deltas);
   uint8_t pdu[200] = {0x04, 0x03, 0x91, 0x21, 0x43, 0x00, 0x00, 0x12, 0x30, 0x40, 0x50, 0x60, 0x70, 0x00, 160};
-  size_t n = 15 + PackSeptets(0, codes, 160, pdu + 15, sizeof pdu - 15);
-  SmsRecord r{};
-  ASSERT_TRUE(DecodePdu(pdu, n, r));
-  EXPECT_EQ(r.ucs2, 1);
-  EXPECT_EQ(r.textLength, static_cast<int>(kSmsTextMax));
-  EXPECT_EQ(r.text[kSmsTextMax], 0);
-  EXPECT_EQ(r.text[kSmsTextMax + 1], 0);
+  const std::string full = Hex(pdu, 15 + PackSeptets(0, deltas, 160, pdu + 15, sizeof pdu - 15));
+  const struct {
+    const char* what;
+    std::string pdu;
+    std::u16string text;
+  } cases[] = {
+      {"a network's message with extension characters and Greek capitals",
+       "07912104442961F4040B916171957291F800001120821105050A6AC8B2BC7C9A83C220F6DB7D2ECB41EDF27C1E3E97411BDE06754FD3"
+       "D1A0F9BB5D0695F1F4B29B5C2683C6E8B03C3CA697E5F34D6AE303D1D1F2F7DD0D4ABB59A0797D8C0685E7A00028EC26832A960B28EC"
+       "2683BE6050780EBA97D96C17",
+       u"Here's a longer message [{with some extended characters}] thrown in, such as \u00A3 and \u03A9\u03A0\u03A8 "
+       u"and \u00A7\u00BF as well."},
+      {"a euro sign before 100 letters (117 septets)",
+       "0791947101670000000C9194711232547600001230405060700075D4373DCC06C560B04D1944AE975DA0B0784C2E9BCFE8B43A2C1E93C"
+       "BE6333AAD0E8BC7E4B2F98C4EABC3E231B96C3EA3D3EAB0784C2E9BCFE8B43A2C1E93CBE6333AAD0E8BC7E4B2F98C4EABC3E231B96C3"
+       "EA3D3EAB0784C2E9BCFE8B43A2C1E93CBE6333AAD06",
+       u"Total 100\u20AC due. " + [] {
+         std::u16string letters;
+         for (int i = 0; i < 10; ++i) letters += u"abcdefghij";
+         return letters;
+       }()},
+      {"160 septets of capital delta", "00" + full, std::u16string(160, u'\u0394')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmsRecord r{};
+    ASSERT_TRUE(DecodeWithSmsc(c.pdu, r));
+    EXPECT_EQ(r.ucs2, 0);
+    EXPECT_EQ(r.eightBit, 0);
+    EXPECT_EQ(Text16(r), c.text);
+    EXPECT_EQ(r.text[r.textLength], 0);
+    EXPECT_EQ(r.text[r.textLength + 1], 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -445,7 +505,7 @@ struct DeliverCase {
 
 TEST(SmsPduGammu, WeDecodeWhatGammuEncodes) {
   const DeliverCase cases[] = {
-      {"extension characters", {{"number", "+491701234567"}, {"text", "Price: 5€ [a|b] {c} ~^\\"}}, u"Price: 5€ [a|b] {c} ~^\\", 1, 0},
+      {"extension characters", {{"number", "+491701234567"}, {"text", "Price: 5€ [a|b] {c} ~^\\"}}, u"Price: 5€ [a|b] {c} ~^\\", 0, 0},
       {"latin text", {{"number", "12345"}, {"text", "Grüße, @home é"}}, u"Grüße, @home é", 0, 0},
       {"ucs2", {{"number", "+4917"}, {"text", "Жук Δ€"}, {"coding", "unicode"}}, u"Жук Δ€", 1, 0},
       {"8-bit", {{"number", "+4917"}, {"coding", "8bit"}, {"data_hex", "0102FF00"}}, u"", 0, 1},

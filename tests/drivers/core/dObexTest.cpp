@@ -2,12 +2,15 @@
 // the OBEX layout, and how it reads what comes back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivers/core/dObex.h"
 #include "platform/core/Clock.h"
 #include "tests/drivers/core/ScriptedObexLink.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -209,6 +212,9 @@ TEST_F(ObexClient, GetFailuresReportFailureWithoutReply) {
       {"packet longer than the buffer", {Bytes({0xA0, 0xFF, 0xFF, 0x49, 0xFF, 0xFC})}, 0},
       {"header of length 0", {Bytes({0xA0, 0x00, 0x06, 0x48, 0x00, 0x00})}, 0xA0},
       {"header beyond the packet", {Bytes({0xA0, 0x00, 0x06, 0x48, 0x00, 0x09})}, 0xA0},
+      {"ends before its announced length",
+       {Response(0x90, Concat({Bytes({0xC3, 0, 0, 0, 9}), BodyHeader(0x48, "abc")})), Response(0xA0, BodyHeader(0x49, "def"))},
+       0xA0},
   };
   for (const auto& c : cases) {
     Connect();
@@ -242,6 +248,30 @@ TEST_F(ObexClient, CancelSendsAbortAndFails) {
   int32_t length = 0;
   EXPECT_EQ(client.getNarrow("telecom/pb.vcf", &reply, &length), 0);
   EXPECT_EQ(link.sent.back(), Bytes({0xFF, 0x00, 0x03}));
+}
+
+// A send that fails pauses before the request gives up, unless the request
+// is called off: a cancel that comes during the pause (the link reported
+// gone after the failed send) ends it at once.
+TEST_F(ObexClient, ACancelEndsThePauseAfterAFailedSend) {
+  Connect();
+  // The pause would be 100 s of real time.
+  platform::Clock::SetScale(100);
+  std::atomic<bool> returned{false};
+  int result = -1;
+  std::thread reader([&] {
+    uint8_t* reply = nullptr;
+    int32_t length = 0;
+    result = client.getNarrow("telecom/pb.vcf", &reply, &length);  // silence: the send fails
+    returned = true;
+  });
+  while (link.sends.load() == 0) std::this_thread::yield();
+  // Most likely inside the pause by now; wherever it is, the call ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  client.cancel();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return returned.load(); }));
+  reader.join();
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(ObexClient, NameThatDoesNotFitIsRefused) {

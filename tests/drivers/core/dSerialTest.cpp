@@ -135,7 +135,7 @@ TEST(dSerial, LineSettingsFromTheProfile) {
     uint8_t baudIndex, flowIndex;
     speed_t baud;
     bool xon, rtscts;
-  } cases[] = {{0, 2, B2400, false, false}, {6, 0, B115200, true, false}, {3, 1, B19200, false, false},
+  } cases[] = {{0, 2, B2400, false, false}, {6, 0, B115200, true, false}, {3, 1, B19200, false, true},
                {7, 2, B19200, false, false}};
   Pty pty;
   for (const auto& c : cases) {
@@ -150,8 +150,7 @@ TEST(dSerial, LineSettingsFromTheProfile) {
     ASSERT_EQ(tcgetattr(pty.master, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), c.baud);
     EXPECT_EQ((t.c_iflag & IXON) != 0, c.xon);
-    // Hardware flow control (index 1) raises DTR and RTS but uses neither
-    // for handshaking.
+    // Hardware flow control (index 1) is RTS/CTS handshaking.
     EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.rtscts);
     EXPECT_NE(t.c_iflag & INPCK, 0u);  // input parity checking is on
     serial.disconnect();

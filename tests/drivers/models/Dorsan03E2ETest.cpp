@@ -2,6 +2,7 @@
 // against the simulated phone's OBEX mode and IrMC object store.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driverapi/DriverTypes.h"
 #include "driverapi/PhoneProfile.h"
 #include "driverapi/dPhone.h"
+#include "drivers/core/dObex.h"
 #include "drivers/core/dRegKey.h"
 #include "phone/CIrmcSync.h"
 #include "phone/CPhoneInterfaceImpl.h"
@@ -37,10 +40,19 @@ using phonesim::FaultKind;
 
 std::mutex g_mutex;
 std::vector<DriverEvent> g_events;
+// When set, the clock takes this scale once the phonebook's total is told
+// (the information log read, the download about to start).
+std::atomic<double> g_scaleAtTotal{0};
+// The driver's OBEX client, and whether it was called off when the link's
+// end was told.
+std::atomic<dObex*> g_obex{nullptr};
+std::atomic<int> g_cutWhenToldClosed{-1};
 
 int32_t OnEvent(DriverEvent* e) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_events.push_back(*e);
+  if (e->code == EV_PB_STATUS && (e->flags & EVF_TOTAL) && g_scaleAtTotal > 0) platform::Clock::SetScale(g_scaleAtTotal);
+  if (e->code == EV_LINK_CLOSED && g_obex) g_cutWhenToldClosed = g_obex.load()->cancelled() ? 1 : 0;
   return 0;
 }
 
@@ -77,6 +89,8 @@ class Dorsan03 : public ::testing::Test {
     ASSERT_NE(factory, nullptr);
   }
   void TearDown() override {
+    g_scaleAtTotal = 0;
+    g_obex = nullptr;
     driver.reset();
     phone.reset();
     if (sim) sim->Stop();
@@ -203,9 +217,9 @@ TEST_F(Dorsan03, ThePhoneLibrarysIrmcSyncRunsOnThisDriversClient) {
   std::unique_ptr<CIrmcSync> sync(phone->CreateIrmcSync(0));
   ASSERT_TRUE(sync);
   ASSERT_EQ(sync->Connect(nullptr, 0), 1);
-  int32_t counter = -1;
+  uint32_t counter = 7;
   EXPECT_EQ(sync->GetChangeCounter(&counter), 1);
-  EXPECT_EQ(static_cast<uint32_t>(counter), sim->State().irmc.changeCounter);
+  EXPECT_EQ(counter, sim->State().irmc.changeCounter);
   EXPECT_EQ(sync->Disconnect(), 1);
   EXPECT_NE(ToPhone().find("AT*EOBEX"), std::string::npos);
   // AT again afterwards.
@@ -495,23 +509,84 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
   EXPECT_EQ(Write(nullptr), RES_OK);
 }
 
-// The line hangs up in the middle of the phonebook download: the read ends
-// as not connected with nothing handed over, on the driver's commands and
-// on the IrMC object alike.
-TEST_F(Dorsan03, HangUpMidTransferEndsItAsNotConnected) {
+// A phone whose phonebook object ends before the Length it announced, or
+// inside a card: the read fails with nothing handed over, and the next whole
+// object reads whole.
+TEST_F(Dorsan03, APhonebookShorterThanItsLengthIsNoPhonebook) {
   StartPhone();
   OpenDriver(500);
-  // The info, then the first part of the phonebook; the second is cut.
-  Fault drop{FaultKind::LinkDrop, "OBEX:GET", 2, 1, 600000, {}, 40};
-  sim->AddFault(drop);
+  const size_t entries = sim->State().phonebooks.at("ME").entries.size();
+  ASSERT_GE(entries, 3u);
+  for (bool insideCard : {false, true}) {
+    SCOPED_TRACE(insideCard ? "ends inside a card" : "ends after a card");
+    sim->Access([&](phonesim::CommandInterpreter& p) {
+      p.State().irmc.shortObjectCards = 2;
+      p.State().irmc.shortObjectCutsCard = insideCard;
+    });
+    PhonebookList me;
+    EXPECT_EQ(ReadRange(MEM_ME, me), RES_WRITE_FAILED);
+    EXPECT_EQ(me.head, nullptr);
+  }
+  sim->Access([](phonesim::CommandInterpreter& p) {
+    p.State().irmc.shortObjectCards = -1;
+    p.State().irmc.lengthHeader = true;  // a whole object with its Length
+  });
   PhonebookList me;
-  EXPECT_EQ(ReadRange(MEM_ME, me), RES_NOT_CONNECTED);
-  EXPECT_EQ(me.head, nullptr);
-  EXPECT_EQ(Events(EV_LINK_CLOSED, EVF_UNSOLICITED), 1);
-  EXPECT_EQ(ReadRange(MEM_ME, me), RES_NOT_CONNECTED);
-  driver->endSession();
-  driver.reset();
-  sim->Stop();
+  ASSERT_EQ(ReadRange(MEM_ME, me), RES_OK);
+  size_t n = 0;
+  for (PhonebookRecord* r = me.head; r; r = r->next) ++n;
+  EXPECT_EQ(n, entries);
+  FreePhonebookList(me);
+}
+
+// The line hangs up in the middle of the phonebook download: the read ends
+// as not connected with nothing handed over, on the driver's commands and
+// on the IrMC object alike. The transfer is marked cut before its wait
+// ends (it is so when the link's end is told, which comes before), so the
+// read never takes the pause of a failed send: with the clock slowed so
+// that the pause would last 100 s, the read still ends.
+TEST_F(Dorsan03, HangUpMidTransferEndsItAsNotConnected) {
+  const struct {
+    const char* what;
+    size_t keepBytes;
+  } drops[] = {{"inside a packet", 40}, {"after a whole packet", 100000}};
+  for (const auto& d : drops) {
+    SCOPED_TRACE(d.what);
+    StartPhone();
+    OpenDriver(500);
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_events.clear();
+    }
+    // The info, then the first part of the phonebook; the second is cut.
+    sim->AddFault({FaultKind::LinkDrop, "OBEX:GET", 2, 1, 600000, {}, d.keepBytes});
+    dObex* obex = nullptr;
+    ASSERT_EQ(driver->control(CTL_GET_OBEX, reinterpret_cast<intptr_t>(&obex)), 1);
+    g_obex = obex;
+    g_cutWhenToldClosed = -1;
+    g_scaleAtTotal = 100;
+    PhonebookList me;
+    std::atomic<bool> returned{false};
+    DriverResult result = RES_OK;
+    std::thread reader([&] {
+      result = ReadRange(MEM_ME, me);
+      returned = true;
+    });
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return returned.load(); }));
+    reader.join();
+    g_scaleAtTotal = 0;
+    platform::Clock::SetScale(0.05);
+    EXPECT_EQ(Events(EV_PB_STATUS, EVF_TOTAL), 1);  // the download had begun
+    EXPECT_EQ(result, RES_NOT_CONNECTED);
+    EXPECT_EQ(me.head, nullptr);
+    EXPECT_EQ(Events(EV_LINK_CLOSED, EVF_UNSOLICITED), 1);
+    EXPECT_EQ(g_cutWhenToldClosed, 1);
+    g_obex = nullptr;
+    EXPECT_EQ(ReadRange(MEM_ME, me), RES_NOT_CONNECTED);
+    driver->endSession();
+    driver.reset();
+    sim->Stop();
+  }
 
   StartPhone();
   Profile(500);

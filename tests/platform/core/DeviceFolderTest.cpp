@@ -26,6 +26,23 @@ TEST(DeviceFolder, ListsAndCopiesWithoutCase) {
   EXPECT_TRUE(DeviceFileExists(u"\\Lists\\a.txt"));
 }
 
+// A copy goes through a synced temporary file: the target is whole, keeps
+// the source's mode, and nothing else is left in the folder.
+TEST(DeviceFolder, ACopyIsWholeAndLeavesNoTemporary) {
+  ASSERT_TRUE(CreateDeviceFolders(u"\\Copies"));
+  std::vector<uint8_t> bytes(200000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+  const auto from = *ResolveDevicePath(u"\\Copies\\book.klf");
+  testsupport::WriteFileBytes(from, bytes);
+  fs::permissions(from, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(CopyDeviceFile(u"\\Copies\\book.klf", u"\\Copies\\copy.klf", false));
+  ASSERT_TRUE(CopyDeviceFile(u"\\Copies\\book.klf", u"\\Copies\\copy.klf", true));
+  const auto to = *ResolveDevicePath(u"\\Copies\\copy.klf");
+  EXPECT_EQ(testsupport::ReadFileBytes(to), bytes);
+  EXPECT_EQ(fs::status(to).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(from).parent_path()), fs::directory_iterator()), 2);
+}
+
 TEST(DeviceFolder, StorageCards) {
   auto dir = testsupport::MakeTempDir("cards");
   std::vector<std::string> folders;

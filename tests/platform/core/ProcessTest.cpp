@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +27,39 @@ TEST(Process, StartsWithAnArgumentVectorNotAShell) {
   EXPECT_FALSE(fs::exists(fs::current_path() / "injected"));
   EXPECT_FALSE(StartProcess("/nonexistent/program", {}));
   EXPECT_FALSE(OpenWithDesktop("--help"));
+}
+
+// A watch reports the child's exit; once the watches are stopped (the
+// program's exit), a child that ends later is neither reaped nor reported.
+TEST(Process, WatchesReportExitsAndStopWithoutWaitingForTheChild) {
+  std::atomic<int> reported{-2};
+  ASSERT_TRUE(StartProcess("/bin/sh", {"-c", "exit 3"}, [&](int status) { reported = status; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return reported == 3; }));
+
+  auto dir = testsupport::MakeTempDir();
+  const fs::path fifo = dir / "go", pidFile = dir / "pid";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> late{false};
+  ASSERT_TRUE(StartProcess("/bin/sh", {"-c", "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0\" && read x < \"$1\"",
+                                       pidFile.string(), fifo.string()},
+                           [&](int) { late = true; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(pidFile); }));
+  pid_t child = 0;
+  std::ifstream(pidFile) >> child;
+  ASSERT_GT(child, 0);
+  StopProcessWatches();  // returns while the child still waits
+  std::ofstream(fifo) << "go\n";
+  // The child ends and stays unreaped: no watch took its status.
+  auto state = [&] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid, name, st;
+    stat >> pid >> name >> st;
+    return st;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return state() == "Z"; }));
+  EXPECT_FALSE(late);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
 }
 
 TEST(Process, PowerStatusFromSupplyFolder) {
