@@ -149,24 +149,29 @@ bool COutlookSession::FetchContacts(const std::vector<int32_t>& oids, std::vecto
 }
 
 bool COutlookSession::WriteContacts(const std::vector<COutlookContact>& creates,
-                                    const std::vector<COutlookContact>& updates, std::vector<int32_t>* created,
-                                    std::vector<int32_t>* gone) {
+                                    const std::vector<COutlookContact>& updates,
+                                    const std::vector<COutlookContact>& read, std::vector<int32_t>* created,
+                                    std::vector<int32_t>* gone, std::vector<int32_t>* moved) {
+  if (read.size() != updates.size()) return false;
   pim::ContactStore* store = m_pApp->Store();
-  std::vector<pim::ContactItem> newItems(creates.size()), changed(updates.size());
+  std::vector<pim::ContactItem> newItems(creates.size()), changed(updates.size()), was(read.size());
   for (size_t i = 0; i < creates.size(); ++i) creates[i].WriteTo(newItems[i]);
+  // Both sides hold only the texts the update changed: what it leaves
+  // (the other texts, further properties, categories) stays as stored.
   for (size_t i = 0; i < updates.size(); ++i) {
     changed[i].oid = updates[i].m_nOid;
-    updates[i].WriteTo(changed[i]);
+    was[i].oid = read[i].m_nOid;
+    for (int t = 0; t < COutlookContact::kTexts; ++t) {
+      if (updates[i].Get(t) == read[i].Get(t)) continue;
+      changed[i].SetById(COutlookContact::PropertyOf(t), updates[i].Get(t));
+      was[i].SetById(COutlookContact::PropertyOf(t), read[i].Get(t));
+    }
   }
-  // An update keeps what the record does not carry (further properties,
-  // categories): the store replaces only the record's properties.
-  std::vector<uint32_t> carried;
-  for (int i = 0; i < COutlookContact::kTexts; ++i) carried.push_back(COutlookContact::PropertyOf(i));
-  std::sort(carried.begin(), carried.end());
-  std::vector<pim::Oid> newOids, goneOids;
-  if (!store->WriteContacts(newItems, changed, &newOids, &goneOids, &carried)) return false;
+  std::vector<pim::Oid> newOids, goneOids, movedOids;
+  if (!store->WriteContacts(newItems, changed, &newOids, &goneOids, &was, &movedOids)) return false;
   if (created) created->assign(newOids.begin(), newOids.end());
   if (gone) gone->assign(goneOids.begin(), goneOids.end());
+  if (moved) moved->assign(movedOids.begin(), movedOids.end());
   return true;
 }
 

@@ -33,8 +33,12 @@ class COutlookSession {
   bool FetchContacts(const std::vector<int32_t>& oids, std::vector<COutlookContact>& out);
   // Creates and updates together, all or nothing; created receives the new
   // OIDs in order, gone the OIDs of updated contacts that no longer exist.
+  // read holds each update's contact as it was read: an update writes only
+  // the texts it changed from it, and a contact that another program
+  // changed since in any of those is not written (its OID goes to moved).
   bool WriteContacts(const std::vector<COutlookContact>& creates, const std::vector<COutlookContact>& updates,
-                     std::vector<int32_t>* created, std::vector<int32_t>* gone);
+                     const std::vector<COutlookContact>& read, std::vector<int32_t>* created,
+                     std::vector<int32_t>* gone, std::vector<int32_t>* moved);
   // How the last store call went: a held store is no missing contact.
   pim::StoreResult LastStoreResult() const;
   pim::ContactStore* Store();

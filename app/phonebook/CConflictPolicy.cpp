@@ -32,8 +32,10 @@ int32_t CConflictPolicy::Ask(CLocalItem* local, CSyncItem* partner) {
   CPhonebookEntryEx mine, theirs;
   if (local) local->ToEntry(&mine);
   DescribeEntry(local ? &mine : nullptr, local && local->GetFlag(ITEM_DELETED), handheld);
-  if (partner && !partner->GetFlag(ITEM_DELETED)) partner->ToEntry(&theirs);
-  DescribeEntry(partner && !partner->GetFlag(ITEM_DELETED) ? &theirs : nullptr, false, phone);
+  // A contact keeps no flags (-1): only a set flag marks a deleted partner.
+  const bool partnerThere = partner && partner->GetFlag(ITEM_DELETED) <= 0;
+  if (partnerThere) partner->ToEntry(&theirs);
+  DescribeEntry(partnerThere ? &theirs : nullptr, false, phone);
   ++m_nAsked;
   int index = m_nLastIndex;
   int applyAll = 0;

@@ -149,6 +149,8 @@ bool COutlookExchange::Load(const std::string& path) {
 bool COutlookExchange::Save() {
   if (m_path.empty()) m_path = DefaultPath();
   std::vector<uint8_t> out(kMagic, kMagic + 4);
+  // About the size the pairs take, so the buffer is not grown for each.
+  out.reserve(4 + m_pairs.size() * (8 + kFields * 24));
   for (const auto& [oid, p] : m_pairs) {
     uint8_t head[8];
     uint32_t known = 0;

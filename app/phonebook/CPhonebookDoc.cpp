@@ -581,6 +581,9 @@ WString ContactKey(const COutlookContact& c) {
   return key;
 }
 
+// Passes of an exchange over contacts that another program keeps changing.
+constexpr int kExchangePasses = 8;
+
 // Nothing of n items was done: the store was held, failed or not there.
 int Refused(COutlookSession* session, CPhonebookDoc::OutlookReport& report, size_t n) {
   const pim::StoreResult result = session ? session->LastStoreResult() : CPoomApp::LastLogonResult();
@@ -696,33 +699,43 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
   for (const auto& c : all)
     if (!claimed.count(c.m_nOid)) unlinked.emplace(ContactKey(c), c.m_nOid);
 
-  std::vector<COutlookContact> creates, updates;
+  // The entry written over its contact as read: what the entry does not
+  // set stays as the contact holds it.
+  auto write = [](const CPhonebookItem& item, const COutlookContact& c) {
+    COutlookListItem written(c);
+    written.m_nSaveToKind = item.m_nSaveToKind;
+    written.FromEntry(&item.m_entry);
+    written.m_contact.m_nOid = c.m_nOid;
+    return std::move(written.m_contact);
+  };
+  std::vector<COutlookContact> creates, updates, read;
   std::vector<CPhonebookItem*> created, updated, relinked;
   std::vector<int32_t> relinkOids;
+  creates.reserve(items.size());
+  updates.reserve(byOid.size());
+  read.reserve(byOid.size());
   for (CPhonebookItem* item : items) {
     if (!item || item->GetFlag(ITEM_DELETED)) continue;
     auto linked = byOid.find(item->GetOutlookOid());
-    COutlookListItem written(linked != byOid.end() ? *linked->second : COutlookContact());
-    written.m_nSaveToKind = item->m_nSaveToKind;
-    written.FromEntry(&item->m_entry);
     if (linked != byOid.end()) {
-      written.m_contact.m_nOid = linked->first;
-      updates.push_back(std::move(written.m_contact));
+      updates.push_back(write(*item, *linked->second));
+      read.push_back(*linked->second);
       updated.push_back(item);
       continue;
     }
-    auto same = unlinked.find(ContactKey(written.m_contact));
+    COutlookContact written = write(*item, COutlookContact());
+    auto same = unlinked.empty() ? unlinked.end() : unlinked.find(ContactKey(written));
     if (same != unlinked.end()) {
       relinked.push_back(item);
       relinkOids.push_back(same->second);
       unlinked.erase(same);
       continue;
     }
-    creates.push_back(std::move(written.m_contact));
+    creates.push_back(std::move(written));
     created.push_back(item);
   }
-  std::vector<int32_t> newOids, gone;
-  if (!session->WriteContacts(creates, updates, &newOids, &gone) || newOids.size() != creates.size()) {
+  std::vector<int32_t> newOids, gone, moved;
+  if (!session->WriteContacts(creates, updates, read, &newOids, &gone, &moved) || newOids.size() != creates.size()) {
     return Refused(session, m_outlookReport, items.size());
   }
   Exchange state;
@@ -739,13 +752,61 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
     link(created[i], newOids[i], creates[i]);
   }
   for (size_t i = 0; i < relinked.size(); ++i) link(relinked[i], relinkOids[i], *byOid[relinkOids[i]]);
-  for (size_t i = 0; i < updated.size(); ++i) {
-    if (std::find(gone.begin(), gone.end(), updates[i].m_nOid) != gone.end()) {
-      ++m_outlookReport.notDone;
-      m_outlookReport.gone.push_back(updated[i]->GetId());
-      continue;
+  auto notCarried = [&](size_t n) {
+    const int before = m_outlookReport.notDone;
+    Refused(session, m_outlookReport, n);
+    m_outlookReport.notDone += before;
+  };
+  // A contact that another program changed since it was read is read again
+  // and the entry written over that, so its edits of what the entry does
+  // not set stay.
+  for (int pass = 1;; ++pass) {
+    std::vector<CPhonebookItem*> again;
+    for (size_t i = 0; i < updated.size(); ++i) {
+      const int32_t oid = updates[i].m_nOid;
+      if (std::find(gone.begin(), gone.end(), oid) != gone.end()) {
+        ++m_outlookReport.notDone;
+        m_outlookReport.gone.push_back(updated[i]->GetId());
+      } else if (std::find(moved.begin(), moved.end(), oid) != moved.end()) {
+        again.push_back(updated[i]);
+      } else {
+        link(updated[i], oid, updates[i]);
+      }
     }
-    link(updated[i], updates[i].m_nOid, updates[i]);
+    if (again.empty()) break;
+    if (pass == kExchangePasses) {
+      m_outlookReport.busy = true;
+      m_outlookReport.notDone += static_cast<int>(again.size());
+      break;
+    }
+    std::vector<int32_t> oids;
+    for (CPhonebookItem* item : again) oids.push_back(item->GetOutlookOid());
+    std::vector<COutlookContact> fresh;
+    if (!session->FetchContacts(oids, fresh)) {
+      notCarried(again.size());
+      break;
+    }
+    std::map<int32_t, const COutlookContact*> freshByOid;
+    for (const auto& c : fresh) freshByOid[c.m_nOid] = &c;
+    updates.clear();
+    read.clear();
+    updated.clear();
+    gone.clear();
+    for (CPhonebookItem* item : again) {
+      auto found = freshByOid.find(item->GetOutlookOid());
+      if (found == freshByOid.end()) {
+        ++m_outlookReport.notDone;
+        m_outlookReport.gone.push_back(item->GetId());
+        continue;
+      }
+      updates.push_back(write(*item, *found->second));
+      read.push_back(*found->second);
+      updated.push_back(item);
+    }
+    if (!session->WriteContacts({}, updates, read, nullptr, &gone, &moved)) {
+      notCarried(updates.size());
+      break;
+    }
   }
   state.Save();
   return done;
@@ -770,12 +831,8 @@ int CPhonebookDoc::SyncOutlook(int direction) {
   m_outlookReport = {};
   m_pOutlook->Clear();
   std::vector<CPhonebookItem*> items;
-  std::vector<int32_t> oids;
-  for (CPhonebookItem* item : AllItems()) {
-    if (item->GetFlag(ITEM_DELETED) || item->GetOutlookOid() <= 0) continue;
-    items.push_back(item);
-    oids.push_back(item->GetOutlookOid());
-  }
+  for (CPhonebookItem* item : AllItems())
+    if (!item->GetFlag(ITEM_DELETED) && item->GetOutlookOid() > 0) items.push_back(item);
   COutlookSession* session = COutlookSession::GetInstance();
   auto refused = [&] {
     m_nOutlookFailures = static_cast<int>(items.size());
@@ -783,80 +840,110 @@ int CPhonebookDoc::SyncOutlook(int direction) {
   };
   if (!session) return refused();
   pim::ContactStore::Operation operation(*session->Store());
-  std::vector<COutlookContact> contacts;
-  // A store that cannot be read is no store without these contacts.
-  if (!session->FetchContacts(oids, contacts)) return refused();
-  std::map<int32_t, COutlookContact*> byOid;
-  for (auto& c : contacts) byOid[c.m_nOid] = &c;
   Exchange state;
   state.Load();
-  std::vector<COutlookContact> updates;
-  std::vector<CPhonebookItem*> updated;
-  for (CPhonebookItem* item : items) {
-    const int32_t oid = item->GetOutlookOid();
-    auto found = byOid.find(oid);
-    if (found == byOid.end()) {
-      m_outlookReport.gone.push_back(item->GetId());
-      continue;
+  // Each pass reads its contacts, decides and writes only what this side
+  // changed; a contact that another program changed in between is read and
+  // decided again, so its edit is seen (and asked about when the entry
+  // changed the same field), never overwritten.
+  std::vector<CPhonebookItem*> pending = items;
+  for (int pass = 0; !pending.empty(); ++pass) {
+    if (pass == kExchangePasses) {
+      // Still changing after every pass: told as held by another program.
+      m_outlookReport.busy = true;
+      m_outlookReport.notDone += static_cast<int>(pending.size());
+      m_nOutlookFailures += static_cast<int>(pending.size());
+      break;
     }
-    COutlookContact& c = *found->second;
-    Exchange::Values mine = EntrySide(*item), theirs = ContactSide(*item, c);
-    const Exchange::Pair* was = state.Find(oid);
-    std::vector<int> toEntry, toContact, both;
-    for (int f = 0; f < Exchange::kFields; ++f) {
-      if (!mine.v[f] || !theirs.v[f] || Exchange::Same(f, *mine.v[f], *theirs.v[f])) continue;
-      bool known = was && was->known[f];
-      // Without a record of the last exchange the side the user chose wins.
-      bool entryChanged = known ? *mine.v[f] != was->entry[f] : direction == 1;
-      bool contactChanged = known ? *theirs.v[f] != was->contact[f] : direction == 0;
-      if (entryChanged && contactChanged)
-        both.push_back(f);
-      else if (entryChanged && direction == 1)
-        toContact.push_back(f);
-      else if (contactChanged && direction == 0)
-        toEntry.push_back(f);
-      else if (!entryChanged && !contactChanged)
-        (direction == 1 ? toContact : toEntry).push_back(f);
+    std::vector<int32_t> wanted;
+    for (CPhonebookItem* item : pending) wanted.push_back(item->GetOutlookOid());
+    std::vector<COutlookContact> contacts;
+    // A store that cannot be read is no store without these contacts.
+    if (!session->FetchContacts(wanted, contacts)) {
+      Refused(session, m_outlookReport, pending.size());
+      m_nOutlookFailures = static_cast<int>(pending.size());
+      break;
     }
-    if (!both.empty()) {
-      COutlookListItem partner(c);
-      partner.m_nSaveToKind = item->m_nSaveToKind;
-      int32_t choice = m_pResolver ? m_pResolver->ResolveConflict(item, &partner)
-                                   : (direction == 1 ? CONFLICT_KEEP_HANDHELD : CONFLICT_KEEP_PHONE);
-      if (choice == CONFLICT_KEEP_HANDHELD) toContact.insert(toContact.end(), both.begin(), both.end());
-      if (choice == CONFLICT_KEEP_PHONE) toEntry.insert(toEntry.end(), both.begin(), both.end());
-    }
-    if (!toEntry.empty()) {
-      if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
-      CPhonebookEntryEx& e = item->m_entry;
-      for (int f : toEntry) FieldToEntry(f, *theirs.v[f], e);
-      if (!e.GetPreferredNumber()) e.m_nPreferredKind = KindOfSaveTo(item->m_nSaveToKind);
-      item->m_nShownKind = e.m_nPreferredKind;
-      item->SetFlag(ITEM_MODIFIED, 1);
-    }
-    if (!toContact.empty()) {
-      COutlookContact changed;
-      changed.Assign(c);
-      for (int f : toContact) FieldToContact(*item, f, changed);
-      if (ContactKey(changed) != ContactKey(c)) {
-        updates.push_back(changed);
-        updated.push_back(item);
+    std::map<int32_t, COutlookContact*> byOid;
+    for (auto& c : contacts) byOid[c.m_nOid] = &c;
+    std::vector<COutlookContact> updates, read;
+    std::vector<CPhonebookItem*> updated;
+    updates.reserve(pending.size());
+    read.reserve(pending.size());
+    for (CPhonebookItem* item : pending) {
+      const int32_t oid = item->GetOutlookOid();
+      auto found = byOid.find(oid);
+      if (found == byOid.end()) {
+        m_outlookReport.gone.push_back(item->GetId());
         continue;
       }
+      COutlookContact& c = *found->second;
+      Exchange::Values mine = EntrySide(*item), theirs = ContactSide(*item, c);
+      const Exchange::Pair* was = state.Find(oid);
+      std::vector<int> toEntry, toContact, both;
+      for (int f = 0; f < Exchange::kFields; ++f) {
+        if (!mine.v[f] || !theirs.v[f] || Exchange::Same(f, *mine.v[f], *theirs.v[f])) continue;
+        bool known = was && was->known[f];
+        // Without a record of the last exchange the side the user chose wins.
+        bool entryChanged = known ? *mine.v[f] != was->entry[f] : direction == 1;
+        bool contactChanged = known ? *theirs.v[f] != was->contact[f] : direction == 0;
+        if (entryChanged && contactChanged)
+          both.push_back(f);
+        else if (entryChanged && direction == 1)
+          toContact.push_back(f);
+        else if (contactChanged && direction == 0)
+          toEntry.push_back(f);
+        else if (!entryChanged && !contactChanged)
+          (direction == 1 ? toContact : toEntry).push_back(f);
+      }
+      if (!both.empty()) {
+        COutlookListItem partner(c);
+        partner.m_nSaveToKind = item->m_nSaveToKind;
+        int32_t choice = m_pResolver ? m_pResolver->ResolveConflict(item, &partner)
+                                     : (direction == 1 ? CONFLICT_KEEP_HANDHELD : CONFLICT_KEEP_PHONE);
+        if (choice == CONFLICT_KEEP_HANDHELD) toContact.insert(toContact.end(), both.begin(), both.end());
+        if (choice == CONFLICT_KEEP_PHONE) toEntry.insert(toEntry.end(), both.begin(), both.end());
+      }
+      if (!toEntry.empty()) {
+        if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
+        CPhonebookEntryEx& e = item->m_entry;
+        for (int f : toEntry) FieldToEntry(f, *theirs.v[f], e);
+        if (!e.GetPreferredNumber()) e.m_nPreferredKind = KindOfSaveTo(item->m_nSaveToKind);
+        item->m_nShownKind = e.m_nPreferredKind;
+        item->SetFlag(ITEM_MODIFIED, 1);
+      }
+      if (!toContact.empty()) {
+        COutlookContact changed;
+        changed.Assign(c);
+        for (int f : toContact) FieldToContact(*item, f, changed);
+        if (ContactKey(changed) != ContactKey(c)) {
+          updates.push_back(std::move(changed));
+          read.push_back(std::move(c));
+          updated.push_back(item);
+          continue;
+        }
+      }
+      RecordLevel(state, oid, *item, c);
     }
-    RecordLevel(state, oid, *item, c);
-  }
-  std::vector<int32_t> gone;
-  if (!updates.empty() && !session->WriteContacts({}, updates, nullptr, &gone)) {
-    Refused(session, m_outlookReport, updates.size());
-    m_nOutlookFailures = static_cast<int>(updates.size());
-  } else {
+    std::vector<int32_t> gone, moved;
+    if (!updates.empty() && !session->WriteContacts({}, updates, read, nullptr, &gone, &moved)) {
+      Refused(session, m_outlookReport, updates.size());
+      m_nOutlookFailures = static_cast<int>(updates.size());
+      break;
+    }
+    pending.clear();
     for (size_t i = 0; i < updates.size(); ++i) {
-      if (std::find(gone.begin(), gone.end(), updates[i].m_nOid) != gone.end()) {
+      const int32_t oid = updates[i].m_nOid;
+      if (std::find(gone.begin(), gone.end(), oid) != gone.end()) {
         m_outlookReport.gone.push_back(updated[i]->GetId());
-        continue;
+      } else if (std::find(moved.begin(), moved.end(), oid) != moved.end()) {
+        // What was level when read stays so: the fields taken into the
+        // entry are not taken again on the next pass.
+        RecordLevel(state, oid, *updated[i], read[i]);
+        pending.push_back(updated[i]);
+      } else {
+        RecordLevel(state, oid, *updated[i], updates[i]);
       }
-      RecordLevel(state, updates[i].m_nOid, *updated[i], updates[i]);
     }
   }
   if (!m_outlookReport.gone.empty()) {

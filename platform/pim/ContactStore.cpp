@@ -97,6 +97,22 @@ class Transaction {
   bool open_ = false;
 };
 
+// Rows of a batch refer to contacts the batch made or found inside its own
+// write transaction, so the per-row check of every property's contact is
+// left out while it runs; deletions keep it (their cascade needs it).
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(sqlite3* db) : db_(db) {
+    sqlite3_exec(db_, "PRAGMA foreign_keys=OFF", nullptr, nullptr, nullptr);
+  }
+  ~ForeignKeysOff() { sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr); }
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -454,50 +470,98 @@ struct ContactStore::Writer {
       if (!AddProp(oid, id, platform::Utf16ToUtf8(value), value)) return false;
     return LinkCategories(item, oid);
   }
+  std::vector<WString> LinkedCategories(Oid oid, bool* ok) {
+    std::vector<WString> linked;
+    cats.Bind(1, oid);
+    int rc;
+    while ((rc = cats.Step()) == SQLITE_ROW) linked.push_back(cats.Text(0));
+    cats.Reset();
+    *ok = rc == SQLITE_DONE;
+    return linked;
+  }
+  enum class Outcome { Written, Unchanged, Moved, Failed };
   // Only the rows that differ are written: an edit of one field of a
-  // contact rewrites one row, not all of them.
-  bool Update(const ContactItem& item, Oid oid, const std::vector<uint32_t>* carried) {
+  // contact rewrites one row, not all of them. With read, only what the
+  // item changed from it, and nothing when the store no longer holds the
+  // read value of any of that.
+  Outcome Update(const ContactItem& item, Oid oid, const ContactItem* read) {
     std::map<uint32_t, std::string> stored;
     props.Bind(1, oid);
     int rc;
     while ((rc = props.Step()) == SQLITE_ROW) stored.emplace(static_cast<uint32_t>(props.Int(0)), props.Utf8(1));
     props.Reset();
-    if (rc != SQLITE_DONE) return false;
+    if (rc != SQLITE_DONE) return Outcome::Failed;
     const auto& values = item.Values();
-    for (const auto& [id, value] : stored) {
-      if (values.count(id) || (carried && !std::binary_search(carried->begin(), carried->end(), id))) continue;
-      delProp.Bind(1, oid);
-      delProp.Bind(2, static_cast<int64_t>(id));
-      if (!Run(delProp)) return false;
+    // The properties to write, with their new text (null: removed).
+    std::vector<std::pair<uint32_t, const WString*>> changes;
+    static const std::string kNone;
+    auto storedText = [&](uint32_t id) -> const std::string& {
+      auto it = stored.find(id);
+      return it == stored.end() ? kNone : it->second;
+    };
+    if (read) {
+      const auto& was = read->Values();
+      for (const auto& [id, text] : values) {
+        auto before = was.find(id);
+        if (before != was.end() && before->second == text) continue;
+        if (storedText(id) != (before == was.end() ? std::string() : platform::Utf16ToUtf8(before->second)))
+          return Outcome::Moved;
+        changes.push_back({id, &text});
+      }
+      for (const auto& [id, text] : was) {
+        if (values.count(id)) continue;
+        if (storedText(id) != platform::Utf16ToUtf8(text)) return Outcome::Moved;
+        changes.push_back({id, nullptr});
+      }
+    } else {
+      for (const auto& [id, value] : stored)
+        if (!values.count(id)) changes.push_back({id, nullptr});
+      for (const auto& [id, text] : values) changes.push_back({id, &text});
     }
-    for (const auto& [id, text] : values) {
-      std::string value = platform::Utf16ToUtf8(text);
+    // The categories as a write would leave them: valid names, each once.
+    bool writeCategories = !read || item.categories != read->categories;
+    std::vector<WString> wanted;
+    if (writeCategories) {
+      for (const auto& name : item.categories)
+        if (ValidCategoryName(name) && std::find(wanted.begin(), wanted.end(), name) == wanted.end())
+          wanted.push_back(name);
+      bool ok = false;
+      std::vector<WString> linked = LinkedCategories(oid, &ok);
+      if (!ok) return Outcome::Failed;
+      if (read && linked != read->categories) return Outcome::Moved;
+      writeCategories = linked != wanted;
+    }
+    bool written = false;
+    for (const auto& [id, text] : changes) {
       auto was = stored.find(id);
+      if (!text) {
+        if (was == stored.end()) continue;
+        delProp.Bind(1, oid);
+        delProp.Bind(2, static_cast<int64_t>(id));
+        if (!Run(delProp)) return Outcome::Failed;
+        written = true;
+        continue;
+      }
+      std::string value = platform::Utf16ToUtf8(*text);
       if (was == stored.end()) {
-        if (!AddProp(oid, id, value, text)) return false;
+        if (!AddProp(oid, id, value, *text)) return Outcome::Failed;
+        written = true;
         continue;
       }
       if (was->second == value) continue;
       setProp.Bind(1, value);
-      setProp.Bind(2, Folded(text));
+      setProp.Bind(2, Folded(*text));
       setProp.Bind(3, oid);
       setProp.Bind(4, static_cast<int64_t>(id));
-      if (!Run(setProp)) return false;
+      if (!Run(setProp)) return Outcome::Failed;
+      written = true;
     }
-    if (carried) return true;
-    // The categories as a write would leave them: valid names, each once.
-    std::vector<WString> wanted, linked;
-    for (const auto& name : item.categories)
-      if (ValidCategoryName(name) && std::find(wanted.begin(), wanted.end(), name) == wanted.end())
-        wanted.push_back(name);
-    cats.Bind(1, oid);
-    while ((rc = cats.Step()) == SQLITE_ROW) linked.push_back(cats.Text(0));
-    cats.Reset();
-    if (rc != SQLITE_DONE) return false;
-    if (linked == wanted) return true;
-    delCats.Bind(1, oid);
-    if (!Run(delCats)) return false;
-    return LinkCategories(item, oid);
+    if (writeCategories) {
+      delCats.Bind(1, oid);
+      if (!Run(delCats) || !LinkCategories(item, oid)) return Outcome::Failed;
+      written = true;
+    }
+    return written || !read ? Outcome::Written : Outcome::Unchanged;
   }
   bool LinkCategories(const ContactItem& item, Oid oid) {
     int position = 0;
@@ -565,17 +629,23 @@ bool ContactStore::UpdateContact(const ContactItem& item) {
 
 bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const std::vector<ContactItem>& updates,
                                  std::vector<Oid>* created, std::vector<Oid>* gone,
-                                 const std::vector<uint32_t>* carried) {
+                                 const std::vector<ContactItem>* read, std::vector<Oid>* moved) {
   std::lock_guard<std::mutex> lock(m_);
   if (created) created->clear();
   if (gone) gone->clear();
+  if (moved) moved->clear();
   if (!db_) return Fail(), false;
   StartWait();
+  if (read && read->size() != updates.size()) {
+    result_ = StoreResult::Failed;
+    return false;
+  }
   if (creates.empty() && updates.empty()) return true;
+  ForeignKeysOff unchecked(db_);
   Transaction t(db_);
   if (!t.IsOpen()) return Fail(), false;
   Writer w(db_);
-  std::vector<Oid> newOids, goneOids;
+  std::vector<Oid> newOids, goneOids, movedOids;
   newOids.reserve(creates.size());
   for (const auto& item : creates) {
     if (!w.newContact.Done()) return Fail(), false;
@@ -587,7 +657,8 @@ bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const 
     w.Log(kRecordCreated, oid);
     newOids.push_back(oid);
   }
-  for (const auto& item : updates) {
+  for (size_t i = 0; i < updates.size(); ++i) {
+    const ContactItem& item = updates[i];
     w.exists.Bind(1, item.oid);
     int rc = item.oid > 0 ? w.exists.Step() : SQLITE_DONE;
     w.exists.Reset();
@@ -596,12 +667,17 @@ bool ContactStore::WriteContacts(const std::vector<ContactItem>& creates, const 
       continue;
     }
     if (rc != SQLITE_ROW) return Fail(), false;
-    if (!w.Update(item, item.oid, carried)) return Fail(), false;
-    w.Log(kRecordChanged, item.oid);
+    switch (w.Update(item, item.oid, read ? &(*read)[i] : nullptr)) {
+      case Writer::Outcome::Failed: return Fail(), false;
+      case Writer::Outcome::Moved: movedOids.push_back(item.oid); break;
+      case Writer::Outcome::Unchanged: break;
+      case Writer::Outcome::Written: w.Log(kRecordChanged, item.oid); break;
+    }
   }
   if (!w.Finish() || !t.Commit()) return Fail(), false;
   if (created) *created = std::move(newOids);
   if (gone) *gone = std::move(goneOids);
+  if (moved) *moved = std::move(movedOids);
   return true;
 }
 

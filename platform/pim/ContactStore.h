@@ -142,12 +142,15 @@ class ContactStore {
   bool GetContacts(const std::vector<Oid>& oids, std::vector<ContactItem>& out);
   // Creates and updates in one transaction: all of them or none. created
   // receives the new ids in order; an update of a contact that is gone is
-  // skipped and its id listed in gone. carried (ascending ids): the only
-  // properties the updates replace, the contacts' other properties and
-  // their categories stay as stored; without it an update replaces all.
+  // skipped and its id listed in gone. Without read an update replaces the
+  // contact's values and categories. With read (the contacts as they were
+  // read, one for each update) an update writes only what it changed from
+  // its read contact, and only while the store still holds what was read
+  // there: a contact that another program changed since in anything the
+  // update changes is left as it is and its id listed in moved.
   bool WriteContacts(const std::vector<ContactItem>& creates, const std::vector<ContactItem>& updates,
                      std::vector<Oid>* created, std::vector<Oid>* gone,
-                     const std::vector<uint32_t>* carried = nullptr);
+                     const std::vector<ContactItem>* read = nullptr, std::vector<Oid>* moved = nullptr);
 
   // How the last call went (on any thread).
   StoreResult LastResult() const { return result_.load(); }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int kEntries = 3000;
 constexpr int kPicked = 2000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 5;  // ROUNDS=N for more, on a busy machine
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -44,7 +45,8 @@ std::string StorePath() { return pim::ContactStore::DefaultPath(); }
 void FreshStore() {
   COutlookSession::ReleaseInstance();
   CPoomApp::ResetInstance();
-  for (const char* f : {"/contacts.db", "/contacts.db-journal", "/contacts-exchange.dat"})
+  for (const char* f : {"/contacts.db", "/contacts.db-journal", "/contacts.db-wal", "/contacts.db-shm",
+                        "/contacts-exchange.dat"})
     std::filesystem::remove(platform::KalumoHome() + f);
   pim::ContactStore schema;
   schema.Open();
@@ -135,7 +137,9 @@ int main() {
   bench::Home home;
   if (!home.ok()) return 1;
   std::vector<double> exportMs, exportFloor, updateMs, updateFloor, pickMs, pickFloor;
-  for (int round = 0; round < kRounds; ++round) {
+  const char* r = std::getenv("ROUNDS");
+  const int rounds = r && std::atoi(r) > 0 ? std::atoi(r) : kRounds;
+  for (int round = 0; round < rounds; ++round) {
     FreshStore();
     exportFloor.push_back(SqliteFloor(false));
     updateFloor.push_back(SqliteFloor(true));

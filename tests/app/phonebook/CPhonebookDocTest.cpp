@@ -3,12 +3,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <map>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/phonebook/CLocalPhonebook.h"
 #include "app/common/COutlookSession.h"
@@ -852,6 +858,179 @@ TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun)
     EXPECT_EQ(store_.LastChangeSeq(), seq);
     level(book);
   }
+}
+
+// Another program (a process of its own) writes the store while Update
+// Outlook runs round after round in a second process, each killed at random
+// moments and started again: the store stays whole, and neither side's last
+// write is lost or undone by the other: its e-mail addresses and contacts,
+// the entries' numbers.
+TEST_F(PhonebookDocOutlookTest, TwoProgramsWritingTheStoreKeepEachOthersLastWrites) {
+  if (!testsupport::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  constexpr int kCount = 60;
+  constexpr int kKills = 8;
+  const char16_t* kBook = u"\\Two.klf";
+  {
+    CPhonebookDoc book;
+    book.SetMemoryRanges(1, kCount, 1, 250);
+    for (int i = 0; i < kCount; ++i) {
+      EntryHolder e = Entry({MEMORY_PHONE, i + 1, platform::FormatText(u"First%d Last%d", i, i).c_str(),
+                             platform::FormatText(u"+49 170 %07d", i).c_str()});
+      e->SetEmail(platform::FormatText(u"person%d@example.org", i).c_str());
+      ASSERT_NE(book.AddEntry(e), nullptr);
+    }
+    ASSERT_EQ(book.ExportToOutlook(book.AllItems()), kCount);
+    ASSERT_TRUE(book.SaveFile(kBook, false, u""));
+    COutlookSession::ReleaseInstance();
+    CPoomApp::ResetInstance();
+  }
+  std::string given;
+  for (pim::Oid oid : store_.Items()) given += (given.empty() ? "" : ",") + std::to_string(oid);
+  const std::string log = (testsupport::MakeTempDir("writer") / "writes.log").string();
+  const std::string script = (testsupport::SourceDir() / "tests/app/phonebook/contact_writer.py").string();
+  const std::string path = pim::ContactStore::DefaultPath();
+  auto startWriter = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl("/usr/bin/python3", "python3", script.c_str(), path.c_str(), log.c_str(), given.c_str(), nullptr);
+      _exit(127);
+    }
+    return pid;
+  };
+  // Each round of the exchange is told through the pipe.
+  int rounds[2];
+  ASSERT_EQ(pipe2(rounds, O_CLOEXEC), 0);
+  fcntl(rounds[0], F_SETFL, O_NONBLOCK);
+  auto startExchange = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      // As the page runs it: the user's edits saved, the exchange, the
+      // links saved.
+      CPhonebookDoc book;
+      if (!book.LoadFile(kBook, false, u"")) _exit(1);
+      for (int round = 1;; ++round) {
+        for (CPhonebookItem* item : book.AllItems()) {
+          CPhonebookEntryEx e;
+          e.CopyFrom(item->m_entry);
+          e.SetMobileNumber(platform::FormatText(u"+49 %d %d %d", getpid(), round, e.m_nLocation).c_str());
+          book.ReplaceEntry(e);
+        }
+        book.SaveFile(kBook, false, u"");
+        book.SyncOutlook(1);
+        book.SaveFile(kBook, false, u"");
+        if (write(rounds[1], "r", 1) != 1) _exit(1);
+      }
+    }
+    return pid;
+  };
+  auto lines = [&] {
+    std::ifstream in(log);
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  };
+  auto roundsSince = [&, seen = 0]() mutable {
+    char buf[64];
+    for (ssize_t n; (n = read(rounds[0], buf, sizeof buf)) > 0;) seen += static_cast<int>(n);
+    return seen;
+  };
+  std::mt19937 rng(std::random_device{}());
+  store_.Close();  // no connection of ours crosses a fork
+  pid_t writer = startWriter(), exchange = startExchange();
+  ASSERT_GT(writer, 0);
+  ASSERT_GT(exchange, 0);
+  for (int kill = 0; kill < kKills; ++kill) {
+    // Both have written since they were last started; then a moment of
+    // chance, within a round or a transaction.
+    const int wrote = lines(), exchanged = roundsSince();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return lines() > wrote + 2 && roundsSince() > exchanged; },
+                                       std::chrono::minutes(2)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 100));
+    const unsigned which = rng() % 3;  // the writer, the exchange or both
+    if (which != 1) {
+      ::kill(writer, SIGKILL);
+      waitpid(writer, nullptr, 0);
+      writer = startWriter();
+    }
+    if (which != 0) {
+      ::kill(exchange, SIGKILL);
+      waitpid(exchange, nullptr, 0);
+      exchange = startExchange();
+    }
+  }
+  for (pid_t pid : {writer, exchange}) {
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(rounds[0]);
+  close(rounds[1]);
+
+  sqlite3* check = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &check), SQLITE_OK);
+  std::string verdict;
+  sqlite3_exec(
+      check, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+        return 0;
+      },
+      &verdict, nullptr);
+  sqlite3_close(check);
+  EXPECT_EQ(verdict, "ok");
+  ASSERT_TRUE(store_.Open());
+
+  // The other program's last writes: the newest address of each contact
+  // (one committed after its line is newer still) and its own contacts.
+  std::map<pim::Oid, unsigned long long> newest;
+  std::set<pim::Oid> own, deleting;
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string kind;
+      pim::Oid oid = 0;
+      unsigned long long stamp = 0;
+      fields >> kind >> oid >> stamp;
+      if (kind == "U") newest[oid] = stamp;
+      if (kind == "I") own.insert(oid);
+      if (kind == "D") deleting.insert(oid);
+    }
+  }
+  ASSERT_FALSE(newest.empty());
+  auto stampOf = [](const WString& email) {
+    unsigned long long stamp = 0;
+    return std::sscanf(platform::Utf16ToUtf8(email).c_str(), "w%llu@", &stamp) == 1 ? stamp : 0;
+  };
+  auto othersKept = [&] {
+    std::vector<pim::ContactItem> now;
+    ASSERT_TRUE(store_.GetContacts(store_.Items(), now));
+    std::map<pim::Oid, const pim::ContactItem*> byOid;
+    for (const auto& c : now) byOid[c.oid] = &c;
+    int older = 0;
+    for (const auto& [oid, stamp] : newest) {
+      ASSERT_TRUE(byOid.count(oid)) << oid;
+      if (stampOf(byOid[oid]->GetById(prop::Email1Address)) < stamp) ++older;
+    }
+    EXPECT_EQ(older, 0) << "of " << newest.size() << " addresses another program wrote";
+    for (pim::Oid oid : own)
+      if (!deleting.count(oid)) EXPECT_TRUE(byOid.count(oid)) << oid;
+  };
+  othersKept();
+
+  // The exchange's last writes: the next run brings every contact level
+  // with its entry, keeps the other program's, and the one after changes
+  // nothing.
+  COutlookSession::ReleaseInstance();
+  CPoomApp::ResetInstance();
+  CPhonebookDoc book;
+  ASSERT_TRUE(book.LoadFile(kBook, false, u""));
+  book.SyncOutlook(1);
+  EXPECT_EQ(book.LastOutlookFailures(), 0);
+  for (CPhonebookItem* item : book.AllItems())
+    EXPECT_EQ(Contact(item->GetOutlookOid()).GetById(prop::MobileTelephoneNumber),
+              WString(item->m_entry.GetMobileNumber()));
+  othersKept();
+  const int64_t seq = store_.LastChangeSeq();
+  book.SyncOutlook(1);
+  EXPECT_EQ(store_.LastChangeSeq(), seq);
 }
 
 }  // namespace

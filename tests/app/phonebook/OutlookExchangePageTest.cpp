@@ -13,6 +13,7 @@
 #include "app/phonebook/PhonebookMedia.h"
 #include "app/phonebook/PhonebookPageStrings.h"
 #include "platform/pim/ContactProperties.h"
+#include "platform/ui/InputPanel.h"
 #include "platform/pim/ContactStore.h"
 #include "tests/app/phonebook/PhonebookPageFixture.h"
 #include "tests/support/ScaledTimeouts.h"
@@ -222,6 +223,57 @@ const Case kCases[] = {
        t.Sync(true);
        EXPECT_EQ(WString(t.Linked(ada)->m_entry.GetMobileNumber()), u"222 222");
        EXPECT_EQ(t.StoreNow()[ada][prop::MobileTelephoneNumber], u"222 222");
+       int64_t seq = t.store.LastChangeSeq();
+       t.Sync(true);  // level: nothing asked, nothing written
+       EXPECT_EQ(t.store.LastChangeSeq(), seq);
+     }},
+    {"AnotherProgramsEditWhileTheExchangeRunsIsKeptOrAsked",
+     [](OutlookExchangePage& t) {
+       t.WriteFile({});
+       t.Start();
+       const std::map<uint32_t, WString> kAlan = {{prop::LastName, u"Turing"},
+                                                  {prop::FirstName, u"Alan"},
+                                                  {prop::MobileTelephoneNumber, u"+44 161 0000"},
+                                                  {prop::Email1Address, u"alan@example.org"}};
+       pim::Oid ada = t.AddContact(kAda), alan = t.AddContact(kAlan);
+       t.Import({ada, alan});
+       t.EditEntry(t.Linked(ada), u"111 111");
+       t.EditContact(ada, prop::MobileTelephoneNumber, u"222 222");
+       t.EditEntry(t.Linked(alan), u"+44 161 9999");
+       using D = CConflictDlg;
+       auto keepHandheld = [](ui::Dialog& d) { d.CheckRadioButton(D::kHandheldRadio, D::kPhoneRadio, D::kHandheldRadio); };
+       // While the user answers the question about Ada, another program
+       // edits Alan, whom the exchange has read already: his e-mail, and
+       // the mobile number that his entry changed too.
+       t.driver.Expect(ui::Step::ForDialog(D::kDialogId)
+                           .Snapshot("outlook-conflict-first")
+                           .Then([&](ui::Dialog& d) {
+                             keepHandheld(d);
+                             t.EditContact(alan, prop::Email1Address, u"alan@theirs.example.org");
+                             t.EditContact(alan, prop::MobileTelephoneNumber, u"+44 161 7777");
+                             ui::InputPanel::Show();
+                           })
+                           .Press(ui::IDOK));
+       // Both sides changed Alan's mobile number: asked, with the other
+       // program's number shown.
+       WString shown;
+       t.driver.Expect(ui::Step::ForDialog(D::kDialogId)
+                           .Snapshot("outlook-conflict-after-another-program")
+                           .Then([&](ui::Dialog& d) {
+                             shown = d.GetDlgItemText(D::kPhoneText);
+                             ui::InputPanel::Hide();
+                             keepHandheld(d);
+                           })
+                           .Press(ui::IDOK));
+       t.Sync(true);
+       EXPECT_EQ(t.driver.PendingSteps(), 0u);
+       EXPECT_NE(shown.find(u"+44 161 7777"), WString::npos) << platform::Utf16ToUtf8(shown);
+       Contacts now = t.StoreNow();
+       EXPECT_EQ(now[ada][prop::MobileTelephoneNumber], u"111 111");
+       EXPECT_EQ(now[alan][prop::MobileTelephoneNumber], u"+44 161 9999");
+       EXPECT_EQ(now[alan][prop::Email1Address], u"alan@theirs.example.org");
+       t.Sync(false);
+       EXPECT_EQ(WString(t.Linked(alan)->m_entry.GetEmail()), u"alan@theirs.example.org");
        int64_t seq = t.store.LastChangeSeq();
        t.Sync(true);  // level: nothing asked, nothing written
        EXPECT_EQ(t.store.LastChangeSeq(), seq);

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 
 #include "platform/core/Clock.h"
 #include "platform/pim/ContactProperties.h"
@@ -205,19 +206,78 @@ TEST_F(ContactStoreTest, BatchesLogEveryContactInOrderAndUpdatesKeepWhatTheyDoNo
   EXPECT_EQ(store_.Items({}, prop::LastName).back(), oids[0]);
   EXPECT_EQ(store_.Items(u"B").size(), static_cast<size_t>(kCount - 2));
 
-  // An update that carries some properties only: those are replaced (an
-  // absent one removed), the others and the categories stay.
-  ContactItem part;
-  part.oid = oids[4];
-  part.Set(u"FirstName", u"Alan");
-  const std::vector<uint32_t> carried = {prop::FirstName, prop::LastName};
-  ASSERT_TRUE(store_.WriteContacts({}, {part}, nullptr, nullptr, &carried));
-  ContactItem got;
-  ASSERT_TRUE(store_.GetContact(oids[4], got));
-  EXPECT_EQ(got.Get(u"FirstName"), u"Alan");
-  EXPECT_EQ(got.Get(u"LastName"), u"");
-  EXPECT_EQ(got.Get(u"Email1Address"), u"p4@example.org");
-  EXPECT_EQ(got.categories, (std::vector<WString>{u"A", u"B"}));
+}
+
+// An update made from a contact as it was read writes only what it changed
+// from that, and nothing of a contact that another program changed since in
+// any of that; what the other program changed elsewhere stays.
+TEST_F(ContactStoreTest, AnUpdateFromWhatWasReadKeepsAnotherProgramsEdits) {
+  using Values = std::map<uint32_t, WString>;
+  const Values kStart = {{prop::LastName, u"Lovelace"}, {prop::Email1Address, u"ada@example.org"},
+                         {prop::HomeTelephoneNumber, u"0171 1"}};
+  const struct {
+    const char* name;
+    Values mine;    // the update, made from the contact as read
+    Values theirs;  // the other program's edit, committed after the read
+    bool moved;
+    Values stored;  // the contact afterwards
+  } kCases[] = {
+      {"another field", {{prop::Email1Address, u"ada@new.org"}}, {{prop::HomeTelephoneNumber, u"0171 2"}}, false,
+       {{prop::LastName, u"Lovelace"}, {prop::Email1Address, u"ada@new.org"}, {prop::HomeTelephoneNumber, u"0171 2"}}},
+      {"the same field", {{prop::Email1Address, u"ada@new.org"}, {prop::LastName, u"King"}},
+       {{prop::Email1Address, u"ada@theirs.org"}}, true,
+       {{prop::LastName, u"Lovelace"}, {prop::Email1Address, u"ada@theirs.org"}, {prop::HomeTelephoneNumber, u"0171 1"}}},
+      {"a field removed that they changed", {{prop::HomeTelephoneNumber, u""}}, {{prop::HomeTelephoneNumber, u"0171 2"}},
+       true, {{prop::LastName, u"Lovelace"}, {prop::Email1Address, u"ada@example.org"}, {prop::HomeTelephoneNumber, u"0171 2"}}},
+      {"a field added that they added", {{prop::MobileTelephoneNumber, u"0170 1"}},
+       {{prop::MobileTelephoneNumber, u"0170 2"}}, true,
+       {{prop::LastName, u"Lovelace"}, {prop::Email1Address, u"ada@example.org"}, {prop::HomeTelephoneNumber, u"0171 1"},
+        {prop::MobileTelephoneNumber, u"0170 2"}}},
+      {"a field removed", {{prop::Email1Address, u""}}, {{prop::LastName, u"King"}}, false,
+       {{prop::LastName, u"King"}, {prop::HomeTelephoneNumber, u"0171 1"}}},
+  };
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ContactItem start;
+    for (const auto& [id, v] : kStart) start.SetById(id, v);
+    start.categories = {u"Friends"};
+    const Oid oid = store_.CreateContact(start);
+    ContactItem read;
+    ASSERT_TRUE(store_.GetContact(oid, read));
+    ContactItem mine = read;
+    for (const auto& [id, v] : c.mine) mine.SetById(id, v);
+    mine.categories.clear();  // not carried: stays as stored
+    ContactItem theirs = read;
+    for (const auto& [id, v] : c.theirs) theirs.SetById(id, v);
+    for (const auto& [id, v] : c.theirs) {
+      const std::string sql = "DELETE FROM property WHERE oid = " + std::to_string(oid) + " AND id = " +
+                              std::to_string(id) + "; INSERT INTO property VALUES(" + std::to_string(oid) + ", " +
+                              std::to_string(id) + ", '" + platform::Utf16ToUtf8(v) + "', '" +
+                              platform::Utf16ToUtf8(platform::ToLower(v)) + "')";
+      ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ContactItem asRead = read;
+    asRead.categories.clear();
+    const std::vector<ContactItem> reads = {asRead};
+    std::vector<Oid> gone, moved;
+    const int64_t seq = store_.LastChangeSeq();
+    ASSERT_TRUE(store_.WriteContacts({}, {mine}, nullptr, &gone, &reads, &moved));
+    EXPECT_TRUE(gone.empty());
+    EXPECT_EQ(moved, c.moved ? std::vector<Oid>{oid} : std::vector<Oid>{});
+    EXPECT_EQ(store_.LastChangeSeq(), c.moved ? seq : seq + 1);
+    ContactItem got;
+    ASSERT_TRUE(store_.GetContact(oid, got));
+    EXPECT_EQ(got.Values(), c.stored);
+    EXPECT_EQ(got.categories, std::vector<WString>{u"Friends"});
+
+    // Written again from the same read, unchanged: nothing is written.
+    ASSERT_TRUE(store_.WriteContacts({}, {asRead}, nullptr, nullptr, &reads, &moved));
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(store_.LastChangeSeq(), c.moved ? seq : seq + 1);
+  }
+  sqlite3_close(other);
 }
 
 TEST(ContactStoreOpen, CreatesAMissingStoreAndRefusesAnotherFile) {
