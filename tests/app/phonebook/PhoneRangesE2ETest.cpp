@@ -402,7 +402,7 @@ class ShortPhonebookObject : public UnreadOnThePhone {
       ASSERT_TRUE(doc.SaveDataFile(kData));
     }
     auto& reg = platform::Registry::Instance();
-    reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData);
+    EXPECT_EQ(reg.SetString(*reg.CreateKey(CMainFrame::kRegistryKey), u"TheLastFile", kData), platform::RegResult::Ok);
     testsupport::RegisterProgramPages();
     app = std::make_unique<CKalumoApp>();
     app->SetCommandLine({u"Load0"});

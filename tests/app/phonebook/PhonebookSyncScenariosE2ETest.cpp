@@ -678,10 +678,11 @@ void SyncFixture::DeleteThenAddScenario(int32_t policy, Cut cut) {
   if (policy == CONFLICT_SKIP) level.erase(kSimLocationBit | 4);  // the deletion waits on the handheld
   EXPECT_EQ(local, level);
   ExpectQuietRun(MEDIA_SIM);
+}
 
 // The phone sent a name in a form the driver cannot decode; the user types
 // a whole new name over it: it is written.
-void SyncScenarios::TypedOverUnreadNameScenario(int32_t, Cut cut) {
+void SyncFixture::TypedOverUnreadNameScenario(int32_t, Cut cut) {
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   auto& sm = *state.FindPhonebook("SM");
   sm.size = 10;
@@ -706,7 +707,7 @@ void SyncScenarios::TypedOverUnreadNameScenario(int32_t, Cut cut) {
 // hold of it, told as a shortened name, and never an empty one for a name.
 // The handheld keeps every name as typed, and what the phone keeps is no
 // change made on the phone.
-void SyncScenarios::CharacterSetsScenario(Scenario form, Cut cut) {
+void SyncFixture::CharacterSetsScenario(Scenario form, Cut cut) {
   struct Form {
     Scenario form;
     std::vector<std::string> charsets;
