@@ -36,17 +36,14 @@ PhoneDownload DownloadFromPhone(int bound, ReadNext readNext) {
   return d;
 }
 
-// The status after the download: " N Record(s)"; "Donwnload Failed" when
-// nothing came; after a later failure the failure, how many rows were
-// listed and of how many the phone announced.
+// The status after the download: " N Record(s)", or "Donwnload Failed"
+// when nothing came. A read that fails after the first ends the list but is
+// not told as a failure: phones that count slots answer an empty slot so,
+// and the phone interface does not tell the two apart.
 inline platform::WString DownloadStatusText(const PhoneDownload& d, int rows) {
   constexpr int kRecordCountLeft = 65041;
   constexpr int kRecordCountRight = 65042;
   constexpr int kDownloadFailed = 65267;
-  auto number = [](int n) { return platform::Utf8ToUtf16(std::to_string(n)); };
-  if (!d.failed) return LoadText(kRecordCountLeft) + number(rows) + LoadText(kRecordCountRight);
-  if (d.read == 0) return LoadText(kDownloadFailed);
-  // Short enough for the status line: "...: 2 of 5 Record(s)".
-  return LoadText(kDownloadFailed) + u":" + LoadText(kRecordCountLeft) + number(rows) + u" of " + number(d.total) +
-         LoadText(kRecordCountRight);
+  if (d.failed && d.read == 0) return LoadText(kDownloadFailed);
+  return LoadText(kRecordCountLeft) + platform::Utf8ToUtf16(std::to_string(rows)) + LoadText(kRecordCountRight);
 }

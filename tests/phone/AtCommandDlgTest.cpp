@@ -184,7 +184,9 @@ TEST_F(AtCommand, WithoutASessionTheDialogSaysSoAndCloses) {
     CAtCommandDlg::Run(phone);
     auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, u"Init error! Please try again!");
+    // The text, and after it why.
+    EXPECT_EQ(boxes[0].text.rfind(u"Init error! Please try again!\n\n", 0), 0u) << platform::Utf16ToUtf8(boxes[0].text);
+    EXPECT_GT(boxes[0].text.size(), std::u16string_view(u"Init error! Please try again!\n\n").size());
     EXPECT_EQ(boxes[0].caption, u"Send AT");
     EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Dialog).size(), 0u);
   }

@@ -47,12 +47,12 @@ TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
   });
 }
 
-TEST_F(DownloadBound, AReadThatFailsHalfWayIsToldWithWhatWasRead) {
+TEST_F(DownloadBound, AReadThatFailsHalfWayEndsTheListAndTheSession) {
   mediatest::DownloadFromBoastingPhone<CRingtoneDownloadDlg, FailingPhone>(
       driver,
       [](FailingPhone& phone, int rows, const platform::WString& status) {
         EXPECT_EQ(rows, 2);
-        EXPECT_EQ(platform::Utf16ToUtf8(status), "Ringtones:Donwnload Failed: 2 of 5 Record(s)");
+        EXPECT_EQ(platform::Utf16ToUtf8(status), "Ringtones: 2 Record(s)");
         ASSERT_FALSE(phone.calls.empty());
         EXPECT_EQ(phone.calls.back(), "End");
       },
