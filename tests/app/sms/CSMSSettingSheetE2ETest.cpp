@@ -259,7 +259,8 @@ TEST_F(SettingSheet, ServiceCentreReadAndWrittenInEveryFormAndFailure) {
     if (c.fault == 1) sim->AddFault({phonesim::FaultKind::Silence, "+CSCA", 0, -1});
     if (c.fault == 2) sim->AddFault({phonesim::FaultKind::Error, "+CSCA", 0, -1, 0, "+CMS ERROR: 500"});
     sim->ClearTranscript();
-    EXPECT_EQ(reg.DeleteValue(*reg.CreateKey(kKey), u"SMSCenter"), platform::RegResult::Ok);
+    // Missing after a case that stores nothing.
+    EXPECT_NE(reg.DeleteValue(*reg.CreateKey(kKey), u"SMSCenter"), platform::RegResult::Failed);
     RunSheet([&](CSMSSettingSheet& s) {
       CSMSSettingPage& g = s.m_general;
       driver.SetText(*g.GetDlgItem(CSMSSettingPage::kCentreEdit), c.typed);

@@ -564,7 +564,7 @@ TEST_F(Dorsan02, AFullMemoryIsToldApartInEachErrorForm) {
     auto& reg = platform::Registry::Instance();
     auto key = reg.CreateKey(u"SOFTWARE\\Kelto\\Dorsan");
     if (c.errorLevel < 0)
-      EXPECT_EQ(reg.DeleteValue(*key, u"ErrorLevel"), platform::RegResult::Ok);
+      EXPECT_NE(reg.DeleteValue(*key, u"ErrorLevel"), platform::RegResult::Failed);  // may be missing
     else
       EXPECT_EQ(reg.SetDword(*key, u"ErrorLevel", static_cast<uint32_t>(c.errorLevel)), platform::RegResult::Ok);
     StartPhoneWithQuirks(std::string("{\"phonebook_capacity\": 1, \"no_cmee\": ") + (c.noCmee ? "true" : "false") +
