@@ -144,6 +144,13 @@ bool CRingtoneView::LoadSelected(CMelody& melody) {
   return row >= 0 && melody.LoadFile(m_fileList.PathOfRow(row));
 }
 
+void CRingtoneView::TellUnreadableSelected(int id) {
+  int row = m_fileList.GetNextItem(-1, ui::LVNI_SELECTED);
+  WString file = row >= 0 ? WString(m_fileList.PathOfRow(row)) : WString();
+  ui::AppMessageBox(LoadText(id) + u"\n\n" + file + u": it could not be read as a ring tone.",
+                    ui::MB_OK | ui::MB_ICONEXCLAMATION, id);
+}
+
 void CRingtoneView::OnDelete() {
   if (theTextStore.MessageBox(kTextDeleteSelected, CTextStore::kMbYesNo) != ui::IDYES) return;
   int row = -1;
@@ -162,10 +169,7 @@ void CRingtoneView::OnDelete() {
 void CRingtoneView::OnSendTo() {
   CMelody melody;
   if (!LoadSelected(melody)) {
-    int row = m_fileList.GetNextItem(-1, ui::LVNI_SELECTED);
-    WString file = row >= 0 ? WString(m_fileList.PathOfRow(row)) : WString();
-    ui::AppMessageBox(LoadText(kTextUploadFailed) + u"\n\n" + file + u": it could not be read as a ring tone.",
-                      ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextUploadFailed);
+    TellUnreadableSelected(kTextDataError);
     return;
   }
   CRingtoneSendDlg send(this, &melody, GetTopLevel());
@@ -177,7 +181,7 @@ void CRingtoneView::OnUpload() {
   ui::WaitCursor wait;
   CMelody melody;
   if (!LoadSelected(melody)) {
-    theTextStore.MessageBox(kTextDataError);
+    TellUnreadableSelected(kTextUploadFailed);
     return;
   }
   ClearLinkFailure();

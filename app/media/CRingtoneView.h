@@ -58,4 +58,7 @@ class CRingtoneView : public CFolderPageView {
   void MapCommands();
   void RunEditor(CMelody* melody, platform::WStringView path, bool isNew);
   bool LoadSelected(CMelody& melody);
+  // The box with the text of id after the first selected file did not load,
+  // naming that file.
+  void TellUnreadableSelected(int id);
 };

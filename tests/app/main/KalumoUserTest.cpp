@@ -241,8 +241,10 @@ void DamagedDataFileThenImportThenExit(Session& s, phonesim::PhoneSim& sim, cons
   });
   ASSERT_NO_FATAL_FAILURE(s.Start(sim, word));
   if (testing::Test::IsSkipped()) return;
-  // "Unable to open data file", then the Open dialog, cancelled.
-  ASSERT_NO_FATAL_FAILURE(s.User("wait Kalumo 2 " + kOk + "wait Open 1 tap 162 242 gone Open 1 wait Kalumo 1 tap 75 308 menu "
+  // The file named as damaged, "Unable to open data file", then the Open
+  // dialog, cancelled.
+  ASSERT_NO_FATAL_FAILURE(s.User("wait Kalumo 2 shot data_file_damaged " + kOk + "wait Kalumo 2 " + kOk +
+         "wait Open 1 tap 162 242 gone Open 1 wait Kalumo 1 tap 75 308 menu "
          "shot import_disabled tap 60 176 key Escape wait Kalumo 1 only Open 0"));
   ASSERT_NO_FATAL_FAILURE(s.UserEnds(kExit + kYes));
   EXPECT_EQ(ReadBytes(s.DataFile()), cut);
