@@ -298,6 +298,7 @@ TEST_F(KalumoLoad1, AllFoldersGoToACardAndComeBackAfterEveryMessageWasDeleted) {
       if (combo->GetItemData(i) == 65001) driver.SelectComboItem(*combo, i);
     d.PressButton(ui::IDOK);
   }));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));  // the import's progress
   Command(smscmd::kImport);
   EXPECT_TRUE(page->Folders().FindByName(u"Travel, 2030"));
   EXPECT_EQ(contents(page), before);
