@@ -114,9 +114,10 @@ void dATCmd::putByte(uint8_t byte) {
       linePos_ = 0;
       discardingLine_ = true;
       // The waiting command's answer lost a line: it is no clean answer. A
-      // raw command's reader still sees its head.
+      // raw command's reader still sees its head, never parsed.
       if (waiting_) answerCut_ = true;
       appendReply(line_, sizeof line_);
+      if (RawLineHook hook = lineHook_.load()) hook(line_, static_cast<int32_t>(sizeof line_));
       dTrace(0, u"Answer line longer than the line buffer; dropped\n");
       return;
     }

@@ -178,15 +178,17 @@ TEST_F(AtCommand, LongAnswersAreShownCut) {
 TEST_F(AtCommand, WithoutASessionTheDialogSaysSoAndCloses) {
   PhoneProfile profile = DefaultPhoneProfile();
   CPhoneInterfaceImpl unopened(&profile);
-  for (CPhoneInterface* phone : {static_cast<CPhoneInterface*>(nullptr), static_cast<CPhoneInterface*>(&unopened)}) {
+  const struct {
+    CPhoneInterface* phone;
+    const char16_t* why;
+  } cases[] = {{nullptr, u"No phone driver is loaded."}, {&unopened, u"The phone did not begin a session."}};
+  for (const auto& c : cases) {
     driver.ClearLog();
     driver.Expect(Step::ForMessage(0).Answer(ui::IDOK));
-    CAtCommandDlg::Run(phone);
+    CAtCommandDlg::Run(c.phone);
     auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    // The text, and after it why.
-    EXPECT_EQ(boxes[0].text.rfind(u"Init error! Please try again!\n\n", 0), 0u) << platform::Utf16ToUtf8(boxes[0].text);
-    EXPECT_GT(boxes[0].text.size(), std::u16string_view(u"Init error! Please try again!\n\n").size());
+    EXPECT_EQ(boxes[0].text, WString(u"Init error! Please try again!\n\n") + c.why);
     EXPECT_EQ(boxes[0].caption, u"Send AT");
     EXPECT_EQ(driver.LogOf(ui::TestDriver::Event::Kind::Dialog).size(), 0u);
   }

@@ -326,7 +326,8 @@ TEST_F(KalumoLoad0, WhatASyncCouldNotDoIsToldAndTheRestIsWritten) {
     const char16_t* noRoom;   // null: no such message
     const char16_t* refused;
   } phones[] = {
-      {"numeric +CME errors", false, u"1 entries could not be placed", u"SIM 2: Bert (operation not allowed)"},
+      {"numeric +CME errors", false, u"The phone is full: 1 entries stay on the handheld and are written once the phone "
+                                      u"has room:\r\nDora\r\n", u"SIM 2: Bert (operation not allowed)"},
       {"no +CMEE", true, nullptr, u"SIM 2: Bert (refused)\r\nSIM 4: Dora (refused)"},
   };
   for (const auto& c : phones) {

@@ -26,7 +26,7 @@ if(TARGET Dorsan AND TARGET kalumo_phonesim)
   kalumo_test(kalumo_start_files_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/KalumoStartFilesTest.cpp
     LIBS kalumo_phonebook_page kalumo_shell_app kalumo_phone_profile)
-  foreach(dep Dorsan Dorsan02 kalumo_model_file kalumo_gsm_country)
+  foreach(dep Dorsan Dorsan02 Dorsan03 kalumo_model_file kalumo_gsm_country)
     if(TARGET ${dep})
       add_dependencies(kalumo_phonebook_load0_tests ${dep})
       add_dependencies(kalumo_first_start_tests ${dep})
