@@ -441,8 +441,10 @@ void dObex::pauseUnlessCancelled(uint64_t ms) {
   // wait for, also when the call comes during the pause: a failed send may
   // be seen before the reader reports the link gone.
   std::unique_lock<std::mutex> lock(pauseMutex_);
+  pausing_ = true;
   platform::Clock::WaitUntil(lock, pauseCv_, std::chrono::steady_clock::now() + platform::Clock::Real(ms),
                              [this] { return cancel_.load() != 0; });
+  pausing_ = false;
 }
 
 dObex::VCardCallback dObex::setVCardCallback(VCardCallback callback) {

@@ -88,6 +88,8 @@ class dObex {
   uint8_t lastResponse() const { return lastResponse_; }
   // Whether requests are called off (until the next connect).
   bool cancelled() const { return cancel_.load() != 0; }
+  // A request waits out the pause after a failed send.
+  bool pausing() const { return pausing_.load(); }
 
   // Process-wide, as the phones are: the peer's maximum packet, its
   // connection id, and whether the model is addressed by connection id
@@ -144,5 +146,6 @@ class dObex {
   std::atomic<int32_t> cancel_{0};
   std::mutex pauseMutex_;
   std::condition_variable pauseCv_;
+  std::atomic<bool> pausing_{false};
   uint8_t lastResponse_ = 0;
 };

@@ -67,6 +67,21 @@ void DownloadFromBoastingPhone(ui::TestDriver& driver,
       [&](Phone& phone) { check(phone, rows, status); });
 }
 
+// A phone whose third read fails: the two read are listed with their count,
+// and the phone's session ends.
+template <class Dialog, class Phone>
+void FailHalfWay(ui::TestDriver& driver, const std::string& status, const std::string& snapshot) {
+  DownloadFromBoastingPhone<Dialog, Phone>(
+      driver,
+      [&](Phone& phone, int rows, const platform::WString& shown) {
+        EXPECT_EQ(rows, 2);
+        EXPECT_EQ(platform::Utf16ToUtf8(shown), status);
+        ASSERT_FALSE(phone.calls.empty());
+        EXPECT_EQ(phone.calls.back(), "End");
+      },
+      snapshot);
+}
+
 // Closed while it waits to ask the phone (the wait made all but endless):
 // the dialog goes at once, and the phone is never asked.
 template <class Dialog, class Phone>

@@ -53,15 +53,7 @@ TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
 }
 
 TEST_F(DownloadBound, AReadThatFailsHalfWayEndsTheListAndTheSession) {
-  mediatest::DownloadFromBoastingPhone<CIconDownloadDlg, FailingPhone>(
-      driver,
-      [](FailingPhone& phone, int rows, const platform::WString& status) {
-        EXPECT_EQ(rows, 2);
-        EXPECT_EQ(platform::Utf16ToUtf8(status), "Pictures: 2 Record(s)");
-        ASSERT_FALSE(phone.calls.empty());
-        EXPECT_EQ(phone.calls.back(), "End");
-      },
-      "icon_download_failed_half_way");
+  mediatest::FailHalfWay<CIconDownloadDlg, FailingPhone>(driver, "Pictures: 2 Record(s)", "icon_download_failed_half_way");
 }
 
 TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {

@@ -48,15 +48,7 @@ TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
 }
 
 TEST_F(DownloadBound, AReadThatFailsHalfWayEndsTheListAndTheSession) {
-  mediatest::DownloadFromBoastingPhone<CRingtoneDownloadDlg, FailingPhone>(
-      driver,
-      [](FailingPhone& phone, int rows, const platform::WString& status) {
-        EXPECT_EQ(rows, 2);
-        EXPECT_EQ(platform::Utf16ToUtf8(status), "Ringtones: 2 Record(s)");
-        ASSERT_FALSE(phone.calls.empty());
-        EXPECT_EQ(phone.calls.back(), "End");
-      },
-      "ringtone_download_failed_half_way");
+  mediatest::FailHalfWay<CRingtoneDownloadDlg, FailingPhone>(driver, "Ringtones: 2 Record(s)", "ringtone_download_failed_half_way");
 }
 
 TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {

@@ -938,12 +938,11 @@ TEST_F(PhonebookDocOutlookTest, TwoProgramsWritingTheStoreKeepEachOthersLastWrit
   ASSERT_GT(writer, 0);
   ASSERT_GT(exchange, 0);
   for (int kill = 0; kill < kKills; ++kill) {
-    // Both have written since they were last started; then a moment of
-    // chance, within a round or a transaction.
-    const int wrote = lines(), exchanged = roundsSince();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return lines() > wrote + 2 && roundsSince() > exchanged; },
+    // Both have written since they were last started, the writer a chance
+    // number of times more: the kill falls within a round or a transaction.
+    const int wrote = lines(), exchanged = roundsSince(), more = static_cast<int>(rng() % 8);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return lines() > wrote + 2 + more && roundsSince() > exchanged; },
                                        std::chrono::minutes(2)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 100));
     const unsigned which = rng() % 3;  // the writer, the exchange or both
     if (which != 1) {
       ::kill(writer, SIGKILL);

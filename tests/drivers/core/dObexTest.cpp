@@ -265,9 +265,7 @@ TEST_F(ObexClient, ACancelEndsThePauseAfterAFailedSend) {
     result = client.getNarrow("telecom/pb.vcf", &reply, &length);  // silence: the send fails
     returned = true;
   });
-  while (link.sends.load() == 0) std::this_thread::yield();
-  // Most likely inside the pause by now; wherever it is, the call ends.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return client.pausing(); }));
   client.cancel();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return returned.load(); }));
   reader.join();
