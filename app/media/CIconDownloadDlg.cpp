@@ -85,16 +85,17 @@ void CIconDownloadDlg::Download() {
   if (link) {
     download = DownloadFromPhone(kMaxLogos, [&](int index, int* total) {
       auto picture = std::make_unique<CLogoPicture>();
-      if (!link->ReadNextLogo(picture.get(), total)) return false;
+      bool empty = false;
+      if (!link->ReadNextLogo(picture.get(), total, &empty)) return empty ? SlotRead::Empty : SlotRead::Failed;
       // A later logo without a size is not listed (and freed here).
       if (index == 0)
         m_list.AddPictureRow(m_list.GetItemCount(), u"Operator Logo", std::move(picture));
       else if (HasSize(*picture))
         m_list.AddPictureRow(m_list.GetItemCount(), u"Logo", std::move(picture));
-      return true;
+      return SlotRead::Item;
     });
   }
-  if (!link || download.read == 0) {
+  if (!link || (download.failed && download.slots == 0)) {
     SetStatus(LoadText(kLogoTextDownloadFailed));
     return;
   }

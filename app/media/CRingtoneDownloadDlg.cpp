@@ -84,20 +84,23 @@ void CRingtoneDownloadDlg::Download() {
   if (link) {
     download = DownloadFromPhone(kMaxRingtones, [&](int, int* total) {
       auto melody = std::make_unique<CMelody>();
-      if (!link->ReadNextRingtone(melody.get(), total)) return false;
+      bool empty = false;
+      if (!link->ReadNextRingtone(melody.get(), total, &empty)) return empty ? SlotRead::Empty : SlotRead::Failed;
       m_list.AddMelody(std::move(melody));
-      return true;
+      return SlotRead::Item;
     });
   }
-  if (!link || download.read == 0) {
+  if (!link || (download.failed && download.slots == 0)) {
     SetStatus(LoadText(kTextRingtones) + LoadText(kTextDownloadFailed));
     return;
   }
   // A count cut short above leaves the phone's session open.
   link->EndDownloads();
-  m_list.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
-  if (ui::Window* w = GetDlgItem(kSave)) w->EnableWindow(true);
-  if (ui::Window* w = GetDlgItem(kSaveAll)) w->EnableWindow(true);
+  if (m_list.GetItemCount() > 0) {
+    m_list.SetItemState(0, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    if (ui::Window* w = GetDlgItem(kSave)) w->EnableWindow(true);
+    if (ui::Window* w = GetDlgItem(kSaveAll)) w->EnableWindow(true);
+  }
   m_bDownloaded = 1;
   SetStatus(LoadText(kTextRingtones) + DownloadStatusText(download, m_list.GetItemCount()));
 }

@@ -76,9 +76,11 @@ class CPhoneLink {
   // (CPhoneLinkTransfers.cpp, library kalumo_phone_transfers). A download
   // passes total on its first call and null after; it holds one phone
   // session until the phone's count is reached, a read fails or
-  // EndDownloads is called.
-  bool ReadNextLogo(CLogoPicture* picture, int* total);
-  bool ReadNextRingtone(CMelody* melody, int* total);
+  // EndDownloads is called. With empty given, a slot the phone says holds
+  // nothing sets it and gives false while the session goes on to the next
+  // slot; without it such a slot ends the download as a failure does.
+  bool ReadNextLogo(CLogoPicture* picture, int* total, bool* empty = nullptr);
+  bool ReadNextRingtone(CMelody* melody, int* total, bool* empty = nullptr);
   void EndDownloads();
   bool UploadLogo(CLogoPicture* picture);
   bool SendLogoBySms(CLogoPicture* picture, const char16_t* number);

@@ -36,6 +36,17 @@ void EndDownload(Download& d) {
   d.sessionOpen = false;
 }
 
+// One slot of a download done: the first read takes the phone's count
+// (left in the request's index), and the session ends at the last slot.
+void CountSlot(Download& d, int32_t count, int* total) {
+  ++d.counter;
+  if (total) {
+    d.total = count;
+    *total = count;
+  }
+  if (d.counter >= d.total) EndDownload(d);
+}
+
 // An empty network code becomes the profile's operator.
 void FillNetworkCode(LogoRecord& r) {
   if (r.networkCode[0] || !g_pProfile) return;
@@ -63,7 +74,8 @@ void CPhoneLink::EndDownloads() {
   EndDownload(g_ringtones);
 }
 
-bool CPhoneLink::ReadNextLogo(CLogoPicture* picture, int* total) {
+bool CPhoneLink::ReadNextLogo(CLogoPicture* picture, int* total, bool* empty) {
+  if (empty) *empty = false;
   if (!picture || !HavePhone()) return false;
   PhoneRequest request{};
   LogoRecord record{};
@@ -80,21 +92,23 @@ bool CPhoneLink::ReadNextLogo(CLogoPicture* picture, int* total) {
     record.index = static_cast<uint8_t>(g_logos.counter);
     record.logoType = LOGO_CALLER_GROUP;
   }
-  if (!g_pPhone->ReadLogo(&request)) {
+  const bool read = g_pPhone->ReadLogo(&request) != 0;
+  if (!read && !(empty && request.result == RES_EMPTY)) {
     EndDownload(g_logos);
     FreeLogoBuffers(record);
     return false;
   }
-  ++g_logos.counter;
-  if (total) {
-    g_logos.total = request.index;
-    *total = request.index;
+  CountSlot(g_logos, request.index, total);
+  if (!read) {
+    FreeLogoBuffers(record);
+    *empty = true;
+    return false;
   }
-  if (g_logos.counter >= g_logos.total) EndDownload(g_logos);
   return picture->FromLogoRecord(record);
 }
 
-bool CPhoneLink::ReadNextRingtone(CMelody* melody, int* total) {
+bool CPhoneLink::ReadNextRingtone(CMelody* melody, int* total, bool* empty) {
+  if (empty) *empty = false;
   if (!melody || !HavePhone()) return false;
   CNoteList list;
   if (total) {
@@ -108,16 +122,16 @@ bool CPhoneLink::ReadNextRingtone(CMelody* melody, int* total) {
   PhoneRequest request{};
   request.noteList = &list;
   request.index = g_ringtones.counter;
-  if (!g_pPhone->ReadRingtone(&request)) {
+  const bool read = g_pPhone->ReadRingtone(&request) != 0;
+  if (!read && !(empty && request.result == RES_EMPTY)) {
     EndDownload(g_ringtones);
     return false;
   }
-  if (total) {
-    g_ringtones.total = request.index;
-    *total = request.index;
+  CountSlot(g_ringtones, request.index, total);
+  if (!read) {
+    *empty = true;
+    return false;
   }
-  ++g_ringtones.counter;
-  if (g_ringtones.counter >= g_ringtones.total) EndDownload(g_ringtones);
   char16_t name[20];
   char text[20];
   std::snprintf(text, sizeof text, "Ringtone %d", g_ringtones.counter);

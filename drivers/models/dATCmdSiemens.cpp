@@ -218,6 +218,11 @@ DriverResult dATCmdSiemens::finishObjectRead(DriverResult result, LogoRecord* lo
     }
   }
   if (result == RES_OK && objectFailed_) result = RES_ERROR;
+  // A slot that holds nothing: 27.007's "not found", or "unknown" from the
+  // S55 and its kin, which answer an empty slot so. No block came first.
+  if (result == RES_ERROR && blockCount_ == 0 && !objectDone_ &&
+      (phoneError_ == kCmeNotFound || phoneError_ == kCmeUnknown))
+    result = RES_EMPTY;
   // A failed read hands nothing over.
   if (result != RES_OK && logo && handedOver_ && logo->data == handedOver_) {
     std::free(logo->data);

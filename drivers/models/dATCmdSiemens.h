@@ -22,6 +22,8 @@ class dATCmdSiemens : public dATCmd {
   static constexpr int kMaxBlocks = static_cast<int>((kMaxObjectBytes + kBlockBytes - 1) / kBlockBytes);
   // Objects of each kind the phone keeps (what the caller reads back).
   static constexpr int kObjectSlots = 4;
+  static constexpr int kCmeUnknown = 100;   // 07.07
+  static constexpr int kCmeNotFound = 22;   // 07.07
 
   explicit dATCmdSiemens(PhoneProfile* profile);
   ~dATCmdSiemens() override;

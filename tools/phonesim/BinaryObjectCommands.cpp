@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kCmeInvalidIndex = 21;
 constexpr int kCmeNotFound = 22;
+constexpr int kCmeUnknown = 100;
 
 // The object being written, block by block.
 struct Upload {
@@ -44,7 +45,11 @@ Result Sbnr(CommandContext& c) {
   if (!at) return Result::Cme(kCmeInvalidIndex);
   const auto& store = *c.State().binaryObjects.Store(at->type);
   auto it = store.find(at->index);
-  if (it == store.end()) return Result::Cme(kCmeNotFound);
+  if (it == store.end()) {
+    const std::string& empty = c.State().quirks.sbnrEmpty;
+    if (empty == "ok") return Result::Ok();
+    return Result::Cme(empty == "unknown" ? kCmeUnknown : kCmeNotFound);
+  }
   const std::string& bytes = it->second;
   const size_t block = BinaryObjects::kBlockBytes;
   size_t count = bytes.empty() ? 1 : (bytes.size() + block - 1) / block;

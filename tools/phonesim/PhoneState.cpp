@@ -165,7 +165,7 @@ Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
                           "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
-                          "cpbr_single_locations", "no_cmee", "v250_line_editing"});
+                          "cpbr_single_locations", "no_cmee", "v250_line_editing", "sbnr_empty"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -204,6 +204,11 @@ Quirks ReadQuirks(const json& q) {
     if (out.cscaAnswer != "standard" && out.cscaAnswer != "no_type" && out.cscaAnswer != "national_145")
       Refuse("quirks.csca_answer", "must be standard, no_type or national_145");
   }
+  if (q.contains("sbnr_empty")) {
+    out.sbnrEmpty = String(q["sbnr_empty"], "quirks.sbnr_empty");
+    if (out.sbnrEmpty != "not_found" && out.sbnrEmpty != "ok" && out.sbnrEmpty != "unknown")
+      Refuse("quirks.sbnr_empty", "must be not_found, ok or unknown");
+  }
   return out;
 }
 
@@ -223,7 +228,8 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"cpbr_garbage_at", q.cpbrGarbageAt},
           {"cpbr_single_locations", q.cpbrSingleLocations},
           {"no_cmee", q.noCmee},
-          {"v250_line_editing", q.v250LineEditing}};
+          {"v250_line_editing", q.v250LineEditing},
+          {"sbnr_empty", q.sbnrEmpty}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {

@@ -118,6 +118,10 @@ struct Quirks {
   // quotes too: a backspace (or DEL) deletes the byte before it, other
   // control bytes are dropped.
   bool v250LineEditing = false;
+  // "AT^SBNR" of a slot that holds nothing: "not_found" +CME ERROR: 22,
+  // "ok" a bare OK (gammu's reading of the S45), "unknown" +CME ERROR: 100
+  // (the S55).
+  std::string sbnrEmpty = "not_found";
 };
 
 struct PhoneState {

@@ -67,8 +67,8 @@ void DownloadFromBoastingPhone(ui::TestDriver& driver,
       [&](Phone& phone) { check(phone, rows, status); });
 }
 
-// A phone whose third read fails: the two read are listed with their count,
-// and the phone's session ends.
+// A phone whose third read fails: the two read are listed, the status says
+// the read failed after them, and the phone's session ends.
 template <class Dialog, class Phone>
 void FailHalfWay(ui::TestDriver& driver, const std::string& status, const std::string& snapshot) {
   DownloadFromBoastingPhone<Dialog, Phone>(

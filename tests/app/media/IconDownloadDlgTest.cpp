@@ -52,8 +52,8 @@ TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
   });
 }
 
-TEST_F(DownloadBound, AReadThatFailsHalfWayEndsTheListAndTheSession) {
-  mediatest::FailHalfWay<CIconDownloadDlg, FailingPhone>(driver, "Pictures: 2 Record(s)", "icon_download_failed_half_way");
+TEST_F(DownloadBound, AReadThatFailsHalfWayIsToldWithWhatWasRead) {
+  mediatest::FailHalfWay<CIconDownloadDlg, FailingPhone>(driver, "Pictures:Donwnload Failed after 2 Record(s)", "icon_download_failed_half_way");
 }
 
 TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {

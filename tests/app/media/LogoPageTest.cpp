@@ -419,46 +419,58 @@ TEST_F(LogoPage, UploadsTheConvertedPictureAfterTheRefill) {
   EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
-TEST_F(LogoPage, DownloadsZeroOneThreeAndStopsAtAFailedRead) {
+// The phone keeps four slots; an empty one is passed over in each of the
+// forms phones answer it, and a read that fails ends the list and says so.
+TEST_F(LogoPage, DownloadsWhatTheSlotsHoldAndStopsAtAFailedRead) {
   OpenFrame();
   struct Case {
     const char* name;
-    int logos;
-    bool failSecond;
-    int rows;
+    std::vector<int> slots;
+    const char* empty;  // how the phone answers an empty slot
+    int failAt;         // the read answered ERROR, -1 none
+    size_t rows;
     const char16_t* status;
   } cases[] = {
-      {"none", 0, false, 0, u"Pictures:Donwnload Failed"},
-      {"one", 1, false, 1, u"Pictures: 1 Record(s)"},
-      {"three", 3, false, 3, u"Pictures: 3 Record(s)"},
-      {"second fails", 3, true, 1, u"Pictures: 1 Record(s)"},
+      {"none", {}, "not_found", -1, 0, u"Pictures: 0 Record(s)"},
+      {"one", {0}, "not_found", -1, 1, u"Pictures: 1 Record(s)"},
+      {"three", {0, 1, 2}, "not_found", -1, 3, u"Pictures: 3 Record(s)"},
+      {"a hole, not found", {0, 2}, "not_found", -1, 2, u"Pictures: 2 Record(s)"},
+      {"a hole, bare OK", {1, 3}, "ok", -1, 2, u"Pictures: 2 Record(s)"},
+      {"a hole, unknown", {0, 3}, "unknown", -1, 2, u"Pictures: 2 Record(s)"},
+      {"first fails", {0, 1, 2}, "not_found", 0, 0, u"Pictures:Donwnload Failed"},
+      {"second fails", {0, 1, 2}, "not_found", 1, 1, u"Pictures:Donwnload Failed after 1 Record(s)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sim->Access([](phonesim::CommandInterpreter& p) { p.State().binaryObjects.pictures.clear(); });
-    for (int i = 0; i < c.logos; ++i) Put(i, PhoneBmp(72 + i * 6, 14 + i * 7, [i](int x, int) { return x < 10 * (i + 1); }));
-    if (c.failSecond) sim->AddFault({phonesim::FaultKind::Error, "^SBNR", 1, 1});
+    sim->Access([&](phonesim::CommandInterpreter& p) {
+      p.State().binaryObjects.pictures.clear();
+      p.State().quirks.sbnrEmpty = c.empty;
+    });
+    for (int i : c.slots) Put(i, PhoneBmp(72 + i * 6, 14 + i * 7, [i](int x, int) { return x < 10 * (i + 1); }));
+    if (c.failAt >= 0) sim->AddFault({phonesim::FaultKind::Error, "^SBNR", c.failAt, 1});
     driver.Expect(Step::ForDialog(CIconDownloadDlg::kDialogId).Then([&](ui::Dialog& d) {
       auto& dlg = static_cast<CIconDownloadDlg&>(d);
       ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_status.find(u"Record") != WString::npos ||
                                                  dlg.m_status.find(u"Failed") != WString::npos; }, 60000));
       EXPECT_EQ(dlg.m_status, c.status);
       EXPECT_EQ(dlg.GetDlgItemText(CIconDownloadDlg::kStatus), c.status);
-      ASSERT_EQ(dlg.m_list.GetItemCount(), c.rows);
-      for (int r = 0; r < c.rows; ++r) {
-        EXPECT_EQ(dlg.m_list.GetItemText(r, 0), r == 0 ? u"Operator Logo" : u"Logo");
+      ASSERT_EQ(static_cast<size_t>(dlg.m_list.GetItemCount()), c.rows);
+      for (size_t r = 0; r < c.rows; ++r) {
+        const int slot = c.slots[r];
+        EXPECT_EQ(dlg.m_list.GetItemText(static_cast<int>(r), 0), slot == 0 ? u"Operator Logo" : u"Logo");
         int w = 0, h = 0;
-        dlg.m_list.PictureOfRow(r)->GetImageSize(&w, &h);
-        EXPECT_EQ(w, 72 + r * 6);
-        EXPECT_EQ(h, 14 + r * 7);
+        dlg.m_list.PictureOfRow(static_cast<int>(r))->GetImageSize(&w, &h);
+        EXPECT_EQ(w, 72 + slot * 6);
+        EXPECT_EQ(h, 14 + slot * 7);
       }
       EXPECT_EQ(d.GetDlgItem(CIconDownloadDlg::kSave)->IsWindowEnabled(), c.rows > 0);
       EXPECT_EQ(d.GetDlgItem(CIconDownloadDlg::kSaveAll)->IsWindowEnabled(), c.rows > 0);
-      if (c.rows == 3 && !c.failSecond) uitest::PictureOf(driver, d, "icon_download");
+      if (c.rows == 3) uitest::PictureOf(driver, d, "icon_download");
       d.PressButton(ui::IDCANCEL);
     }));
     Command(CLogoView::kDownload);
     EXPECT_EQ(driver.PendingSteps(), 0u);
+    sim->ClearFaults();
   }
 }
 

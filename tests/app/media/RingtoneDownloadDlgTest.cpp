@@ -47,8 +47,8 @@ TEST_F(DownloadBound, AnUnbelievableCountIsCutAndTheSessionEnds) {
   });
 }
 
-TEST_F(DownloadBound, AReadThatFailsHalfWayEndsTheListAndTheSession) {
-  mediatest::FailHalfWay<CRingtoneDownloadDlg, FailingPhone>(driver, "Ringtones: 2 Record(s)", "ringtone_download_failed_half_way");
+TEST_F(DownloadBound, AReadThatFailsHalfWayIsToldWithWhatWasRead) {
+  mediatest::FailHalfWay<CRingtoneDownloadDlg, FailingPhone>(driver, "Ringtones:Donwnload Failed after 2 Record(s)", "ringtone_download_failed_half_way");
 }
 
 TEST_F(DownloadBound, ClosedBeforeThePhoneIsAskedGoesAtOnce) {

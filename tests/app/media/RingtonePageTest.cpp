@@ -243,44 +243,54 @@ TEST_F(RingtonePage, CopyCutPasteRenameAndDelete) {
   EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
-TEST_F(RingtonePage, DownloadsZeroOneThreeAndStopsAtAFailedRead) {
+// As for logos: empty slots in each answer form are passed over, a failed
+// read ends the list and says so. A tone is named after its slot.
+TEST_F(RingtonePage, DownloadsWhatTheSlotsHoldAndStopsAtAFailedRead) {
   OpenFrame();
   ASSERT_TRUE(frame->GetPhoneLink()->HasCapability(10));
   struct Case {
     const char* name;
-    int tones;
-    bool failSecond;
-    int rows;
+    std::vector<int> slots;
+    const char* empty;
+    int failAt;
+    size_t rows;
     const char16_t* status;
   } cases[] = {
-      {"none", 0, false, 0, u"Ringtones:Donwnload Failed"},
-      {"one", 1, false, 1, u"Ringtones: 1 Record(s)"},
-      {"three", 3, false, 3, u"Ringtones: 3 Record(s)"},
-      {"second fails", 3, true, 1, u"Ringtones: 1 Record(s)"},
+      {"none", {}, "not_found", -1, 0, u"Ringtones: 0 Record(s)"},
+      {"one", {0}, "not_found", -1, 1, u"Ringtones: 1 Record(s)"},
+      {"three", {0, 1, 2}, "not_found", -1, 3, u"Ringtones: 3 Record(s)"},
+      {"a hole, bare OK", {0, 2}, "ok", -1, 2, u"Ringtones: 2 Record(s)"},
+      {"a hole, unknown", {1, 2}, "unknown", -1, 2, u"Ringtones: 2 Record(s)"},
+      {"first fails", {0, 1, 2}, "not_found", 0, 0, u"Ringtones:Donwnload Failed"},
+      {"second fails", {0, 1, 2}, "not_found", 1, 1, u"Ringtones:Donwnload Failed after 1 Record(s)"},
   };
   const char* tunes[] = {"A:d=4,o=5,b=125:c,d", "B:d=4,o=5,b=125:e,f,g", "C:d=8,o=6,b=200:a"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sim->Access([](phonesim::CommandInterpreter& p) { p.State().binaryObjects.ringTones.clear(); });
-    for (int i = 0; i < c.tones; ++i) Put(i, Midi(tunes[i]));
-    if (c.failSecond) sim->AddFault({phonesim::FaultKind::Error, "^SBNR", 1, 1});
+    sim->Access([&](phonesim::CommandInterpreter& p) {
+      p.State().binaryObjects.ringTones.clear();
+      p.State().quirks.sbnrEmpty = c.empty;
+    });
+    for (int i : c.slots) Put(i, Midi(tunes[i]));
+    if (c.failAt >= 0) sim->AddFault({phonesim::FaultKind::Error, "^SBNR", c.failAt, 1});
     driver.Expect(Step::ForDialog(CRingtoneDownloadDlg::kDialogId).Then([&](ui::Dialog& d) {
       auto& dlg = static_cast<CRingtoneDownloadDlg&>(d);
       ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_status.find(u"Record") != WString::npos ||
                                                  dlg.m_status.find(u"Failed") != WString::npos; }, 60000));
       EXPECT_EQ(dlg.m_status, c.status);
-      EXPECT_EQ(dlg.m_list.GetItemCount(), c.rows);
+      ASSERT_EQ(static_cast<size_t>(dlg.m_list.GetItemCount()), c.rows);
       EXPECT_EQ(d.GetDlgItem(CRingtoneDownloadDlg::kSave)->IsWindowEnabled(), c.rows > 0);
       EXPECT_EQ(d.GetDlgItem(CRingtoneDownloadDlg::kSaveAll)->IsWindowEnabled(), c.rows > 0);
-      if (c.rows) {
-        EXPECT_EQ(dlg.m_list.GetItemText(0, 0), u"Ringtone 1");
-        EXPECT_EQ(dlg.m_info.NotesText(), u"Notes: 2");
-      }
+      for (size_t r = 0; r < c.rows; ++r)
+        EXPECT_EQ(dlg.m_list.GetItemText(static_cast<int>(r), 0),
+                  platform::Utf8ToUtf16("Ringtone " + std::to_string(c.slots[r] + 1)));
+      if (c.rows && c.slots[0] == 0) EXPECT_EQ(dlg.m_info.NotesText(), u"Notes: 2");
       if (c.rows == 3) uitest::PictureOf(driver, d, "ringtone_download");
       d.PressButton(ui::IDCANCEL);
     }));
     Command(CRingtoneView::kDownload);
     EXPECT_EQ(driver.PendingSteps(), 0u);
+    sim->ClearFaults();
   }
 }
 

@@ -365,6 +365,46 @@ TEST_F(Dorsan05, BrokenTransfersFailAndLeaveMessagesToTheirDecoder) {
   EXPECT_EQ(ListMessages(), StoredMessages());
 }
 
+// A slot that holds nothing is told apart from a read that fails, in each
+// of the forms phones answer it; the count of slots comes back either way.
+TEST_F(Dorsan05, AnEmptySlotIsNoFailure) {
+  StartPhone();
+  Open(105);
+  struct Case {
+    const char* what;
+    const char* empty;  // the phone's answer to an empty slot
+    std::string fault;  // a scripted answer instead, before its final line
+    DriverResult result;
+  } cases[] = {
+      {"not found", "not_found", "", RES_EMPTY},
+      {"bare OK", "ok", "", RES_EMPTY},
+      {"unknown error", "unknown", "", RES_EMPTY},
+      {"plain ERROR", "not_found", "ERROR", RES_ERROR},
+      {"operation not allowed", "not_found", "+CME ERROR: 3", RES_ERROR},
+      {"not found after a block", "not_found", "^SBNR: \"bmp\",2,1,2\r\nABCD\r\n+CME ERROR: 22", RES_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim->ClearFaults();
+    sim->Access([&](phonesim::CommandInterpreter& p) { p.State().quirks.sbnrEmpty = c.empty; });
+    if (!c.fault.empty()) {
+      Fault f;
+      f.kind = FaultKind::Error;
+      f.command = "^SBNR";
+      f.bytes = c.fault;
+      sim->AddFault(f);
+    }
+    LogoRecord logo;
+    PhoneRequest r;
+    EXPECT_EQ(ReadPicture(2, logo, r), 0);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.index, 4);
+    EXPECT_EQ(logo.data, nullptr);
+  }
+  sim->ClearFaults();
+  EXPECT_EQ(ListMessages(), StoredMessages());
+}
+
 TEST_F(Dorsan05, RefusedBlockFailsTheUpload) {
   StartPhone();
   Open(105);
