@@ -1,6 +1,9 @@
 #include "platform/ui/Dialog.h"
 
 #include <QEventLoop>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -62,12 +65,25 @@ gdi::Font FontOf(const DialogTemplate& tmpl) {
                          gdi::Font::HeightFromPoints(tmpl.fontPoints > 0 ? tmpl.fontPoints : 8));
 }
 
-Size BaseUnitsOf(const gdi::Font& font) {
+Size MeasureBaseUnits(const gdi::Font& font) {
   gdi::DC dc;
   dc.SelectFont(font);
   // The dialog base unit: the average width of the 52 letters, rounded.
   int letters = dc.GetTextExtent(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx;
   return {std::max(1, (letters + 26) / 52), std::max(1, dc.GetTextMetrics().height)};
+}
+
+// Measured once per font: the program's templates use a handful of fonts,
+// and a font's metrics do not change while it runs.
+Size BaseUnitsOf(const gdi::Font& font) {
+  static std::mutex mutex;
+  static std::vector<std::pair<gdi::Font, Size>> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& [f, base] : known)
+    if (f == font) return base;
+  Size base = MeasureBaseUnits(font);
+  known.emplace_back(font, base);
+  return base;
 }
 
 Rect MapWithBase(const Rect& r, Size base) {

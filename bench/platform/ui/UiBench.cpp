@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -56,15 +58,22 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Template to first paint through the framework.
+// Template to first paint through the framework: the path measured (and
+// the one to give callgrind's --toggle-collect).
+[[gnu::noinline]] std::unique_ptr<Dialog> OpenFrameworkDialog(TestDriver& driver) {
+  auto dlg = std::make_unique<Dialog>(kTemplate);
+  dlg->CreateModeless(nullptr);
+  dlg->ShowWindow(SW_SHOW);
+  driver.Paint(*dlg);
+  return dlg;
+}
+
 double FrameworkDialog(TestDriver& driver) {
   auto start = Clock::now();
-  Dialog dlg(kTemplate);
-  dlg.CreateModeless(nullptr);
-  dlg.ShowWindow(SW_SHOW);
-  driver.Paint(dlg);
+  std::unique_ptr<Dialog> dlg = OpenFrameworkDialog(driver);
   double ms = Ms(Clock::now() - start);
-  dlg.DestroyWindow();
+  dlg->DestroyWindow();
+  dlg.reset();
   driver.Pump();
   // Outside a running event loop the toolkit keeps deferred deletes; the
   // program always runs inside one.
@@ -72,58 +81,76 @@ double FrameworkDialog(TestDriver& driver) {
   return ms;
 }
 
-// The same screen in plain Qt Widgets: a 240 x 320 window with the caption
-// bar, the dialog's area and the same controls at the same places, shown
-// and painted.
+// The twin in plain Qt Widgets: the same 240 x 320 screen (caption bar in
+// the caption's bold font, the dialog's area, the menu strip) and the same
+// controls at the same places in the dialog's font, shown and painted the
+// way the test driver paints a window (a grab of the screen).
+[[gnu::noinline]] std::unique_ptr<QWidget> OpenPlainDialog(const std::vector<QRect>& places) {
+  auto screen = std::make_unique<QWidget>();
+  screen->setFixedSize(240, 320);
+  // The fonts as the framework makes them: Tahoma without antialiasing,
+  // fully hinted; 10 points is 13 pixels, the caption 13 pixels bold.
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(13);
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  QFont bold = font;
+  bold.setWeight(QFont::Bold);
+  auto* caption = new QLabel(QStringLiteral("Edit"), screen.get());
+  caption->setGeometry(0, 0, 240, 26);
+  caption->setFont(bold);
+  caption->setAutoFillBackground(true);
+  QPalette pal = caption->palette();
+  pal.setColor(QPalette::Window, QColor(0, 0, 128));
+  pal.setColor(QPalette::WindowText, Qt::white);
+  caption->setPalette(pal);
+  auto* strip = new QWidget(screen.get());
+  strip->setGeometry(0, 294, 240, 26);
+  strip->setAutoFillBackground(true);
+  QPalette stripPal = strip->palette();
+  stripPal.setColor(QPalette::Window, QColor(192, 192, 192));
+  strip->setPalette(stripPal);
+  auto* area = new QWidget(screen.get());
+  area->setGeometry(0, 26, 240, 268);
+  area->setFont(font);
+  area->setAutoFillBackground(true);
+  for (size_t i = 0; i < std::size(kItems); ++i) {
+    const DialogItem& item = kItems[i];
+    QString text = QString::fromUtf16(item.text ? item.text : u"");
+    QWidget* w = nullptr;
+    switch (item.cls) {
+      case ControlClass::Static: w = new QLabel(text, area); break;
+      case ControlClass::Edit: w = new QLineEdit(area); break;
+      case ControlClass::ComboBox: w = new QComboBox(area); break;
+      case ControlClass::ListView: {
+        auto* tree = new QTreeWidget(area);
+        tree->setRootIsDecorated(false);
+        w = tree;
+        break;
+      }
+      default: {
+        uint32_t type = item.style & BS_TYPEMASK;
+        if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) w = new QCheckBox(text, area);
+        else if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) w = new QRadioButton(text, area);
+        else w = new QPushButton(text, area);
+      }
+    }
+    QRect r = places[i];
+    // A combo box is as high as an edit field of its font, its template's
+    // height being its list's.
+    if (item.cls == ControlClass::ComboBox) r.setHeight(QFontMetrics(font).height() + 8);
+    w->setGeometry(r);
+  }
+  screen->show();
+  (void)screen->grab();
+  return screen;
+}
+
 double PlainQtDialog(const std::vector<QRect>& places) {
   auto start = Clock::now();
-  double ms = 0;
-  {
-    QWidget screen;
-    screen.setFixedSize(240, 320);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
-    font.setStyleStrategy(QFont::NoAntialias);
-    auto* caption = new QLabel(QStringLiteral("Edit"), &screen);
-    caption->setGeometry(0, 0, 240, 26);
-    caption->setAutoFillBackground(true);
-    QPalette pal = caption->palette();
-    pal.setColor(QPalette::Window, QColor(0, 0, 128));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    caption->setPalette(pal);
-    auto* area = new QWidget(&screen);
-    area->setGeometry(0, 26, 240, 268);
-    area->setFont(font);
-    area->setAutoFillBackground(true);
-    for (size_t i = 0; i < std::size(kItems); ++i) {
-      const DialogItem& item = kItems[i];
-      QString text = QString::fromUtf16(item.text ? item.text : u"");
-      QWidget* w = nullptr;
-      switch (item.cls) {
-        case ControlClass::Static: w = new QLabel(text, area); break;
-        case ControlClass::Edit: w = new QLineEdit(area); break;
-        case ControlClass::ComboBox: w = new QComboBox(area); break;
-        case ControlClass::ListView: {
-          auto* tree = new QTreeWidget(area);
-          tree->setRootIsDecorated(false);
-          w = tree;
-          break;
-        }
-        default: {
-          uint32_t type = item.style & BS_TYPEMASK;
-          if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) w = new QCheckBox(text, area);
-          else if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) w = new QRadioButton(text, area);
-          else w = new QPushButton(text, area);
-        }
-      }
-      QRect r = places[i];
-      if (item.cls == ControlClass::ComboBox) r.setHeight(places[1].height());
-      w->setGeometry(r);
-    }
-    screen.show();
-    (void)screen.grab();
-    ms = Ms(Clock::now() - start);
-  }
+  std::unique_ptr<QWidget> screen = OpenPlainDialog(places);
+  double ms = Ms(Clock::now() - start);
+  screen.reset();
   return ms;
 }
 
@@ -141,7 +168,7 @@ int main() {
 
   // Side by side, alternating, so both meet the same load; the first round
   // of each pays for fonts and styles.
-  const int kRounds = getenv("ROUNDS") ? atoi(getenv("ROUNDS")) : 200;
+  const int kRounds = std::max(1, getenv("ROUNDS") ? atoi(getenv("ROUNDS")) : 200);
   std::vector<double> framework, plain;
   double firstFramework = FrameworkDialog(driver);
   double firstPlain = PlainQtDialog(places);
@@ -149,12 +176,17 @@ int main() {
     framework.push_back(FrameworkDialog(driver));
     plain.push_back(PlainQtDialog(places));
   }
+  std::vector<double> ratios;
+  for (size_t i = 0; i < framework.size(); ++i) ratios.push_back(framework[i] / plain[i]);
   double f = Median(framework), p = Median(plain);
-  std::printf("dialog of %zu controls, template to first paint: median %.3f ms (first %.2f ms, best %.3f ms)\n",
-              std::size(kItems), f, firstFramework, *std::min_element(framework.begin(), framework.end()));
+  std::printf("dialog of %zu controls, template to first paint (medians of %d alternating rounds):\n",
+              std::size(kItems), kRounds);
+  std::printf("  ours, through the framework:   median %.3f ms (first %.2f ms, best %.3f ms)\n", f, firstFramework,
+              *std::min_element(framework.begin(), framework.end()));
   std::printf("  floor, the same dialog in plain Qt Widgets: median %.3f ms (first %.2f ms, best %.3f ms)\n", p,
               firstPlain, *std::min_element(plain.begin(), plain.end()));
-  std::printf("  ratio to the floor: %.2f (goal at most 1.5)\n", f / p);
+  std::printf("  ratio to the floor: %.2f of the medians, %.2f median of each round's (goal at most 1.5)\n", f / p,
+              Median(ratios));
 
   // 10,000 posts, from the user-interface thread and from a worker.
   Counter counter;

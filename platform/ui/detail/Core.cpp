@@ -633,12 +633,18 @@ void RouteResize(WindowImpl* impl, const std::function<void()>& toolkitDefault) 
   Core::Get().Dispatch(impl, WM_SIZE, SIZE_RESTORED, MakeLParam(s.width(), s.height()));
 }
 
-void PresentBacking(WindowImpl* impl, QWidget* w, const QRect& area) {
+void PresentBacking(WindowImpl* impl, QWidget* w, const QRegion& area) {
   if (impl->backing.IsEmpty()) return;
   QImage view(impl->backing.Bits(), impl->backing.Width(), impl->backing.Height(), impl->backing.Stride(),
               QImage::Format_RGB32);
   QPainter p(w);
-  p.drawImage(area, view, area);
+  // One plain copy per rectangle of the area: a blit through a clip of many
+  // rectangles (the window around its controls) goes span by span, which
+  // the toolkit hands to its thread pool and waits for.
+  for (const QRect& r : area) {
+    p.setClipRect(r);
+    p.drawImage(r.topLeft(), view, r);
+  }
 }
 
 void RoutePaint(WindowImpl* impl, QWidget* w, QPaintEvent* e, const std::function<void()>& toolkitDefault) {
@@ -654,7 +660,7 @@ void RoutePaint(WindowImpl* impl, QWidget* w, QPaintEvent* e, const std::functio
   impl->paint = &ctx;
   Core::Get().Dispatch(impl, WM_PAINT, 0, 0, toolkitDefault);
   impl->paint = outer;
-  if (ctx.painted) PresentBacking(impl, w, r);
+  if (ctx.painted) PresentBacking(impl, w, e->region());
 }
 
 void NotifyParentCommand(WindowImpl* impl, uint32_t code) {
@@ -708,7 +714,7 @@ void PlainWidget::paintEvent(QPaintEvent* e) {
     Core::Get().Dispatch(impl, WM_PAINT, 0, 0);
     impl->paint = outer;
   }
-  if (impl->alive) PresentBacking(impl, this, e->rect());
+  if (impl->alive) PresentBacking(impl, this, e->region());
 }
 
 void PlainWidget::mousePressEvent(QMouseEvent* e) {

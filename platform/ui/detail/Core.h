@@ -272,7 +272,7 @@ void RoutePaint(WindowImpl* impl, QWidget* w, QPaintEvent* e, const std::functio
 // has none of that size.
 void EnsureBacking(WindowImpl* impl);
 // Shows part of a plain window's picture.
-void PresentBacking(WindowImpl* impl, QWidget* w, const QRect& area);
+void PresentBacking(WindowImpl* impl, QWidget* w, const QRegion& area);
 // Sends a control notification to the control's parent.
 void NotifyParentCommand(WindowImpl* impl, uint32_t code);
 LRESULT NotifyParent(WindowImpl* impl, NMHDR& header);
