@@ -245,10 +245,23 @@ void CSMSListCtrl::Resort() {
     }
     return (ascending ? c : -c) < 0;
   });
-  std::vector<Row> rows;
-  rows.reserve(m_rows.size());
-  for (int from : order) rows.push_back(std::move(m_rows[static_cast<size_t>(from)]));
-  m_rows = std::move(rows);
+  // Row i takes the row that was at order[i], moved round each cycle in
+  // place: a second set of rows would be as many fresh pages again.
+  std::vector<bool> placed(m_rows.size());
+  for (size_t start = 0; start < m_rows.size(); ++start) {
+    if (placed[start]) continue;
+    Row held = std::move(m_rows[start]);
+    for (size_t at = start;;) {
+      size_t from = static_cast<size_t>(order[at]);
+      placed[at] = true;
+      if (from == start) {
+        m_rows[at] = std::move(held);
+        break;
+      }
+      m_rows[at] = std::move(m_rows[from]);
+      at = from;
+    }
+  }
   m_rowOf.clear();
   ReorderItems(order);
 }
