@@ -164,6 +164,9 @@ void CSMSListCtrl::Fill(int folder) {
   if (m_pOwner && m_bParty) m_pOwner->PrepareNames();
   m_filledAt = platform::Clock::Now();
   if (m_pStore) {
+    // At most every message: grown by doubling, the rows would be copied
+    // and their pages faulted twice over.
+    m_rows.reserve(m_pStore->Count());
     m_pStore->BeginFolder(folder);
     while (CSmsMessage* m = m_pStore->NextInFolder()) {
       m_rows.emplace_back();
@@ -194,12 +197,13 @@ void CSMSListCtrl::Draw(Row& row) {
   if (!row.message) return;
   CSmsMessage& m = *row.message;
   row.image = m.IsNew() ? 0 : 1;
-  row.texts[0] = Preview(ShownText(m).c_str());
+  auto& texts = *(row.texts = std::make_unique<std::array<WString, 3>>());
+  texts[0] = Preview(ShownText(m).c_str());
   if (!m_bParty) return;
   WString number = ShownNumber(m, m_nFolder), name;
   if (!m_pOwner || !m_pOwner->FindName(number.c_str(), name) || name.empty()) name = number;
-  row.texts[1] = std::move(name);
-  row.texts[2] = DateText(row.stamp, m_filledAt);
+  texts[1] = std::move(name);
+  texts[2] = DateText(row.stamp, m_filledAt);
 }
 
 void CSMSListCtrl::OnGetDispInfo(ui::LVITEM& item) {
@@ -209,7 +213,7 @@ void CSMSListCtrl::OnGetDispInfo(ui::LVITEM& item) {
   if (item.mask & ui::LVIF_IMAGE) item.iImage = item.iSubItem == 0 ? row.image : -1;
   if ((item.mask & ui::LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
     WString none;
-    const WString& text = item.iSubItem >= 0 && item.iSubItem < 3 ? row.texts[item.iSubItem] : none;
+    const WString& text = row.texts && item.iSubItem >= 0 && item.iSubItem < 3 ? (*row.texts)[item.iSubItem] : none;
     platform::CopyText(item.pszText, static_cast<size_t>(item.cchTextMax), text);
   }
 }
@@ -219,17 +223,45 @@ void CSMSListCtrl::Resort() {
   bool ascending = m_nSortColumn >= 0 ? m_bAscending != 0 : false;
   std::vector<int> order(m_rows.size());
   std::iota(order.begin(), order.end(), 0);
+  // Dates are taken once: read at every comparison, thousands of messages
+  // are read again and again from all over memory.
+  const bool byDate = column != 0 && column != 1;
+  std::vector<int64_t> minutes;
+  if (byDate) {
+    minutes.resize(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+      if (CSmsMessage* m = m_rows[i].message) minutes[i] = MinuteStamp(m->m_record.timeStamp);
+  }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     CSmsMessage* x = m_rows[static_cast<size_t>(a)].message;
     CSmsMessage* y = m_rows[static_cast<size_t>(b)].message;
     if (!x || !y) return x && !y;  // rows whose message went, last
-    int c = Compare(*x, *y, column, m_nFolder);
+    int c = 0;
+    if (!byDate) {
+      c = Compare(*x, *y, column, m_nFolder);
+    } else {
+      int64_t d = minutes[static_cast<size_t>(a)] - minutes[static_cast<size_t>(b)];
+      c = d < 0 ? -1 : d > 0 ? 1 : 0;
+    }
     return (ascending ? c : -c) < 0;
   });
-  std::vector<Row> rows;
-  rows.reserve(m_rows.size());
-  for (int from : order) rows.push_back(std::move(m_rows[static_cast<size_t>(from)]));
-  m_rows = std::move(rows);
+  // Row i takes the row that was at order[i], moved round each cycle in
+  // place: a second set of rows would be as many fresh pages again.
+  std::vector<bool> placed(m_rows.size());
+  for (size_t start = 0; start < m_rows.size(); ++start) {
+    if (placed[start]) continue;
+    Row held = std::move(m_rows[start]);
+    for (size_t at = start;;) {
+      size_t from = static_cast<size_t>(order[at]);
+      placed[at] = true;
+      if (from == start) {
+        m_rows[at] = std::move(held);
+        break;
+      }
+      m_rows[at] = std::move(m_rows[from]);
+      at = from;
+    }
+  }
   m_rowOf.clear();
   ReorderItems(order);
 }

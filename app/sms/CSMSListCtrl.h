@@ -4,7 +4,9 @@
 // counts as read once the user moves the selection off it. The list is
 // virtual: a folder of thousands of messages is filled with their pointers,
 // and only the rows drawn decode their text and look up their names.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -81,10 +83,11 @@ class CSMSListCtrl : public CStylusListCtrl {
     // As filled: a job's worker may restamp the message meanwhile.
     SmsTimeStamp stamp{};
     // What the row showed when first drawn, kept as an ordinary list row
-    // keeps its texts until the next fill.
+    // keeps its texts until the next fill. Only drawn rows hold texts, so a
+    // folder of thousands fills small rows.
     bool drawn = false;
     int image = -1;
-    platform::WString texts[3];
+    std::unique_ptr<std::array<platform::WString, 3>> texts;
   };
   void OnItemChanged(const ui::NMLISTVIEW& change);
   void OnGetDispInfo(ui::LVITEM& item);

@@ -664,34 +664,72 @@ void CSmsStore::Serialize(std::vector<uint8_t>& out) const {
   }
 }
 
+bool CSmsStore::LayoutOf(const uint8_t* head, size_t headSize, uint64_t size, FileLayout* layout) {
+  layout->version = 0;
+  layout->offset = 0;
+  if (headSize >= kHeaderSize && std::equal(std::begin(kFileMarker), std::end(kFileMarker), head)) {
+    layout->version = head[8];
+    if (layout->version < 1 || layout->version > kFileVersion) return false;
+    layout->offset = kHeaderSize;
+  }
+  layout->recordSize = layout->version < 2 ? CSmsMessage::kOldFileRecordSize : CSmsMessage::kFileRecordSize;
+  layout->records = (size - layout->offset) / layout->recordSize;
+  return (size - layout->offset) % layout->recordSize == 0;
+}
+
+bool CSmsStore::ParseRecords(const uint8_t* bytes, size_t size, uint8_t version,
+                             std::vector<std::unique_ptr<CSmsMessage>>& out) {
+  for (const uint8_t* p = bytes; p < bytes + size;) {
+    if (p[4] || p[5] || p[6]) return false;
+    uint8_t record[kSmsRecordSize] = {};
+    if (version == 0)
+      CSmsMessage::MapVersion0Body(p + 7, record);
+    else
+      std::memcpy(record, p + 7, version == 1 ? static_cast<size_t>(CSmsMessage::kOldBodySize) : kSmsRecordSize);
+    if (!CSmsMessage::IsSoundRecord(record)) return false;
+    CSmsMessage* m = CSmsMessage::FromFileRecord(&p, nullptr, version);
+    if (!m) return false;
+    out.emplace_back(m);
+  }
+  return true;
+}
+
 bool CSmsStore::ParseMessageFile(const uint8_t* bytes, size_t size, std::vector<std::unique_ptr<CSmsMessage>>& out,
                                  uint8_t* version) {
   out.clear();
-  uint8_t v = 0;
-  size_t offset = 0;
-  if (size >= kHeaderSize && std::equal(std::begin(kFileMarker), std::end(kFileMarker), bytes)) {
-    v = bytes[8];
-    if (v < 1 || v > kFileVersion) return false;
-    offset = kHeaderSize;
-  }
-  const size_t recordSize = v < 2 ? CSmsMessage::kOldFileRecordSize : CSmsMessage::kFileRecordSize;
-  if ((size - offset) % recordSize != 0) return false;
+  FileLayout layout;
+  if (!LayoutOf(bytes, size, size, &layout)) return false;
   std::vector<std::unique_ptr<CSmsMessage>> messages;
-  messages.reserve((size - offset) / recordSize);
-  for (const uint8_t* p = bytes + offset; p < bytes + size;) {
-    if (p[4] || p[5] || p[6]) return false;
-    uint8_t record[kSmsRecordSize] = {};
-    if (v == 0)
-      CSmsMessage::MapVersion0Body(p + 7, record);
-    else
-      std::memcpy(record, p + 7, v == 1 ? static_cast<size_t>(CSmsMessage::kOldBodySize) : kSmsRecordSize);
-    if (!CSmsMessage::IsSoundRecord(record)) return false;
-    CSmsMessage* m = CSmsMessage::FromFileRecord(&p, nullptr, v);
-    if (!m) return false;
-    messages.emplace_back(m);
+  messages.reserve(layout.records);
+  if (!ParseRecords(bytes + layout.offset, size - layout.offset, layout.version, messages)) return false;
+  out = std::move(messages);
+  if (version) *version = layout.version;
+  return true;
+}
+
+bool CSmsStore::ReadMessageFile(const std::string& hostPath, std::vector<std::unique_ptr<CSmsMessage>>& out,
+                                uint8_t* version) {
+  out.clear();
+  platform::FileReader file;
+  if (!file.Open(hostPath)) return false;
+  uint8_t head[kHeaderSize];
+  const size_t headSize = static_cast<size_t>(std::min<uint64_t>(file.Size(), kHeaderSize));
+  FileLayout layout;
+  if (!file.Read(head, headSize) || !LayoutOf(head, headSize, file.Size(), &layout) || !file.Seek(layout.offset))
+    return false;
+  // Pieces of whole records; the messages themselves are all that stays.
+  constexpr size_t kPieceRecords = 128;
+  std::vector<uint8_t> piece(kPieceRecords * layout.recordSize);
+  std::vector<std::unique_ptr<CSmsMessage>> messages;
+  messages.reserve(layout.records);
+  for (uint64_t left = layout.records; left > 0;) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kPieceRecords));
+    const size_t bytes = count * layout.recordSize;
+    if (!file.Read(piece.data(), bytes) || !ParseRecords(piece.data(), bytes, layout.version, messages)) return false;
+    left -= count;
   }
   out = std::move(messages);
-  if (version) *version = v;
+  if (version) *version = layout.version;
   return true;
 }
 
@@ -701,7 +739,6 @@ bool CSmsStore::Load(const char16_t* path) {
   auto host = HostPath(paths.messages);
   // A save killed in the last run left its copy beside the messages.
   if (host) platform::RemoveStaleTemporaries(std::filesystem::path(*host).parent_path().string());
-  std::vector<uint8_t> bytes;
   // Messages filed before the load (imports) keep the store dirty.
   const int32_t dirtyBefore = m_bDirty;
   std::error_code missing;
@@ -717,16 +754,12 @@ bool CSmsStore::Load(const char16_t* path) {
     m_bDirty = dirtyBefore;
     return true;
   }
-  if (!host || !platform::ReadWholeFile(*host, bytes)) {
-    // A file that exists but cannot be read is not written over either.
-    if (host) m_refusedFile = *host;
-    if (m_pFolders) m_pFolders->Load(paths.folders, false);
-    return false;
-  }
   std::vector<std::unique_ptr<CSmsMessage>> messages;
   uint8_t version = 0;
-  if (!ParseMessageFile(bytes.data(), bytes.size(), messages, &version)) {
-    m_refusedFile = *host;
+  if (!host || !ReadMessageFile(*host, messages, &version)) {
+    // A file that exists but cannot be read, or is no message file, is not
+    // written over either.
+    if (host) m_refusedFile = *host;
     if (m_pFolders) m_pFolders->Load(paths.folders, false);
     return false;
   }

@@ -194,6 +194,21 @@ class CSmsStore : public CPhoneClient {
   };
   using Position = MessageList::iterator;
 
+  // Where a message file's records lie, told by its first bytes and size.
+  struct FileLayout {
+    uint8_t version = 0;
+    size_t offset = 0, recordSize = 0;
+    uint64_t records = 0;
+  };
+  // False for an unknown version or a size that is not whole records.
+  static bool LayoutOf(const uint8_t* head, size_t headSize, uint64_t size, FileLayout* layout);
+  // Appends the messages of whole records; false at a damaged one.
+  static bool ParseRecords(const uint8_t* bytes, size_t size, uint8_t version,
+                           std::vector<std::unique_ptr<CSmsMessage>>& out);
+  // ParseMessageFile on a file read piece by piece: its bytes are never held
+  // whole (they would cost as many page faults as the messages).
+  static bool ReadMessageFile(const std::string& hostPath, std::vector<std::unique_ptr<CSmsMessage>>& out,
+                              uint8_t* version);
   static std::string PartyOf(const CSmsMessage& message);
   // The lines of text into current (a folder line moves it when folder is 0).
   int ReadTextLines(platform::WStringView text, int folder, int& current, CSmsFolderTable& folders);

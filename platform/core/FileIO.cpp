@@ -190,6 +190,41 @@ bool ReadUpTo(const std::string& hostPath, std::vector<uint8_t>& out, size_t lim
 
 }  // namespace
 
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileReader::Open(const std::string& hostPath) {
+  if (fd_ >= 0) ::close(fd_);
+  size_ = 0;
+  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool FileReader::Seek(uint64_t offset) {
+  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool FileReader::Read(void* out, size_t size) {
+  auto* at = static_cast<uint8_t*>(out);
+  while (fd_ >= 0 && size > 0) {
+    ssize_t n = ::read(fd_, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return fd_ >= 0;
+}
+
 bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize) {
   bool rest = false;
   if (!ReadUpTo(hostPath, out, maxSize, &rest)) return false;

@@ -37,6 +37,29 @@ class AtomicFile {
 // a save does not leave its copy on the disk until the next save there.
 void RemoveStaleTemporaries(const std::string& hostFolder);
 
+// A file read front to back in pieces the caller sizes, so that a large file
+// is parsed as it comes instead of held whole: a fresh buffer of its size
+// costs a page fault for every 4 KB of it.
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  [[nodiscard]] bool Open(const std::string& hostPath);
+  // The size the file had when opened.
+  uint64_t Size() const { return size_; }
+  [[nodiscard]] bool Seek(uint64_t offset);
+  // Exactly size bytes from the current place: false at a read error or
+  // when the file ends first.
+  [[nodiscard]] bool Read(void* out, size_t size);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
 [[nodiscard]] bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size, int mode = 0644);
 [[nodiscard]] bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);
 // At most maxSize bytes from the start; *whole tells whether that was all.

@@ -338,6 +338,12 @@ TEST_F(SmsStore, RefusesDamagedOrForeignFilesAndKeepsThem) {
   good.AddMessage(*Written(u"two"), 400);
   std::vector<uint8_t> v2;
   good.Serialize(v2);
+  // Damage in a record that a later piece of the read holds.
+  CSmsStore many;
+  for (int i = 0; i < 300; ++i) many.AddMessage(*Written(u"many"), 400);
+  std::vector<uint8_t> late;
+  many.Serialize(late);
+  late[9 + 491 * 299 + 7 + 65] = 9;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -348,6 +354,7 @@ TEST_F(SmsStore, RefusesDamagedOrForeignFilesAndKeepsThem) {
       {"bad header length", [&] { auto b = v2; b[9 + 7 + 72] = 1; b[9 + 7 + 76] = 40; return b; }()},
       {"bad text length", [&] { auto b = v2; b[9 + 491 + 7 + 65] = 9; return b; }()},
       {"no marker, odd size", std::vector<uint8_t>(500, 0)},
+      {"bad text length far in", late},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

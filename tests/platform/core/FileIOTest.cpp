@@ -41,6 +41,26 @@ TEST(FileIO, FailuresAreReported) {
   EXPECT_FALSE(ReadWholeFile((dir / "big").string(), bytes, 5));
 }
 
+TEST(FileIO, AReaderGivesExactPiecesAndFailsPastTheEnd) {
+  auto dir = testsupport::MakeTempDir();
+  std::string path = (dir / "pieces").string();
+  ASSERT_TRUE(WriteFileAtomically(path, "0123456789", 10));
+  FileReader file;
+  ASSERT_TRUE(file.Open(path));
+  EXPECT_EQ(file.Size(), 10u);
+  char piece[8] = {};
+  ASSERT_TRUE(file.Read(piece, 4));
+  EXPECT_EQ(std::string(piece, 4), "0123");
+  ASSERT_TRUE(file.Seek(7));
+  ASSERT_TRUE(file.Read(piece, 2));
+  EXPECT_EQ(std::string(piece, 2), "78");
+  EXPECT_FALSE(file.Read(piece, 2));  // one byte left
+  FileReader none;
+  EXPECT_FALSE(none.Open((dir / "missing").string()));
+  EXPECT_FALSE(none.Read(piece, 1));
+  EXPECT_FALSE(none.Open(dir.string()));  // a folder is no file
+}
+
 namespace {
 
 std::vector<std::string> FolderNames(const fs::path& dir) {
