@@ -1,5 +1,6 @@
 #include "app/phonebook/COutlookExchange.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/common/COutlookContact.h"
@@ -41,8 +42,15 @@ int FieldOfKind(int32_t kind) {
 
 
 void PutText(std::vector<uint8_t>& out, const WString& t) {
-  std::string u = platform::Utf16ToUtf8(t);
   uint8_t n[4];
+  // ASCII, nearly every text, is its own UTF-8.
+  if (std::all_of(t.begin(), t.end(), [](char16_t c) { return c < 0x80; })) {
+    platform::PutLE32(n, static_cast<uint32_t>(t.size()));
+    out.insert(out.end(), n, n + 4);
+    for (char16_t c : t) out.push_back(static_cast<uint8_t>(c));
+    return;
+  }
+  std::string u = platform::Utf16ToUtf8(t);
   platform::PutLE32(n, static_cast<uint32_t>(u.size()));
   out.insert(out.end(), n, n + 4);
   out.insert(out.end(), u.begin(), u.end());

@@ -566,8 +566,8 @@ void RecordLevel(Exchange& state, int32_t oid, const CPhonebookItem& item, const
   for (int f = 0; f < Exchange::kFields; ++f) {
     if (!mine.v[f] || !theirs.v[f] || !Exchange::Same(f, *mine.v[f], *theirs.v[f])) continue;
     pair.known[f] = true;
-    pair.entry[f] = *mine.v[f];
-    pair.contact[f] = *theirs.v[f];
+    pair.entry[f] = std::move(*mine.v[f]);
+    pair.contact[f] = std::move(*theirs.v[f]);
   }
 }
 

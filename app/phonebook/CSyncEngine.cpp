@@ -1,5 +1,7 @@
 #include "app/phonebook/CSyncEngine.h"
 
+#include <unordered_map>
+
 #include "app/phonebook/CPhonebookEntry.h"
 
 using platform::WString;
@@ -416,12 +418,16 @@ bool CSyncEngine::SyncIrmc() {
 
 bool CSyncEngine::SyncIrmcTwoWay() {
   ResetTouched();
-  std::map<WString, CLocalItem*> byLuid;
+  const std::vector<CLocalItem*> items = LocalItems();
+  // Hashed: a tree of tens of thousands of LUID strings costs a chain of
+  // cache misses per card.
+  std::unordered_map<WString, CLocalItem*> byLuid;
+  byLuid.reserve(items.size());
   std::multimap<WString, CLocalItem*> unlinked;  // live items without LUID, by name
-  for (CLocalItem* item : LocalItems()) {
+  for (CLocalItem* item : items) {
     LuidKey key = LuidOf(item);
     if (!key.text.empty()) {
-      byLuid.emplace(key.text, item);
+      byLuid.emplace(std::move(key.text), item);
     } else if (!Flag(item, ITEM_DELETED)) {
       CPhonebookEntryEx e;
       item->ToEntry(&e);
@@ -544,9 +550,11 @@ void CSyncEngine::PushPending() {
       }
     }
     std::vector<CLocalItem*> items = LocalItems();
+    // By location only: LUID objects hold no location.
     std::set<int32_t> liveIds;
-    for (CLocalItem* l : items)
-      if (!Flag(l, ITEM_DELETED)) liveIds.insert(l->GetId());
+    if (m_nLevel != STORE_LUID)
+      for (CLocalItem* l : items)
+        if (!Flag(l, ITEM_DELETED)) liveIds.insert(l->GetId());
     // Entries added on the handheld outside the phone's range.
     std::vector<CLocalItem*> toPlace;
     for (CLocalItem* l : items) {

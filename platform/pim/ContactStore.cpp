@@ -44,6 +44,11 @@ class Statement {
     sqlite3_bind_text(s_, i, t.c_str(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
   }
   void Bind(int i, WStringView t) { Bind(i, platform::Utf16ToUtf8(t)); }
+  // Not copied: t outlives the statement's next step, and every use binds
+  // all its parameters again.
+  void BindKept(int i, const std::string& t) {
+    sqlite3_bind_text(s_, i, t.c_str(), static_cast<int>(t.size()), SQLITE_STATIC);
+  }
   bool Row() { return s_ && sqlite3_step(s_) == SQLITE_ROW; }
   int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
   bool Done() { return s_ && sqlite3_step(s_) == SQLITE_DONE; }
@@ -64,6 +69,17 @@ class Statement {
 };
 
 std::string Folded(WStringView s) { return platform::Utf16ToUtf8(platform::ToLower(s)); }
+
+// The same from the value's UTF-8 as well: ASCII text, nearly every value,
+// folds byte by byte.
+std::string Folded(const std::string& utf8, WStringView s) {
+  std::string out(utf8);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return Folded(s);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return out;
+}
 
 uint64_t FileTimeNow() {
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -245,7 +261,9 @@ bool ContactStore::Open(const std::string& path) {
     openError_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
     if (int e = db_ ? sqlite3_system_errno(db_) : 0; e != 0) openError_ += std::string(" (") + std::strerror(e) + ")";
   };
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  // Every use of the connection holds m_, so SQLite's own lock of it would
+  // only be taken on top.
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     noteError();
     platform::DebugOutput("contacts: cannot open " + path + ": " + openError_ + "\n");
@@ -459,10 +477,11 @@ struct ContactStore::Writer {
     return ok;
   }
   bool AddProp(Oid oid, uint32_t id, const std::string& value, WStringView text) {
+    const std::string folded = Folded(value, text);
     addProp.Bind(1, oid);
     addProp.Bind(2, static_cast<int64_t>(id));
-    addProp.Bind(3, value);
-    addProp.Bind(4, Folded(text));
+    addProp.BindKept(3, value);
+    addProp.BindKept(4, folded);
     return Run(addProp);
   }
   bool Create(const ContactItem& item, Oid oid) {
@@ -549,8 +568,9 @@ struct ContactStore::Writer {
         continue;
       }
       if (was->second == value) continue;
-      setProp.Bind(1, value);
-      setProp.Bind(2, Folded(*text));
+      const std::string folded = Folded(value, *text);
+      setProp.BindKept(1, value);
+      setProp.BindKept(2, folded);
       setProp.Bind(3, oid);
       setProp.Bind(4, static_cast<int64_t>(id));
       if (!Run(setProp)) return Outcome::Failed;

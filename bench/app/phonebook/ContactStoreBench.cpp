@@ -172,9 +172,13 @@ int main() {
     }));
     pickFloor.push_back(SqliteRead() * kPicked / kEntries);
   }
+  // A round's own ratio meets the load its two figures met; on a busy
+  // machine their median says more than the ratio of the medians.
   auto report = [](const char* what, const std::vector<double>& ms, const std::vector<double>& floor) {
-    std::printf("%-44s %8.1f ms   sqlite3 %7.1f ms   ratio %.2f\n", what, Median(ms), Median(floor),
-                Median(ms) / std::max(Median(floor), 0.001));
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ms.size(); ++i) ratios.push_back(ms[i] / std::max(floor[i], 0.001));
+    std::printf("%-44s %8.1f ms   sqlite3 %7.1f ms   ratio %.2f (median of the rounds' ratios %.2f)\n", what,
+                Median(ms), Median(floor), Median(ms) / std::max(Median(floor), 0.001), Median(ratios));
   };
   report("export of 3,000 entries (15,000 rows)", exportMs, exportFloor);
   report("Update Outlook of 3,000 edited entries", updateMs, updateFloor);

@@ -87,7 +87,7 @@ int main() {
     }
     double ours = bench::Median(luid), floor = bench::Median(location), perEntry = ours * 1000.0 / n;
     if (!firstSize) firstSize = n, firstPerEntry = perEntry;
-    std::printf("%6d entries: by LUID median %.2f ms (%.2f us per entry, %.2fx the per-entry time at %d); floor, by "
+    std::printf("%d entries: by LUID median %.2f ms (%.2f us per entry, %.2fx the per-entry time at %d); floor, by "
                 "location id: median %.2f ms (%.2f us per entry); ratio %.2f (median of the rounds' ratios %.2f)\n",
                 n, ours, perEntry, perEntry / firstPerEntry, firstSize, floor, floor * 1000.0 / n, ours / floor,
                 bench::Median(ratios));
