@@ -199,8 +199,10 @@ const char16_t* FilteredName(CPhonebookEntryEx& e) {
 
 bool StartsWithNoCase(const char16_t* text, WStringView prefix) {
   if (!text) return false;
-  WStringView name(text);
-  return name.size() >= prefix.size() && platform::CompareNoCase(name.substr(0, prefix.size()), prefix) == 0;
+  // Only as far as the prefix: the rest of the name is not measured.
+  size_t n = 0;
+  while (n < prefix.size() && text[n]) ++n;
+  return n == prefix.size() && platform::CompareNoCase(WStringView(text, n), prefix) == 0;
 }
 
 }  // namespace
@@ -219,9 +221,15 @@ bool CPhonebookDoc::CanNarrowIndex(WStringView filter) const {
 // build kept, in the same order: those rows are filtered again instead of
 // the whole store walked and sorted. What the index holds must be what a
 // whole build gives; an order that no longer holds (a shown number chosen
-// since, say) makes it build whole.
+// or a name changed since, say) makes it build whole. Each kept row's
+// current name is read once, for the filter and for the order against the
+// row kept before it.
 bool CPhonebookDoc::NarrowIndex(WStringView filter) {
   const char16_t first = platform::FoldCase(filter[0]);
+  const int32_t kind = m_nSortKind;
+  const bool byName = kind == SORT_NAME_UP || kind == SORT_NAME_DOWN;
+  const bool storeOrder = TiesInStoreOrder(kind);
+  const char16_t* lastName = nullptr;
   size_t kept = 0;
   for (size_t i = 0; i < m_index.size(); ++i) {
     CPhonebookItem* item = m_index[i];
@@ -229,9 +237,17 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
     // most rows without reading them.
     char16_t initial = m_indexInitials[i];
     if (initial != first) continue;
-    CPhonebookEntryEx& e = item->m_entry;
-    if (!StartsWithNoCase(FilteredName(e), filter)) continue;
-    if (e.GetMemory() != MEMORY_CONTACT_LIST) e.GetDisplayName(NAME_ORDER_CURRENT);
+    const char16_t* name = FilteredName(item->m_entry);
+    if (!StartsWithNoCase(name, filter)) continue;
+    if (kept > 0) {
+      // The name the sort reads is the one just matched; both start with
+      // the filter, so they are compared after it.
+      int order = byName ? platform::CompareNoCase(WStringView(lastName + filter.size()), WStringView(name + filter.size()))
+                         : SortCompare(kind, m_index[kept - 1], item);
+      if (kind == SORT_NAME_DOWN) order = -order;
+      if (order > 0 || (order == 0 && (m_indexPositions[kept - 1] < m_indexPositions[i]) != storeOrder)) return false;
+    }
+    lastName = name;
     m_index[kept] = item;
     m_indexPositions[kept] = m_indexPositions[i];
     m_indexInitials[kept] = initial;
@@ -240,11 +256,6 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
   m_index.resize(kept);
   m_indexPositions.resize(kept);
   m_indexInitials.resize(kept);
-  const bool storeOrder = TiesInStoreOrder(m_nSortKind);
-  for (size_t i = 1; i < kept; ++i) {
-    int order = SortCompare(m_nSortKind, m_index[i - 1], m_index[i]);
-    if (order > 0 || (order == 0 && (m_indexPositions[i - 1] < m_indexPositions[i]) != storeOrder)) return false;
-  }
   return true;
 }
 

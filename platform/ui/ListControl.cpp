@@ -120,6 +120,13 @@ class ListModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(st_->columns.size()));
   }
+  // The view lays out every row on each reset and asks these for each: they
+  // answer without the model's virtual round trips (a flat list).
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+    if (parent.isValid() || row < 0 || column < 0 || row >= st_->Count() || column >= columnCount()) return {};
+    return createIndex(row, column);
+  }
+  bool hasChildren(const QModelIndex& parent) const override { return !parent.isValid() && st_->Count() > 0; }
 
   QVariant data(const QModelIndex& index, int role) const override {
     int row = index.row(), col = index.column();
@@ -174,7 +181,7 @@ class ListModel : public QAbstractTableModel {
   }
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == 0 && st_->editLabels) f |= Qt::ItemIsEditable;
     if (index.column() == 0 && (st_->exStyle & LVS_EX_CHECKBOXES)) f |= Qt::ItemIsUserCheckable;
     return f;
