@@ -770,9 +770,19 @@ void ListControl::SetItemCount(int count) {
   ListState* st = StateOf(this);
   if (!st) return;
   if (!st->ownerData) return;
+  count = std::max(0, count);
   st->quiet = true;
-  st->virtualCount = std::max(0, count);
-  st->model->Reset();
+  if (count == st->virtualCount && st->editingRow < 0) {
+    // As many rows as before (a refill that keeps the count): the rows'
+    // states go as with a reset, but the view keeps its layout of every row,
+    // whose places and heights are the same; their texts are asked again
+    // when they are painted.
+    st->view->selectionModel()->clear();
+    st->view->viewport()->update();
+  } else {
+    st->virtualCount = count;
+    st->model->Reset();
+  }
   st->lastStates.assign(static_cast<size_t>(st->virtualCount), 0);
   st->quiet = false;
   if (st->selectionMark >= st->virtualCount) st->selectionMark = -1;
