@@ -99,7 +99,7 @@ void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
     size_t i = static_cast<size_t>(at - m_index.begin());
     m_index.erase(at);
     m_indexPositions.erase(m_indexPositions.begin() + static_cast<std::ptrdiff_t>(i));
-    m_indexInitials.erase(m_indexInitials.begin() + static_cast<std::ptrdiff_t>(i));
+    m_indexMarks.erase(m_indexMarks.begin() + static_cast<std::ptrdiff_t>(i));
   }
   m_pLocal->RemoveItem(item);
 }
@@ -113,7 +113,7 @@ void CPhonebookDoc::SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32
 void CPhonebookDoc::Clear() {
   m_index.clear();
   m_indexPositions.clear();
-  m_indexInitials.clear();
+  m_indexMarks.clear();
   m_pLocal->DeleteAll();
 }
 
@@ -193,8 +193,8 @@ bool TiesInStoreOrder(int32_t kind) {
 
 // The name a filter is matched against: outside the contact list the
 // display name is the name itself.
-const char16_t* FilteredName(CPhonebookEntryEx& e) {
-  return e.GetMemory() == MEMORY_CONTACT_LIST ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.GetName();
+const char16_t* FilteredName(CPhonebookEntryEx& e, bool joined) {
+  return joined ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.GetName();
 }
 
 bool StartsWithNoCase(const char16_t* text, WStringView prefix) {
@@ -234,10 +234,11 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
   for (size_t i = 0; i < m_index.size(); ++i) {
     CPhonebookItem* item = m_index[i];
     // The initial of the name at the last build (case folded) passes over
-    // most rows without reading them.
-    char16_t initial = m_indexInitials[i];
-    if (initial != first) continue;
-    const char16_t* name = FilteredName(item->m_entry);
+    // most rows without reading them; which name the filter reads is the
+    // last build's too, as are the media and group the rows passed.
+    const IndexMark mark = m_indexMarks[i];
+    if (mark.initial != first) continue;
+    const char16_t* name = FilteredName(item->m_entry, mark.joined);
     if (!StartsWithNoCase(name, filter)) continue;
     if (kept > 0) {
       // The name the sort reads is the one just matched; both start with
@@ -250,18 +251,20 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
     lastName = name;
     m_index[kept] = item;
     m_indexPositions[kept] = m_indexPositions[i];
-    m_indexInitials[kept] = initial;
+    m_indexMarks[kept] = mark;
     ++kept;
   }
   m_index.resize(kept);
   m_indexPositions.resize(kept);
-  m_indexInitials.resize(kept);
+  m_indexMarks.resize(kept);
   return true;
 }
 
 int CPhonebookDoc::BuildIndex() {
   const WStringView filter = m_pNameFilter ? WStringView(m_pNameFilter) : WStringView();
-  if (!CanNarrowIndex(filter) || !NarrowIndex(filter)) BuildWholeIndex(filter);
+  const size_t before = m_index.size();
+  const bool narrowed = CanNarrowIndex(filter) && NarrowIndex(filter);
+  if (!narrowed) BuildWholeIndex(filter);
   IndexBuild& b = m_lastBuild;
   b.valid = true;
   b.filter.assign(filter.data(), filter.size());
@@ -272,8 +275,11 @@ int CPhonebookDoc::BuildIndex() {
   b.count = m_pLocal->Count();
   b.removals = m_pLocal->RemovalCount();
   b.edits = m_nEdits.load();
+  // A narrowing that kept every row leaves the chain as the last build
+  // linked it: its items are not written again.
   auto& v = m_index;
-  for (size_t i = 0; i < v.size(); ++i) v[i]->m_pNext = i + 1 < v.size() ? v[i + 1] : nullptr;
+  if (!narrowed || v.size() != before)
+    for (size_t i = 0; i < v.size(); ++i) v[i]->m_pNext = i + 1 < v.size() ? v[i + 1] : nullptr;
   return GetCount();
 }
 
@@ -282,7 +288,7 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   struct Kept {
     CPhonebookItem* item;
     uint32_t position;
-    char16_t initial;
+    IndexMark mark;
   };
   std::vector<Kept> kept;
   uint32_t position = 0;
@@ -299,10 +305,10 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
     // Only a kept item's display name is cached again (the sort reads it),
     // not all of them on every typed key.
     const bool joined = e.GetMemory() == MEMORY_CONTACT_LIST;
-    const char16_t* shown = FilteredName(e);
+    const char16_t* shown = FilteredName(e, joined);
     if (m_pNameFilter && !StartsWithNoCase(shown, filter)) continue;
     if (!joined) e.GetDisplayName(NAME_ORDER_CURRENT);
-    kept.push_back({item, position, shown && *shown ? platform::FoldCase(*shown) : u'\0'});
+    kept.push_back({item, position, {shown && *shown ? platform::FoldCase(*shown) : u'\0', joined}});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
@@ -314,14 +320,14 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
                      [kind](const Kept& a, const Kept& b) { return SortCompare(kind, a.item, b.item) < 0; });
   m_index.clear();
   m_indexPositions.clear();
-  m_indexInitials.clear();
+  m_indexMarks.clear();
   m_index.reserve(kept.size());
   m_indexPositions.reserve(kept.size());
-  m_indexInitials.reserve(kept.size());
+  m_indexMarks.reserve(kept.size());
   for (const Kept& k : kept) {
     m_index.push_back(k.item);
     m_indexPositions.push_back(k.position);
-    m_indexInitials.push_back(k.initial);
+    m_indexMarks.push_back(k.mark);
   }
 }
 
