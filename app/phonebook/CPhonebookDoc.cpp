@@ -194,7 +194,9 @@ bool TiesInStoreOrder(int32_t kind) {
 // The name a filter is matched against: outside the contact list the
 // display name is the name itself.
 const char16_t* FilteredName(CPhonebookEntryEx& e, bool joined) {
-  return joined ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.GetName();
+  // An item's entry is its own object, whose GetName is the base's: called
+  // directly, the narrowing's walk does not load each entry's vtable.
+  return joined ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.CPhonebookEntry::GetName();
 }
 
 bool StartsWithNoCase(const char16_t* text, WStringView prefix) {
