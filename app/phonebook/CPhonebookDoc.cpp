@@ -99,7 +99,7 @@ void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
     size_t i = static_cast<size_t>(at - m_index.begin());
     m_index.erase(at);
     m_indexPositions.erase(m_indexPositions.begin() + static_cast<std::ptrdiff_t>(i));
-    m_indexInitials.erase(m_indexInitials.begin() + static_cast<std::ptrdiff_t>(i));
+    m_indexMarks.erase(m_indexMarks.begin() + static_cast<std::ptrdiff_t>(i));
   }
   m_pLocal->RemoveItem(item);
 }
@@ -113,7 +113,7 @@ void CPhonebookDoc::SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32
 void CPhonebookDoc::Clear() {
   m_index.clear();
   m_indexPositions.clear();
-  m_indexInitials.clear();
+  m_indexMarks.clear();
   m_pLocal->DeleteAll();
 }
 
@@ -193,14 +193,18 @@ bool TiesInStoreOrder(int32_t kind) {
 
 // The name a filter is matched against: outside the contact list the
 // display name is the name itself.
-const char16_t* FilteredName(CPhonebookEntryEx& e) {
-  return e.GetMemory() == MEMORY_CONTACT_LIST ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.GetName();
+const char16_t* FilteredName(CPhonebookEntryEx& e, bool joined) {
+  // An item's entry is its own object, whose GetName is the base's: called
+  // directly, the narrowing's walk does not load each entry's vtable.
+  return joined ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.CPhonebookEntry::GetName();
 }
 
 bool StartsWithNoCase(const char16_t* text, WStringView prefix) {
   if (!text) return false;
-  WStringView name(text);
-  return name.size() >= prefix.size() && platform::CompareNoCase(name.substr(0, prefix.size()), prefix) == 0;
+  // Only as far as the prefix: the rest of the name is not measured.
+  size_t n = 0;
+  while (n < prefix.size() && text[n]) ++n;
+  return n == prefix.size() && platform::CompareNoCase(WStringView(text, n), prefix) == 0;
 }
 
 }  // namespace
@@ -219,38 +223,50 @@ bool CPhonebookDoc::CanNarrowIndex(WStringView filter) const {
 // build kept, in the same order: those rows are filtered again instead of
 // the whole store walked and sorted. What the index holds must be what a
 // whole build gives; an order that no longer holds (a shown number chosen
-// since, say) makes it build whole.
+// or a name changed since, say) makes it build whole. Each kept row's
+// current name is read once, for the filter and for the order against the
+// row kept before it.
 bool CPhonebookDoc::NarrowIndex(WStringView filter) {
   const char16_t first = platform::FoldCase(filter[0]);
+  const int32_t kind = m_nSortKind;
+  const bool byName = kind == SORT_NAME_UP || kind == SORT_NAME_DOWN;
+  const bool storeOrder = TiesInStoreOrder(kind);
+  const char16_t* lastName = nullptr;
   size_t kept = 0;
   for (size_t i = 0; i < m_index.size(); ++i) {
     CPhonebookItem* item = m_index[i];
     // The initial of the name at the last build (case folded) passes over
-    // most rows without reading them.
-    char16_t initial = m_indexInitials[i];
-    if (initial != first) continue;
-    CPhonebookEntryEx& e = item->m_entry;
-    if (!StartsWithNoCase(FilteredName(e), filter)) continue;
-    if (e.GetMemory() != MEMORY_CONTACT_LIST) e.GetDisplayName(NAME_ORDER_CURRENT);
+    // most rows without reading them; which name the filter reads is the
+    // last build's too, as are the media and group the rows passed.
+    const IndexMark mark = m_indexMarks[i];
+    if (mark.initial != first) continue;
+    const char16_t* name = FilteredName(item->m_entry, mark.joined);
+    if (!StartsWithNoCase(name, filter)) continue;
+    if (kept > 0) {
+      // The name the sort reads is the one just matched; both start with
+      // the filter, so they are compared after it.
+      int order = byName ? platform::CompareNoCase(WStringView(lastName + filter.size()), WStringView(name + filter.size()))
+                         : SortCompare(kind, m_index[kept - 1], item);
+      if (kind == SORT_NAME_DOWN) order = -order;
+      if (order > 0 || (order == 0 && (m_indexPositions[kept - 1] < m_indexPositions[i]) != storeOrder)) return false;
+    }
+    lastName = name;
     m_index[kept] = item;
     m_indexPositions[kept] = m_indexPositions[i];
-    m_indexInitials[kept] = initial;
+    m_indexMarks[kept] = mark;
     ++kept;
   }
   m_index.resize(kept);
   m_indexPositions.resize(kept);
-  m_indexInitials.resize(kept);
-  const bool storeOrder = TiesInStoreOrder(m_nSortKind);
-  for (size_t i = 1; i < kept; ++i) {
-    int order = SortCompare(m_nSortKind, m_index[i - 1], m_index[i]);
-    if (order > 0 || (order == 0 && (m_indexPositions[i - 1] < m_indexPositions[i]) != storeOrder)) return false;
-  }
+  m_indexMarks.resize(kept);
   return true;
 }
 
 int CPhonebookDoc::BuildIndex() {
   const WStringView filter = m_pNameFilter ? WStringView(m_pNameFilter) : WStringView();
-  if (!CanNarrowIndex(filter) || !NarrowIndex(filter)) BuildWholeIndex(filter);
+  const size_t before = m_index.size();
+  const bool narrowed = CanNarrowIndex(filter) && NarrowIndex(filter);
+  if (!narrowed) BuildWholeIndex(filter);
   IndexBuild& b = m_lastBuild;
   b.valid = true;
   b.filter.assign(filter.data(), filter.size());
@@ -261,8 +277,11 @@ int CPhonebookDoc::BuildIndex() {
   b.count = m_pLocal->Count();
   b.removals = m_pLocal->RemovalCount();
   b.edits = m_nEdits.load();
+  // A narrowing that kept every row leaves the chain as the last build
+  // linked it: its items are not written again.
   auto& v = m_index;
-  for (size_t i = 0; i < v.size(); ++i) v[i]->m_pNext = i + 1 < v.size() ? v[i + 1] : nullptr;
+  if (!narrowed || v.size() != before)
+    for (size_t i = 0; i < v.size(); ++i) v[i]->m_pNext = i + 1 < v.size() ? v[i + 1] : nullptr;
   return GetCount();
 }
 
@@ -271,7 +290,7 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   struct Kept {
     CPhonebookItem* item;
     uint32_t position;
-    char16_t initial;
+    IndexMark mark;
   };
   std::vector<Kept> kept;
   uint32_t position = 0;
@@ -288,10 +307,10 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
     // Only a kept item's display name is cached again (the sort reads it),
     // not all of them on every typed key.
     const bool joined = e.GetMemory() == MEMORY_CONTACT_LIST;
-    const char16_t* shown = FilteredName(e);
+    const char16_t* shown = FilteredName(e, joined);
     if (m_pNameFilter && !StartsWithNoCase(shown, filter)) continue;
     if (!joined) e.GetDisplayName(NAME_ORDER_CURRENT);
-    kept.push_back({item, position, shown && *shown ? platform::FoldCase(*shown) : u'\0'});
+    kept.push_back({item, position, {shown && *shown ? platform::FoldCase(*shown) : u'\0', joined}});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
@@ -303,14 +322,14 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
                      [kind](const Kept& a, const Kept& b) { return SortCompare(kind, a.item, b.item) < 0; });
   m_index.clear();
   m_indexPositions.clear();
-  m_indexInitials.clear();
+  m_indexMarks.clear();
   m_index.reserve(kept.size());
   m_indexPositions.reserve(kept.size());
-  m_indexInitials.reserve(kept.size());
+  m_indexMarks.reserve(kept.size());
   for (const Kept& k : kept) {
     m_index.push_back(k.item);
     m_indexPositions.push_back(k.position);
-    m_indexInitials.push_back(k.initial);
+    m_indexMarks.push_back(k.mark);
   }
 }
 

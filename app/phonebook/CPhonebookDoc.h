@@ -230,10 +230,15 @@ class CPhonebookDoc : public CPhoneClient {
   std::set<int32_t> m_toldOutsideRange;
   std::vector<CPhonebookItem*> m_index;
   // Beside each index row: its item's place in the store at the build (the
-  // order of ties) and the first character of the name its filter read,
-  // case folded (0: no name).
+  // order of ties), and what a narrowing reads of it without touching the
+  // item: the first character of the name its filter read, case folded (0:
+  // no name), and whether that name is the joined one of a contact.
+  struct IndexMark {
+    char16_t initial = 0;
+    bool joined = false;
+  };
   std::vector<uint32_t> m_indexPositions;
-  std::vector<char16_t> m_indexInitials;
+  std::vector<IndexMark> m_indexMarks;
   // What the last BuildIndex was asked for, and the store as it stood.
   struct IndexBuild {
     bool valid = false;

@@ -234,7 +234,6 @@ void CPhonebookListCtrl::Fill(int media, platform::WStringView nameFilter, int g
   (void)media;  // the list type decides the media
   m_nameFilter = WString(nameFilter);
   m_nGroupFilter = group;
-  if (IsAlive()) SetItemCount(0);
   m_rows.clear();
   m_nRowCount = 0;
   m_checks.clear();

@@ -178,6 +178,7 @@ static inline char16_t FoldCaseFast(char16_t c) {
 int CompareNoCase(WStringView a, WStringView b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     char16_t x = FoldCaseFast(a[i]), y = FoldCaseFast(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }

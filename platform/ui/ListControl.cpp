@@ -120,6 +120,13 @@ class ListModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(st_->columns.size()));
   }
+  // The view lays out every row on each reset and asks these for each: they
+  // answer without the model's virtual round trips (a flat list).
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+    if (parent.isValid() || row < 0 || column < 0 || row >= st_->Count() || column >= columnCount()) return {};
+    return createIndex(row, column);
+  }
+  bool hasChildren(const QModelIndex& parent) const override { return !parent.isValid() && st_->Count() > 0; }
 
   QVariant data(const QModelIndex& index, int role) const override {
     int row = index.row(), col = index.column();
@@ -174,7 +181,7 @@ class ListModel : public QAbstractTableModel {
   }
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == 0 && st_->editLabels) f |= Qt::ItemIsEditable;
     if (index.column() == 0 && (st_->exStyle & LVS_EX_CHECKBOXES)) f |= Qt::ItemIsUserCheckable;
     return f;
@@ -763,9 +770,19 @@ void ListControl::SetItemCount(int count) {
   ListState* st = StateOf(this);
   if (!st) return;
   if (!st->ownerData) return;
+  count = std::max(0, count);
   st->quiet = true;
-  st->virtualCount = std::max(0, count);
-  st->model->Reset();
+  if (count == st->virtualCount && st->editingRow < 0) {
+    // As many rows as before (a refill that keeps the count): the rows'
+    // states go as with a reset, but the view keeps its layout of every row,
+    // whose places and heights are the same; their texts are asked again
+    // when they are painted.
+    st->view->selectionModel()->clear();
+    st->view->viewport()->update();
+  } else {
+    st->virtualCount = count;
+    st->model->Reset();
+  }
   st->lastStates.assign(static_cast<size_t>(st->virtualCount), 0);
   st->quiet = false;
   if (st->selectionMark >= st->virtualCount) st->selectionMark = -1;

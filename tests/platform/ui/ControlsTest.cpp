@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QTreeView>
+#include <set>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Clipboard.h"
@@ -286,6 +287,61 @@ TEST_F(ControlsTest, VirtualListAsksItsOwnerForTexts) {
   EXPECT_GE(list.GetTopIndex(), 500 - list.GetCountPerPage());
   list.SetItemCount(0);
   EXPECT_EQ(list.GetSelectedCount(), 0);
+}
+
+// A refill that keeps the number of rows leaves the list as a refill that
+// changes it does: no selection, no focus, nothing told, the owner's new
+// texts painted, the same scroll position.
+TEST_F(ControlsTest, VirtualListGivenTheSameCountIsRefilled) {
+  struct After {
+    int selected, focused, top;
+    size_t notices;
+    platform::WString text;
+    bool askedNew;
+  };
+  auto refill = [&](bool throughEmpty) {
+    ListControl list;
+    EXPECT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, Rect{0, 0, 230, 200}, &parent, 204));
+    list.InsertColumn(0, u"Name", LVCFMT_LEFT, 110);
+    int generation = 1;
+    std::set<int> askedNew;
+    parent.onNotify = [&](NMHDR* h) {
+      if (h->code != LVN_GETDISPINFO) return;
+      auto* info = reinterpret_cast<NMLVDISPINFO*>(h);
+      if (!(info->item.mask & LVIF_TEXT)) return;
+      if (generation == 2) askedNew.insert(info->item.iItem);
+      platform::WString t = platform::FormatText(u"g%d row %d", generation, info->item.iItem);
+      platform::CopyText(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), t);
+    };
+    list.SetItemCount(100);
+    list.SetItemState(40, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list.EnsureVisible(40);
+    driver.Pump();
+    EXPECT_GT(list.GetTopIndex(), 0);
+    parent.notices.clear();
+    generation = 2;
+    if (throughEmpty) list.SetItemCount(0);
+    list.SetItemCount(100);
+    askedNew.clear();
+    driver.Pump();
+    // The paint asked for the new texts of every row shown, not only of the
+    // rows whose states went (before the text read below asks).
+    const bool painted = askedNew.count(list.GetTopIndex()) > 0;
+    After a{list.GetSelectedCount(), list.GetNextItem(-1, LVNI_FOCUSED), list.GetTopIndex(),
+            NoticesOf(parent, LVN_ITEMCHANGED).size(), list.GetItemText(40, 0), painted};
+    parent.onNotify = nullptr;
+    return a;
+  };
+  After changed = refill(true), same = refill(false);
+  EXPECT_EQ(same.selected, 0);
+  EXPECT_EQ(same.focused, -1);
+  EXPECT_EQ(same.notices, 0u);
+  EXPECT_EQ(same.text, u"g2 row 40");
+  EXPECT_TRUE(same.askedNew);
+  EXPECT_EQ(same.top, changed.top);
+  EXPECT_EQ(same.selected, changed.selected);
+  EXPECT_EQ(same.focused, changed.focused);
+  EXPECT_EQ(same.notices, changed.notices);
 }
 
 namespace {
