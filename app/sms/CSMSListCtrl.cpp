@@ -174,9 +174,11 @@ void CSMSListCtrl::Fill(int folder) {
       m_rows.back().stamp = m->m_record.timeStamp;
     }
   }
+  // Sorted before the list learns its count: one reset of the view, not a
+  // second to reorder rows that have no states yet.
+  SortRows();
   SetItemCount(static_cast<int>(m_rows.size()));
   SetRedraw(true);
-  Resort();
   int count = GetItemCount();
   if (count == 0) return;
   int first = 0;
@@ -218,7 +220,9 @@ void CSMSListCtrl::OnGetDispInfo(ui::LVITEM& item) {
   }
 }
 
-void CSMSListCtrl::Resort() {
+void CSMSListCtrl::Resort() { ReorderItems(SortRows()); }
+
+std::vector<int> CSMSListCtrl::SortRows() {
   int column = m_nSortColumn >= 0 ? m_nSortColumn : 2;
   bool ascending = m_nSortColumn >= 0 ? m_bAscending != 0 : false;
   std::vector<int> order(m_rows.size());
@@ -263,7 +267,7 @@ void CSMSListCtrl::Resort() {
     }
   }
   m_rowOf.clear();
-  ReorderItems(order);
+  return order;
 }
 
 void CSMSListCtrl::OnColumnClick(int column) {

@@ -77,6 +77,8 @@ class CSMSListCtrl : public CStylusListCtrl {
   int32_t m_bDeleting = 0;
 
  private:
+  // The rows in the order of the sort column; gives where each came from.
+  std::vector<int> SortRows();
   struct Row {
     // Null once the store freed it.
     CSmsMessage* message = nullptr;
