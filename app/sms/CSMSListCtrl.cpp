@@ -195,11 +195,10 @@ void CSMSListCtrl::Fill(int folder) {
 }
 
 void CSMSListCtrl::Draw(Row& row) {
-  row.drawn = true;
+  auto& texts = *(row.texts = std::make_unique<std::array<WString, 3>>());
   if (!row.message) return;
   CSmsMessage& m = *row.message;
   row.image = m.IsNew() ? 0 : 1;
-  auto& texts = *(row.texts = std::make_unique<std::array<WString, 3>>());
   texts[0] = Preview(ShownText(m).c_str());
   if (!m_bParty) return;
   WString number = ShownNumber(m, m_nFolder), name;
@@ -211,11 +210,11 @@ void CSMSListCtrl::Draw(Row& row) {
 void CSMSListCtrl::OnGetDispInfo(ui::LVITEM& item) {
   if (item.iItem < 0 || static_cast<size_t>(item.iItem) >= m_rows.size()) return;
   Row& row = m_rows[static_cast<size_t>(item.iItem)];
-  if (!row.drawn) Draw(row);
+  if (!row.texts) Draw(row);
   if (item.mask & ui::LVIF_IMAGE) item.iImage = item.iSubItem == 0 ? row.image : -1;
   if ((item.mask & ui::LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
     WString none;
-    const WString& text = row.texts && item.iSubItem >= 0 && item.iSubItem < 3 ? (*row.texts)[item.iSubItem] : none;
+    const WString& text = item.iSubItem >= 0 && item.iSubItem < 3 ? (*row.texts)[item.iSubItem] : none;
     platform::CopyText(item.pszText, static_cast<size_t>(item.cchTextMax), text);
   }
 }

@@ -85,9 +85,8 @@ class CSMSListCtrl : public CStylusListCtrl {
     // As filled: a job's worker may restamp the message meanwhile.
     SmsTimeStamp stamp{};
     // What the row showed when first drawn, kept as an ordinary list row
-    // keeps its texts until the next fill. Only drawn rows hold texts, so a
-    // folder of thousands fills small rows.
-    bool drawn = false;
+    // keeps its texts until the next fill. Only drawn rows hold texts (null
+    // until then), so a folder of thousands fills small rows.
     int image = -1;
     std::unique_ptr<std::array<platform::WString, 3>> texts;
   };
