@@ -13,7 +13,6 @@
 #include "app/shell/UiTextHooks.h"
 #include "platform/core/Clock.h"
 #include "platform/text/CTextStore.h"
-#include "platform/ui/InputPanel.h"
 #include "tests/app/shell/FakePhone.h"
 #include "tests/platform/ui/UiTestUtil.h"
 
@@ -55,13 +54,7 @@ void DownloadFromBoastingPhone(ui::TestDriver& driver,
         ASSERT_TRUE(driver.RunUntil([&] { return dlg.m_bDownloaded != 0; }, 60000));
         rows = dlg.m_list.GetItemCount();
         status = dlg.m_status;
-        for (bool raised : {true, false}) {
-          if (snapshot.empty()) break;
-          if (raised) ui::InputPanel::Show();
-          else ui::InputPanel::Hide();
-          driver.Pump();
-          uitest::PictureOf(driver, dlg, snapshot + (raised ? "_panel_raised" : ""));
-        }
+        if (!snapshot.empty()) uitest::PicturesWithPanel(driver, dlg, snapshot);
         dlg.PressButton(ui::IDCANCEL);
       },
       [&](Phone& phone) { check(phone, rows, status); });

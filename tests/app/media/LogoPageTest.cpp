@@ -25,6 +25,7 @@
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
+#include "tests/app/shell/BarTaps.h"
 #include "tests/app/media/LogoPageFixtures.h"
 #include "tests/app/media/RingtoneFixtures.h"
 #include "tests/platform/media/DeclaredSizePictures.h"
@@ -466,9 +467,10 @@ TEST_F(LogoPage, DownloadsWhatTheSlotsHoldAndStopsAtAFailedRead) {
       EXPECT_EQ(d.GetDlgItem(CIconDownloadDlg::kSave)->IsWindowEnabled(), c.rows > 0);
       EXPECT_EQ(d.GetDlgItem(CIconDownloadDlg::kSaveAll)->IsWindowEnabled(), c.rows > 0);
       if (c.rows == 3) uitest::PictureOf(driver, d, "icon_download");
+      if (c.failAt == 1) uitest::PicturesWithPanel(driver, d, "icon_download_by_taps_failed_after_one");
       d.PressButton(ui::IDCANCEL);
     }));
-    Command(CLogoView::kDownload);
+    shelltest::TapMenuCommand(driver, *frame, CLogoView::kDownload);
     EXPECT_EQ(driver.PendingSteps(), 0u);
     sim->ClearFaults();
   }

@@ -32,6 +32,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FileDialog.h"
+#include "tests/app/shell/BarTaps.h"
 #include "tests/app/media/RingtoneFixtures.h"
 #include "tests/platform/ui/UiTestUtil.h"
 #include "tools/phonesim/PhoneSim.h"
@@ -286,9 +287,10 @@ TEST_F(RingtonePage, DownloadsWhatTheSlotsHoldAndStopsAtAFailedRead) {
                   platform::Utf8ToUtf16("Ringtone " + std::to_string(c.slots[r] + 1)));
       if (c.rows && c.slots[0] == 0) EXPECT_EQ(dlg.m_info.NotesText(), u"Notes: 2");
       if (c.rows == 3) uitest::PictureOf(driver, d, "ringtone_download");
+      if (c.failAt == 1) uitest::PicturesWithPanel(driver, d, "ringtone_download_by_taps_failed_after_one");
       d.PressButton(ui::IDCANCEL);
     }));
-    Command(CRingtoneView::kDownload);
+    shelltest::TapMenuCommand(driver, *frame, CRingtoneView::kDownload);
     EXPECT_EQ(driver.PendingSteps(), 0u);
     sim->ClearFaults();
   }

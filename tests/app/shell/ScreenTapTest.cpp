@@ -31,6 +31,7 @@
 #include "app/sms/CSenderDlg.h"
 #include "phone/CCommSettingsDlg.h"
 #include "app/sms/CSmsView.h"
+#include "tests/app/shell/BarTaps.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Registry.h"
@@ -219,21 +220,7 @@ class ScreenTap : public uitest::UiTest {
   }
 
   // Opens the bar's menu that holds command by a tap and chooses it there.
-  void TapMenuCommand(uint32_t command) {
-    CCeCommandBar2& bar = frame->CommandBar();
-    for (int i = 0; i < bar.GetButtonCount(); ++i) {
-      ui::TBBUTTON b;
-      ASSERT_TRUE(bar.GetButton(i, &b));
-      if (!(b.fsStyle & ui::TBSTYLE_DROPDOWN) || !b.menu ||
-          b.menu->GetMenuState(command, ui::MF_BYCOMMAND) == ui::kMenuItemNotFound)
-        continue;
-      driver.Expect(Step::ForMenu().Choose(command));
-      driver.TapScreen(bar, bar.ClientToScreen(bar.GetItemRect(i)).Center());
-      driver.Pump();
-      return;
-    }
-    FAIL() << "no menu holds command " << command;
-  }
+  void TapMenuCommand(uint32_t command) { shelltest::TapMenuCommand(driver, *frame, command); }
 
   std::unique_ptr<phonesim::PhoneSim> sim;
   std::unique_ptr<CKalumoApp> app;

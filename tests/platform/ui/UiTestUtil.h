@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InputPanel.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestSupport.h"
@@ -73,6 +74,17 @@ inline gdi::Bitmap PictureOf(ui::TestDriver& driver, ui::Window& window, const s
   if (!driver.SavePng(window, path)) return {};
   auto bitmap = gdi::Bitmap::FromImageData(testsupport::ReadFileBytes(path));
   return bitmap ? *bitmap : gdi::Bitmap();
+}
+
+// The window pictured with the input panel raised (<name>_panel_raised)
+// and then lowered (<name>), which it is left in.
+inline void PicturesWithPanel(ui::TestDriver& driver, ui::Window& window, const std::string& name) {
+  for (bool raised : {true, false}) {
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.Pump();
+    PictureOf(driver, window, name + (raised ? "_panel_raised" : ""));
+  }
 }
 
 // Pixels inside r (clipped to the picture) whose colour differs from c by
