@@ -2,6 +2,7 @@
 
 #include "app/common/RegistryValues.h"
 #include "drivers/core/dRegKey.h"
+#include "platform/core/Registry.h"
 #include "platform/ui/ComboBox.h"
 
 using platform::WString;
@@ -27,17 +28,32 @@ void CLastUsedNumbers::Load() {
 
 bool CLastUsedNumbers::Save() {
   if (!m_bLoaded) return false;
-  dRegKey key(m_szKey);
-  bool ok = key.isOpen();
+  platform::Registry& registry = platform::Registry::Instance();
+  std::optional<platform::Registry::KeyId> key = registry.CreateKey(m_szKey);
+  if (!key) return false;
+  // One transaction: the whole list is one sync of the registry, not two
+  // for each pair that moved.
+  std::vector<std::pair<WString, WString>> values;
   for (int i = 0; i < m_nCount; ++i) {
-    ok = key.setString(IndexedName(u"LastUsed%02dName", i).c_str(), m_pairs[i].name.c_str()) && ok;
-    ok = key.setString(IndexedName(u"LastUsed%02dNumber", i).c_str(), m_pairs[i].number.c_str()) && ok;
+    values.emplace_back(IndexedName(u"LastUsed%02dName", i), m_pairs[i].name);
+    values.emplace_back(IndexedName(u"LastUsed%02dNumber", i), m_pairs[i].number);
   }
-  return ok;
+  return registry.SetStrings(*key, values) == platform::RegResult::Ok;
 }
 
 void CLastUsedNumbers::Add(const char16_t* name, const char16_t* number) {
   Load();  // another instance may have changed the list since
+  Put(name, number);
+  Save();
+}
+
+void CLastUsedNumbers::AddAll(const CNameNumberArray& recipients) {
+  Load();
+  for (const NameNumber& r : recipients) Put(r.name.empty() ? nullptr : r.name.c_str(), r.number.c_str());
+  Save();
+}
+
+void CLastUsedNumbers::Put(const char16_t* name, const char16_t* number) {
   WString given = name ? name : u"";
   WString n = number ? number : u"";
   if (given.empty() && n.empty()) return;
@@ -59,7 +75,6 @@ void CLastUsedNumbers::Add(const char16_t* name, const char16_t* number) {
   for (int i = last; i > 0; --i) m_pairs[i] = m_pairs[i - 1];
   m_pairs[0].number = n;
   m_pairs[0].name = (oldName.empty() || oldName == n) ? given : oldName;
-  Save();
 }
 
 WString CLastUsedNumbers::GetItemText(int i) const {

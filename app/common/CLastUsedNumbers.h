@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/common/CNameNumberArray.h"
 #include "platform/core/Text.h"
 
 namespace ui {
@@ -31,6 +32,9 @@ class CLastUsedNumbers {
   // name may be null. Moves a known number to the front with its stored
   // name; a new number goes first and the oldest falls off a full list.
   void Add(const char16_t* name, const char16_t* number);
+  // Adds each recipient as Add does, in order, reading and writing the
+  // list once.
+  void AddAll(const CNameNumberArray& recipients);
 
   int FillComboBox(ui::ComboBox& combo);
   int FillStringArray(std::vector<platform::WString>& out);
@@ -44,6 +48,9 @@ class CLastUsedNumbers {
   int GetCurrent() const { return m_nCurrent; }
 
  private:
+  // Add on the list in memory.
+  void Put(const char16_t* name, const char16_t* number);
+
   struct Pair {
     platform::WString name;
     platform::WString number;

@@ -148,7 +148,7 @@ void CSendLogoDlg::OnOK() {
     return;
   }
   if (theUiHelper) theUiHelper->HideSip(this);
-  for (const NameNumber& r : m_recipients) m_lastUsed.Add(r.name.empty() ? nullptr : r.name.c_str(), r.number.c_str());
+  m_lastUsed.AddAll(m_recipients);
   EndDialog(ui::IDOK);
 }
 

@@ -423,8 +423,7 @@ void CSenderDlg::OnSendOrSave(bool send) {
     }
     if (send) store.CloseService();
   }
-  for (const NameNumber& r : reached)
-    m_lastUsed.Add(r.name.empty() ? nullptr : r.name.c_str(), r.number.c_str());
+  m_lastUsed.AddAll(reached);
   if (!left.IsEmpty()) {
     // Pressed again, Send reaches only those it has not reached yet.
     m_recipients = left;

@@ -37,6 +37,8 @@ struct Registry::Impl {
   bool synced = true;
 
   void ApplySync() { sqlite3_exec(db, synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr); }
+  // Sets one value of a live key, under the lock.
+  RegResult Write(KeyId key, WStringView name, RegType type, const std::vector<uint8_t>& data);
 
   bool Ensure() {
     if (db) return true;
@@ -216,10 +218,14 @@ RegResult Registry::SetValue(KeyId key, WStringView name, RegType type, const st
   std::lock_guard<std::mutex> lock(impl_->m);
   if (!impl_->Ensure()) return RegResult::Failed;
   if (!impl_->KeyAlive(key)) return RegResult::NotFound;
+  return impl_->Write(key, name, type, data);
+}
+
+RegResult Registry::Impl::Write(KeyId key, WStringView name, RegType type, const std::vector<uint8_t>& data) {
   // A value written as it stands is left alone: a commit is a sync of the
   // log, and the program's start writes back much of what it read.
   {
-    Impl::Stmt q(impl_->db, "SELECT 1 FROM vals WHERE key=? AND folded=? AND name=? AND type=? AND data=?");
+    Impl::Stmt q(db, "SELECT 1 FROM vals WHERE key=? AND folded=? AND name=? AND type=? AND data=?");
     if (!q) return RegResult::Failed;
     q.Bind(1, key);
     q.Bind(2, Folded(name));
@@ -229,7 +235,7 @@ RegResult Registry::SetValue(KeyId key, WStringView name, RegType type, const st
     if (q.Step() == SQLITE_ROW) return RegResult::Ok;
   }
   // An existing value keeps its place in the enumeration.
-  Impl::Stmt up(impl_->db, "UPDATE vals SET type=?, data=?, name=? WHERE key=? AND folded=?");
+  Impl::Stmt up(db, "UPDATE vals SET type=?, data=?, name=? WHERE key=? AND folded=?");
   if (!up) return RegResult::Failed;
   up.Bind(1, static_cast<int64_t>(type));
   up.BindBlob(2, data);
@@ -237,8 +243,8 @@ RegResult Registry::SetValue(KeyId key, WStringView name, RegType type, const st
   up.Bind(4, key);
   up.Bind(5, Folded(name));
   if (up.Step() != SQLITE_DONE) return RegResult::Failed;
-  if (sqlite3_changes(impl_->db) > 0) return RegResult::Ok;
-  Impl::Stmt ins(impl_->db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?,?,?,?,?)");
+  if (sqlite3_changes(db) > 0) return RegResult::Ok;
+  Impl::Stmt ins(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?,?,?,?,?)");
   if (!ins) return RegResult::Failed;
   ins.Bind(1, key);
   ins.Bind(2, Utf16ToUtf8(name));
@@ -328,6 +334,23 @@ bool Registry::ReplaceKeyWithStrings(WStringView path, const std::vector<std::pa
 
 RegResult Registry::SetString(KeyId key, WStringView name, WStringView text) {
   return SetValue(key, name, RegType::String, StringData(text));
+}
+
+RegResult Registry::SetStrings(KeyId key, const std::vector<std::pair<WString, WString>>& values) {
+  std::lock_guard<std::mutex> lock(impl_->m);
+  if (!impl_->Ensure()) return RegResult::Failed;
+  if (!impl_->KeyAlive(key)) return RegResult::NotFound;
+  sqlite3* db = impl_->db;
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return RegResult::Failed;
+  for (const auto& [name, text] : values) {
+    if (impl_->Write(key, name, RegType::String, StringData(text)) != RegResult::Ok) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return RegResult::Failed;
+    }
+  }
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return RegResult::Ok;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return RegResult::Failed;
 }
 
 RegResult Registry::GetString(KeyId key, WStringView name, WString* text) {

@@ -51,6 +51,9 @@ class Registry {
 
   // Typed access. A string is stored as UTF-16LE with its terminator.
   [[nodiscard]] RegResult SetString(KeyId key, WStringView name, WStringView text);
+  // Sets these string values of the key in one transaction (one sync of
+  // the log): all of them or, on a failure, none.
+  [[nodiscard]] RegResult SetStrings(KeyId key, const std::vector<std::pair<WString, WString>>& values);
   [[nodiscard]] RegResult GetString(KeyId key, WStringView name, WString* text);
   [[nodiscard]] RegResult SetDword(KeyId key, WStringView name, uint32_t value);
   [[nodiscard]] RegResult GetDword(KeyId key, WStringView name, uint32_t* value);

@@ -1,10 +1,13 @@
 // The last-used numbers against the registry they live in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/common/CLastUsedNumbers.h"
 #include "drivers/core/dRegKey.h"
+#include "platform/core/DevicePath.h"
 
 using platform::WString;
 
@@ -48,7 +51,40 @@ TEST_F(LastUsed, AddRules) {
     CLastUsedNumbers l(kKey);
     for (const auto& a : c.adds) l.Add(a.name, a.number);
     EXPECT_EQ(Items(l), c.expected) << c.what;
+    // A send's recipients all at once, as written once.
+    dRegKey::deleteKey(kKey);
+    CNameNumberArray recipients;
+    for (const auto& a : c.adds) recipients.Add(NameNumber{a.name ? a.name : u"", a.number});
+    CLastUsedNumbers batch(kKey);
+    batch.AddAll(recipients);
+    CLastUsedNumbers stored(kKey);
+    EXPECT_EQ(Items(stored), c.expected) << c.what << ", all at once";
   }
+}
+
+// A send to ten recipients writes the list once: the registry's log grows
+// by far less than ten adds one after another make it grow.
+TEST_F(LastUsed, ASendsRecipientsAreWrittenInOneGo) {
+  const std::string log = platform::KalumoHome() + "/registry.db-wal";
+  CNameNumberArray first, second;
+  for (int i = 0; i < 10; ++i) {
+    first.Add(NameNumber{u"", platform::FormatText(u"+4917%d", i)});
+    second.Add(NameNumber{u"", platform::FormatText(u"+4917%d0", i)});
+  }
+  CLastUsedNumbers one(kKey);
+  one.Add(u"Warm", u"1");  // the key and its first values exist
+  auto grown = [&](const std::function<void()>& write) {
+    const auto before = std::filesystem::file_size(log);
+    write();
+    return std::filesystem::file_size(log) - before;
+  };
+  const auto apart = grown([&] {
+    for (const NameNumber& r : first) one.Add(nullptr, r.number.c_str());
+  });
+  const auto together = grown([&] { one.AddAll(second); });
+  EXPECT_LT(together * 3, apart);
+  EXPECT_EQ(one.GetNumber(0), u"+491790");
+  EXPECT_EQ(one.GetCount(), 20);
 }
 
 TEST_F(LastUsed, FullListDropsTheOldestAndKeepsTwenty) {
