@@ -469,11 +469,10 @@ bool CSmsStore::ReadPhoneMessages(int receivedFolder, int storedFolder, bool rel
   const bool listed = phone->ReadSmsList(&request, 0) != 0;
 
   std::vector<std::unique_ptr<CSmsMessage>> kept;
-  std::vector<SmsRecord> reports;
   for (SmsRecord* r = list.head; r; r = r->next) {
-    if (r->received == SMS_STATUS_REPORT) {
-      reports.push_back(*r);
-    } else if (!CarriesNothing(*r) && (r->received == SMS_STORED_OUTGOING || r->received == SMS_RECEIVED)) {
+    // Status reports are neither filed nor shown here, so they stay on the
+    // phone, whatever the mode: deleting them would lose them unseen.
+    if (!CarriesNothing(*r) && (r->received == SMS_STORED_OUTGOING || r->received == SMS_RECEIVED)) {
       if (auto* m = new (std::nothrow) CSmsMessage(*r)) kept.emplace_back(m);
     }
   }
@@ -535,7 +534,6 @@ bool CSmsStore::ReadPhoneMessages(int receivedFolder, int storedFolder, bool rel
     if (!Save(m_bHavePath ? m_path.c_str() : nullptr, true)) {
       ok = false;
     } else {
-      for (const SmsRecord& r : reports) filed.push_back(r);
       ProgressStatus::Snapshot progress;
       progress.state = PROGRESS_DELETING_MESSAGES;
       progress.current = 1;
