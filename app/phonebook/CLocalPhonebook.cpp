@@ -56,7 +56,10 @@ void CLocalPhonebook::Unfile(CPhonebookItem* item, const Slot& slot) {
   MemoryLocations& locations = m_locations[slot.memory];
   const int64_t location = slot.key.location;
   Lower(locations.held, location);
-  if (!slot.live) return;
+  if (slot.live) FreeLive(locations, location);
+}
+
+void CLocalPhonebook::FreeLive(MemoryLocations& locations, int64_t location) {
   Lower(locations.live, location);
   if (!locations.live.count(location) && location >= locations.hintFirst && location < locations.hintNext)
     locations.hintNext = location;
@@ -65,8 +68,25 @@ void CLocalPhonebook::Unfile(CPhonebookItem* item, const Slot& slot) {
 void CLocalPhonebook::ItemKeyChanged(CPhonebookItem* item) {
   auto at = m_slots.find(item);
   if (at == m_slots.end()) return;
-  Unfile(item, at->second);
-  File(item, at->second);
+  Slot& slot = at->second;
+  const char16_t* luid = item->m_entry.GetLuid();
+  if (KeyOf(item) == slot.key && item->m_entry.GetMemory() == slot.memory && slot.luid == (luid ? luid : u"")) {
+    // Only the deleted flag can have changed: a delete marks entries by
+    // the thousand.
+    const bool live = !item->GetFlag(ITEM_DELETED);
+    if (live == slot.live) return;
+    MemoryLocations& locations = m_locations[slot.memory];
+    const int64_t location = slot.key.location;
+    slot.live = live;
+    if (live) {
+      ++locations.live[location];
+      return;
+    }
+    FreeLive(locations, location);
+    return;
+  }
+  Unfile(item, slot);
+  File(item, slot);
 }
 
 void CLocalPhonebook::Append(std::unique_ptr<CPhonebookItem> item) {

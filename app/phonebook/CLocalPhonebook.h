@@ -96,6 +96,8 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   void Erase(Position pos);
   void File(CPhonebookItem* item, Slot& slot);
   void Unfile(CPhonebookItem* item, const Slot& slot);
+  // One live item less at location.
+  static void FreeLive(MemoryLocations& locations, int64_t location);
   void ItemKeyChanged(CPhonebookItem* item) override;
   // The first item in store order of a bucket that pick accepts.
   template <class Pick>
