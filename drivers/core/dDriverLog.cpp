@@ -233,7 +233,8 @@ bool dDriverLogOpen(const char16_t* devicePath) {
   // The old log becomes the backup by a rename: every driver open does it,
   // and a copy of a diagnostic file is not worth a sync on the way.
   if (::rename(host->c_str(), backup->c_str()) == 0) {
-    int old = ::open(backup->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not blocking: a FIFO planted as the log would hold the open for ever.
+    int old = ::open(backup->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (old >= 0) {
       ::fchmod(old, 0600);
       ::close(old);
