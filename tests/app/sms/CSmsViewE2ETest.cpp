@@ -368,12 +368,7 @@ TEST_F(SmsJobs, MessagesAsNetworksSendThemOnThePage) {
   driver.TapListItem(page->List(), row);
   driver.Pump();
   EXPECT_EQ(page->Viewer().GetText(), u"Incomplete message: " + incomplete);
-  for (bool raised : {true, false}) {
-    if (raised) ui::InputPanel::Show();
-    else ui::InputPanel::Hide();
-    driver.Pump();
-    uitest::PictureOf(driver, *frame, raised ? "sms_page_incomplete_panel_raised" : "sms_page_incomplete");
-  }
+  uitest::PicturesWithPanel(driver, *frame, "sms_page_incomplete");
 
   // A page break shows as a line break and goes on in Forward as it came.
   driver.TapListItem(page->List(), rowOf("+491701234567", u"a\fb"));
