@@ -794,9 +794,10 @@ void CPhonebookView::OnSyncPhone() {
     // What the finished steps did stays, and must be saved some time.
     if (hadPhone) m_bModified = 1;
     // A phone that is still there but sent less than its whole phonebook
-    // is no lost connection.
+    // is no lost connection; the port and what the phone did (an answer
+    // that did not end, one that came too late) are said when known.
     if (m_doc.LastSyncReport().readCut)
-      MessageBox(kTextPhonebookNotWhole);
+      TellLinkFailure(kTextPhonebookNotWhole);
     else
       TellLinkFailure(kTextNoConnection);
   }

@@ -482,5 +482,53 @@ TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
   close(master);
 }
 
+// A phone behind a relay that sends a range read's lines again and again
+// and never its result: the sync stops at the first line named twice, says
+// so with the port, and writes nothing to either side.
+TEST_F(KalumoLoad0, ARangeReadWhoseLinesRepeatStopsTheSyncAndWritesNothing) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.cpbrRangeRepeats = true;
+  phonesim::Phonebook* meBook = state.FindPhonebook("ME");
+  meBook->size = 20;
+  meBook->entries.clear();
+  meBook->entries[1] = {1, "0171333", 129, u"Carla"};
+  meBook->entries[2] = {2, "0171444", 129, u"Dora"};
+  sim = std::make_unique<phonesim::PhoneSim>(state);
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  page = StartWith(MEMORY_PHONE, {{5, u"Emil"}, {6, u"Fritz"}}, u"0171555");
+  ASSERT_TRUE(page);
+  const Entries phoneBefore = OnPhone("ME"), localBefore = Local(MEMORY_PHONE);
+  for (bool raised : {false, true}) {
+    SCOPED_TRACE(raised);
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.ClearLog();
+    sim->ClearTranscript();
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.CheckDlgButton(1054, 1);  // the phone memory only
+      d.CheckDlgButton(1056, 0);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    driver.Expect(Step::ForMessage(kTextPhonebookNotWhole)
+                      .Snapshot(raised ? "phonebook_answer_without_end_panel_raised" : "phonebook_answer_without_end")
+                      .Answer(ui::IDOK));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(platform::Utf8ToUtf16(sim->SlavePath() + ": the phone's answer does not end.")),
+              WString::npos)
+        << platform::Utf16ToUtf8(boxes[0].text);
+    EXPECT_EQ(sim->GetTranscript().Bytes(phonesim::Direction::ToPhone).find("+CPBW="), std::string::npos);
+    EXPECT_EQ(OnPhone("ME"), phoneBefore);
+    EXPECT_EQ(Local(MEMORY_PHONE), localBefore);
+  }
+  ui::InputPanel::Hide();
+  Quit(true);
+}
+
 }  // namespace
 }  // namespace pbtest
