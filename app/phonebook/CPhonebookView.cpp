@@ -775,6 +775,7 @@ void CPhonebookView::OnSyncPhone() {
     dialog.job.workerRoutine = [this](CSyncProgressDlg& d) { return SyncWorker(d); };
     dialog.job.timerRoutine = [this](CSyncProgressDlg& d) { SyncTimer(d); };
     dialog.job.cancelRoutine = [this](CSyncProgressDlg&) { m_doc.Cancel(); };
+    dialog.job.stopRoutine = [this](CSyncProgressDlg&) { m_doc.Stop(); };
     dialog.DoModal();
     result = dialog.job.result;
   }
