@@ -49,6 +49,7 @@ constexpr uint32_t kMsgEndProgram = ui::WM_USER + 0x3A0;
 constexpr uint32_t kMsgTerminateRequest = ui::WM_USER + 0x3A1;
 // Texts of our own where the frame would otherwise stay silent.
 constexpr int kTextSaveFailedExit = 65290;
+constexpr int kTextDataFileNotSaved = 65296;
 constexpr int kTextCopyFailed = 65291;
 constexpr int kTextMessagesSaveFailedExit = 65298;
 constexpr int kTextBothSaveFailedExit = 65299;
@@ -125,7 +126,9 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::MapCommands() {
   MapCommand(cmd::kNewDataFile, [this] { OnNewDataFile(); });
   MapCommand(cmd::kOpenDataFile, [this] { OnOpenDataFile(); });
-  MapCommand(cmd::kSaveDataFile, [this] { OnSaveDataFile(); });
+  MapCommand(cmd::kSaveDataFile, [this] {
+    if (!OnSaveDataFile()) TellSaveFailure();
+  });
   MapCommand(cmd::kSaveAs, [this] { OnSaveAs(); });
   MapCommand(cmd::kSettings, [this] {
     if (m_bDataFileOpen) m_phoneLink.ShowSettings();
@@ -525,6 +528,13 @@ bool CMainFrame::OnSaveDataFile() {
   // handed on.
   if (m_bDataFileOpen && !m_dataFilePath.empty()) WriteLastFile();
   return IFrameServices::SaveDataFile(OpenDataFilePath());
+}
+
+void CMainFrame::TellSaveFailure() {
+  // The data file's own failure, named with its reason; a page that keeps
+  // files of its own (the messages) tells its failures itself.
+  if ((m_failedSaves & 1u) && !OpenDataFilePath().empty())
+    TellFileFailure(kTextDataFileNotSaved, OpenDataFilePath(), m_failedSaveReasons[0]);
 }
 
 void CMainFrame::OnSaveAs() {

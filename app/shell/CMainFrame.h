@@ -85,6 +85,8 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   // At the end of a program asked to end from outside: everything saved
   // once more, after what the stopped job's command did last.
   void SaveIfAskedToEnd();
+  // Tells the user at once which file of the last save failed, and why.
+  void TellSaveFailure();
   void OnReadDatafile();
   void OnSwitchView();
   void OnShowTheFirstView();

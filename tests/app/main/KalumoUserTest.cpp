@@ -117,6 +117,16 @@ class Session {
     std::fclose(f);
   }
   void FreeHome() { fs::remove(home_ / "filler"); }
+  // The data file's folder made read-only while the program runs (a
+  // read-only mount of its own over it), and writable again.
+  bool SetDocumentsReadOnly(bool readOnly) {
+    const std::string docs = Documents().string();
+    if (!readOnly) return umount2(docs.c_str(), 0) == 0;
+    if (mount(docs.c_str(), docs.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    if (mount(nullptr, docs.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) return true;
+    umount2(docs.c_str(), 0);
+    return false;
+  }
 
   // The X server, the phone's settings (which create an empty data file
   // when there is none) and Kalumo on the page of word.
@@ -258,7 +268,7 @@ std::string DataFileOf(const std::vector<std::pair<int, std::u16string>>& entrie
   for (const auto& [location, name] : entries) {
     CPhonebookEntryEx e;
     e.SetMemory(MEMORY_PHONE);
-    e.m_nLocation = location;
+    e.SetLocation(location);
     e.SetName(name.c_str());
     e.SetMobileNumber((u"0171" + platform::Utf8ToUtf16(std::to_string(location))).c_str());
     e.m_nPreferredKind = NUMBER_MOBILE;
@@ -393,6 +403,44 @@ void DiskFull(Session& s, phonesim::PhoneSim& sim, const char* word) {
   EXPECT_EQ(ReadBytes(s.MessageFile()).size(), kMessageFileHeader + 2 * kMessageRecord);
 }
 
+// Ctrl+S on a full disk and on a read-only one: the box names the data
+// file and the reason at once, the old file stays, the entry stays unsaved,
+// and the next Ctrl+S once there is room saves it.
+void SaveDataFileThatCannotBeWritten(Session& s, phonesim::PhoneSim& sim, const char* word) {
+  if (!s.MountSmallHome()) GTEST_SKIP() << "mounting a small file system is not permitted here";
+  setenv("KALUMO_DEBUG", "1", 1);  // the program's boxes in its log
+  ASSERT_NO_FATAL_FAILURE(s.Start(sim, word));
+  unsetenv("KALUMO_DEBUG");
+  if (testing::Test::IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(s.User(kAddEntry));
+  const std::string before = ReadBytes(s.DataFile());
+  const std::string save = "wait Kalumo 1 tap 120 150 key ctrl+s ";
+  const struct {
+    const char* name;
+    const char* reason;
+    std::function<void()> hinder, free;
+  } hindrances[] = {
+      {"full", "No space left on device", [&] { s.FillHome(); }, [&] { s.FreeHome(); }},
+      {"read_only", "Read-only file system", [&] { ASSERT_TRUE(s.SetDocumentsReadOnly(true)); },
+       [&] { ASSERT_TRUE(s.SetDocumentsReadOnly(false)); }},
+  };
+  for (const auto& h : hindrances) {
+    SCOPED_TRACE(h.name);
+    ASSERT_NO_FATAL_FAILURE(h.hinder());
+    ASSERT_NO_FATAL_FAILURE(s.User(save + "wait Kalumo 2 shot data_file_not_saved_" + h.name + " " + kOk +
+                                   "wait Kalumo 1 only Kalumo 1"));
+    ASSERT_NO_FATAL_FAILURE(h.free());
+    EXPECT_EQ(ReadBytes(s.DataFile()), before);
+    const std::string log = s.Log("kalumo.log");
+    EXPECT_NE(log.find(std::string("message box 65296: The data file could not be saved.")), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("\\My Documents\\Phone.klf: ") + h.reason + "."), std::string::npos) << log;
+  }
+  // Room again: saved without a word.
+  ASSERT_NO_FATAL_FAILURE(s.User(save + "wait Kalumo 1 only Kalumo 1"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return HasUtf16(ReadBytes(s.DataFile()), "Ada"); }));
+  ASSERT_NO_FATAL_FAILURE(s.UserEnds("wait Kalumo 1 close"));
+}
+
 const UserCase kCases[] = {
     {"CloseWithUnsavedEntry", "Load0", CloseWithUnsavedEntry},
     {"CloseAfterDraft", "Load1", CloseAfterDraft},
@@ -403,6 +451,7 @@ const UserCase kCases[] = {
     {"DamagedDataFileThenImportThenExit", "Load0", DamagedDataFileThenImportThenExit},
     {"DamagedMessageStoreThenDraftThenExit", "Load1", DamagedMessageStoreThenDraftThenExit},
     {"DiskFull", "Load1", DiskFull},
+    {"SaveDataFileThatCannotBeWritten", "Load0", SaveDataFileThatCannotBeWritten},
 };
 
 void PrintTo(const UserCase& c, std::ostream* os) { *os << c.name; }
