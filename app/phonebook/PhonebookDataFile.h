@@ -22,7 +22,8 @@ constexpr uint8_t kPasswordCheckBlock[8] = {'K', 'l', 'f', 'P', 'w', 'd', 0x5A, 
 // it: this tag (one that older readers leave alone, after the record's
 // fields), the count byte 2 and the CRC-32 as the two units of a text. The
 // cipher has no check of its own, so a damaged container would otherwise
-// decrypt to other bytes and open. Streams without it still open.
+// decrypt to other bytes and open. A stream of entries without it was cut:
+// it is damaged.
 constexpr uint8_t kStreamCheckTag = 3;
 constexpr size_t kStreamCheckBytes = 6;
 
