@@ -285,9 +285,11 @@ bool CPhonebookView::OpenDataFile(WStringView path) {
     // A wrong or missing password is not a damaged file: the user may try again.
     DataFileError error = m_doc.LastFileError();
     // A damaged file is named as such before the frame asks for another.
-    if (error == DataFileError::Damaged)
-      ui::AppMessageBox(platform::FormatText(LoadText(kTextDataFileDamaged).c_str(), WString(path).c_str()),
-                        ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextDataFileDamaged);
+    if (error == DataFileError::Damaged || error == DataFileError::LocationTooLarge) {
+      const int text = error == DataFileError::Damaged ? kTextDataFileDamaged : kTextLocationTooLarge;
+      ui::AppMessageBox(platform::FormatText(LoadText(text).c_str(), WString(path).c_str()),
+                        ui::MB_OK | ui::MB_ICONEXCLAMATION, static_cast<uint32_t>(text));
+    }
     if (!isProtected || (error != DataFileError::WrongPassword && error != DataFileError::NeedsPassword)) return false;
     WString text = platform::FormatText(LoadText(kTextWrongPassword).c_str(), WString(path).c_str());
     if (ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONEXCLAMATION, kTextWrongPassword) != ui::IDYES) return false;

@@ -120,6 +120,11 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
   // A protected stream of entries ends with its check: without it the file
   // was cut (at a record's end, so that every record still fits).
   if (protectedStream && out.probe.version >= 6 && !out.items.empty() && !checked) return DataFileError::Damaged;
+  // An entry's id holds its location in 16 bits beside the memory's bit:
+  // entries further on would be taken for others and lost at the next save,
+  // so the file is refused whole (once it is known not to be damaged).
+  for (const auto& item : out.items)
+    if (item->m_entry.GetLocation() > kLargestEntryLocation) return DataFileError::LocationTooLarge;
   return DataFileError::None;
 }
 

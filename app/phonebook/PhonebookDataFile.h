@@ -36,6 +36,7 @@ enum class DataFileError {
   Damaged,        // a record that does not fit, or a cut container
   OtherKind,      // a marker with a version this program does not know
   NoCipher,       // RC2 is unavailable
+  LocationTooLarge,  // an entry beyond location 65535, which an entry id cannot keep apart
   CannotWrite,
 };
 
