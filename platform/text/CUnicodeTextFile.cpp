@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/core/ByteOrder.h"
+#include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 
 namespace {
@@ -34,7 +35,11 @@ bool CUnicodeTextFile::Open(platform::WStringView devicePath, TextFileAccess acc
 
   struct stat st {};
   bool exists = ::stat(hostPath->c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Told as the reason a write or a read failed.
+    platform::NoteDeviceFileFailure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
 
   if (access == TextFileAccess::Read) {
     if (!exists) return false;
