@@ -333,7 +333,10 @@ void CSmsView::ShowMessage(CSmsMessage* message) {
   FindName(party.number.c_str(), party.name);
   WString line1 = LoadText(toSomeone ? kTextRecipients : kTextSender) + u":" + party.GetDisplayText();
   m_header.SetTexts(line1, TimeLine(message));
-  m_viewer.SetText(CSmsMessage::AddCR(CSMSListCtrl::ShownText(*message).c_str()));
+  // A page break shows as a line break; the message keeps its code.
+  WString shown = CSMSListCtrl::ShownText(*message);
+  std::replace(shown.begin(), shown.end(), u'\f', u'\n');
+  m_viewer.SetText(CSmsMessage::AddCR(shown));
 }
 
 void CSmsView::OnActivateRow() { SendMessage(ui::WM_COMMAND, smscmd::kForwardRow, 0); }
