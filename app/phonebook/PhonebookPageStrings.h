@@ -64,6 +64,7 @@ enum PhonebookPageText {
   kTextNotSentEntries = 65411,
   kTextDataFileDamaged = 65414,
   kTextLocationTooLarge = 65419,
+  kTextWeakerKey = 65436,
 };
 
 // Adds the texts and the pictures at first use.

@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
 #include "platform/text/CTextStore.h"
@@ -443,7 +444,11 @@ void CSmsView::TellSaveFailure() {
 }
 
 void CSmsView::SetAsideUnreadableStore() {
-  if (m_bStoreFailureTold || !platform::DeviceFileExists(m_dataPath)) return;
+  if (m_bStoreFailureTold) return;
+  // A link out of the data folder is not followed, so neither read nor set
+  // aside; "0 Record(s)" alone would look like lost messages.
+  const bool outside = platform::LeadsOutOfTheRoot(m_dataPath);
+  if (!outside && !platform::DeviceFileExists(m_dataPath)) return;
   m_bStoreFailureTold = 1;
   // The damaged file stays as it is, under a name no later save takes;
   // the store starts afresh beside it.
@@ -462,6 +467,10 @@ void CSmsView::SetAsideUnreadableStore() {
     }
     ui::AppMessageBox(text, ui::MB_OK | ui::MB_ICONEXCLAMATION, static_cast<uint32_t>(id));
   };
+  if (outside) {
+    tell(kTextStoreIsLink, {m_dataPath});
+    return;
+  }
   if (!aside.empty() && platform::MoveDeviceFile(m_dataPath, aside) && m_store.Load(m_dataPath.c_str())) {
     tell(kTextStoreSetAside, {m_dataPath, aside});
     return;

@@ -8,6 +8,7 @@
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
 
 namespace {
 
@@ -33,25 +34,23 @@ bool CUnicodeTextFile::Open(platform::WStringView devicePath, TextFileAccess acc
   auto hostPath = platform::ResolveDevicePath(devicePath);
   if (!hostPath) return false;
 
-  struct stat st {};
-  bool exists = ::stat(hostPath->c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // Told as the reason a write or a read failed.
-    platform::NoteDeviceFileFailure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    return false;
-  }
-
   if (access == TextFileAccess::Read) {
-    if (!exists) return false;
-    fd_ = ::open(hostPath->c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = platform::OpenFileToRead(*hostPath);
     if (fd_ < 0) return false;
   } else {
+    struct stat st {};
+    bool exists = ::stat(hostPath->c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // Told as the reason the write failed.
+      platform::NoteDeviceFileFailure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+      return false;
+    }
     if (creation == TextFileCreation::CreateNew && exists) return false;
     if ((creation == TextFileCreation::OpenExisting ||
          creation == TextFileCreation::TruncateExisting) && !exists)
       return false;
     // A file written anew keeps the permissions of the one it replaces.
-    int mode = exists ? static_cast<int>(st.st_mode & 0777) : 0644;
+    int mode = exists ? static_cast<int>(st.st_mode & 0777) : platform::kPrivateFileMode;
     if (!out_.Open(*hostPath, mode)) return false;
   }
 
