@@ -9,6 +9,7 @@
 #include "phone/CPhoneInterfaceImpl.h"
 #include "phone/DorsanTexts.h"
 #include "phone/ModelProfile.h"
+#include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 
 namespace {
@@ -139,6 +140,19 @@ PhoneProfile* CConnectionManagerImpl::GetProfile() { return &profile_; }
 
 CPhoneInterface* CConnectionManagerImpl::GetPhoneInterface() { return phone_; }
 
+void CConnectionManagerImpl::TellSettingsNotSaved() {
+  std::string path;
+  SettingsPath(path);
+  const std::string reason = platform::DeviceFileFailure();
+  platform::WString text =
+      u"The phone settings work for now but could not be saved, so the next start uses the old ones. Save them "
+      u"again in Settings once the file can be written.\n\n";
+  text += platform::Utf8ToUtf16(path);
+  if (!reason.empty()) text += u": " + platform::Utf8ToUtf16(reason);
+  text += u".";
+  DorsanMessageBox(text, u"Kalumo", CTextStore::kMbOk);
+}
+
 int CConnectionManagerImpl::Save() {
   std::string path;
   if (!SettingsPath(path)) return 0;
@@ -178,7 +192,9 @@ int CConnectionManagerImpl::Apply(const PhoneProfile& newProfile) {
   profile_ = newProfile;
   platform::CopyText(portName_, kPortNameUnits, ProfilePort(profile_));
   if (CreatePhoneInterface(1) && phone_->ReadPhoneStatus()) {
-    Save();
+    // The new settings work for this run; a file that cannot take them is
+    // told at once, so the user does not find the old port at the next start.
+    if (!Save()) TellSettingsNotSaved();
     return 1;
   }
   DropPhoneInterface();

@@ -46,6 +46,8 @@ class CConnectionManagerImpl final : public CConnectionManager {
 
  private:
   bool SettingsPath(std::string& hostPath) const;
+  // A box naming the settings file and why it could not be written.
+  void TellSettingsNotSaved();
   int RunSettingsDialog(PhoneProfile& working, int modelMayChange);
   // The interface goes; the program's event callback stays for the next.
   void DropPhoneInterface();

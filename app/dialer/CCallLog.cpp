@@ -1,5 +1,6 @@
 #include "app/dialer/CCallLog.h"
 
+#include "platform/core/DeviceFolder.h"
 #include "platform/text/CUnicodeTextFile.h"
 
 using platform::WString;
@@ -60,8 +61,11 @@ bool CCallLog::Save() {
     }
   ok = file.Close() && ok;
   // A failed write keeps the old file; the changes are written next time.
+  const bool wasFailing = m_bSaveFailed != 0;
   m_bSaveFailed = ok ? 0 : 1;
+  m_saveFailure = ok ? std::string() : platform::DeviceFileFailure();
   if (ok) m_bChanged = 0;
+  if (!ok && !wasFailing && m_onSaveFailed) m_onSaveFailed();
   return ok;
 }
 

@@ -5,6 +5,8 @@
 // crash loses nothing.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -47,6 +49,12 @@ class CCallLog {
 
   bool IsLoaded() const { return m_bLoaded != 0; }
   bool LastSaveFailed() const { return m_bSaveFailed != 0; }
+  // Why the last save failed, in the system's words (may be empty).
+  const std::string& LastSaveFailure() const { return m_saveFailure; }
+  const platform::WString& Path() const { return m_path; }
+  // Called when a save fails after the file was last written (or at the
+  // first save), so that the user hears of it once, not at every call.
+  void OnSaveFailed(std::function<void()> tell) { m_onSaveFailed = std::move(tell); }
 
   static platform::WString FormatTimeText(const platform::LocalTime& time);
   // Decodes "h:mm d/m" (or "d.m"); the stored text uses "/". False when the
@@ -62,6 +70,8 @@ class CCallLog {
   int32_t m_bChanged = 0;
   int32_t m_bSaveFailed = 0;
   platform::WString m_path;
+  std::string m_saveFailure;
+  std::function<void()> m_onSaveFailed;
 };
 
 // The talk time text: "%d:%02d" of minutes and seconds below an hour, else

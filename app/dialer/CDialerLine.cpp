@@ -47,7 +47,10 @@ WString Widen(const char* text) {
 
 }  // namespace
 
-CDialerLine::CDialerLine() { AddDialerStrings(); }
+CDialerLine::CDialerLine() {
+  AddDialerStrings();
+  m_callLog.OnSaveFailed([this] { m_pHost->TellCallLogNotSaved(m_callLog.Path(), m_callLog.LastSaveFailure()); });
+}
 
 CDialerLine::~CDialerLine() = default;
 

@@ -89,6 +89,8 @@ class CDialerLine : public CPhoneClient {
     virtual bool ConfirmHeadsetRelink() { return true; }
     // A call that could not reach the phone (no link, or it went).
     virtual void TellPhoneUnreached() {}
+    // The call log's file could not be written (its path and the reason).
+    virtual void TellCallLogNotSaved(const platform::WString& /*path*/, const std::string& /*reason*/) {}
     virtual void ShowLastUsedMenu() {}
     virtual void ShowSpeedDialMenu() {}
     virtual void CloseContactsSearch() {}

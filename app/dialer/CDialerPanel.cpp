@@ -277,6 +277,14 @@ bool CDialerPanel::ConfirmHeadsetRelink() {
 
 void CDialerPanel::TellPhoneUnreached() { TellLinkFailure(kTextLinkDown); }
 
+void CDialerPanel::TellCallLogNotSaved(const WString& path, const std::string& reason) {
+  WString where = path;
+  if (!reason.empty()) where += u": " + platform::Utf8ToUtf16(reason);
+  where += u".";
+  ui::AppMessageBox(platform::FormatText(LoadText(kTextCallLogNotSaved).c_str(), where.c_str()),
+                    ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextCallLogNotSaved);
+}
+
 void CDialerPanel::ShowPopup(const std::vector<WString>& items, uint32_t firstId) {
   if (items.empty()) return;
   ui::Menu menu;

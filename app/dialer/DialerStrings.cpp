@@ -21,6 +21,8 @@ const BuiltinString kDialerStrings[] = {
     {kTextCall, u"Call"},
     {kTextAllCategories, u"All Categories"},
     {kTextAlignBeforeDial, u"Please align the IR ports of your phone and PDA. Dial now?"},
+    {kTextCallLogNotSaved,
+     u"The call log could not be saved. Its calls are kept and written again at the next call.\r\n\r\n%s"},
     {kTextDialled, u"Dialled Numbers"},
     {kTextReceived, u"Received Calls"},
     {kTextMissed, u"Missed Calls"},

@@ -25,6 +25,7 @@ enum DialerText : int {
   kTextNotAvailable = 65262,
   kTextDeleteAll = 65274,
   kTextAlignPorts = 65276,
+  kTextCallLogNotSaved = 65420,
 };
 
 // Adds the table once; every dialer object calls it before its first text.

@@ -5,6 +5,8 @@
 // the link; new ones get the generic AT model at 115200 baud. A data file
 // that does not exist yet is created empty, so the next start opens it. It
 // refuses while Kalumo runs on the same data folder.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,6 +43,19 @@ platform::WString LastDataFile() {
   return last.substr(0, last.size() - 4);
 }
 
+// Why a path cannot be a phone's port; empty when it can: a device, a
+// socket (an IrMC link), or a path where nothing is yet (a USB phone
+// plugged in later).
+std::string NotAPort(const std::string& port) {
+  struct stat link {}, target {};
+  if (lstat(port.c_str(), &link) != 0) return {};
+  if (stat(port.c_str(), &target) != 0) return "it is a link to nothing";
+  if (S_ISDIR(target.st_mode)) return "it is a folder";
+  if (S_ISREG(target.st_mode)) return "it is a regular file, not a device";
+  if (S_ISFIFO(target.st_mode)) return "it is a named pipe (FIFO), not a device";
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +67,7 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (port.empty()) return Usage();
+  if (std::string why = NotAPort(port); !why.empty()) return Fail(port + " is no phone's port: " + why + ".");
   if (!platform::ChooseKalumoHome()) {
     std::fputs(platform::kNoHomeMessage, stderr);
     return 1;

@@ -23,6 +23,12 @@ void CSyncCancelHandle::Cancel() {
   if (m_link->session) m_link->session->Cancel();
 }
 
+void CSyncCancelHandle::Stop() {
+  if (!m_link) return;
+  std::lock_guard<std::mutex> lock(m_link->mutex);
+  if (m_link->session) m_link->session->Stop();
+}
+
 CPhoneSyncSession::CPhoneSyncSession() : m_cancelLink(std::make_shared<CSyncCancelHandle::Link>()) {
   m_cancelLink->session = this;
 }

@@ -21,6 +21,7 @@ class CPhoneSyncSession;
 class CSyncCancelHandle {
  public:
   void Cancel();
+  void Stop();
 
  private:
   friend class CPhoneSyncSession;
@@ -53,8 +54,10 @@ class CPhoneSyncSession : public CSyncEngine {
   bool Commit(int32_t memory);
   // Writes the anchor back when the run has ended, then closes the store.
   bool Close();
-  // From another thread.
+  // From another thread: Cancel ends the phone command in flight too,
+  // Stop lets it finish and starts no other.
   void Cancel();
+  void Stop() { CSyncEngine::Cancel(); }
   CSyncCancelHandle GetCancelHandle() const;
 
   int32_t GetLevel() const { return m_nLevel; }

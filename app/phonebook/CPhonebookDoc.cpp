@@ -1030,6 +1030,12 @@ void CPhonebookDoc::Cancel() {
   m_runCancel.Cancel();
 }
 
+void CPhonebookDoc::Stop() {
+  m_bCancelled = true;
+  std::lock_guard<std::mutex> lock(m_cancelLock);
+  m_runCancel.Stop();
+}
+
 int CPhonebookDoc::SetSyncOptions(int32_t mode, int32_t media) {
   // A chain cut before its write-back leaves its run behind: it is not this
   // chain's, and its store holds the phone interface of that time.

@@ -60,6 +60,10 @@ class CPhonebookDoc : public CPhoneClient {
   // From the user-interface thread: asks the running synchronisation to
   // stop, and the rest of the chain not to start.
   void Cancel() override;
+  // From the user-interface thread when the program must end: the running
+  // synchronisation stops after the phone command in flight, and the rest
+  // of the chain does not start.
+  void Stop();
 
   void SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast);
   // Before entries are placed or edited: the phone's ranges, read once for

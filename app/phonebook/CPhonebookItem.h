@@ -10,6 +10,8 @@
 // Memory bits of a location id.
 constexpr int32_t kPhoneLocationBit = 0x10000;
 constexpr int32_t kSimLocationBit = 0x20000;
+// The largest location an entry id keeps apart from the memory's bit.
+constexpr int32_t kLargestEntryLocation = 0xFFFF;
 
 // The data-file layout the writer uses.
 constexpr int32_t kDataFileVersion = 6;

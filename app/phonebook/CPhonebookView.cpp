@@ -286,9 +286,11 @@ bool CPhonebookView::OpenDataFile(WStringView path) {
     // A wrong or missing password is not a damaged file: the user may try again.
     DataFileError error = m_doc.LastFileError();
     // A damaged file is named as such before the frame asks for another.
-    if (error == DataFileError::Damaged)
-      ui::AppMessageBox(platform::FormatText(LoadText(kTextDataFileDamaged).c_str(), WString(path).c_str()),
-                        ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextDataFileDamaged);
+    if (error == DataFileError::Damaged || error == DataFileError::LocationTooLarge) {
+      const int text = error == DataFileError::Damaged ? kTextDataFileDamaged : kTextLocationTooLarge;
+      ui::AppMessageBox(platform::FormatText(LoadText(text).c_str(), WString(path).c_str()),
+                        ui::MB_OK | ui::MB_ICONEXCLAMATION, static_cast<uint32_t>(text));
+    }
     if (!isProtected || (error != DataFileError::WrongPassword && error != DataFileError::NeedsPassword)) return false;
     WString text = platform::FormatText(LoadText(kTextWrongPassword).c_str(), WString(path).c_str());
     if (ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONEXCLAMATION, kTextWrongPassword) != ui::IDYES) return false;
@@ -781,6 +783,7 @@ void CPhonebookView::OnSyncPhone() {
     dialog.job.workerRoutine = [this](CSyncProgressDlg& d) { return SyncWorker(d); };
     dialog.job.timerRoutine = [this](CSyncProgressDlg& d) { SyncTimer(d); };
     dialog.job.cancelRoutine = [this](CSyncProgressDlg&) { m_doc.Cancel(); };
+    dialog.job.stopRoutine = [this](CSyncProgressDlg&) { m_doc.Stop(); };
     dialog.DoModal();
     result = dialog.job.result;
   }
@@ -800,9 +803,10 @@ void CPhonebookView::OnSyncPhone() {
     // What the finished steps did stays, and must be saved some time.
     if (hadPhone) m_bModified = 1;
     // A phone that is still there but sent less than its whole phonebook
-    // is no lost connection.
+    // is no lost connection; the port and what the phone did (an answer
+    // that did not end, one that came too late) are said when known.
     if (m_doc.LastSyncReport().readCut)
-      MessageBox(kTextPhonebookNotWhole);
+      TellLinkFailure(kTextPhonebookNotWhole);
     else
       TellLinkFailure(kTextNoConnection);
   }

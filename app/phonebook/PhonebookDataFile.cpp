@@ -61,8 +61,12 @@ DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedS
   out = DataFileProbe();
   size_t at = 0;
   if (protectedStream) {
-    if (length < sizeof kPasswordCheckBlock || std::memcmp(bytes, kPasswordCheckBlock, 8) != 0)
+    if (length < sizeof kPasswordCheckBlock || std::memcmp(bytes, kPasswordCheckBlock, 8) != 0) {
+      // The cipher takes its blocks one by one: a damaged check block
+      // leaves the marker after it whole, a wrong password does not.
+      if (length >= 16 && std::memcmp(bytes + 8, kDataFileMarker, 8) == 0) return DataFileError::Damaged;
       return DataFileError::WrongPassword;
+    }
     out.isProtected = true;
     at = sizeof kPasswordCheckBlock;
   }
@@ -113,6 +117,14 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
   // Fields no reader here knows are a later program's only in a checked
   // stream; elsewhere they are what a damaged block decrypted to.
   if (unknownFields && !checked) return DataFileError::Damaged;
+  // A protected stream of entries ends with its check: without it the file
+  // was cut (at a record's end, so that every record still fits).
+  if (protectedStream && out.probe.version >= 6 && !out.items.empty() && !checked) return DataFileError::Damaged;
+  // An entry's id holds its location in 16 bits beside the memory's bit:
+  // entries further on would be taken for others and lost at the next save,
+  // so the file is refused whole (once it is known not to be damaged).
+  for (const auto& item : out.items)
+    if (item->m_entry.GetLocation() > kLargestEntryLocation) return DataFileError::LocationTooLarge;
   return DataFileError::None;
 }
 

@@ -23,7 +23,8 @@ constexpr uint8_t kPasswordCheckBlock[8] = {'K', 'l', 'f', 'P', 'w', 'd', 0x5A, 
 // it: this tag (one that older readers leave alone, after the record's
 // fields), the count byte 2 and the CRC-32 as the two units of a text. The
 // cipher has no check of its own, so a damaged container would otherwise
-// decrypt to other bytes and open. Streams without it still open.
+// decrypt to other bytes and open. A stream of entries without it was cut:
+// it is damaged.
 constexpr uint8_t kStreamCheckTag = 3;
 constexpr size_t kStreamCheckBytes = 6;
 
@@ -36,6 +37,7 @@ enum class DataFileError {
   Damaged,        // a record that does not fit, or a cut container
   OtherKind,      // a marker with a version this program does not know
   NoCipher,       // RC2 is unavailable
+  LocationTooLarge,  // an entry beyond location 65535, which an entry id cannot keep apart
   CannotWrite,
 };
 

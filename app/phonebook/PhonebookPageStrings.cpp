@@ -54,6 +54,9 @@ const BuiltinString kPhonebookPageStrings[] = {
      u"Kalumo did not send %d entries to the phone, as a command line cannot carry them; they keep their changes "
      u"for a later run:\r\n%s"},
     {kTextDataFileDamaged, u"The data file %s is damaged and cannot be read as it is. It is left unchanged."},
+    {kTextLocationTooLarge,
+     u"The data file %s holds entries beyond location 65535, more than Kalumo can keep apart in one memory, so it "
+     u"is not opened. It is left unchanged."},
     {kTextWrongPassword, u"The password is wrong, so the data file %s cannot be opened. Do you want to try again?"},
     {kTextWeakerKey, u"The data file %s was protected by an older Kalumo, which used only part of the letters of "
                      u"your password, so other passwords open it too. Saving it will protect it better: from then "

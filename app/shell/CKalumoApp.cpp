@@ -249,6 +249,9 @@ bool CKalumoApp::InitInstance() {
 }
 
 int CKalumoApp::ExitInstance() {
+  // A request to end that quit while a page's command ran: its last
+  // changes are saved now.
+  if (m_pFrame) m_pFrame->SaveIfAskedToEnd();
   // A help viewer that ends later must not post to a window that is gone.
   platform::StopProcessWatches();
   MLang::ReleaseInstance();

@@ -42,10 +42,14 @@ constexpr uint32_t kIndexSaveTimerMs = 200;
 constexpr uint32_t kTerminateTimer = 0x4B33;
 constexpr uint32_t kTerminateTimerMs = 200;
 constexpr int kTerminateWaitLimit = 25;
+// A phone job asked to end after its command in flight is cut after this
+// many rounds (3 s), so that the whole end stays within a log-out's patience.
+constexpr int kTerminateGentleRounds = 15;
 constexpr uint32_t kMsgEndProgram = ui::WM_USER + 0x3A0;
 constexpr uint32_t kMsgTerminateRequest = ui::WM_USER + 0x3A1;
 // Texts of our own where the frame would otherwise stay silent.
 constexpr int kTextSaveFailedExit = 65290;
+constexpr int kTextDataFileNotSaved = 65296;
 constexpr int kTextCopyFailed = 65291;
 constexpr int kTextMessagesSaveFailedExit = 65298;
 constexpr int kTextBothSaveFailedExit = 65299;
@@ -122,7 +126,9 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::MapCommands() {
   MapCommand(cmd::kNewDataFile, [this] { OnNewDataFile(); });
   MapCommand(cmd::kOpenDataFile, [this] { OnOpenDataFile(); });
-  MapCommand(cmd::kSaveDataFile, [this] { OnSaveDataFile(); });
+  MapCommand(cmd::kSaveDataFile, [this] {
+    if (!OnSaveDataFile()) TellSaveFailure();
+  });
   MapCommand(cmd::kSaveAs, [this] { OnSaveAs(); });
   MapCommand(cmd::kSettings, [this] {
     if (m_bDataFileOpen) m_phoneLink.ShowSettings();
@@ -524,6 +530,13 @@ bool CMainFrame::OnSaveDataFile() {
   return IFrameServices::SaveDataFile(OpenDataFilePath());
 }
 
+void CMainFrame::TellSaveFailure() {
+  // The data file's own failure, named with its reason; a page that keeps
+  // files of its own (the messages) tells its failures itself.
+  if ((m_failedSaves & 1u) && !OpenDataFilePath().empty())
+    TellFileFailure(kTextDataFileNotSaved, OpenDataFilePath(), m_failedSaveReasons[0]);
+}
+
 void CMainFrame::OnSaveAs() {
   CDocFileDialog dialog(false, u"klf", m_dataFilePath, ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT,
                         kDataFileFilter, this);
@@ -567,10 +580,24 @@ bool CMainFrame::EndProgram(bool ask) {
 }
 
 void CMainFrame::OnTerminateRequest() {
-  SaveViewState();
-  if (!OnSaveDataFile())
-    std::fprintf(stderr, "Kalumo: asked to end; %s could not be saved\n",
-                 m_failedSaves == (1u << kMessagePage) ? "the messages" : "the data file");
+  m_bAskedToEnd = true;
+  if (CSyncProgressDlg::RunningJobs() > 0) {
+    // A phone job changes the entries: nothing is saved until it has
+    // stopped, after its command in flight (cut if it takes too long).
+    CSyncProgressDlg::StopForExit(m_nTerminateWaits >= kTerminateGentleRounds);
+    m_bStoppedJob = true;
+    ++m_nTerminateWaits;
+    SetTimer(kTerminateTimer, kTerminateTimerMs);
+    return;
+  }
+  if (m_bStoppedJob) {
+    // The command that ran the job is still on its way out and would tell
+    // the user why it stopped: the quit answers its boxes at once, and the
+    // save follows at the end (SaveIfAskedToEnd).
+    ui::PostQuitMessage(0);
+    return;
+  }
+  SaveForEnd();
   if (IsWindowEnabled()) {
     DestroyWindow();
     return;
@@ -580,6 +607,17 @@ void CMainFrame::OnTerminateRequest() {
   // one that waits for an answer is ended after a while.
   if (m_nTerminateWaits++ < kTerminateWaitLimit) SetTimer(kTerminateTimer, kTerminateTimerMs);
   else ui::PostQuitMessage(0);
+}
+
+void CMainFrame::SaveIfAskedToEnd() {
+  if (m_bAskedToEnd && IsAlive()) SaveForEnd();
+}
+
+void CMainFrame::SaveForEnd() {
+  SaveViewState();
+  if (!OnSaveDataFile())
+    std::fprintf(stderr, "Kalumo: asked to end; %s could not be saved\n",
+                 m_failedSaves == (1u << kMessagePage) ? "the messages" : "the data file");
 }
 
 void CMainFrame::ClearStuckHandOver() {

@@ -79,8 +79,14 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   // a question when asked for, the saves
   // (with a question when one failed); true when the program may end.
   bool EndProgram(bool ask);
-  // SIGTERM: no question can be answered, so everything is saved.
+  // SIGTERM, SIGINT or SIGHUP: no question can be answered, so everything is
+  // saved; a phone job stops first, after its command in flight.
   void OnTerminateRequest();
+  // At the end of a program asked to end from outside: everything saved
+  // once more, after what the stopped job's command did last.
+  void SaveIfAskedToEnd();
+  // Tells the user at once which file of the last save failed, and why.
+  void TellSaveFailure();
   void OnReadDatafile();
   void OnSwitchView();
   void OnShowTheFirstView();
@@ -122,6 +128,8 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   // that failed to open is never written over.
   platform::WString OpenDataFilePath() const;
   void SaveViewState();
+  // The saves of an end asked for from outside (a failure goes to stderr).
+  void SaveForEnd();
   void WriteLastFolderIndex();
   void SizePages();
   void RefreshAndCount();
@@ -153,4 +161,6 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   // The contacts index file is written once a batch of notices is in.
   bool m_bIndexSavePending = false;
   int m_nTerminateWaits = 0;
+  bool m_bAskedToEnd = false;
+  bool m_bStoppedJob = false;  // a phone job was stopped for the end
 };

@@ -1,5 +1,8 @@
 #include "app/shell/CSyncProgressDlg.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/shell/CUiHelper.h"
 #include "app/shell/HelpViewer.h"
 #include "platform/core/Thread.h"
@@ -33,6 +36,12 @@ const ui::DialogRegistration kTemplateRegistration(kTemplate);
 
 // The animation's place, kept for the whole run: -1 until the first step.
 std::atomic<int> g_animStep{-1};
+
+// The dialogs whose worker was started (user-interface thread only).
+std::vector<CSyncProgressDlg*>& Shown() {
+  static std::vector<CSyncProgressDlg*> shown;
+  return shown;
+}
 
 }  // namespace
 
@@ -91,6 +100,8 @@ CSyncProgressDlg::CSyncProgressDlg(ui::Window* parent) : ui::Dialog(kTemplate, p
 }
 
 CSyncProgressDlg::~CSyncProgressDlg() {
+  auto& shown = Shown();
+  shown.erase(std::remove(shown.begin(), shown.end(), this), shown.end());
   // Never leave a worker behind that reads this object.
   if (m_worker.joinable()) {
     job.cancelRequested = 1;
@@ -113,12 +124,28 @@ std::atomic<int> g_runningJobs{0};
 
 int CSyncProgressDlg::RunningJobs() { return g_runningJobs.load(); }
 
+void CSyncProgressDlg::StopForExit(bool hard) {
+  for (CSyncProgressDlg* d : Shown()) {
+    if (!d->job.running) continue;
+    if (!hard && !d->m_bStoppedForExit && d->job.stopRoutine) {
+      d->m_bStoppedForExit = true;
+      d->job.stopRoutine(*d);
+    } else if ((hard || !d->job.stopRoutine) && !d->m_bCancelledForExit) {
+      // The worker still posts its end: the dialog then closes as after
+      // a finished run.
+      d->m_bStoppedForExit = d->m_bCancelledForExit = true;
+      if (d->job.cancelRoutine) d->job.cancelRoutine(*d);
+    }
+  }
+}
+
 bool CSyncProgressDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   job.cancelRequested = 0;
   job.running = 1;
   ++g_runningJobs;
   m_hSelf = GetSafeHwnd();
+  Shown().push_back(this);
   ui::Handle self = m_hSelf;
   m_worker = platform::StartThread("SyncWorker", [this, self] {
     int r = job.workerRoutine ? job.workerRoutine(*this) : 0;

@@ -23,6 +23,9 @@ struct SyncProgressJob {
   std::function<int(CSyncProgressDlg&)> workerRoutine;
   // On the user-interface thread when the user stops the operation.
   std::function<void(CSyncProgressDlg&)> cancelRoutine;
+  // On the user-interface thread when the program must end: the operation
+  // ends after the step in flight (without one, the cancel routine runs).
+  std::function<void(CSyncProgressDlg&)> stopRoutine;
   // On the user-interface thread once at start and every 500 ms.
   std::function<void(CSyncProgressDlg&)> timerRoutine;
 };
@@ -73,6 +76,10 @@ class CSyncProgressDlg : public ui::Dialog {
   // Progress dialogs whose operation has not ended (the frame holds phone
   // notices back meanwhile).
   static int RunningJobs();
+  // The program must end (user-interface thread): every running operation
+  // is asked to stop after its step in flight, or at once (its cancel
+  // routine) when hard; each dialog closes once its worker has ended.
+  static void StopForExit(bool hard);
   static void ResetAnimationStep();
 
   SyncProgressJob job;
@@ -92,6 +99,8 @@ class CSyncProgressDlg : public ui::Dialog {
 
   std::thread m_worker;
   ui::Handle m_hSelf = 0;  // for the worker's posts
+  bool m_bStoppedForExit = false;
+  bool m_bCancelledForExit = false;
   int m_nTimerId = -1;
   bool m_bInTimer = false;
   CTransferAnimWnd m_anim;

@@ -1,5 +1,7 @@
 #include "app/shell/IFrameServices.h"
 
+#include "platform/core/DeviceFolder.h"
+
 #include "app/shell/CPageView.h"
 
 IFrameServices::IFrameServices() = default;
@@ -51,7 +53,10 @@ bool IFrameServices::SaveDataFile(platform::WStringView path) {
   // others' changes from their own files.
   m_failedSaves = 0;
   for (size_t i = 0; i < m_pages.size() && m_pages[i]; ++i)
-    if (!m_pages[i]->SaveDataFile(path)) m_failedSaves |= 1u << i;
+    if (!m_pages[i]->SaveDataFile(path)) {
+      m_failedSaves |= 1u << i;
+      m_failedSaveReasons[i] = platform::DeviceFileFailure();
+    }
   return m_failedSaves == 0;
 }
 

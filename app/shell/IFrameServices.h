@@ -6,6 +6,7 @@
 // base part owns the page table and runs the broadcasts itself.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Text.h"
 #include "platform/ui/Messages.h"
@@ -79,5 +80,7 @@ class IFrameServices {
   int32_t m_nCurrentPage = 0;
   int32_t m_bContactsChanged = 1;
   uint32_t m_failedSaves = 0;
+  // Why each page's last failed save failed, in the system's words.
+  std::array<std::string, kMaxPages> m_failedSaveReasons{};
   std::array<CPageView*, kMaxPages> m_pages{};
 };

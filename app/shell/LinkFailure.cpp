@@ -23,7 +23,10 @@ void TellSettingNotKept() {
 }
 
 void TellFileFailure(int id, platform::WStringView devicePath) {
-  const platform::WString note =
-      u"\n\n" + platform::WString(devicePath) + u": " + platform::Utf8ToUtf16(platform::DeviceFileFailure()) + u".";
+  TellFileFailure(id, devicePath, platform::DeviceFileFailure());
+}
+
+void TellFileFailure(int id, platform::WStringView devicePath, const std::string& reason) {
+  const platform::WString note = u"\n\n" + platform::WString(devicePath) + u": " + platform::Utf8ToUtf16(reason) + u".";
   ui::AppMessageBox(LoadText(id) + note, ui::MB_OK | ui::MB_ICONEXCLAMATION, static_cast<uint32_t>(id));
 }

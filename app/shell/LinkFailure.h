@@ -1,6 +1,8 @@
 #pragma once
 // The messages after an exchange with the phone or a file operation failed:
 // the program's text, then what went wrong.
+#include <string>
+
 #include "platform/core/Text.h"
 
 // "No connection".
@@ -20,3 +22,5 @@ void TellSettingNotKept();
 // A message box with the text of id, then the file and the system's reason
 // of the device-file operation that just failed on this thread.
 void TellFileFailure(int id, platform::WStringView devicePath);
+// The same with the reason given (one noted earlier).
+void TellFileFailure(int id, platform::WStringView devicePath, const std::string& reason);

@@ -41,6 +41,8 @@ const BuiltinString kShellStrings[] = {
     // Our own: what the frame says where the handheld said nothing.
     {65290, u"The data file could not be saved. Exit anyway and lose the changes?"},
     {65291, u"The file could not be copied; the data file stays where it was."},
+    {65296, u"The data file could not be saved. Your changes are kept: save again once there is room or the folder "
+            u"can be written."},
     {65292, u"The file exists. Replace it?"},
     {65298, u"The messages could not be saved. Exit anyway and lose the changes?"},
     {65299, u"The data file and the messages could not be saved. Exit anyway and lose the changes?"},

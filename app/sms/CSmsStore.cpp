@@ -506,7 +506,10 @@ bool CSmsStore::ReadPhoneMessages(int receivedFolder, int storedFolder, bool rel
       continue;
     }
     if (!IsValidTime(r.timeStamp)) continue;
-    if (filter && (r.received != SMS_RECEIVED || IsNewer(m_newestTime, r.timeStamp))) continue;
+    // Peek mode takes in every received message the store does not hold,
+    // by the message itself: one delivered late, or whose time could not be
+    // read (zeroed), is as new as any.
+    if (filter && r.received != SMS_RECEIVED) continue;
     std::string fingerprint = Fingerprint(r);
     if (!present.insert(fingerprint).second) {
       filed.push_back(r);  // already in the store

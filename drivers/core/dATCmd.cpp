@@ -357,6 +357,7 @@ bool dATCmd::send(const char* bytes, size_t length) {
     pduPending_ = false;
     pduFailed_ = false;
     answerCut_ = false;
+    answerRepeated_ = false;
     waiting_ = true;
   }
   // A new command line: an abort of the command before is over.
@@ -407,6 +408,7 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
     }
     seen = activity_;  // every line restarts the allowed silence
   }
+  const bool repeated = answerRepeated_;
   int result = result_;
   if (!final_) {
     if (timedOut) {
@@ -425,12 +427,41 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
   replySize_ = 0;
   target_ = Target{};
   rangeMode_ = false;
+  const bool endless = endlessAnswer_ || repeated;
   lock.unlock();
   if (timedOut) {
     static const char kTimeout[] = "\r\ndATCmd::WaitForResponse - time out!\r\n";
     dDriverLogAppend(kTimeout, sizeof kTimeout - 1);
   }
+  // The phone that was brought up stopped answering in time: said with
+  // the port, so that the user hears why the operation failed.
+  if (endless) noteCommandFailure("the phone's answer does not end");
+  else if (timedOut) noteCommandFailure("the phone answers too slowly");
   return static_cast<DriverResult>(result);
+}
+
+void dATCmd::endAnswerThatRepeats() {
+  answerRepeated_ = true;
+  result_ = RES_TIMEOUT;
+  final_ = true;
+  // Its final response, if one still comes, answers nothing.
+  waiting_ = false;
+  // The rest of the answer still comes: it is dropped before the next
+  // command goes out.
+  resyncNeeded_ = true;
+  if (givenUp_ < 8) ++givenUp_;
+  cv_.notify_all();
+}
+
+bool dATCmd::answerRepeated() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answerRepeated_;
+}
+
+void dATCmd::noteCommandFailure(const char* why) {
+  // During the initialisation its own words say more.
+  if (!linkReady_ || !transport_ || !profile_) return;
+  platform::NoteLinkFailure(platform::Utf16ToUtf8(ProfilePort(*profile_)), why);
 }
 
 // After a time-out the phone may still answer the command given up. AT
@@ -453,10 +484,13 @@ void dATCmd::resynchronise() {
   if (writeBytes(kProbe, sizeof kProbe - 1)) {
     std::unique_lock<std::mutex> lock(mutex_);
     uint64_t seen = activity_;
+    // Lines that never stop (an answer that repeats itself) are given up
+    // as a command's answer is.
+    const auto end = platform::Clock::TimeoutDeadline(answerTimeMs(50));
     while (connected_.load() && !abort_.load() && droppedFinals_ < expected) {
       // As long as a command's wait for the first answer, then a short quiet.
-      uint64_t wait = droppedFinals_ == 0 ? 5000 : 300;
-      bool woke = platform::Clock::WaitFor(lock, cv_, wait, [&] {
+      auto wait = platform::Clock::TimeoutDeadline(droppedFinals_ == 0 ? 5000 : 300);
+      bool woke = platform::Clock::WaitUntil(lock, cv_, wait < end ? wait : end, [&] {
         return activity_ != seen || abort_.load() || droppedFinals_ >= expected;
       });
       if (!woke) break;
@@ -626,6 +660,7 @@ int dATCmd::testLink() {
 }
 
 bool dATCmd::init(int quick) {
+  linkReady_ = false;
   DriverEvent e{};
   e.code = EV_LINK_INIT;
   onNotify(e);
@@ -691,7 +726,10 @@ bool dATCmd::init(int quick) {
   platform::PlaySystemSound(platform::SystemSound::Default);
   firstAt_ = platform::Clock::Now();
   firstAtTick_ = platform::Clock::TickCount64();
-  if (quick) return true;
+  if (quick) {
+    linkReady_ = true;
+    return true;
+  }
 
   setCharset();
 
@@ -736,6 +774,7 @@ bool dATCmd::init(int quick) {
     const char* other = profile_->PreferCnmi31 ? "=2,1" : "=3,1";
     if (sendCommand(AT_CNMI, false, first) != RES_OK) sendCommand(AT_CNMI, false, other);
   }
+  linkReady_ = true;
   return true;
 }
 

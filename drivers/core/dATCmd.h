@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 #include <string>
 
 #include "drivers/core/PhonebookLine.h"
@@ -183,6 +184,13 @@ class dATCmd : public dCmdEngine {
   // Notes for the user why the link came up but the phone was not
   // initialised: what the wait that failed saw (bytes since bytesBefore).
   void noteInitFailure(DriverResult r, uint64_t bytesBefore);
+  // A range read's answer repeats itself: the waiting command ends as
+  // failed, and the line is brought in step before the next (reader
+  // thread, under the lock).
+  void endAnswerThatRepeats();
+  bool answerRepeated();
+  // Notes for the user why a command of a link that came up failed.
+  void noteCommandFailure(const char* why);
 
   int memoryCode(const char* name) const;
 
@@ -215,6 +223,9 @@ class dATCmd : public dCmdEngine {
   uint64_t activity_ = 0;  // lines received
   uint64_t bytesIn_ = 0;   // bytes received
   bool endlessAnswer_ = false;  // the last wait ended at its bound with lines still coming
+  bool answerRepeated_ = false;  // the last range read's answer named a location again or ran over
+  std::vector<bool> rangeSeen_;  // the locations the running range read's answer named
+  bool linkReady_ = false;       // the phone was initialised on this link
   int answerLines_ = 0;    // expectAnswer of the next wait; 0: the default
   size_t answerLineBytes_ = 0;
   std::atomic<int> connected_{0};

@@ -247,6 +247,7 @@ DriverResult dATCmd::readPhonebookRange(PhonebookList* list) {
     std::lock_guard<std::mutex> lock(mutex_);
     rangeMode_ = true;
     entrySeen_ = true;
+    rangeSeen_.assign(static_cast<size_t>(list->last - list->first + 1), false);
     target_ = t;
   }
   char arg[24];
@@ -277,6 +278,7 @@ DriverResult dATCmd::readAhead(int memory, int location) {
     rangeMode_ = true;
     entrySeen_ = true;
     readAheadCount_ = 0;
+    rangeSeen_.assign(static_cast<size_t>(last - location + 1), false);
     target_ = t;
   }
   char arg[32];
@@ -290,7 +292,7 @@ DriverResult dATCmd::readAhead(int memory, int location) {
     return RES_OK;
   }
   dropReadAhead();
-  if (r == RES_NOT_CONNECTED || r == RES_ABORTED || r == RES_WRITE_FAILED) return r;
+  if (r == RES_NOT_CONNECTED || r == RES_ABORTED || r == RES_WRITE_FAILED || answerRepeated()) return r;
   // A phone that refuses ranges, or stays silent on them, is read one
   // location at a time from now on.
   rangeRefused_ = true;
@@ -785,9 +787,18 @@ void dATCmd::onCpbr(dFieldScanner& s) {
   PhonebookRecord* rec = nullptr;
   if (rangeMode_) {
     PhonebookList* list = target_.pbList;
-    if (!list || abort_.load()) return;
+    if (!list || abort_.load() || answerRepeated_) return;
     int& count = target_.readAhead ? readAheadCount_ : event_.counter;
-    if (count >= list->last - list->first + 1) return;  // more than was asked for
+    // More lines than the range holds, or a location named twice: the
+    // answer repeats itself (a relay that sends what it got again) and will
+    // not end. The read fails now rather than once its time is up.
+    const int64_t slot = int64_t{parsed.location} - list->first;
+    const bool repeated = slot >= 0 && static_cast<size_t>(slot) < rangeSeen_.size() && rangeSeen_[static_cast<size_t>(slot)];
+    if (count >= list->last - list->first + 1 || repeated) {
+      endAnswerThatRepeats();
+      return;
+    }
+    if (slot >= 0 && static_cast<size_t>(slot) < rangeSeen_.size()) rangeSeen_[static_cast<size_t>(slot)] = true;
     rec = NewRecord<PhonebookRecord>();
     if (!rec) return;
     parsed.memory = list->memory;

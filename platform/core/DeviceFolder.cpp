@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,10 @@ bool CreateDeviceFolder(WStringView devicePath) {
 }
 
 std::string DeviceFileFailure() { return t_failure; }
+
+void NoteDeviceFileFailure(int error) {
+  t_failure = std::error_code(error ? error : EIO, std::generic_category()).message();
+}
 
 void SetStorageCardFolders(std::optional<std::vector<std::string>> hostFolders) {
   std::lock_guard lock(g_cardMutex);

@@ -35,6 +35,8 @@ bool DeviceFolderExists(WStringView devicePath);
 // failed, in the system's words ("No such file or directory", "File
 // exists", ...), for the message that tells it.
 std::string DeviceFileFailure();
+// Notes the errno of a file write that failed (AtomicFile) as that reason.
+void NoteDeviceFileFailure(int error);
 
 struct StorageCard {
   WString name;          // the device folder's name

@@ -1,4 +1,5 @@
 #include "platform/core/FileIO.h"
+#include "platform/core/DeviceFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,7 +119,10 @@ bool AtomicFile::Open(const std::string& hostPath, int mode) {
     fd_ = -1;
   }
   failed_ = fd_ < 0;
-  if (fd_ < 0) temp_.clear();
+  if (fd_ < 0) {
+    NoteDeviceFileFailure(errno);
+    temp_.clear();
+  }
   return fd_ >= 0;
 }
 
@@ -129,6 +133,7 @@ bool AtomicFile::Write(const void* data, size_t size) {
     ssize_t n = ::write(fd_, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      NoteDeviceFileFailure(errno);
       failed_ = true;
       return false;
     }
@@ -156,6 +161,7 @@ bool AtomicFile::Commit(bool replace) {
   // Renamed while still open and locked, so no cleaner takes it meanwhile.
   bool ok = !failed_ && ::fsync(fd_) == 0;
   if (ok) ok = replace ? ::rename(temp_.c_str(), target_.c_str()) == 0 : RenameNoReplace(temp_, target_);
+  if (!ok && !failed_) NoteDeviceFileFailure(errno);
   if (!ok) ::unlink(temp_.c_str());
   ok = (::close(fd_) == 0) && ok;
   fd_ = -1;

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <mutex>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -206,8 +208,19 @@ void ClearPortOpenFailure() {
 std::string PortOpenFailureNote() {
   auto failure = LastPortOpenFailure();
   if (!failure) return {};
-  return "\n\n" + failure->port + ": " + (failure->reason.empty() ? std::strerror(failure->error) : failure->reason) +
-         ".";
+  std::string note = "\n\n" + failure->port + ": " +
+                     (failure->reason.empty() ? std::strerror(failure->error) : failure->reason) + ".";
+  // A port the user may not open is one of a group (dialout on most
+  // systems) the user is not in yet; membership counts from the next login.
+  struct stat st {};
+  if (failure->reason.empty() && (failure->error == EACCES || failure->error == EPERM) &&
+      ::stat(failure->port.c_str(), &st) == 0) {
+    const struct group* g = ::getgrgid(st.st_gid);
+    const std::string name = g && g->gr_name ? g->gr_name : std::to_string(st.st_gid);
+    note += " The port belongs to the group " + name + ": you must be a member of it (sudo usermod -aG " + name +
+            " $USER) and log in again.";
+  }
+  return note;
 }
 
 namespace {

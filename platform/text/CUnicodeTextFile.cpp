@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/core/ByteOrder.h"
+#include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 
@@ -39,7 +40,11 @@ bool CUnicodeTextFile::Open(platform::WStringView devicePath, TextFileAccess acc
   } else {
     struct stat st {};
     bool exists = ::stat(hostPath->c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;
+    if (exists && !S_ISREG(st.st_mode)) {
+      // Told as the reason the write failed.
+      platform::NoteDeviceFileFailure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+      return false;
+    }
     if (creation == TextFileCreation::CreateNew && exists) return false;
     if ((creation == TextFileCreation::OpenExisting ||
          creation == TextFileCreation::TruncateExisting) && !exists)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,41 @@ TEST_F(ConnectionManager, AFailedConnectionTestBringsTheOldSettingsBack) {
       EXPECT_EQ(fakedriver::g_current->callback, &ProgramCallback);
     }
   }
+}
+
+TEST_F(ConnectionManager, NewSettingsThatCannotBeSavedAreToldAtOnce) {
+  PhoneProfile stored = DefaultPhoneProfile();
+  stored.ConnectionType = CONNECTION_CABLE;
+  platform::CopyText(stored.PortName, 16, u"COM2:");
+  WriteSettings(stored);
+  ASSERT_EQ(manager->Load(kBase), 1);
+  std::vector<WString> boxes;
+  SetDorsanMessageBoxHook([&](platform::WStringView text, platform::WStringView, unsigned) {
+    boxes.emplace_back(text);
+    return 1;
+  });
+  PhoneProfile changed = *manager->GetProfile();
+  platform::CopyText(changed.PortName, 16, u"/dev/ttyUSB1");
+
+  // A folder where the settings file goes cannot be written over, not even by root.
+  const std::string file = *platform::ResolveDevicePath(WString(kBase) + u".kld");
+  ASSERT_TRUE(std::filesystem::remove(file));
+  ASSERT_TRUE(std::filesystem::create_directory(file));
+  EXPECT_EQ(manager->Apply(changed), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string text = platform::Utf16ToUtf8(boxes[0]);
+  EXPECT_NE(text.find("could not be saved"), std::string::npos) << text;
+  EXPECT_NE(text.find(file + ": Is a directory."), std::string::npos) << text;
+  // The new port is the one in use.
+  EXPECT_EQ(WString(ProfilePort(*manager->GetProfile())), u"/dev/ttyUSB1");
+
+  // Once the file can be written, a save says nothing.
+  ASSERT_TRUE(std::filesystem::remove(file));
+  changed.BaudIndex = 3;
+  EXPECT_EQ(manager->Apply(changed), 1);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  SetDorsanMessageBoxHook(nullptr);
 }
 
 TEST_F(ConnectionManager, PortNamesUpToPathMaxAreKeptWholeOthersRefused) {

@@ -49,6 +49,7 @@ Session& CommandContext::Settings() { return phone_.Settings(); }
 
 void CommandContext::Line(std::string_view text) { phone_.AppendAnswer(phone_.FrameLine(text)); }
 void CommandContext::Raw(std::string_view bytes) { phone_.AppendAnswer(bytes); }
+void CommandContext::RepeatAnswer(uint32_t periodMs) { phone_.RepeatAnswer(periodMs); }
 
 std::string CommandContext::EncodeText(std::u16string_view text) const {
   return EncodeCharset(phone_.Settings().charset, text);

@@ -86,6 +86,10 @@ class CommandContext {
   std::string EncodeText(std::u16string_view text) const;
   std::optional<std::u16string> DecodeText(std::string_view bytes) const;
 
+  // The answer's lines go out again and again every periodMs, and never
+  // its result (until the next command line).
+  void RepeatAnswer(uint32_t periodMs);
+
   // After this command's result the mode takes the line.
   void EnterMode(std::unique_ptr<ModeHandler> mode);
 

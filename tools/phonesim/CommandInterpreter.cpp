@@ -322,6 +322,10 @@ void CommandInterpreter::RunLine(const std::string& line) {
       if (result.kind != Result::Kind::Ok) break;
     }
   }
+  if (repeatPeriodMs_ && !delivery) delivery = Fault{FaultKind::Endless, "*", 0, 1, repeatPeriodMs_};
+  if (state_.quirks.answerDelayMs > 0 && !delivery)
+    delivery = Fault{FaultKind::Late, "*", 0, 1, static_cast<uint32_t>(state_.quirks.answerDelayMs)};
+  repeatPeriodMs_ = 0;
   if (delivery && delivery->kind == FaultKind::Endless) {
     stream_ = answer_.empty() ? FrameLine(delivery->bytes) : std::move(answer_);
     answer_.clear();

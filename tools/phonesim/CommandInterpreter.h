@@ -93,6 +93,9 @@ class CommandInterpreter {
 
   // Used by command handlers and modes.
   void AppendAnswer(std::string_view bytes);
+  // The answer so far goes out again every periodMs, never ended by its
+  // result, until the next command line.
+  void RepeatAnswer(uint32_t periodMs) { repeatPeriodMs_ = periodMs; }
   std::string FrameLine(std::string_view text) const;
   void EnterMode(std::unique_ptr<ModeHandler> mode);
   // The answer collected so far and the final result code, as text.
@@ -143,6 +146,7 @@ class CommandInterpreter {
   uint64_t lastTickMs_ = 0;
   std::string stream_;  // lines of an answer that never ends (FaultKind::Endless)
   uint32_t streamPeriodMs_ = 0;
+  uint32_t repeatPeriodMs_ = 0;  // RepeatAnswer of the running command
   uint64_t nextStreamMs_ = 0;
 
   friend class CommandContext;

@@ -165,7 +165,8 @@ Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
                           "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
-                          "cpbr_single_locations", "no_cmee", "v250_line_editing", "sbnr_empty", "cscs_list"});
+                          "cpbr_single_locations", "cpbr_range_repeats", "answer_delay_ms", "no_cmee", "v250_line_editing",
+                          "sbnr_empty", "cscs_list"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -178,6 +179,7 @@ Quirks ReadQuirks(const json& q) {
   flag("cpbr_plain_names", out.cpbrPlainNames);
   flag("cpbr_grouped_numbers", out.cpbrGroupedNumbers);
   flag("cpbr_single_locations", out.cpbrSingleLocations);
+  flag("cpbr_range_repeats", out.cpbrRangeRepeats);
   flag("no_cmee", out.noCmee);
   flag("v250_line_editing", out.v250LineEditing);
   if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
@@ -185,6 +187,8 @@ Quirks ReadQuirks(const json& q) {
     out.phonebookCapacity = Integer(q["phonebook_capacity"], "quirks.phonebook_capacity", 0, 65535);
   if (q.contains("reported_locations"))
     out.reportedLocations = Integer(q["reported_locations"], "quirks.reported_locations", 0, 65535);
+  if (q.contains("answer_delay_ms"))
+    out.answerDelayMs = Integer(q["answer_delay_ms"], "quirks.answer_delay_ms", 0, 600000);
   if (q.contains("cpbr_garbage_at")) out.cpbrGarbageAt = Integer(q["cpbr_garbage_at"], "quirks.cpbr_garbage_at", 0, 65535);
   if (q.contains("cmgr_header")) {
     out.cmgrHeader = String(q["cmgr_header"], "quirks.cmgr_header");
@@ -232,6 +236,8 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"cpbr_grouped_numbers", q.cpbrGroupedNumbers},
           {"cpbr_garbage_at", q.cpbrGarbageAt},
           {"cpbr_single_locations", q.cpbrSingleLocations},
+          {"cpbr_range_repeats", q.cpbrRangeRepeats},
+          {"answer_delay_ms", q.answerDelayMs},
           {"no_cmee", q.noCmee},
           {"v250_line_editing", q.v250LineEditing},
           {"sbnr_empty", q.sbnrEmpty},

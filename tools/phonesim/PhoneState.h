@@ -112,6 +112,11 @@ struct Quirks {
   int cpbrGarbageAt = 0;
   // +CPBR reads one location a command: a range answers ERROR.
   bool cpbrSingleLocations = false;
+  // A relay between phone and computer that sends a range read's lines
+  // again and again, never followed by the final result.
+  bool cpbrRangeRepeats = false;
+  // A relay (or a slow phone) that holds every answer this long; 0 none.
+  int answerDelayMs = 0;
   // No +CMEE: setting it answers ERROR, and every error is a plain ERROR.
   bool noCmee = false;
   // The command line is edited as V.250 says before it is parsed, inside

@@ -17,6 +17,7 @@ constexpr int kCmeTextTooLong = 24;
 constexpr int kCmeBadText = 25;
 constexpr int kCmeDialTooLong = 26;
 constexpr int kCmeBadDial = 27;
+constexpr uint32_t kRepeatPeriodMs = 20;  // a relay's round again
 
 bool HasControl(std::u16string_view text) {
   for (char16_t ch : text)
@@ -111,6 +112,9 @@ Result Cpbr(CommandContext& c) {
        it != book->entries.end() && it->first <= last; ++it) {
     c.Line(CpbrLine(c, it->second));
   }
+  // A relay between the phone and the computer that sends a range's lines
+  // again and again and never the result.
+  if (args.size() == 2 && c.State().quirks.cpbrRangeRepeats) c.RepeatAnswer(kRepeatPeriodMs);
   return Result::Ok();
 }
 

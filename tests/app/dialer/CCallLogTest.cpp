@@ -1,6 +1,7 @@
 // The call log's lists and its Unicode text file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,13 +103,24 @@ TEST_F(CallLog, ListsAreCappedAndEditsStay) {
   EXPECT_TRUE(again.GetList(CALL_DIALLED)->empty());
 }
 
-TEST(CallLogFile, AFailedWriteIsReportedAndRetried) {
+TEST(CallLogFile, AFailedWriteIsReportedOnceAndRetried) {
   CCallLog log(u"\\no such folder\\calllog.txt");
+  std::vector<std::string> told;
+  log.OnSaveFailed([&] { told.push_back(log.LastSaveFailure()); });
   log.Add(CALL_DIALLED, u"", u"1", At(1, 1, 0, 0), u"");
   EXPECT_TRUE(log.LastSaveFailed());
+  // The next call fails the same way and is not told again.
+  log.Add(CALL_DIALLED, u"", u"2", At(1, 1, 0, 1), u"");
+  EXPECT_EQ(told, std::vector<std::string>{"No such file or directory"});
   ASSERT_TRUE(platform::CreateDeviceFolders(u"\\no such folder"));
   EXPECT_TRUE(log.Save());
   EXPECT_FALSE(log.LastSaveFailed());
+  EXPECT_EQ(log.LastSaveFailure(), "");
+  // A failure after a good save is told anew.
+  std::filesystem::remove_all(*platform::ResolveDevicePath(u"\\no such folder"));
+  log.Add(CALL_DIALLED, u"", u"3", At(1, 1, 0, 2), u"");
+  EXPECT_EQ(told.size(), 2u);
+  EXPECT_EQ(log.Path(), u"\\no such folder\\calllog.txt");
 }
 
 TEST(CallLogText, TimeAndTalkTimeTexts) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -252,6 +253,25 @@ TEST_F(DialerKalumo, ACallerWhoHangsUpWhileItRingsIsOneMissedCall) {
   ASSERT_TRUE(WaitState(DS_IDLE));
   EXPECT_FALSE(panel->m_bell.IsRinging());
   EXPECT_EQ(Missed(), 1u);
+}
+
+// A call log whose file cannot be written is told at the call that fails,
+// naming the file and the reason; the call stays in the list.
+TEST_F(DialerKalumo, ACallLogThatCannotBeWrittenIsToldAtTheCall) {
+  const std::string file = *platform::ResolveDevicePath(CCallLog::kFilePath);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(std::filesystem::create_directories(file));  // a folder cannot be written over
+  driver.Expect(Step::ForMessageText(u"calllog.txt: Is a directory.")
+                    .Snapshot("kalumo_dialer_call_log_not_saved")
+                    .Answer(ui::IDOK));
+  Ring();
+  ASSERT_TRUE(WaitState(DS_RINGING));
+  sim->FarEndHangsUp();
+  ASSERT_TRUE(WaitState(DS_IDLE));
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  EXPECT_EQ(Missed(), 1u);
+  EXPECT_TRUE(line->CallLog().LastSaveFailed());
+  std::filesystem::remove(file);
 }
 
 TEST_F(DialerKalumo, AwayFromTheDialerTheQuestionTakesTheUserThereOrRejects) {

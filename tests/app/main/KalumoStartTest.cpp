@@ -5,6 +5,8 @@
 // files on disk checked afterwards.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -104,8 +106,8 @@ class KalumoStart : public ::testing::Test {
   fs::path SettingsFile() const { return Root() / "My Documents" / "Phone.kld"; }
 
   // kalumo-phone-settings: the exit code, its output in *out.
-  int PhoneSettings(std::string* out = nullptr) {
-    Process p({Bin("kalumo-phone-settings").string(), "--port", "/dev/null"}, env_, dir_ / "settings.log");
+  int PhoneSettings(std::string* out = nullptr, const std::string& port = "/dev/null") {
+    Process p({Bin("kalumo-phone-settings").string(), "--port", port}, env_, dir_ / "settings.log");
     EXPECT_TRUE(p.WaitExit());
     if (out) *out = p.Output();
     return p.ExitCode();
@@ -189,6 +191,34 @@ class KalumoStart : public ::testing::Test {
 };
 
 std::vector<uint8_t> Bytes(const fs::path& p) { return testsupport::ReadFileBytes(p); }
+
+// The settings tool takes a device (or a path where none is yet) as the
+// port, and refuses with a word what cannot be one; nothing is written.
+TEST_F(KalumoStart, TheSettingsToolRefusesWhatCannotBeAPort) {
+  const fs::path folder = dir_ / "folder", file = dir_ / "file", fifo = dir_ / "fifo", dangling = dir_ / "dangling";
+  fs::create_directories(folder);
+  testsupport::WriteFileBytes(file, std::vector<uint8_t>{1, 2, 3});
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "nothing", dangling);
+  const struct {
+    fs::path port;
+    const char* said;
+  } refused[] = {{folder, "it is a folder"},
+                 {file, "it is a regular file, not a device"},
+                 {fifo, "it is a named pipe (FIFO), not a device"},
+                 {dangling, "it is a link to nothing"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.port.string());
+    std::string out;
+    EXPECT_EQ(PhoneSettings(&out, c.port.string()), 1);
+    EXPECT_NE(out.find(c.port.string() + " is no phone's port: " + c.said + "."), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+  }
+  for (const char* port : {"/dev/null", "/dev/ttyUSB-not-plugged-in"}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(PhoneSettings(nullptr, port), 0);
+  }
+}
 
 TEST_F(KalumoStart, ASecondCopyOnTheSameDataEndsAndAKilledOneLeavesNoLock) {
   ASSERT_EQ(PhoneSettings(), 0);

@@ -13,12 +13,18 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/phonebook/CPhonebookDoc.h"
+#include "app/phonebook/CPhonebookEntry.h"
+#include "app/phonebook/PhonebookDataFile.h"
+#include "platform/core/DevicePath.h"
 #include "tests/app/main/KalumoChild.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/CommandInterpreter.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +73,10 @@ const std::string kWriteDraft =
     "wait Kalumo 1 tap 58 308 menu tap 50 64 wait 'Write SMS' 1 tap 120 100 type Hello tap 120 202 type 5551234 "
     "tap 85 232 gone 'Write SMS' 1 ";
 const std::string kExit = "wait Kalumo 1 tap 120 150 key ctrl+q wait Kalumo 2 ";
+// "Sync. with Phone..." from the Phonebook menu, its dialog's OK as it stands.
+const std::string kSyncWithPhone =
+    "wait Kalumo 1 tap 75 308 menu tap 40 193 wait 'Synchronize with Phone' 1 settle key Return "
+    "wait Synchronizing 1 ";
 // Yes and No of a two-button box, OK of a one-button box.
 const std::string kYes = "answer 0 2 gone Kalumo 2 ";
 const std::string kNo = "answer 1 2 gone Kalumo 2 ";
@@ -107,6 +117,16 @@ class Session {
     std::fclose(f);
   }
   void FreeHome() { fs::remove(home_ / "filler"); }
+  // The data file's folder made read-only while the program runs (a
+  // read-only mount of its own over it), and writable again.
+  bool SetDocumentsReadOnly(bool readOnly) {
+    const std::string docs = Documents().string();
+    if (!readOnly) return umount2(docs.c_str(), 0) == 0;
+    if (mount(docs.c_str(), docs.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    if (mount(nullptr, docs.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) return true;
+    umount2(docs.c_str(), 0);
+    return false;
+  }
 
   // The X server, the phone's settings (which create an empty data file
   // when there is none) and Kalumo on the page of word.
@@ -241,6 +261,78 @@ void TerminateWithUnsavedEntry(Session& s, phonesim::PhoneSim& sim, const char* 
   EXPECT_TRUE(HasUtf16(ReadBytes(s.DataFile()), "Ada"));
 }
 
+// A data file of these phone-memory entries (location, name), as the
+// program writes it.
+std::string DataFileOf(const std::vector<std::pair<int, std::u16string>>& entries) {
+  CPhonebookDoc doc;
+  for (const auto& [location, name] : entries) {
+    CPhonebookEntryEx e;
+    e.SetMemory(MEMORY_PHONE);
+    e.SetLocation(location);
+    e.SetName(name.c_str());
+    e.SetMobileNumber((u"0171" + platform::Utf8ToUtf16(std::to_string(location))).c_str());
+    e.m_nPreferredKind = NUMBER_MOBILE;
+    doc.AddEntry(e);
+  }
+  EXPECT_TRUE(platform::CreateDeviceFolders(u"\\My Documents"));
+  EXPECT_TRUE(doc.SaveFile(u"\\My Documents\\Written.klf", false, u""));
+  return ReadBytes(*platform::ResolveDevicePath(u"\\My Documents\\Written.klf"));
+}
+
+// The names of the phone memory's entries in a data file's bytes.
+std::set<std::string> PhoneNamesIn(const std::string& bytes) {
+  DataFileContents contents;
+  EXPECT_EQ(ParseDataFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, contents),
+            DataFileError::None);
+  std::set<std::string> names;
+  for (const auto& item : contents.items)
+    if (item->m_entry.GetMemory() == MEMORY_PHONE && item->m_entry.GetName())
+      names.insert(platform::Utf16ToUtf8(item->m_entry.GetName()));
+  return names;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A log-out in the middle of a sync's writes to a phone that answers each
+// write a second late: the sync stops after the write in flight, nothing
+// more goes to the phone, and what was read and written is saved.
+void TerminateDuringSlowSync(Session& s, phonesim::PhoneSim& sim, const char* word) {
+  const std::vector<std::pair<int, std::u16string>> mine = {
+      {101, u"Slow A"}, {102, u"Slow B"}, {103, u"Slow C"}, {104, u"Slow D"}, {105, u"Slow E"}, {106, u"Slow F"}};
+  const std::string file = DataFileOf(mine);
+  s.Prepare([&] { WriteBytes(s.DataFile(), file); });
+  ASSERT_NO_FATAL_FAILURE(s.Start(sim, word));
+  if (testing::Test::IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(s.User("wait Kalumo 1 "));
+  // Small memories, so that the read before the writes is short.
+  sim.Access([](phonesim::CommandInterpreter& phone) {
+    phone.State().FindPhonebook("ME")->size = 120;
+    phone.State().FindPhonebook("SM")->size = 10;
+  });
+  sim.AddFault({phonesim::FaultKind::Late, "+CPBW", 0, -1, 1000});
+  sim.ClearTranscript();
+  ASSERT_NO_FATAL_FAILURE(s.User(kSyncWithPhone + "shot slow_sync"));
+  std::string sent;
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    sent = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone);
+    return Count(sent, "AT+CPBW=") > 0;
+  }, std::chrono::seconds(300))) << sent.substr(0, 3000);
+  const size_t writesBefore = Count(sim.GetTranscript().Bytes(phonesim::Direction::ToPhone), "AT+CPBW=");
+  ASSERT_NO_FATAL_FAILURE(s.Terminate(SIGTERM));
+  ASSERT_NO_FATAL_FAILURE(s.ExpectCleanEnd());
+  // The write in flight was let finish, and no other began.
+  const std::string all = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone);
+  EXPECT_LE(Count(all, "AT+CPBW="), writesBefore + 1) << all;
+  // Every entry is in the saved file, with the phone's entries read in.
+  const std::set<std::string> names = PhoneNamesIn(ReadBytes(s.DataFile()));
+  for (const auto& [location, name] : mine) EXPECT_TRUE(names.count(platform::Utf16ToUtf8(name))) << location;
+  EXPECT_TRUE(names.count("Mama")) << testing::PrintToString(names);
+}
+
 // Ctrl+C in the terminal, pressed until the program has gone: the presses
 // while it saves do not cut the save.
 void InterruptWithUnsavedEntry(Session& s, phonesim::PhoneSim& sim, const char* word) {
@@ -311,15 +403,55 @@ void DiskFull(Session& s, phonesim::PhoneSim& sim, const char* word) {
   EXPECT_EQ(ReadBytes(s.MessageFile()).size(), kMessageFileHeader + 2 * kMessageRecord);
 }
 
+// Ctrl+S on a full disk and on a read-only one: the box names the data
+// file and the reason at once, the old file stays, the entry stays unsaved,
+// and the next Ctrl+S once there is room saves it.
+void SaveDataFileThatCannotBeWritten(Session& s, phonesim::PhoneSim& sim, const char* word) {
+  if (!s.MountSmallHome()) GTEST_SKIP() << "mounting a small file system is not permitted here";
+  setenv("KALUMO_DEBUG", "1", 1);  // the program's boxes in its log
+  ASSERT_NO_FATAL_FAILURE(s.Start(sim, word));
+  unsetenv("KALUMO_DEBUG");
+  if (testing::Test::IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(s.User(kAddEntry));
+  const std::string before = ReadBytes(s.DataFile());
+  const std::string save = "wait Kalumo 1 tap 120 150 key ctrl+s ";
+  const struct {
+    const char* name;
+    const char* reason;
+    std::function<void()> hinder, free;
+  } hindrances[] = {
+      {"full", "No space left on device", [&] { s.FillHome(); }, [&] { s.FreeHome(); }},
+      {"read_only", "Read-only file system", [&] { ASSERT_TRUE(s.SetDocumentsReadOnly(true)); },
+       [&] { ASSERT_TRUE(s.SetDocumentsReadOnly(false)); }},
+  };
+  for (const auto& h : hindrances) {
+    SCOPED_TRACE(h.name);
+    ASSERT_NO_FATAL_FAILURE(h.hinder());
+    ASSERT_NO_FATAL_FAILURE(s.User(save + "wait Kalumo 2 shot data_file_not_saved_" + h.name + " " + kOk +
+                                   "wait Kalumo 1 only Kalumo 1"));
+    ASSERT_NO_FATAL_FAILURE(h.free());
+    EXPECT_EQ(ReadBytes(s.DataFile()), before);
+    const std::string log = s.Log("kalumo.log");
+    EXPECT_NE(log.find(std::string("message box 65296: The data file could not be saved.")), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("\\My Documents\\Phone.klf: ") + h.reason + "."), std::string::npos) << log;
+  }
+  // Room again: saved without a word.
+  ASSERT_NO_FATAL_FAILURE(s.User(save + "wait Kalumo 1 only Kalumo 1"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return HasUtf16(ReadBytes(s.DataFile()), "Ada"); }));
+  ASSERT_NO_FATAL_FAILURE(s.UserEnds("wait Kalumo 1 close"));
+}
+
 const UserCase kCases[] = {
     {"CloseWithUnsavedEntry", "Load0", CloseWithUnsavedEntry},
     {"CloseAfterDraft", "Load1", CloseAfterDraft},
     {"TerminateWithUnsavedEntry", "Load0", TerminateWithUnsavedEntry<SIGTERM>},
     {"HangUpWithUnsavedEntry", "Load0", TerminateWithUnsavedEntry<SIGHUP>},
     {"InterruptWithUnsavedEntry", "Load0", InterruptWithUnsavedEntry},
+    {"TerminateDuringSlowSync", "Load0", TerminateDuringSlowSync},
     {"DamagedDataFileThenImportThenExit", "Load0", DamagedDataFileThenImportThenExit},
     {"DamagedMessageStoreThenDraftThenExit", "Load1", DamagedMessageStoreThenDraftThenExit},
     {"DiskFull", "Load1", DiskFull},
+    {"SaveDataFileThatCannotBeWritten", "Load0", SaveDataFileThatCannotBeWritten},
 };
 
 void PrintTo(const UserCase& c, std::ostream* os) { *os << c.name; }

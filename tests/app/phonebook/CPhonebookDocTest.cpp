@@ -23,6 +23,7 @@
 #include "app/common/CPoomApp.h"
 #include "app/phonebook/CVCardFieldSettings.h"
 #include "app/phonebook/EncFile.h"
+#include "app/phonebook/PhonebookDataFile.h"
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
 #include "tests/app/phonebook/OlderContainer.h"
@@ -612,18 +613,45 @@ TEST_F(PhonebookDocTest, AnOlderProtectedFileOpensAndItsSaveTakesTheWholePasswor
   EXPECT_EQ(prctl(PR_GET_DUMPABLE), 1);
 }
 
-TEST_F(PhonebookDocTest, ADamagedFileIsRefusedAndNotOverwritten) {
+TEST_F(PhonebookDocTest, ADamagedFileOrOneWithEntriesBeyondAnIdsReachIsRefusedAndNotOverwritten) {
   Fill({{MEMORY_SIM, 1, u"a", u"1"}, {MEMORY_SIM, 2, u"b", u"2"}});
   ASSERT_TRUE(doc_.SaveFile(u"\\Good.klf", false, u""));
   std::vector<uint8_t> damaged = FileBytes(u"\\Good.klf");
   damaged.resize(damaged.size() - 4);
   ASSERT_TRUE(platform::WriteFileAtomically(*platform::ResolveDevicePath(u"\\Bad.klf"), damaged.data(), damaged.size()));
-  EXPECT_FALSE(doc_.LoadFile(u"\\Bad.klf", false, u""));
-  EXPECT_EQ(doc_.LastFileError(), DataFileError::Damaged);
-  EXPECT_EQ(doc_.AllItems().size(), 2u);
-  // The next save goes where the good file is, not over the damaged one.
-  ASSERT_TRUE(doc_.SaveFile(u"", false, u""));
-  EXPECT_EQ(FileBytes(u"\\Bad.klf"), damaged);
+  // Locations 1 and 65537 of one memory would share an id and one of them
+  // would go at the next save.
+  auto item = [](int32_t location, const char16_t* name) {
+    auto made = std::make_unique<CPhonebookItem>();
+    made->m_entry.SetMemory(MEMORY_PHONE);
+    made->m_entry.SetLocation(location);
+    made->m_entry.SetName(name);
+    return made;
+  };
+  auto near = item(1, u"near"), beyond = item(65537, u"far"), edge = item(65535, u"edge");
+  ASSERT_EQ(WriteDataFile(u"\\Far.klf", {near.get(), beyond.get()}, false, u""), DataFileError::None);
+  std::vector<uint8_t> far = FileBytes(u"\\Far.klf");
+
+  struct Case {
+    const char16_t* path;
+    DataFileError error;
+    const std::vector<uint8_t>* bytes;
+  } cases[] = {{u"\\Bad.klf", DataFileError::Damaged, &damaged},
+               {u"\\Far.klf", DataFileError::LocationTooLarge, &far}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    EXPECT_FALSE(doc_.LoadFile(c.path, false, u""));
+    EXPECT_EQ(doc_.LastFileError(), c.error);
+    EXPECT_EQ(doc_.AllItems().size(), 2u);
+    // The next save goes where the good file is, not over the refused one.
+    ASSERT_TRUE(doc_.SaveFile(u"", false, u""));
+    EXPECT_EQ(FileBytes(c.path), *c.bytes);
+  }
+  // The last location an id keeps apart still opens.
+  ASSERT_EQ(WriteDataFile(u"\\Edge.klf", {edge.get()}, false, u""), DataFileError::None);
+  ASSERT_TRUE(doc_.LoadFile(u"\\Edge.klf", false, u""));
+  ASSERT_EQ(doc_.AllItems().size(), 1u);
+  EXPECT_EQ(doc_.AllItems()[0]->m_entry.GetLocation(), 65535);
 }
 
 TEST_F(PhonebookDocTest, LoadingKeepsItemsOutsideTheRanges) {

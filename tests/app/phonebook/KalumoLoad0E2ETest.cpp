@@ -12,6 +12,8 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <regex>
 
 #include "app/phonebook/CConflictDlg.h"
@@ -30,6 +32,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/app/phonebook/PhonebookPageFixture.h"
 #include "tests/support/ProgramPages.h"
+#include "tests/support/ScaledTimeouts.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
 
@@ -480,6 +483,122 @@ TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
     Quit(true);
   }
   close(master);
+}
+
+// A phone behind a relay that sends a range read's lines again and again
+// and never its result: the sync stops at the first line named twice, says
+// so with the port, and writes nothing to either side.
+TEST_F(KalumoLoad0, ARangeReadWhoseLinesRepeatStopsTheSyncAndWritesNothing) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.cpbrRangeRepeats = true;
+  phonesim::Phonebook* meBook = state.FindPhonebook("ME");
+  meBook->size = 20;
+  meBook->entries.clear();
+  meBook->entries[1] = {1, "0171333", 129, u"Carla"};
+  meBook->entries[2] = {2, "0171444", 129, u"Dora"};
+  sim = std::make_unique<phonesim::PhoneSim>(state);
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  page = StartWith(MEMORY_PHONE, {{5, u"Emil"}, {6, u"Fritz"}}, u"0171555");
+  ASSERT_TRUE(page);
+  const Entries phoneBefore = OnPhone("ME"), localBefore = Local(MEMORY_PHONE);
+  for (bool raised : {false, true}) {
+    SCOPED_TRACE(raised);
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.ClearLog();
+    sim->ClearTranscript();
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.CheckDlgButton(1054, 1);  // the phone memory only
+      d.CheckDlgButton(1056, 0);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    driver.Expect(Step::ForMessage(kTextPhonebookNotWhole)
+                      .Snapshot(raised ? "phonebook_answer_without_end_panel_raised" : "phonebook_answer_without_end")
+                      .Answer(ui::IDOK));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(platform::Utf8ToUtf16(sim->SlavePath() + ": the phone's answer does not end.")),
+              WString::npos)
+        << platform::Utf16ToUtf8(boxes[0].text);
+    EXPECT_EQ(sim->GetTranscript().Bytes(phonesim::Direction::ToPhone).find("+CPBW="), std::string::npos);
+    EXPECT_EQ(OnPhone("ME"), phoneBefore);
+    EXPECT_EQ(Local(MEMORY_PHONE), localBefore);
+  }
+  ui::InputPanel::Hide();
+  Quit(true);
+}
+
+// A phone that answers each read slowly: the window shows how many of the
+// entries in use were read so far. One that answers later than the
+// command's time: the sync stops and says the phone answers too slowly,
+// with the port.
+TEST_F(KalumoLoad0, ASlowPhoneShowsTheReadsProgressAndATooSlowOneIsNamed) {
+  const struct {
+    const char* name;
+    uint32_t lateMs;  // clock time, beside the 10 s of silence a read may take
+    bool tooSlow;
+  } cases[] = {{"slow", 2000, false}, {"too slow", 12000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    state.quirks.cpbrSingleLocations = true;  // one location a command
+    phonesim::Phonebook* meBook = state.FindPhonebook("ME");
+    meBook->size = 12;
+    meBook->entries.clear();
+    for (int i = 1; i <= 6; ++i)
+      meBook->entries[2 * i - 1] = {2 * i - 1, "017100" + std::to_string(i), 129, u"Name " + platform::Utf8ToUtf16(std::to_string(i))};
+    if (sim) sim->Stop();
+    sim = std::make_unique<phonesim::PhoneSim>(state);
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+    page = StartWith(MEMORY_PHONE, {}, u"");
+    ASSERT_TRUE(page);
+    sim->AddFault({phonesim::FaultKind::Late, "+CPBR", 0, -1, c.lateMs});
+    // The command's time on the same clock as the phone's delay.
+    std::optional<testsupport::ScaledTimeouts> scaled;
+    if (c.tooSlow) scaled.emplace();
+    driver.ClearLog();
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.CheckDlgButton(1054, 1);  // the phone memory only
+      d.CheckDlgButton(1056, 0);
+      d.PressButton(ui::IDOK);
+    }));
+    std::set<WString> shown;
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).Then([&](ui::Dialog& d) {
+      auto& progress = static_cast<CSyncProgressDlg&>(d);
+      driver.RunUntil([&] {
+        if (ui::Window* status = d.GetDlgItem(CSyncProgressDlg::kStatusId)) shown.insert(status->GetWindowText());
+        return !progress.IsWorkerRunning();
+      }, 120000);
+    }));
+    if (c.tooSlow)
+      driver.Expect(Step::ForMessage(kTextPhonebookNotWhole).Snapshot("phonebook_phone_too_slow").Answer(ui::IDOK));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    if (c.tooSlow) {
+      auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(platform::Utf8ToUtf16(sim->SlavePath() + ": the phone answers too slowly.")),
+                WString::npos)
+          << platform::Utf16ToUtf8(boxes[0].text);
+      EXPECT_TRUE(Local(MEMORY_PHONE).empty());
+    } else {
+      // Some entries read of the six in use, while the read went on.
+      bool partway = false;
+      std::string seen;
+      for (int k = 1; k < 6; ++k) partway = partway || shown.count(platform::FormatText(u"Reading %d/6...", k));
+      for (const WString& text : shown) seen += platform::Utf16ToUtf8(text) + "|";
+      EXPECT_TRUE(partway) << seen;
+      EXPECT_EQ(Local(MEMORY_PHONE), OnPhone("ME"));
+    }
+    Quit(true);
+  }
 }
 
 }  // namespace

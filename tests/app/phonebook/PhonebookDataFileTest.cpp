@@ -391,10 +391,11 @@ TEST(PhonebookDataFile, UnreadNamesFollowTheRecordWhereOlderReadersStop) {
 }
 
 // The cipher has no check of its own: a byte changed anywhere in a
-// protected file must be told as damage (or, in the password-check block,
-// as a wrong password), never open. Files written before the check, and
-// readers that know none, still read every entry.
-TEST(PhonebookDataFile, AChangedByteOfAProtectedFileIsToldAndOlderFilesStillOpen) {
+// protected file, the password-check block too, must be told as damage,
+// never open nor be taken for a wrong password. A file without its check
+// (cut at a record's end) is damaged; readers that know no check still
+// read every entry.
+TEST(PhonebookDataFile, AChangedByteOrAMissingCheckOfAProtectedFileIsDamage) {
   std::vector<std::unique_ptr<CPhonebookItem>> items;
   for (int i = 0; i < 3; ++i) items.push_back(FullItem(i));
   ASSERT_EQ(WriteDataFile(u"\\P.klf", Pointers(items), true, u"secret"), DataFileError::None);
@@ -409,8 +410,7 @@ TEST(PhonebookDataFile, AChangedByteOfAProtectedFileIsToldAndOlderFilesStillOpen
     // The first block is the password check; the version in the third may
     // turn into one this program does not know.
     const size_t block = (at - sizeof kEncFileMagic) / 8;
-    if (block == 0) EXPECT_EQ(e, DataFileError::WrongPassword) << at;
-    else if (block == 2 && e == DataFileError::OtherKind) continue;
+    if (block == 2 && e == DataFileError::OtherKind) continue;
     else EXPECT_EQ(e, DataFileError::Damaged) << at;
     EXPECT_TRUE(read.items.empty()) << at;
   }
@@ -424,16 +424,24 @@ TEST(PhonebookDataFile, AChangedByteOfAProtectedFileIsToldAndOlderFilesStillOpen
   ASSERT_EQ(older.items.size(), items.size());
   EXPECT_EQ(Describe(*older.items.back()), Describe(*items.back()));
 
-  // A protected file written before the check opens.
-  std::vector<uint8_t> unchecked(kPasswordCheckBlock, kPasswordCheckBlock + 8);
-  std::vector<uint8_t> clear = BuildDataFile(Pointers(items), false);
-  unchecked.insert(unchecked.end(), clear.begin(), clear.end());
-  std::vector<uint8_t> old;
-  ASSERT_TRUE(EncFileEncryptBytes(unchecked.data(), unchecked.size(), u"secret", true, old));
-  PutFile(u"\\Old.klf", old);
-  DataFileContents read;
-  ASSERT_EQ(ReadDataFile(u"\\Old.klf", true, u"secret", read), DataFileError::None);
-  EXPECT_EQ(read.items.size(), items.size());
+  // The file cut after each of its records, and one written without the
+  // check: nothing of it opens.
+  for (size_t kept = 1; kept <= items.size(); ++kept) {
+    SCOPED_TRACE(kept);
+    std::vector<CPhonebookItem*> first = Pointers(items);
+    first.resize(kept);
+    std::vector<uint8_t> unchecked(kPasswordCheckBlock, kPasswordCheckBlock + 8);
+    std::vector<uint8_t> clear = BuildDataFile(first, false);
+    unchecked.insert(unchecked.end(), clear.begin(), clear.end());
+    std::vector<uint8_t> cut;
+    ASSERT_TRUE(EncFileEncryptBytes(unchecked.data(), unchecked.size(), u"secret", true, cut));
+    PutFile(u"\\Cut.klf", cut);
+    DataFileContents read;
+    EXPECT_EQ(ReadDataFile(u"\\Cut.klf", true, u"secret", read), DataFileError::Damaged);
+    EXPECT_TRUE(read.items.empty());
+    // A wrong password is still told as one.
+    EXPECT_EQ(ReadDataFile(u"\\Cut.klf", true, u"other", read), DataFileError::WrongPassword);
+  }
 }
 
 TEST(PhonebookDataFile, LongTextsAreCutAndTheFileStaysReadable) {

@@ -216,6 +216,26 @@ TEST_F(SmsStoreE2E, PeekModeFilesEachMessageOnce) {
   EXPECT_EQ(CountToPhone("AT+CMGD"), 0u);
 }
 
+// Peek mode matches messages by themselves, not by time: one delivered
+// after a newer one was read, and one whose time stamp cannot be read, are
+// taken in once each.
+TEST_F(SmsStoreE2E, PeekModeTakesInLateAndTimelessMessagesOnce) {
+  StartPhone(Stocked(json::array()));
+  ASSERT_TRUE(store_.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
+  const size_t before = Texts(store_, SMS_FOLDER_INBOX).size();
+  ASSERT_GT(sim_->IncomingSms(Deliver("+4917044", u"Late", {2001, 3, 4, 5, 6, 7, 0})), 0);
+  // Digits that are no time (month 13, day 45): the stamp is zeroed.
+  ASSERT_GT(sim_->IncomingSms(Deliver("+4917055", u"No time", {2024, 13, 45, 25, 61, 61, 0})), 0);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(store_.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
+    std::vector<WString> inbox = Texts(store_, SMS_FOLDER_INBOX);
+    EXPECT_EQ(inbox.size(), before + 2);
+    EXPECT_EQ(std::count(inbox.begin(), inbox.end(), WString(u"Late")), 1);
+    EXPECT_EQ(std::count(inbox.begin(), inbox.end(), WString(u"No time")), 1);
+  }
+}
+
 TEST_F(SmsStoreE2E, PostOfficeDeletesOnlyWhatIsSaved) {
   StartPhone(Stocked(json::array()));
   store_.SetReceiveMode(0);

@@ -26,9 +26,12 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Registry.h"
+#include "platform/core/SerialPort.h"
 #include "platform/core/Text.h"
 #include "tests/support/ScaledTimeouts.h"
 #include "tests/support/TestSupport.h"
+#include "tools/phonesim/CommandContext.h"
+#include "tools/phonesim/CommandInterpreter.h"
 #include "tools/phonesim/PhoneSim.h"
 
 namespace {
@@ -867,13 +870,17 @@ TEST_F(Dorsan02, AnAnswerThatNeverEndsTimesOut) {
   Begin(SESSION_PHONEBOOK);
   PhonebookStatus st;
   ASSERT_EQ(ReadStatus(MEM_SM, st), RES_OK);
+  // A single location's answer whose line never changes; over an empty
+  // range, a line that is no entry (entries named again end a range read
+  // at once: RangeReadsThatRepeatThemselvesFail).
   const struct {
     const char* name;
     DriverCommand command;
-  } cases[] = {{"single location", CMD_PB_READ}, {"range of 100", CMD_PB_READ_RANGE}};
+  } cases[] = {{"single location", CMD_PB_READ}, {"empty range of 100", CMD_PB_READ_RANGE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fault endless = MakeFault(FaultKind::Endless, "+CPBR", 1, 200);
+    Fault endless = MakeFault(FaultKind::Endless, "+CPBR", 1, 200,
+                              c.command == CMD_PB_READ_RANGE ? "+CPBR: not an entry" : "");
     sim->AddFault(endless);
     sim->ClearTranscript();
     // Only a driver without the bound would need this: it would wait as
@@ -888,8 +895,8 @@ TEST_F(Dorsan02, AnAnswerThatNeverEndsTimesOut) {
     rec.location = 7;  // no read-ahead: a location alone
     PhonebookList list{};
     list.memory = MEM_SM;
-    list.first = 1;
-    list.last = 100;
+    list.first = 101;
+    list.last = 200;
     PhoneRequest r{};
     r.phonebookRecord = &rec;
     r.phonebookList = &list;
@@ -907,6 +914,57 @@ TEST_F(Dorsan02, AnAnswerThatNeverEndsTimesOut) {
     sim->ClearFaults();
     ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
     EXPECT_EQ(std::u16string(rec.name), u"Alice");
+  }
+}
+
+// A range read whose answer names a location again (a relay that sends
+// the lines once more, and again) or brings more lines than the range
+// holds has failed: the read ends at once, with nothing kept, the port
+// and the reason noted for the user, and the line is in step again for
+// the next command.
+TEST_F(Dorsan02, RangeReadsThatRepeatThemselvesFail) {
+  testsupport::ScaledTimeouts scaled;
+  platform::Clock::SetScale(0.1);
+  const struct {
+    const char* name;
+    const char* quirks;
+    bool extraLine;  // the answer brings one entry line more than asked for
+  } cases[] = {{"lines sent again without end", R"({"cpbr_range_repeats": true})", false},
+               {"one line more than the range holds", "{}", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (sim) sim->Stop();
+    driver.reset();
+    StartPhoneWithQuirks(c.quirks);
+    if (c.extraLine)
+      sim->RegisterCommand("+CPBR", [](phonesim::CommandContext& cc) {
+        if (cc.Form() != phonesim::CommandForm::Set || !cc.Number(0)) return phonesim::Result::Error();
+        const long first = *cc.Number(0), last = cc.Arguments().size() == 2 ? first + 3 : first;
+        for (long i = first; i <= last; ++i)
+          cc.Line("+CPBR: " + std::to_string(i) + ",\"0171\",129,\"" +
+                  cc.EncodeText(u"N" + platform::Utf8ToUtf16(std::to_string(i))) + "\"");
+        return phonesim::Result::Ok();
+      });
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    platform::ClearPortOpenFailure();
+    PhonebookList list{};
+    list.memory = MEM_SM;
+    list.first = 1;
+    list.last = c.extraLine ? 3 : 10;
+    PhoneRequest r{};
+    r.phonebookList = &list;
+    EXPECT_EQ(driver->execute(CMD_PB_READ_RANGE, &r), RES_TIMEOUT) << sim->GetTranscript().Text();
+    FreePhonebookList(list);
+    auto note = platform::LastPortOpenFailure();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->port, sim->SlavePath());
+    EXPECT_EQ(note->reason, "the phone's answer does not end");
+    // Read location by location, the phone answers as it should.
+    sim->Access([](phonesim::CommandInterpreter& phone) { phone.State().quirks.cpbrRangeRepeats = false; });
+    PhonebookRecord rec{};
+    ASSERT_EQ(ReadEntry(MEM_SM, 7, rec), RES_OK) << sim->GetTranscript().Text();
+    EXPECT_EQ(std::u16string(rec.name), Utf16(c.extraLine ? "N7" : "Ирина"));
   }
 }
 

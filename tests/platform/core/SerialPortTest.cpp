@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <pty.h>
 #include <thread>
@@ -60,6 +64,22 @@ TEST(SerialPort, BusyAndMissingDevicesFailClearly) {
   EXPECT_EQ(err, ENOENT);
   a.Close();
   EXPECT_TRUE(b.Open(pty.path));
+}
+
+// A port the user may not open: the words name the port's group and the
+// next step; other reasons are the system's alone.
+TEST(SerialPort, APortThatMayNotBeOpenedNamesItsGroup) {
+  Pty pty;
+  struct stat st {};
+  ASSERT_EQ(stat(pty.path.c_str(), &st), 0);
+  const struct group* g = getgrgid(st.st_gid);
+  const std::string group = g ? g->gr_name : std::to_string(st.st_gid);
+  NotePortOpenFailure(pty.path, EACCES);
+  EXPECT_EQ(PortOpenFailureNote(), "\n\n" + pty.path + ": Permission denied. The port belongs to the group " + group +
+                                       ": you must be a member of it (sudo usermod -aG " + group + " $USER) and log in again.");
+  NotePortOpenFailure(pty.path, EBUSY);
+  EXPECT_EQ(PortOpenFailureNote(), "\n\n" + pty.path + ": " + std::strerror(EBUSY) + ".");
+  ClearPortOpenFailure();
 }
 
 TEST(SerialPort, WaitWakesOnInputAndOnStop) {
