@@ -65,6 +65,9 @@ class CPhonebookItem : public CLocalItem {
   int32_t m_nShownKind = NUMBER_NONE;
   int32_t m_nSaveToKind = SAVE_TO_MOBILE;
   CPhonebookEntryEx m_entry;
+  // The phone and SIM (PhoneIdentity text) the item's memory was last
+  // synchronised with; the document keeps it on one record of the memory.
+  platform::WString m_syncedWith;
 
  private:
   std::unique_ptr<CPhonebookEntryEx> m_pBackup;
