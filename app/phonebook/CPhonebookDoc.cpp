@@ -1126,6 +1126,14 @@ void CPhonebookDoc::EndMemoryRun() {
       refusals.shortened.push_back({n.id, n.name, n.kept});
     for (const CAtPhonebookStore::ChangedMeanwhile& c : m_pAtStore->ChangedOnPhone())
       refusals.changedOnPhone.push_back({c.id, c.name, 0});
+    // An entry the store did not write back is told as such, not restored.
+    std::set<int32_t> unwritten;
+    for (const auto* list : {&refusals.phoneFull, &refusals.unreadNames, &refusals.refused, &refusals.changedOnPhone})
+      for (const SyncReport::Refused& r : *list) unwritten.insert(r.id);
+    auto& restored = m_syncReport.restored;
+    restored.erase(std::remove_if(restored.begin(), restored.end(),
+                                  [&](const SyncReport::Refused& r) { return unwritten.count(r.id) > 0; }),
+                   restored.end());
     AddToReport(refusals);
   }
   m_pMemoryRun.reset();
