@@ -59,6 +59,7 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
   void SaveBackup() override;
   void AcceptChanges() override;
   int CompareWithBackup(CSyncItem* item) override;
+  bool BackupToEntry(CPhonebookEntry* entry) override;
   const LuidKey* GetLuid() override;
   void SetLuid(const LuidKey* key) override;
 

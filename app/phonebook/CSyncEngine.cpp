@@ -43,6 +43,22 @@ void TakePhoneFields(CLocalItem* local, CSyncItem* phone) {
   local->FromEntry(&merged);
 }
 
+// "Keep the phone's version": a name the phone holds as its cut of the
+// name last in step is no change of the phone's; the handheld keeps that
+// whole name and takes the rest of the phone's version.
+void TakePhoneVersion(CLocalItem* local, CSyncItem* phone) {
+  CPhonebookEntryEx merged, base;
+  local->ToEntry(&merged);
+  if (local->BackupToEntry(&base) && base.GetName()) {
+    CPhonebookEntryEx asPhone;
+    asPhone.CopyFrom(base);
+    phone->MergeInto(&asPhone);
+    if (asPhone.GetName() && WString(asPhone.GetName()) == base.GetName()) merged.SetName(base.GetName());
+  }
+  phone->MergeInto(&merged);
+  local->FromEntry(&merged);
+}
+
 WString NameOf(CLocalItem* item) {
   CPhonebookEntryEx e;
   item->ToEntry(&e);
@@ -603,7 +619,7 @@ void CSyncEngine::ApplyChoices() {
         continue;
       }
       // The whole phone entry, also over a local deletion.
-      TakePhoneFields(l, p);
+      TakePhoneVersion(l, p);
       l->SetFlag(ITEM_DELETED, 0);
       Touch(l);
     } else {

@@ -1474,6 +1474,25 @@ TEST_F(SyncFixture, AnEntryTheHandsetDeletedIsWrittenBackAndTold) {
   EXPECT_TRUE(doc_->LastSyncReport().restored.empty());
 }
 
+// The SIM keeps a long name cut to its 14 characters; the handset then
+// changes only the number while the handheld renames the entry. Under
+// "keep the phone's version" the cut name is no change of the phone's: the
+// handheld keeps the whole name and takes the phone's number.
+TEST_F(SyncFixture, KeepingThePhonesVersionKeepsTheWholeNameItsCutStandsFor) {
+  resolver_ = testsupport::FixedResolver(CONFLICT_KEEP_PHONE);
+  const WString whole = u"Anna Maria Magdalena";
+  StartPhone(SimPhone({}));
+  Put(MEMORY_SIM, 1, whole.c_str(), u"+4930001");
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  ASSERT_EQ(Phone()[kSimLocationBit | 1].first, whole.substr(0, 14));
+  sim_->Access([](phonesim::CommandInterpreter& p) { p.State().FindPhonebook("SM")->entries.at(1).number = "+4930009"; });
+  EditAt(MEMORY_SIM, 1, u"Anna Neu");
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_EQ(Local()[kSimLocationBit | 1], (std::pair<WString, std::string>{whole, "+4930009"}));
+  EXPECT_EQ(Phone()[kSimLocationBit | 1], (std::pair<WString, std::string>{whole.substr(0, 14), "+4930009"}));
+  ExpectQuietRun(MEDIA_SIM);
+}
+
 class FullPhoneConflict : public SyncFixture, public ::testing::WithParamInterface<int32_t> {};
 
 // A full SIM, an entry the handheld deleted that the handset changed (a
