@@ -1474,23 +1474,39 @@ TEST_F(SyncFixture, AnEntryTheHandsetDeletedIsWrittenBackAndTold) {
   EXPECT_TRUE(doc_->LastSyncReport().restored.empty());
 }
 
-// The SIM keeps a long name cut to its 14 characters; the handset then
-// changes only the number while the handheld renames the entry. Under
-// "keep the phone's version" the cut name is no change of the phone's: the
-// handheld keeps the whole name and takes the phone's number.
+// The SIM keeps a name cut (to its 14 characters, or without the letter
+// its sets lack); the handset then changes only the number while the
+// handheld renames the entry. Under "keep the phone's version" the cut name
+// is no change of the phone's: the handheld keeps the whole name and takes
+// the phone's number.
 TEST_F(SyncFixture, KeepingThePhonesVersionKeepsTheWholeNameItsCutStandsFor) {
-  resolver_ = testsupport::FixedResolver(CONFLICT_KEEP_PHONE);
-  const WString whole = u"Anna Maria Magdalena";
-  StartPhone(SimPhone({}));
-  Put(MEMORY_SIM, 1, whole.c_str(), u"+4930001");
-  ASSERT_TRUE(Sync(MEDIA_SIM));
-  ASSERT_EQ(Phone()[kSimLocationBit | 1].first, whole.substr(0, 14));
-  sim_->Access([](phonesim::CommandInterpreter& p) { p.State().FindPhonebook("SM")->entries.at(1).number = "+4930009"; });
-  EditAt(MEMORY_SIM, 1, u"Anna Neu");
-  ASSERT_TRUE(Sync(MEDIA_SIM));
-  EXPECT_EQ(Local()[kSimLocationBit | 1], (std::pair<WString, std::string>{whole, "+4930009"}));
-  EXPECT_EQ(Phone()[kSimLocationBit | 1], (std::pair<WString, std::string>{whole.substr(0, 14), "+4930009"}));
-  ExpectQuietRun(MEDIA_SIM);
+  struct Case {
+    const char* what;
+    std::vector<std::string> charsets;  // empty: the default phone's
+    WString whole, kept;
+  };
+  const Case cases[] = {
+      {"longer than the text length", {}, u"Anna Maria Magdalena", u"Anna Maria Mag"},
+      {"a letter no set holds", {"GSM"}, u"Zo\u00EB Brandt", u"Zo Brandt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    resolver_ = testsupport::FixedResolver(CONFLICT_KEEP_PHONE);
+    phonesim::PhoneState state = SimPhone({});
+    if (!c.charsets.empty()) state.charsets = c.charsets;
+    StartPhone(state);
+    Put(MEMORY_SIM, 1, c.whole.c_str(), u"+4930001");
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    ASSERT_EQ(Phone()[kSimLocationBit | 1].first, c.kept);
+    sim_->Access([](phonesim::CommandInterpreter& p) { p.State().FindPhonebook("SM")->entries.at(1).number = "+4930009"; });
+    EditAt(MEMORY_SIM, 1, u"Anna Neu");
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    EXPECT_EQ(Local()[kSimLocationBit | 1], (std::pair<WString, std::string>{c.whole, "+4930009"}));
+    EXPECT_EQ(Phone()[kSimLocationBit | 1], (std::pair<WString, std::string>{c.kept, "+4930009"}));
+    ExpectQuietRun(MEDIA_SIM);
+  }
 }
 
 class FullPhoneConflict : public SyncFixture, public ::testing::WithParamInterface<int32_t> {};
