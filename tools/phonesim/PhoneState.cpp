@@ -166,7 +166,7 @@ Quirks ReadQuirks(const json& q) {
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
                           "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
                           "cpbr_single_locations", "no_cmee", "v250_line_editing", "sbnr_empty", "cpbr_range_limit",
-                          "identity_named", "cpbr_plus_by_type"});
+                          "identity_named", "cpbr_plus_by_type", "cscs_list"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -214,6 +214,11 @@ Quirks ReadQuirks(const json& q) {
     if (out.sbnrEmpty != "not_found" && out.sbnrEmpty != "ok" && out.sbnrEmpty != "unknown")
       Refuse("quirks.sbnr_empty", "must be not_found, ok or unknown");
   }
+  if (q.contains("cscs_list")) {
+    out.cscsList = String(q["cscs_list"], "quirks.cscs_list");
+    if (out.cscsList != "standard" && out.cscsList != "no_parentheses" && out.cscsList != "ascii")
+      Refuse("quirks.cscs_list", "must be standard, no_parentheses or ascii");
+  }
   return out;
 }
 
@@ -237,7 +242,8 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"sbnr_empty", q.sbnrEmpty},
           {"cpbr_range_limit", q.cpbrRangeLimit},
           {"identity_named", q.identityNamed},
-          {"cpbr_plus_by_type", q.cpbrPlusByType}};
+          {"cpbr_plus_by_type", q.cpbrPlusByType},
+          {"cscs_list", q.cscsList}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {
