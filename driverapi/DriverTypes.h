@@ -196,6 +196,11 @@ struct PhonebookRecord {
   // location are valid. The location is taken, and nothing may be written
   // over it.
   uint8_t unreadable;
+  // Read: the number's <type> as the phone gave it (129 unknown, 145
+  // international, 161 national, ...); 0 when none. Write: kept for a
+  // number that is not international, so the phone's type goes back as it
+  // came.
+  uint8_t numberType;
 };
 
 enum PhonebookStatusFlags : int32_t {

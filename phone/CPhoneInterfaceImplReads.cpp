@@ -69,6 +69,7 @@ int CPhoneInterfaceImpl::ReadPhonebookMemory(PhoneRequest* request, int32_t sess
   list.first = first;
   list.last = last;
   bool ok = true;
+  bool stoppedAtEmpty = false;
   PhonebookRecord* record = nullptr;
   for (int64_t location = first; location <= last; ++location) {
     if (!record && !(record = NewRecord<PhonebookRecord>())) {
@@ -83,7 +84,10 @@ int CPhoneInterfaceImpl::ReadPhonebookMemory(PhoneRequest* request, int32_t sess
     DriverResult result = Execute(CMD_PB_READ, &read);
     if (result == RES_EMPTY) continue;
     if (result == RES_NO_ENTRY) {
-      if (profile_->StopAtFirstEmpty && list.memory == MEM_ME) break;
+      if (profile_->StopAtFirstEmpty && list.memory == MEM_ME) {
+        stoppedAtEmpty = true;
+        break;
+      }
       continue;
     }
     if (result != RES_OK) {
@@ -96,6 +100,10 @@ int CPhoneInterfaceImpl::ReadPhonebookMemory(PhoneRequest* request, int32_t sess
   }
   std::free(record);
   EndSession();
+  // Fewer entries than the phone says it holds (a phone whose long range
+  // answers end early): what is missing is not gone, so the memory was not
+  // read.
+  if (ok && !stoppedAtEmpty && (status.flags & PBS_COUNTS_VALID) && expected > 0) ok = false;
   return ok ? 1 : 0;
 }
 

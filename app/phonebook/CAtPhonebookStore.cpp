@@ -1,5 +1,7 @@
 #include "app/phonebook/CAtPhonebookStore.h"
 
+#include <cstring>
+
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CPhonebookItem.h"
 #include "app/phonebook/CSyncEngine.h"
@@ -13,6 +15,7 @@ namespace {
 // +CME ERROR: 20, memory full (27.007).
 constexpr int32_t kCmeMemoryFull = 20;
 constexpr int32_t kCmeInvalidCharacters = 25;
+constexpr int32_t kCmeDialStringTooLong = 26;
 
 }  // namespace
 
@@ -107,7 +110,9 @@ bool CAtPhonebookStore::ReadAll(int32_t) {
   if (ok) {
     Clear();
     m_unread.clear();
+    m_asRead.clear();
     for (PhonebookRecord* r = list.head; r; r = r->next) {
+      m_asRead[MakeLocationId(r->location, r->memory)] = Snapshot(*r);
       // A location the phone answered unreadably stays a record, so the
       // sync sees it taken and reports it.
       if (r->unreadable) m_unread.insert(MakeLocationId(r->location, r->memory));
@@ -155,6 +160,29 @@ bool CAtPhonebookStore::IsOutsideRange(int32_t id) {
 
 bool CAtPhonebookStore::HoldsUnread(CLocalItem* local) { return local && IsUnreadLocation(local->GetId()); }
 
+CAtPhonebookStore::AsRead CAtPhonebookStore::Snapshot(const PhonebookRecord& r) {
+  AsRead out;
+  out.name.assign(r.name, platform::TextLength(r.name, kPbNameUnits));
+  out.number.assign(r.number, strnlen(r.number, sizeof r.number));
+  out.rawName.assign(r.rawName, strnlen(r.rawName, sizeof r.rawName));
+  out.nameUnread = r.nameUnread != 0;
+  out.unreadable = r.unreadable != 0;
+  return out;
+}
+
+int CAtPhonebookStore::StillAsRead(const PhonebookRecord& r) {
+  PhonebookRecord now{};
+  now.memory = r.memory;
+  now.location = r.location;
+  PhoneRequest request{};
+  request.phonebookRecord = &now;
+  const bool found = m_pPhone->ReadPhonebookEntry(&request) != 0;
+  if (!found && request.result != RES_NO_ENTRY && request.result != RES_EMPTY) return -1;
+  auto read = m_asRead.find(MakeLocationId(r.location, r.memory));
+  if (!found) return read == m_asRead.end() ? 1 : 0;
+  return read != m_asRead.end() && read->second == Snapshot(now) ? 1 : 0;
+}
+
 bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
   ++m_nPendingWrites;
   auto* r = dynamic_cast<CPhoneRecord*>(item);
@@ -169,6 +197,20 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
     const char16_t* raw = r->Record().unreadable ? nullptr : e.GetUnreadName();
     m_refusals.push_back({r->GetId(), raw ? platform::WString(raw) : platform::WString(), 0, false, true});
     return true;
+  }
+  // Only what the read saw is compared: beyond where it looked nothing is
+  // known to compare with.
+  if (m_bCheckBeforeWrite && m_bReadDone && WasRead(r->GetId())) {
+    int still = StillAsRead(r->Record());
+    if (still < 0) return false;
+    if (still == 0) {
+      // Never written over unseen: the next run compares the phone's
+      // change with the handheld's as any other.
+      auto read = m_asRead.find(r->GetId());
+      const bool named = !r->EntryName().empty() || read == m_asRead.end();
+      m_changedOnPhone.push_back({r->GetId(), named ? r->EntryName() : read->second.name});
+      return true;
+    }
   }
   PhoneRequest request{};
   request.phonebookRecord = &r->Record();
@@ -189,6 +231,7 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
       for (char16_t c : name) control = control || c < 0x20 || c == 0x7F;
       notSent = control                                   ? SyncReport::kNotSentControlCharacter
                 : request.phoneError == kCmeInvalidCharacters ? SyncReport::kNotSentCharacters
+                : request.phoneError == kCmeDialStringTooLong ? SyncReport::kNotSentNumberTooLong
                                                               : SyncReport::kNotSentOther;
     }
     m_refusals.push_back({r->GetId(), name, request.phoneError, request.phoneError == kCmeMemoryFull, false, notSent});

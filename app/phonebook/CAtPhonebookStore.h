@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/phonebook/CPhoneRecord.h"
@@ -32,6 +33,10 @@ class CAtPhonebookStore : public virtual CPhoneStore {
   // Media bits: 1 the phone memory, 2 the SIM.
   void SetMemories(int32_t mediaBits);
   void SetCurrentMemory(int32_t memory) { m_nCurrentMemory = memory; }
+  // Two-way runs: every location is read again before it is written, and
+  // written only while it still holds what the run read there (the handset
+  // may have changed it meanwhile). An upload overwrites as asked.
+  void SetCheckBeforeWrite(bool on) { m_bCheckBeforeWrite = on; }
 
   // CPhoneStore
   void Clear() override;
@@ -89,9 +94,28 @@ class CAtPhonebookStore : public virtual CPhoneStore {
     platform::WString kept;  // what the phone keeps of it
   };
   const std::vector<Shortened>& ShortenedNames() const { return m_shortened; }
+  // Entries not written because the phone's entry at their location changed
+  // after the run read it; they stay pending, for the next run to compare.
+  struct ChangedMeanwhile {
+    int32_t id;
+    platform::WString name;  // the handheld's
+  };
+  const std::vector<ChangedMeanwhile>& ChangedOnPhone() const { return m_changedOnPhone; }
 
  private:
   using List = std::list<std::unique_ptr<CPhoneRecord>>;
+  // What a location held as read: enough to tell whether it changed.
+  struct AsRead {
+    platform::WString name;
+    std::string number;
+    std::string rawName;
+    bool nameUnread = false;
+    bool unreadable = false;
+    bool operator==(const AsRead&) const = default;
+  };
+  static AsRead Snapshot(const PhonebookRecord& r);
+  // -1 the link failed, 0 the location changed since the read, 1 unchanged.
+  int StillAsRead(const PhonebookRecord& r);
   void Skip();
   bool Cancelled() const { return m_bCancelled.load(); }
 
@@ -117,4 +141,9 @@ class CAtPhonebookStore : public virtual CPhoneStore {
   PhonebookStatus m_simStatus{};
   std::vector<Refusal> m_refusals;
   std::vector<Shortened> m_shortened;
+  std::vector<ChangedMeanwhile> m_changedOnPhone;
+  bool m_bCheckBeforeWrite = false;
+  // By location id, the entries the read found; a location read and absent
+  // here was empty.
+  std::map<int32_t, AsRead> m_asRead;
 };

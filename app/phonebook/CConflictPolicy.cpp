@@ -2,6 +2,9 @@
 
 #include "app/phonebook/CConflictDlg.h"
 #include "app/phonebook/CPhonebookEntry.h"
+#include "app/phonebook/PhonebookPageStrings.h"
+#include "app/shell/CUiHelper.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -64,4 +67,28 @@ int32_t CConflictPolicy::Ask(CLocalItem* local, CSyncItem* partner) {
     m_nAllAnswer = answer;
   }
   return answer;
+}
+
+bool CConflictPolicy::MergeWithOtherPhone(int32_t memory, const PhoneIdentity& last, const PhoneIdentity& now) {
+  const bool sim = memory == MEMORY_SIM;
+  const platform::WString question =
+      platform::FormatText(LoadText(kTextOtherPhone).c_str(), sim ? u"SIM" : u"phone", sim ? u"SIM" : u"phone memory",
+                           last.Describe(memory).c_str(), now.Describe(memory).c_str());
+  intptr_t result = ui::CallOnUiThread(
+      [&]() -> intptr_t {
+        return ui::AppMessageBox(question, ui::MB_OKCANCEL | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION, kTextOtherPhone);
+      },
+      ui::IDCANCEL);
+  return result == ui::IDOK;
+}
+
+bool CConflictPolicy::SyncOlderDataFile(int32_t memory) {
+  const platform::WString question =
+      platform::FormatText(LoadText(kTextOlderDataFile).c_str(), memory == MEMORY_SIM ? u"SIM" : u"phone memory");
+  intptr_t result = ui::CallOnUiThread(
+      [&]() -> intptr_t {
+        return ui::AppMessageBox(question, ui::MB_OKCANCEL | ui::MB_DEFBUTTON2 | ui::MB_ICONWARNING, kTextOlderDataFile);
+      },
+      ui::IDCANCEL);
+  return result == ui::IDOK;
 }

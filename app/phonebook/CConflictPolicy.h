@@ -28,6 +28,9 @@ class CConflictPolicy : public IConflictResolver {
   // Every "Sync. with Phone" run asks afresh.
   void NewRun();
   int32_t ResolveConflict(CLocalItem* local, CSyncItem* partner) override;
+  // Asks whatever the impact mode: only the user can tell two phones apart.
+  bool MergeWithOtherPhone(int32_t memory, const PhoneIdentity& last, const PhoneIdentity& now) override;
+  bool SyncOlderDataFile(int32_t memory) override;
   int Asked() const { return m_nAsked; }
 
  private:

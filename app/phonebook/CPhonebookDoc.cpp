@@ -120,6 +120,8 @@ void CPhonebookDoc::SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32
 }
 
 void CPhonebookDoc::Clear() {
+  m_syncedWith.clear();
+  m_syncCount.clear();
   m_unindexed.clear();
   m_index.clear();
   m_indexPositions.clear();
@@ -1108,6 +1110,9 @@ void CPhonebookDoc::AddToReport(const SyncReport& report, CPhoneInterface* phone
   m_syncReport.phoneFull.insert(m_syncReport.phoneFull.end(), report.phoneFull.begin(), report.phoneFull.end());
   m_syncReport.outsideRange.insert(m_syncReport.outsideRange.end(), report.outsideRange.begin(),
                                    report.outsideRange.end());
+  m_syncReport.changedOnPhone.insert(m_syncReport.changedOnPhone.end(), report.changedOnPhone.begin(),
+                                     report.changedOnPhone.end());
+  m_syncReport.restored.insert(m_syncReport.restored.end(), report.restored.begin(), report.restored.end());
 }
 
 void CPhonebookDoc::EndMemoryRun() {
@@ -1127,6 +1132,16 @@ void CPhonebookDoc::EndMemoryRun() {
     }
     for (const CAtPhonebookStore::Shortened& n : m_pAtStore->ShortenedNames())
       refusals.shortened.push_back({n.id, n.name, n.kept});
+    for (const CAtPhonebookStore::ChangedMeanwhile& c : m_pAtStore->ChangedOnPhone())
+      refusals.changedOnPhone.push_back({c.id, c.name, 0});
+    // An entry the store did not write back is told as such, not restored.
+    std::set<int32_t> unwritten;
+    for (const auto* list : {&refusals.phoneFull, &refusals.unreadNames, &refusals.refused, &refusals.changedOnPhone})
+      for (const SyncReport::Refused& r : *list) unwritten.insert(r.id);
+    auto& restored = m_syncReport.restored;
+    restored.erase(std::remove_if(restored.begin(), restored.end(),
+                                  [&](const SyncReport::Refused& r) { return unwritten.count(r.id) > 0; }),
+                   restored.end());
     AddToReport(refusals);
   }
   m_pMemoryRun.reset();
@@ -1154,7 +1169,74 @@ void CPhonebookDoc::TakeMemoryRanges(const CAtPhonebookStore& store) {
   }
 }
 
-void CPhonebookDoc::OnLinkUp() { ReadPhoneRanges(); }
+void CPhonebookDoc::OnLinkUp() {
+  ReadPhoneRanges();
+  ReadPhoneIdentity();
+}
+
+void CPhonebookDoc::ReadPhoneIdentity() {
+  CPhoneInterface* phone = g_pPhone;
+  PhoneIdentity now;
+  if (phone && phone->BeginSession(SESSION_GENERAL, 0)) {
+    char reply[256] = {};
+    if (phone->SendAtCommand("AT+CGSN", reply, sizeof reply, nullptr) == RES_OK)
+      now.serial = PhoneIdentity::ParseAnswer(reply);
+    reply[0] = 0;
+    if (phone->SendAtCommand("AT+CIMI", reply, sizeof reply, nullptr) == RES_OK)
+      now.subscriber = PhoneIdentity::ParseAnswer(reply);
+    phone->EndSession();
+  }
+  m_linkedPhone = now;
+}
+
+PhoneIdentity CPhonebookDoc::SyncedWith(int32_t memory) const {
+  auto it = m_syncedWith.find(memory);
+  return it == m_syncedWith.end() ? PhoneIdentity{} : it->second;
+}
+
+bool CPhonebookDoc::AskMergeWithOther(int32_t memory) {
+  return m_pResolver && m_pResolver->MergeWithOtherPhone(memory, SyncedWith(memory), m_linkedPhone);
+}
+
+namespace {
+
+constexpr char16_t kLastSyncsKey[] = u"Software\\Kalumo\\Phonebook\\LastSyncs";
+
+uint32_t LastSyncCount(const platform::WString& name) {
+  uint32_t count = 0;
+  auto& reg = platform::Registry::Instance();
+  if (name.empty()) return 0;
+  if (auto key = reg.OpenKey(kLastSyncsKey); !key || reg.GetDword(*key, name, &count) != platform::RegResult::Ok)
+    return 0;
+  return count;
+}
+
+}  // namespace
+
+bool CPhonebookDoc::IsOlderThanLastSync(int32_t memory) {
+  auto it = m_syncCount.find(memory);
+  // A file that does not tell (older ones, a new one) cannot be told older.
+  if (it == m_syncCount.end() || it->second == 0) return false;
+  if (it->second >= LastSyncCount(m_linkedPhone.SyncKey(memory))) return false;
+  for (CPhonebookItem* item : AllItems())
+    if (item->m_entry.GetMemory() == memory) return true;
+  return false;
+}
+
+void CPhonebookDoc::TakeSyncedIdentities() {
+  auto& reg = platform::Registry::Instance();
+  for (auto& [memory, identity] : m_runIdentity) {
+    if (!identity.Known()) continue;
+    m_syncedWith[memory] = identity;
+    // Merged only, the memory's own phone keeps its count.
+    const platform::WString name = identity.SyncKey(memory);
+    if (identity != m_linkedPhone || name.empty()) continue;
+    uint32_t count = std::max(LastSyncCount(name), m_syncCount[memory]) + 1;
+    m_syncCount[memory] = count;
+    if (auto key = reg.CreateKey(kLastSyncsKey)) (void)reg.SetDword(*key, name, count);
+  }
+  m_runIdentity.clear();
+}
 
 void CPhonebookDoc::RefreshPhoneRanges() {
   CPhoneInterface* phone = g_pPhone;
@@ -1198,12 +1280,32 @@ int CPhonebookDoc::SyncMemories() {
   // The phone's ranges as they are now, before anything is placed: the
   // profile's may come from another phone or an older file.
   if (m_pAtStore->ReadStatus()) TakeMemoryRanges(*m_pAtStore);
+  // The port may lead to another phone than last time, or the phone hold
+  // another SIM: the handheld's locations are then no locations of it.
+  ReadPhoneIdentity();
+  m_runIdentity.clear();
   bool ok = true;
   for (int32_t memory : {MEMORY_PHONE, MEMORY_SIM}) {
     if (!(m_nSyncMedia & (memory == MEMORY_PHONE ? MEDIA_PHONE : MEDIA_SIM))) continue;
+    int32_t mode = m_nSyncMode;
+    bool merge = false;
+    // Download and Upload All replace one side, as the user asked.
+    const bool byLocation = (mode >= 0 && mode < 3) || mode == SYNC_MODE_UPLOAD_CHANGES;
+    if (byLocation && PhoneIdentity::IsOther(SyncedWith(memory), m_linkedPhone, memory)) {
+      if (!AskMergeWithOther(memory)) continue;
+      merge = true;
+      mode = SYNC_MODE_TWO_WAY;
+    } else if (mode != SYNC_MODE_DOWNLOAD && IsOlderThanLastSync(memory) &&
+               !(m_pResolver && m_pResolver->SyncOlderDataFile(memory))) {
+      continue;
+    }
     m_pLocal->SetMemory(memory);
     m_pAtStore->SetCurrentMemory(memory);
-    ok = m_pMemoryRun->Run(m_nSyncMode);
+    m_pAtStore->SetCheckBeforeWrite(mode >= 0 && mode < 3);
+    m_pMemoryRun->SetMergeOnly(merge);
+    ok = m_pMemoryRun->Run(mode);
+    // Merged only, the memory's locations stay those of its own phone.
+    m_runIdentity[memory] = merge ? SyncedWith(memory) : m_linkedPhone;
     // Each run starts its own report: the phone memory's is kept here.
     AddToReport(m_pMemoryRun->GetReport(), phone);
     if (!ok) break;
@@ -1227,6 +1329,7 @@ int CPhonebookDoc::SyncMemories() {
     return 1;
   }
   EndMemoryRun();
+  TakeSyncedIdentities();
   return 1;
 }
 
@@ -1250,6 +1353,7 @@ int CPhonebookDoc::CommitMemories() {
   }
   if (m_pMemoryRun) m_pMemoryRun->Close();
   EndMemoryRun();
+  if (ok) TakeSyncedIdentities();
   return ok ? 1 : 0;
 }
 
@@ -1301,7 +1405,13 @@ bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, const EncFileKe
   m_nFileVersion = contents.probe.version;
   m_bLoadedLegacyKey = contents.probe.legacyKey;
   m_currentPath = WString(path);
-  return ReplaceAll(std::move(contents.items));
+  ReplaceAll(std::move(contents.items));
+  for (CPhonebookItem* item : AllItems()) {
+    const int32_t memory = item->m_entry.GetMemory();
+    if (item->m_syncedWith.empty() || m_syncedWith.count(memory)) continue;
+    m_syncedWith[memory] = PhoneIdentity::FromText(item->m_syncedWith, &m_syncCount[memory]);
+  }
+  return true;
 }
 
 bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, const EncFileKeys& keys) {
@@ -1309,6 +1419,15 @@ bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, const EncFileKe
   if (target.empty()) {
     m_lastFileError = DataFileError::CannotWrite;
     return false;
+  }
+  // Each memory's phone goes on its first record.
+  std::set<int32_t> stamped;
+  for (CPhonebookItem* item : AllItems()) {
+    const int32_t memory = item->m_entry.GetMemory();
+    auto it = m_syncedWith.find(memory);
+    item->m_syncedWith = it != m_syncedWith.end() && stamped.insert(memory).second
+                             ? it->second.ToText(m_syncCount.count(memory) ? m_syncCount[memory] : 0)
+                             : WString();
   }
   m_lastFileError = WriteDataFile(target, AllItems(), usePassword, keys);
   if (m_lastFileError != DataFileError::None) return false;

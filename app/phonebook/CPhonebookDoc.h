@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "app/phonebook/CPhoneSyncSession.h"
 #include "app/phonebook/CPhonebookItem.h"
+#include "app/phonebook/PhoneIdentity.h"
 #include "app/phonebook/PhonebookDataFile.h"
 #include "app/shell/CPhoneClient.h"
 #include "app/shell/ProgressStatus.h"
@@ -193,6 +195,10 @@ class CPhonebookDoc : public CPhoneClient {
   bool TryGetProgress(ProgressStatus::Snapshot& out, uint32_t waitMs) const;
 
   CLocalPhonebook* GetLocalStore() const { return m_pLocal.get(); }
+  // The phone and SIM the memory was last synchronised with (as the data
+  // file keeps it; unknown for older files), and the ones linked now.
+  PhoneIdentity SyncedWith(int32_t memory) const;
+  const PhoneIdentity& LinkedPhone() const { return m_linkedPhone; }
   // Every item of every memory in store order.
   std::vector<CPhonebookItem*> AllItems() const;
 
@@ -209,6 +215,14 @@ class CPhonebookDoc : public CPhoneClient {
   // phone: the one a run read from (null for what no read gave).
   void AddToReport(const SyncReport& report, CPhoneInterface* phone = nullptr);
   void ReadPhoneRanges();
+  // Asks the phone who it and its SIM are (AT+CGSN, AT+CIMI).
+  void ReadPhoneIdentity();
+  // Another phone or SIM than the memory's: true when the user chose to
+  // merge, false to leave the memory alone (the default).
+  bool AskMergeWithOther(int32_t memory);
+  // The memories whose runs ended well are synchronised with the phone
+  // linked now, unless they were only merged with it.
+  void TakeSyncedIdentities();
   bool CanNarrowIndex(platform::WStringView filter) const;
   bool NarrowIndex(platform::WStringView filter);
   void BuildWholeIndex(platform::WStringView filter);
@@ -238,6 +252,15 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_nSyncMode = 0;
   int32_t m_bPending = 0;
   SyncReport m_syncReport;
+  std::map<int32_t, PhoneIdentity> m_syncedWith;
+  // Per memory, the count of its last sync as the data file keeps it (0:
+  // the file does not tell); the registry keeps the newest per phone, so a
+  // file older than the last sync is told apart.
+  std::map<int32_t, uint32_t> m_syncCount;
+  bool IsOlderThanLastSync(int32_t memory);
+  PhoneIdentity m_linkedPhone;
+  // What the memories of the running chain become synchronised with.
+  std::map<int32_t, PhoneIdentity> m_runIdentity;
   // Entries outside the phone's range the user was told of.
   std::set<int32_t> m_toldOutsideRange;
   std::vector<CPhonebookItem*> m_index;

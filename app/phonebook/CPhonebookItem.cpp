@@ -108,6 +108,12 @@ int CPhonebookItem::CompareWithBackup(CSyncItem* item) {
   return m_pBackup->Compare(merged);
 }
 
+bool CPhonebookItem::BackupToEntry(CPhonebookEntry* entry) {
+  if (!m_pBackup || !entry) return false;
+  entry->CopyFrom(*m_pBackup);
+  return true;
+}
+
 const LuidKey* CPhonebookItem::GetLuid() {
   // One holder for all items, as the contract says: callers copy it.
   static LuidKey holder;

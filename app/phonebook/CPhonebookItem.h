@@ -61,6 +61,7 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
   void SaveBackup() override;
   void AcceptChanges() override;
   int CompareWithBackup(CSyncItem* item) override;
+  bool BackupToEntry(CPhonebookEntry* entry) override;
   const LuidKey* GetLuid() override;
   void SetLuid(const LuidKey* key) override;
 
@@ -86,6 +87,9 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
   int32_t m_nShownKind = NUMBER_NONE;
   int32_t m_nSaveToKind = SAVE_TO_MOBILE;
   CPhonebookEntryEx m_entry;
+  // The phone and SIM (PhoneIdentity text) the item's memory was last
+  // synchronised with; the document keeps it on one record of the memory.
+  platform::WString m_syncedWith;
 
  private:
   void EntryKeyChanged() override {

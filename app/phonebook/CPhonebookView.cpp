@@ -897,6 +897,8 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
       switch (r.notSent) {
         case SyncReport::kNotSentControlCharacter: return entry(r, u"a control character in the name");
         case SyncReport::kNotSentCharacters: return entry(r, u"a character the phone's character set cannot carry");
+        case SyncReport::kNotSentNumberTooLong:
+          return entry(r, u"the number is longer than this memory takes; it is kept whole here and not cut");
         default: return entry(r, u"the number is no dial string, or the port did not take it");
       }
     });
@@ -907,6 +909,16 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
     });
   if (!report.unreadable.empty())
     listed(kTextUnreadableLocations, report.unreadable.size(), [&](size_t i) { return place(report.unreadable[i]); });
+  if (!report.restored.empty())
+    listed(kTextRestoredEntries, report.restored.size(), [&](size_t i) {
+      const SyncReport::Refused& r = report.restored[i];
+      return platform::FormatText(u"%s: %s", place(r.id).c_str(), r.name.empty() ? u"-" : VisibleText(r.name).c_str());
+    });
+  if (!report.changedOnPhone.empty())
+    listed(kTextChangedOnPhone, report.changedOnPhone.size(), [&](size_t i) {
+      const SyncReport::Refused& r = report.changedOnPhone[i];
+      return platform::FormatText(u"%s: %s", place(r.id).c_str(), r.name.empty() ? u"-" : VisibleText(r.name).c_str());
+    });
   if (!report.shortened.empty())
     listed(kTextShortenedNames, report.shortened.size(), [&](size_t i) {
       const SyncReport::Shortened& n = report.shortened[i];

@@ -43,6 +43,22 @@ void TakePhoneFields(CLocalItem* local, CSyncItem* phone) {
   local->FromEntry(&merged);
 }
 
+// "Keep the phone's version": a name the phone holds as its cut of the
+// name last in step is no change of the phone's; the handheld keeps that
+// whole name and takes the rest of the phone's version.
+void TakePhoneVersion(CLocalItem* local, CSyncItem* phone) {
+  CPhonebookEntryEx merged, base;
+  local->ToEntry(&merged);
+  if (local->BackupToEntry(&base) && base.GetName()) {
+    CPhonebookEntryEx asPhone;
+    asPhone.CopyFrom(base);
+    phone->MergeInto(&asPhone);
+    if (asPhone.GetName() && WString(asPhone.GetName()) == base.GetName()) merged.SetName(base.GetName());
+  }
+  phone->MergeInto(&merged);
+  local->FromEntry(&merged);
+}
+
 WString NameOf(CLocalItem* item) {
   CPhonebookEntryEx e;
   item->ToEntry(&e);
@@ -107,8 +123,9 @@ int32_t CSyncEngine::FreeLocationFor(CLocalItem*) {
   // replaces the phone's in the same write. One still in question (a
   // conflict, a skip, a location not read) holds it.
   auto freed = [this](CLocalItem* l) {
-    if (!Flag(l, ITEM_DELETED) || m_inConflict.count(l) || m_held.count(l) || m_skipped.count(l) ||
-        m_replacedBy.count(l))
+    // A conflict settled for the deletion (touched) frees it like any other.
+    const bool inQuestion = m_inConflict.count(l) && !Flag(l, ITEM_TOUCHED);
+    if (!Flag(l, ITEM_DELETED) || inQuestion || m_held.count(l) || m_skipped.count(l) || m_replacedBy.count(l))
       return false;
     CSyncItem* p = m_pPhone->FindById(l->GetId());
     return !p || Flag(p, ITEM_DELETED);
@@ -136,6 +153,28 @@ void CSyncEngine::Relocate(CLocalItem* item) {
   if (parking >= 0) item->SetId(parking);
   m_held.insert(item);
   TellPhoneFull(item);
+  m_waitingForRoom.push_back(item);
+}
+
+void CSyncEngine::PlaceWaiting() {
+  for (CLocalItem* l : m_waitingForRoom) {
+    if (IsCancelled()) return;
+    const int32_t waitingAt = l->GetId();
+    int32_t free = FreeLocationFor(l);
+    if (free < 0) continue;
+    // "Full" is told only when it stays true.
+    for (auto it = m_report.phoneFull.begin(); it != m_report.phoneFull.end(); ++it)
+      if (it->id == waitingAt) {
+        m_report.phoneFull.erase(it);
+        --m_report.notPlaced;
+        break;
+      }
+    m_held.erase(l);
+    l->SetId(free);
+    ++m_report.moved;
+    Placed(l, PushUpdate(l));
+  }
+  m_waitingForRoom.clear();
 }
 
 bool CSyncEngine::PushUpdate(CLocalItem* item) { return m_pPhone->UpdateFrom(item) != nullptr; }
@@ -159,6 +198,7 @@ bool CSyncEngine::Start(int32_t level, int32_t mode, CLocalStore* local, CPhoneS
   m_replacedBy.clear();
   m_inConflict.clear();
   m_fromPhone.clear();
+  m_waitingForRoom.clear();
   if (!m_pConflicts) m_pConflicts = std::make_unique<CConflictList>();
   m_pConflicts->Reset();
   bool ok = level == STORE_LUID ? SyncIrmc() : SyncIndexed();
@@ -225,7 +265,70 @@ bool CSyncEngine::SyncIndexed() {
   return true;
 }
 
+// The handheld's entries meet the phone's by content alone: an entry equal
+// in what the phone holds is the same on both sides; the phone's others
+// come to the handheld as entries added here, the handheld's others go to
+// locations the phone holds nothing at. Every local item keeps its flags:
+// what waits for the phone the locations belong to still waits for it.
+bool CSyncEngine::MergeIndexed() {
+  ResetTouched();
+  std::multimap<WString, CLocalItem*> live;
+  for (CLocalItem* l : LocalItems()) {
+    m_held.insert(l);
+    if (Flag(l, ITEM_DELETED)) continue;
+    CPhonebookEntryEx e;
+    l->ToEntry(&e);
+    live.emplace(NameKey(e), l);
+  }
+  std::vector<CLocalItem*> unmet;
+  for (CSyncItem* r : PhoneItems()) {
+    if (IsCancelled()) return false;
+    if (r->IsUnreadable()) {
+      m_report.unreadable.push_back(r->GetId());
+      continue;
+    }
+    if (Flag(r, ITEM_DELETED)) continue;
+    CPhonebookEntryEx e;
+    r->ToEntry(&e);
+    auto range = live.equal_range(NameKey(e));
+    auto same = range.first;
+    while (same != range.second && !SamePhoneContent(same->second, r)) ++same;
+    if (same != range.second) {
+      live.erase(same);
+      continue;
+    }
+    // Not where a deletion waits: that stays as it is for its own phone.
+    int32_t id = m_pLocal->GetUnheldId(nullptr);
+    CLocalItem* s = id < 0 ? nullptr : m_pLocal->Create(id);
+    if (!s) {
+      ++m_report.notPlaced;  // the handheld's memory is full
+      continue;
+    }
+    s->CopyFrom(r);
+    s->SetFlag(ITEM_ADDED, 1);
+    m_held.insert(s);
+  }
+  for (auto& [key, l] : live) unmet.push_back(l);
+  auto usable = [this](int32_t id) {
+    return m_pPhone->WasRead(id) && !m_pPhone->IsUnreadLocation(id) && !m_pPhone->FindById(id);
+  };
+  for (CLocalItem* l : unmet) {
+    if (IsCancelled()) return false;
+    if (m_pPhone->HoldsUnread(l)) continue;
+    int32_t free = m_pLocal->GetUnheldId(usable, [](CLocalItem*) { return true; });
+    CSyncItem* p = free < 0 ? nullptr : m_pPhone->Create(free);
+    if (!p) {
+      TellPhoneFull(l);
+      continue;
+    }
+    p->CopyFrom(l);
+    p->SetFlag(ITEM_TOUCHED, 1);
+  }
+  return true;
+}
+
 bool CSyncEngine::SyncIndexedTwoWay() {
+  if (m_bMergeOnly) return MergeIndexed();
   ResetTouched();
   // Local items by id; a location may hold a live item and the deleted one
   // it replaces.
@@ -360,6 +463,7 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       if (parking >= 0) s->SetId(parking);
       TellPhoneFull(s);
       if (parking < 0) continue;
+      m_waitingForRoom.push_back(s);
       if (CLocalItem* taken = m_pLocal->Create(r->GetId())) {
         taken->CopyFrom(r);
         Touch(taken);
@@ -515,7 +619,7 @@ void CSyncEngine::ApplyChoices() {
         continue;
       }
       // The whole phone entry, also over a local deletion.
-      TakePhoneFields(l, p);
+      TakePhoneVersion(l, p);
       l->SetFlag(ITEM_DELETED, 0);
       Touch(l);
     } else {
@@ -591,7 +695,9 @@ void CSyncEngine::PushPending() {
         // Unchanged and never compared with the phone: writing it could
         // overwrite a newer phone entry with stale data.
       } else {
-        // Also restores an entry the phone lost.
+        // Also restores an entry the phone lost, which the user hears of.
+        if (!Changed(l) && read && !m_pPhone->FindById(l->GetId()))
+          m_report.restored.push_back({l->GetId(), NameOf(l), 0});
         Placed(l, PushUpdate(l));
       }
     }
@@ -605,6 +711,7 @@ void CSyncEngine::PushPending() {
       l->SetId(free);
       Placed(l, PushUpdate(l));
     }
+    if (m_nLevel != STORE_LUID) PlaceWaiting();
   }
   PurgeLocal();
 }

@@ -58,6 +58,7 @@ struct SyncReport {
   static constexpr int32_t kNotSentControlCharacter = 1;  // a command line cannot carry it
   static constexpr int32_t kNotSentCharacters = 2;        // the phone's character set cannot carry a character
   static constexpr int32_t kNotSentOther = 3;             // a number that is no dial string, a failed write
+  static constexpr int32_t kNotSentNumberTooLong = 4;     // longer than the memory's number length: never cut
   struct Refused {
     int32_t id;
     platform::WString name;
@@ -96,6 +97,13 @@ struct SyncReport {
   // handheld as they are, never written, and the phone's there never taken
   // as gone.
   std::vector<Refused> outsideRange;
+  // Entries not written because the phone's entry at their location changed
+  // after the run read it (on the handset, meanwhile): the phone keeps its
+  // change, the handheld's waits, and the next run compares the two.
+  std::vector<Refused> changedOnPhone;
+  // Entries the phone had deleted and this run wrote back, as the handheld
+  // keeps them unchanged (a deletion is never undone in silence).
+  std::vector<Refused> restored;
 };
 
 class CSyncEngine {
@@ -119,6 +127,10 @@ class CSyncEngine {
   virtual void ResetTouched();
   virtual void PurgeLocal();
   void PushPending();
+  // Two-way runs by location with another phone or SIM than the one the
+  // handheld's locations belong to: nothing is matched by location, and
+  // nothing on either side is overwritten or deleted (MergeIndexed).
+  void SetMergeOnly(bool on) { m_bMergeOnly = on; }
   // From any thread; never cleared for the life of the engine.
   void Cancel() { m_bCancelled.store(true); }
   bool IsCancelled() const { return m_bCancelled.load(); }
@@ -135,12 +147,14 @@ class CSyncEngine {
   std::unique_ptr<CConflictList> m_pConflicts;
   std::atomic<bool> m_bCancelled{false};
   SyncReport m_report;
+  bool m_bMergeOnly = false;
 
  private:
   bool TwoWay() const { return m_nMode < 3; }
   std::vector<CLocalItem*> LocalItems();
   std::vector<CSyncItem*> PhoneItems();
   bool SyncIndexedTwoWay();
+  bool MergeIndexed();
   bool SyncIrmcTwoWay();
   bool PushUpdate(CLocalItem* item);
   bool PushDelete(CLocalItem* item);
@@ -167,6 +181,10 @@ class CSyncEngine {
   std::set<CLocalItem*> m_inConflict;
   // Phone entries new to the handheld in this run, with their local items.
   std::vector<std::pair<CLocalItem*, CSyncItem*>> m_fromPhone;
+  // Entries added here that waited above the range for room: a deletion
+  // the conflicts settle may free a location in the same run.
+  std::vector<CLocalItem*> m_waitingForRoom;
+  void PlaceWaiting();
 };
 
 // Whether the phone item already holds what the local item would put there

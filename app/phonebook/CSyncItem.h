@@ -80,6 +80,9 @@ class CLocalItem {
   virtual void AcceptChanges() = 0;
   // -1 when there is no backup.
   virtual int CompareWithBackup(CSyncItem* item) = 0;
+  // The entry as it was last in step with the phone; false when there is
+  // no backup.
+  virtual bool BackupToEntry(CPhonebookEntry*) { return false; }
   virtual const LuidKey* GetLuid() = 0;
   virtual void SetLuid(const LuidKey* key) = 0;
 };

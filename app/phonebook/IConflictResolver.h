@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/phonebook/CSyncItem.h"
+#include "app/phonebook/PhoneIdentity.h"
 
 class IConflictResolver {
  public:
@@ -11,4 +12,18 @@ class IConflictResolver {
   // The ConflictChoice for the local item and its phone partner (null when
   // the phone has none).
   virtual int32_t ResolveConflict(CLocalItem* local, CSyncItem* partner) = 0;
+  // The memory meets another phone or SIM than it was synchronised with:
+  // true to merge the two, false to leave both alone. Without anyone to
+  // ask nothing is merged.
+  virtual bool MergeWithOtherPhone(int32_t memory, const PhoneIdentity& last, const PhoneIdentity& now) {
+    (void)memory, (void)last, (void)now;
+    return false;
+  }
+  // The data file is older than the last synchronisation of the memory
+  // with this phone (a copy restored, a save lost): true to synchronise
+  // anyway, false to leave both alone.
+  virtual bool SyncOlderDataFile(int32_t memory) {
+    (void)memory;
+    return false;
+  }
 };

@@ -81,6 +81,7 @@ const char16_t* OrNull(const platform::WString& s) { return s.empty() ? nullptr 
 constexpr uint8_t kUnreadNameTag = 1;
 constexpr uint8_t kBackupUnreadNameTag = 2;
 // 3 is the data file's check (kStreamCheckTag), read by the file's reader.
+constexpr uint8_t kSyncedWithTag = 4;
 
 }  // namespace
 
@@ -248,10 +249,14 @@ std::unique_ptr<CPhonebookItem> CPhonebookItem::Parse(const uint8_t* bytes, size
   size_t known = 0;
   while (extra.Byte(tag)) {
     platform::WString text;
-    if (tag != kUnreadNameTag && tag != kBackupUnreadNameTag) break;  // a later program's: left alone
+    if (tag != kUnreadNameTag && tag != kBackupUnreadNameTag && tag != kSyncedWithTag) break;  // a later program's: left alone
     if (!extra.Text(text)) return nullptr;
-    CPhonebookEntry* target = tag == kUnreadNameTag ? &item->m_entry : item->m_pBackup.get();
-    if (target) target->SetUnreadName(OrNull(text));
+    if (tag == kSyncedWithTag) {
+      item->m_syncedWith = text;
+    } else {
+      CPhonebookEntry* target = tag == kUnreadNameTag ? &item->m_entry : item->m_pBackup.get();
+      if (target) target->SetUnreadName(OrNull(text));
+    }
     known = extra.Consumed();
   }
   if (consumed) *consumed = at + known;
@@ -274,6 +279,10 @@ size_t CPhonebookItem::Write(std::vector<uint8_t>& out) {
   if (const char16_t* raw = m_pBackup ? m_pBackup->GetUnreadName() : nullptr) {
     out.push_back(kBackupUnreadNameTag);
     PutText(out, raw);
+  }
+  if (!m_syncedWith.empty()) {
+    out.push_back(kSyncedWithTag);
+    PutText(out, m_syncedWith.c_str());
   }
   return out.size() - start;
 }

@@ -80,6 +80,21 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextOutsideRange,
      u"Entries at locations outside the phone's range: %d. They are kept on the handheld as they are and not "
      u"written to the phone:\r\n%s"},
+    {kTextChangedOnPhone,
+     u"Entries changed on the phone while Kalumo synchronised: %d. The phone keeps its change and the handheld's "
+     u"waits; synchronise again to compare the two:\r\n%s"},
+    {kTextOtherPhone,
+     u"This is not the %s this phonebook's %s entries were last synchronised with.\r\nThen: %s\r\nNow: %s\r\n"
+     u"Cancel leaves both as they are. OK merges them as with a new phone: nothing on either side is overwritten "
+     u"or deleted, entries equal in name and number are not doubled, and changes waiting for the first one keep "
+     u"waiting for it."},
+    {kTextRestoredEntries,
+     u"Entries deleted on the phone were written back to it, as the handheld keeps them: %d. Delete them here "
+     u"to delete them for good:\r\n%s"},
+    {kTextOlderDataFile,
+     u"This data file is older than the last synchronisation with the phone's %s: it may be a restored copy, or "
+     u"its last save was lost. Changes waiting in it may undo newer entries on the phone.\r\nCancel leaves both "
+     u"as they are. OK synchronises anyway."},
     {kTextContactsGone,
      u"Entries whose Outlook contact was deleted: %d\r\n%s\r\nExport them to Outlook again?"},
 };

@@ -116,6 +116,7 @@ bool ParseEntry(dFieldScanner& s, const CpbrCoding& coding, PhonebookRecord& rec
     if (!FieldEnds(s)) return false;
   }
   if (type == 145) MakeInternational(rec.number, sizeof rec.number);
+  rec.numberType = type > 0 && type < 256 ? static_cast<uint8_t>(type) : 0;
   if (!s.accept(',')) return true;
   s.skipBlanks();
   // The name is the fourth field; further fields (hidden flag, group,
@@ -139,12 +140,28 @@ bool ParseEntry(dFieldScanner& s, const CpbrCoding& coding, PhonebookRecord& rec
 
 }  // namespace
 
+size_t ServicePrefixLength(const char* number) {
+  auto mark = [](char c) { return c == '*' || c == '#'; };
+  size_t i = 0;
+  while (i < 2 && mark(number[i])) ++i;
+  if (i == 0) return 0;
+  size_t digits = i;
+  while (number[i] >= '0' && number[i] <= '9') ++i;
+  if (i == digits || i - digits > 3 || !mark(number[i])) return 0;
+  return i + 1;
+}
+
+bool IsInternationalNumber(const char* number) {
+  return number[0] == '+' || (number[0] && number[ServicePrefixLength(number)] == '+');
+}
+
 void MakeInternational(char* number, size_t size) {
-  if (number[0] == '+' || number[0] == 0) return;
+  if (number[0] == 0 || IsInternationalNumber(number)) return;
+  const size_t at = ServicePrefixLength(number);
   size_t len = strnlen(number, size - 1);
   if (len + 2 > size) len = size - 2;
-  std::memmove(number + 1, number, len);
-  number[0] = '+';
+  std::memmove(number + at + 1, number + at, len - at);
+  number[at] = '+';
   number[len + 1] = 0;
 }
 
@@ -167,13 +184,15 @@ CpbrLine ParseCpbrLine(const char* text, size_t length, const CpbrCoding& coding
   return CpbrLine::Unreadable;
 }
 
-PhonebookCommand BuildCpbwCommand(int location, const char* number, std::u16string_view name, uint32_t offered,
-                                  int nameLimit) {
+PhonebookCommand BuildCpbwCommand(int location, const char* number, int type, std::u16string_view name,
+                                  uint32_t offered, int nameLimit) {
   PhonebookCommand command;
   PhonebookNameText text = EncodePhonebookName(name, offered, nameLimit);
   if (!text.charset) return command;
   char head[80];
-  std::snprintf(head, sizeof head, "=%03d,\"%s\",%d,\"", location, number, number[0] == '+' ? 145 : 129);
+  if (IsInternationalNumber(number)) type = 145;
+  else if (type < 128 || type > 255 || type == 145) type = 129;
+  std::snprintf(head, sizeof head, "=%03d,\"%s\",%d,\"", location, number, type);
   command.charset = text.charset;
   command.argument = head + text.text + "\"";
   command.kept = std::move(text.kept);

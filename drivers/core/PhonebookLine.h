@@ -31,8 +31,16 @@ enum class CpbrLine {
 // unreadable line sets unreadable and keeps the rest of the line there.
 CpbrLine ParseCpbrLine(const char* text, size_t length, const CpbrCoding& coding, PhonebookRecord* record);
 
-// "+" in front of a number the phone reports as international (type 145).
+// "+" in front of a number the phone reports as international (type 145),
+// after its supplementary-service code when it begins with one ("*31#",
+// "**21*"), where 27.007 puts it; none added to a number that has it.
 void MakeInternational(char* number, size_t size);
+// The length of the supplementary-service code a number begins with: one
+// or two of "*" "#", the service's digits, then "*" or "#"; 0 when none.
+size_t ServicePrefixLength(const char* number);
+// Whether the number is international: "+" first, or right after its
+// service code.
+bool IsInternationalNumber(const char* number);
 
 // A +CPBW write of an entry: the set to select before it, the argument
 // after "AT+CPBW" and the name the phone keeps.
@@ -41,6 +49,7 @@ struct PhonebookCommand {
   std::string argument;
   std::u16string kept;
 };
-// The number must be a dial string already; the type follows its "+".
-PhonebookCommand BuildCpbwCommand(int location, const char* number, std::u16string_view name, uint32_t offered,
-                                  int nameLimit);
+// The number must be a dial string already; the type follows its "+"
+// (145), else the type the phone gave it (type, 128..255 but 145), else 129.
+PhonebookCommand BuildCpbwCommand(int location, const char* number, int type, std::u16string_view name,
+                                  uint32_t offered, int nameLimit);

@@ -332,6 +332,10 @@ void dATCmd::parseResponse(int tableIndex) {
       if (IsCharsetList(s.text() + s.position(), s.length() - s.position())) {
         offeredCharsets_ = ParseCharsetList(s.text() + s.position(), s.length() - s.position());
         charsetsKnown_ = offeredCharsets_ != 0;
+      } else if (s.peek('"')) {
+        char name[16];
+        s.getField(name, sizeof name);
+        reportedCharset_ = std::string("=\"") + name + "\"";
       }
       break;
     default: break;
@@ -767,6 +771,7 @@ bool dATCmd::init(int quick) {
     }
   }
   selectedMemory_ = MEM_UNKNOWN;
+  limitsMemory_ = MEM_UNKNOWN;
   dTrace(0, u"Set Calling line id presentation(AT_CLIP)...\n");
   sendCommand(AT_CLIP, false, "=1");
   if (profile_->NewMessageIndication) {
@@ -825,6 +830,43 @@ const char* dATCmd::profileCharset() const {
 bool dATCmd::phoneInProfileCharset() const {
   const char* cs = profileCharset();
   return cs && phoneCharset_ == cs;
+}
+
+std::string dATCmd::queryCharset(DriverResult* result) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reportedCharset_.clear();
+  }
+  setTarget(Target{});
+  *result = sendCommand(AT_CSCS, false, "?");
+  std::lock_guard<std::mutex> lock(mutex_);
+  return *result == RES_OK ? reportedCharset_ : std::string();
+}
+
+DriverResult dATCmd::checkCharset() {
+  if (!charsetUnchecked_) return RES_OK;
+  charsetUnchecked_ = false;
+  DriverResult r;
+  std::string now = queryCharset(&r);
+  if (r == RES_NOT_CONNECTED || r == RES_ABORTED) return r;
+  // A phone without the read form (or that names none) cannot be checked.
+  if (now.empty()) return RES_OK;
+  const std::string told = phoneCharset_.empty() ? std::string(kGsmCharset) : phoneCharset_;
+  if (now == told) return RES_OK;
+  // Another program on the line switched it: names would be misread, and
+  // written in a set the phone does not expect.
+  dTrace(0, u"The phone's character set was changed behind the driver; selected again\n");
+  phoneCharset_ = now;
+  if (profile_->Ucs2Active) ensureCharset(profileCharset());
+  else ensureCharset(told.c_str());
+  now = queryCharset(&r);
+  if (r == RES_NOT_CONNECTED || r == RES_ABORTED) return r;
+  if (now != told) {
+    dTrace(0, u"The phone did not take the character set; the phonebook is not used\n");
+    charsetUnchecked_ = true;
+    return RES_ERROR;
+  }
+  return RES_OK;
 }
 
 bool dATCmd::ensureCharset(const char* argument) {

@@ -76,6 +76,10 @@ class dATCmd : public dCmdEngine {
   // A raw command; every answer line goes to reply (bounded by replySize).
   DriverResult sendRaw(const char* text, char* reply, size_t replySize);
   void setLineHook(RawLineHook hook);
+  // A phonebook session begins: nothing read before it is taken as the
+  // phone's now, and the character set is checked before the next
+  // phonebook command.
+  void startPhonebookSession();
 
   // The phonebook character set of the profile (CTL_SET_UCS2 and friends).
   void setUcs2(int on);
@@ -143,6 +147,7 @@ class dATCmd : public dCmdEngine {
   // phone's own reason, +CME ERROR 25 (invalid characters in text string).
   DriverResult refuseName(const char16_t* why);
   static constexpr int kCmeInvalidCharacters = 25;
+  static constexpr int kCmeDialStringTooLong = 26;
   static constexpr int kCmeMemoryFull = 20;   // 07.07
   static constexpr int kCmsMemoryFull = 322;  // 07.05
   DriverResult readPhonebookRange(PhonebookList* list);
@@ -153,6 +158,7 @@ class dATCmd : public dCmdEngine {
   bool readAheadHolds(int memory, int location) const;
   DriverResult takeFromReadAhead(PhonebookRecord* record) const;
   void dropReadAhead();
+  void forgetReads();
   DriverResult getOperator(OperatorInfo* info);
   DriverResult readSms(SmsRecord* record);
   DriverResult sendSms(SmsRecord* record);
@@ -176,6 +182,12 @@ class dATCmd : public dCmdEngine {
   void setCharset();
   int switchCharset(int toProfile);
   bool ensureCharset(const char* argument);
+  // The set the phone says it is in ("+CSCS?") as an argument; empty when
+  // it named none.
+  std::string queryCharset(DriverResult* result);
+  // Once a phonebook session: the phone is in the set the driver last
+  // selected, selected again when another program changed it.
+  DriverResult checkCharset();
   const char* profileCharset() const;  // null when the profile's text is not a plain "=\"NAME\""
   bool phoneInProfileCharset() const;
   bool writeBytes(const char* bytes, size_t length);  // single bytes of the wake-up
@@ -269,10 +281,13 @@ class dATCmd : public dCmdEngine {
   // Phonebook limits of the write path.
   int nameLimit_ = 0;
   int numberLimit_ = 0;
+  int limitsMemory_ = MEM_UNKNOWN;  // the memory the two limits are of
   PhonebookStatus writeStatus_{};
   bool mtStore_ = false;
   char cachedSmsc_[kSmscNumberBytes] = {};
   std::string phoneCharset_;  // the "+CSCS" argument last accepted; empty: not known
+  std::string reportedCharset_;  // the set a "+CSCS?" named, as an argument
+  bool charsetUnchecked_ = false;  // a phonebook session began since the last check
   uint32_t offeredCharsets_ = 0;  // PhonebookCharset bits of "+CSCS=?"
   bool charsetsKnown_ = false;    // the phone listed them on this link
   platform::LocalTime firstAt_{};

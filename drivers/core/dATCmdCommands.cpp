@@ -153,7 +153,8 @@ DriverResult dATCmd::readPhonebookStatus(PhoneRequest* request) {
   }
   // Every failed step answers 35, but a dead link or an abort says so.
   auto failed = [](DriverResult r) { return r == RES_NOT_CONNECTED || r == RES_ABORTED ? r : RES_ERROR; };
-  DriverResult r;
+  DriverResult r = checkCharset();
+  if (r != RES_OK) return failed(r);
   if (!selectMemory(status->memory, &r)) return failed(r);
   selectedMemory_ = status->memory;
   status->flags = 0;
@@ -185,6 +186,7 @@ DriverResult dATCmd::readPhonebookEntry(PhoneRequest* request) {
   PhonebookRecord* record = request->phonebookRecord;
   if (!record) return RES_ERROR;
   if (record->location < 0 || record->location > kMaxLocation) return RES_ERROR;
+  if (DriverResult c = checkCharset(); c != RES_OK) return c;
   if (record->memory != selectedMemory_) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -235,6 +237,7 @@ DriverResult dATCmd::readPhonebookRange(PhonebookList* list) {
     event_.counter = 0;
   }
   commandEvent(EVF_MEMORY, list->memory, 0);
+  if (DriverResult c = checkCharset(); c != RES_OK) return c;
   if (list->memory != selectedMemory_) {
     DriverResult r;
     if (!selectMemory(list->memory, &r)) return r;
@@ -312,6 +315,19 @@ DriverResult dATCmd::takeFromReadAhead(PhonebookRecord* record) const {
   return RES_NO_ENTRY;
 }
 
+void dATCmd::forgetReads() {
+  dropReadAhead();
+  lastReadMemory_ = MEM_UNKNOWN;
+  lastReadLocation_ = -1;
+}
+
+void dATCmd::startPhonebookSession() {
+  // The handset, or another program on the line, may have changed the
+  // phonebook and the character set since the last session.
+  forgetReads();
+  charsetUnchecked_ = true;
+}
+
 void dATCmd::dropReadAhead() {
   readAheadValid_ = false;
   FreePhonebookList(readAhead_);
@@ -342,14 +358,20 @@ DriverResult dATCmd::learnPhonebookLimits(int memory) {
 
 DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
   if (record->location < 0 || record->location > kMaxLocation) return RES_WRITE_FAILED;
-  if (record->memory != selectedMemory_ || nameLimit_ == 0 || numberLimit_ == 0) {
+  if (DriverResult c = checkCharset(); c != RES_OK) return c == RES_ERROR ? RES_WRITE_FAILED : c;
+  // A read may have selected the memory: its limits are learnt all the same.
+  if (record->memory != selectedMemory_ || limitsMemory_ != record->memory || nameLimit_ == 0 || numberLimit_ == 0) {
     DriverResult r;
     // Writing into the memory selected before would hit another entry.
     if (!selectMemory(record->memory, &r)) return r;
     selectedMemory_ = record->memory;
     learnPhonebookLimits(record->memory);
+    limitsMemory_ = record->memory;
   }
   commandEvent(EVF_MEMORY | EVF_COUNTER, record->memory, 1);
+  // What was read ahead is no longer what the phone holds, and the next
+  // read of a location goes to the phone alone.
+  forgetReads();
 
   if (record->deleted) {
     char head[16];
@@ -368,11 +390,23 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
   // The phone's own grouping of a number it sent ("+49 170-13") is no
   // part of the dial string it takes back.
   DropNumberSeparators(record->number, kPbNumberBytes);
-  if (record->number[0] && !IsDialString(record->number, "*#pwPW", kPbNumberBytes)) return RES_WRITE_FAILED;
+  // The "+" of an international number may follow a service code
+  // ("*31#+49..."); the type tells it, so it is no digit.
+  std::string dial(record->number);
+  const size_t service = ServicePrefixLength(record->number);
+  if (service && dial.size() > service && dial[service] == '+') dial.erase(service, 1);
+  if (!dial.empty() && !IsDialString(dial.c_str(), "*#pwPW", kPbNumberBytes)) return RES_WRITE_FAILED;
   if (HasControlCharacter(record->name)) return refuseName(u"The name holds a control character; not written\n");
-  if (static_cast<int>(std::strlen(record->number)) > numberLimit_) record->number[numberLimit_] = 0;
+  // A cut number would dial someone else: the entry is not written.
+  if (static_cast<int>(dial.size() - (dial[0] == '+' ? 1 : 0)) > numberLimit_) {
+    dTrace(0, u"The number is longer than the phone's number length; not written\n");
+    std::lock_guard<std::mutex> lock(mutex_);
+    phoneError_ = kCmeDialStringTooLong;
+    return RES_WRITE_FAILED;
+  }
   const std::u16string_view name(record->name, Units(record->name, kPbNameUnits));
-  PhonebookCommand command = BuildCpbwCommand(record->location, record->number, name, writableCharsets(), nameLimit_);
+  PhonebookCommand command = BuildCpbwCommand(record->location, record->number, record->numberType, name,
+                                              writableCharsets(), nameLimit_);
   if (!command.charset)
     return refuseName(u"No character set the phone offers carries the name; not written\n");
   const char* set = CharsetArgument(command.charset);

@@ -55,6 +55,12 @@ int dPhoneAT::open(int32_t connectionType, const char16_t* portName) {
   return 1;
 }
 
+int dPhoneAT::beginSession(int32_t sessionType, int32_t argument) {
+  if (!dPhoneBase::beginSession(sessionType, argument)) return 0;
+  if (engine_ && sessionType == SESSION_PHONEBOOK) atEngine()->startPhonebookSession();
+  return 1;
+}
+
 void dPhoneAT::endSession() {
   dPhoneBase::endSession();
   if (engine_) atEngine()->setLineHook(nullptr);

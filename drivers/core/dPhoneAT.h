@@ -15,6 +15,8 @@ class dPhoneAT : public dPhoneBase {
   // Engine, then the transport of the connection type: 0 and 4 a serial
   // port, 1 the IrCOMM port; other types get none (every connect fails).
   int open(int32_t connectionType, const char16_t* portName) override;
+  // A phonebook session starts the engine's phonebook afresh.
+  int beginSession(int32_t sessionType, int32_t argument) override;
   void endSession() override;
   int32_t control(DriverControl code, intptr_t value) override;
   DriverResult sendRawAT(const char* text, char* reply, size_t replySize, RawLineHook hook) override;

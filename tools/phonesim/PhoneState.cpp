@@ -166,7 +166,7 @@ Quirks ReadQuirks(const json& q) {
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
                           "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
                           "cpbr_single_locations", "cpbr_range_repeats", "answer_delay_ms", "no_cmee", "v250_line_editing",
-                          "sbnr_empty", "cscs_list"});
+                          "sbnr_empty", "cpbr_range_limit", "identity_named", "cpbr_plus_by_type", "cscs_list"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -181,6 +181,10 @@ Quirks ReadQuirks(const json& q) {
   flag("cpbr_single_locations", out.cpbrSingleLocations);
   flag("cpbr_range_repeats", out.cpbrRangeRepeats);
   flag("no_cmee", out.noCmee);
+  flag("identity_named", out.identityNamed);
+  flag("cpbr_plus_by_type", out.cpbrPlusByType);
+  if (q.contains("cpbr_range_limit"))
+    out.cpbrRangeLimit = Integer(q["cpbr_range_limit"], "quirks.cpbr_range_limit", 0, 65535);
   flag("v250_line_editing", out.v250LineEditing);
   if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
   if (q.contains("phonebook_capacity"))
@@ -241,6 +245,9 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"no_cmee", q.noCmee},
           {"v250_line_editing", q.v250LineEditing},
           {"sbnr_empty", q.sbnrEmpty},
+          {"cpbr_range_limit", q.cpbrRangeLimit},
+          {"identity_named", q.identityNamed},
+          {"cpbr_plus_by_type", q.cpbrPlusByType},
           {"cscs_list", q.cscsList}};
 }
 
@@ -460,11 +467,23 @@ PhoneState Parse(const json& root) {
 
 }  // namespace
 
+size_t ServiceCodeLength(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && i < 2 && (s[i] == '*' || s[i] == '#')) ++i;
+  if (i == 0) return 0;
+  const size_t digits = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  if (i == digits || i - digits > 3 || i >= s.size() || (s[i] != '*' && s[i] != '#')) return 0;
+  return i + 1;
+}
+
 bool IsPhonebookNumber(std::string_view s) {
+  // 27.007: an international number's "+" comes after a leading service code.
+  const size_t plusAt = s.size() > ServiceCodeLength(s) && s[ServiceCodeLength(s)] == '+' ? ServiceCodeLength(s) : 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     bool ok = (c >= '0' && c <= '9') || c == '*' || c == '#' || c == 'p' || c == 'P' || c == 'w' || c == 'W' ||
-              (c == '+' && i == 0);
+              (c == '+' && i == plusAt);
     if (!ok) return false;
   }
   return true;

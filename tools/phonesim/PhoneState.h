@@ -18,7 +18,7 @@ struct Identity {
   std::string model = "Simulated Phone";
   std::string revision = "1.0";
   std::string imei = "350000000000006";
-  std::string imsi = "262019876543210";
+  std::string imsi = "262019876543210";  // empty: +CIMI answers ERROR (no SIM)
 };
 
 struct NetworkOperator {
@@ -52,8 +52,11 @@ struct Phonebook {
   bool NameFits(std::u16string_view name) const;
 };
 
-// Digits, "*", "#", pause and wait characters, with one "+" in front.
+// Digits, "*", "#", pause and wait characters, with one "+" in front or
+// after a leading service code ("*31#+49...").
 bool IsPhonebookNumber(std::string_view number);
+// The length of that service code ("*31#", "**21*"); 0 when none.
+size_t ServiceCodeLength(std::string_view number);
 
 struct StoredMessage {
   std::string store = "SM";  // "SM" or "ME"
@@ -117,6 +120,15 @@ struct Quirks {
   bool cpbrRangeRepeats = false;
   // A relay (or a slow phone) that holds every answer this long; 0 none.
   int answerDelayMs = 0;
+  // A +CPBR range answers at most this many entries, then OK (a phone whose
+  // buffer ends a long read early); 0: all of them.
+  int cpbrRangeLimit = 0;
+  // +CPBR numbers without their "+", the type 145 telling it (27.007's
+  // <type> form), also after a service code: "*31#4917...",145.
+  bool cpbrPlusByType = false;
+  // +CGSN and +CIMI answer with the command's name: "+CGSN: 3500...", as
+  // some phones do; off: the bare identity, as 27.007 has it.
+  bool identityNamed = false;
   // No +CMEE: setting it answers ERROR, and every error is a plain ERROR.
   bool noCmee = false;
   // The command line is edited as V.250 says before it is parsed, inside

@@ -30,6 +30,10 @@ std::string CpbrLine(CommandContext& c, const PhonebookEntry& e) {
   const Quirks& q = c.State().quirks;
   if (q.cpbrGarbageAt == e.index) return "+CPBR: " + std::to_string(e.index) + ",garbage";
   std::string number = e.number;
+  if (q.cpbrPlusByType && e.type == 145) {
+    const size_t at = ServiceCodeLength(number);
+    if (number.size() > at && number[at] == '+') number.erase(at, 1);
+  }
   if (q.cpbrGroupedNumbers && number.size() > 6 && number[0] == '+')
     number = number.substr(0, 3) + " " + number.substr(3, 3) + "-" + number.substr(6);
   if (q.ucs2Numbers && c.Settings().charset == Charset::Ucs2)
@@ -67,8 +71,11 @@ Result Cpbs(CommandContext& c) {
     case CommandForm::Read: {
       const Phonebook* book = state.FindPhonebook(c.Settings().phonebook);
       if (!book) return Result::Cme(kCmeNotAllowed);
-      c.Line("+CPBS: \"" + book->memory + "\"," + std::to_string(book->entries.size()) + "," +
-             std::to_string(book->size));
+      // A phone whose range shrank counts what it still shows.
+      const int shown = ReportedLast(c, *book);
+      int used = 0;
+      for (auto& [location, e] : book->entries) used += location <= shown ? 1 : 0;
+      c.Line("+CPBS: \"" + book->memory + "\"," + std::to_string(used) + "," + std::to_string(book->size));
       return Result::Ok();
     }
     case CommandForm::Set: {
@@ -108,8 +115,10 @@ Result Cpbr(CommandContext& c) {
   if (*first < 1 || last > book->size || *first > last) return Result::Cme(kCmeInvalidIndex);
   // Empty locations give no line: a read of one empty location answers a
   // bare OK, as most phones of the time do.
+  const int limit = args.size() == 2 ? c.State().quirks.cpbrRangeLimit : 0;
+  int sent = 0;
   for (auto it = book->entries.lower_bound(static_cast<int>(*first));
-       it != book->entries.end() && it->first <= last; ++it) {
+       it != book->entries.end() && it->first <= last && (limit == 0 || sent < limit); ++it, ++sent) {
     c.Line(CpbrLine(c, it->second));
   }
   // A relay between the phone and the computer that sends a range's lines
@@ -147,8 +156,11 @@ Result Cpbw(CommandContext& c) {
   PhonebookEntry entry;
   entry.number = args[1].text;
   if (!IsPhonebookNumber(entry.number)) return Result::Cme(kCmeBadDial);
-  if (entry.number.size() > static_cast<size_t>(book->numberLength)) return Result::Cme(kCmeDialTooLong);
-  entry.type = !entry.number.empty() && entry.number[0] == '+' ? 145 : 129;
+  // The "+" is the type's, no digit.
+  const bool plus = entry.number.find('+') != std::string::npos;
+  if (entry.number.size() - (plus ? 1 : 0) > static_cast<size_t>(book->numberLength))
+    return Result::Cme(kCmeDialTooLong);
+  entry.type = plus ? 145 : 129;
   if (args.size() >= 3 && !args[2].empty()) {
     auto t = c.Number(2);
     if (!t || *t < 128 || *t > 255) return Result::Error();

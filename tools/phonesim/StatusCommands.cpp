@@ -11,11 +11,14 @@ namespace phonesim {
 namespace {
 
 // An identification command: its text on the action form, OK to the test.
-CommandHandler Identification(std::string Identity::*field) {
-  return [field](CommandContext& c) {
+// One the phone does not know (no SIM for +CIMI) answers ERROR.
+CommandHandler Identification(std::string Identity::*field, const char* name = nullptr) {
+  return [field, name](CommandContext& c) {
     if (c.Form() == CommandForm::Test) return Result::Ok();
     if (c.Form() != CommandForm::Action || !c.ArgumentText().empty()) return Result::Error();
-    c.Line(c.State().identity.*field);
+    const std::string& id = c.State().identity.*field;
+    if (id.empty()) return Result::Error();
+    c.Line(name && c.State().quirks.identityNamed ? std::string(name) + ": " + id : id);
     return Result::Ok();
   };
 }
@@ -144,8 +147,9 @@ void RegisterStatusCommands(CommandInterpreter& phone) {
   for (const char* name : {"+CGMI", "+GMI"}) phone.RegisterCommand(name, Identification(&Identity::manufacturer));
   for (const char* name : {"+CGMM", "+GMM"}) phone.RegisterCommand(name, Identification(&Identity::model));
   for (const char* name : {"+CGMR", "+GMR"}) phone.RegisterCommand(name, Identification(&Identity::revision));
-  for (const char* name : {"+CGSN", "+GSN"}) phone.RegisterCommand(name, Identification(&Identity::imei));
-  phone.RegisterCommand("+CIMI", Identification(&Identity::imsi));
+  phone.RegisterCommand("+CGSN", Identification(&Identity::imei, "+CGSN"));
+  phone.RegisterCommand("+GSN", Identification(&Identity::imei));
+  phone.RegisterCommand("+CIMI", Identification(&Identity::imsi, "+CIMI"));
 
   phone.RegisterCommand("+CSQ", [](CommandContext& c) {
     if (c.Form() == CommandForm::Test) {

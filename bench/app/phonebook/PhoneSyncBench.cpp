@@ -10,6 +10,12 @@
 // two pauses of one second between its steps, line or no line; the run
 // less those two seconds over the line time is the part the code controls,
 // printed beside the whole ratio.
+//
+// With 250 entries each round then renames 10 entries on the handheld and
+// runs "Sync. with Phone" again, and once more with nothing changed: the
+// +CPBR commands of the write run against those of the quiet one are the
+// reads the writes cost (each location is read again before it is
+// written), printed with the bytes they add.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +33,7 @@
 #include <QWidget>
 
 #include "app/phonebook/CPhoneSyncDlg.h"
+#include "app/phonebook/CPhonebookDoc.h"
 #include "app/phonebook/CPhonebookView.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CSyncProgressDlg.h"
@@ -130,7 +137,8 @@ int main() {
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
 
   for (int size : {50, 250}) {
-    std::vector<double> ratios, seconds, lines, ownRatios;
+    std::vector<double> ratios, seconds, lines, ownRatios, extraReads, extraLine;
+    int quietReads = 0;
     for (int round = 0; round < rounds; ++round) {
       phonesim::PhoneSim::Options options;
       options.baud = 115200;
@@ -196,6 +204,47 @@ int main() {
       ratios.push_back(s / line);
       ownRatios.push_back((s - kSpecifiedPauses) / line);
       watch.reset();
+      if (size == 250) {
+        // The same sync again: once after 10 renames here, once with nothing to do.
+        auto syncAgain = [&](int renames) -> std::optional<std::pair<int, size_t>> {
+          CPhonebookDoc& doc = page->Document();
+          int renamed = 0;
+          for (CPhonebookItem* item : doc.AllItems()) {
+            if (renamed == renames) break;
+            CPhonebookEntryEx e;
+            e.CopyFrom(item->m_entry);
+            e.SetName((platform::WString(u"Renamed ") + platform::Utf8ToUtf16(std::to_string(renamed))).c_str());
+            if (doc.ReplaceEntry(e)) ++renamed;
+          }
+          sim.ClearTranscript();
+          const auto before = std::filesystem::last_write_time(klf);
+          driver.Expect(ui::Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([&](ui::Dialog& d) {
+            SetCheck(d, kPhoneMemoryBox, false);
+            SetCheck(d, kSimBox, true);
+            d.SendMessage(ui::WM_COMMAND, ui::IDOK, 0);
+          }));
+          driver.Expect(ui::Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(600000));
+          frame.PostMessage(ui::WM_COMMAND, CPhonebookView::kSyncPhone, 0);
+          std::error_code ec;
+          if (!driver.RunUntil([&] { return driver.PendingSteps() == 0 && std::filesystem::last_write_time(klf, ec) != before; },
+                               600000))
+            return std::nullopt;
+          const std::string sent = sim.GetTranscript().Bytes(phonesim::Direction::ToPhone);
+          int reads = 0;
+          for (size_t at = sent.find("AT+CPBR="); at != std::string::npos; at = sent.find("AT+CPBR=", at + 1))
+            reads += sent.compare(at, 9, "AT+CPBR=?") != 0;  // the limits are no read of an entry
+          return std::pair<int, size_t>{reads, sim.GetTranscript().Bytes(phonesim::Direction::FromPhone).size()};
+        };
+        auto written = syncAgain(10);
+        auto quiet = syncAgain(0);
+        if (!written || !quiet) {
+          std::printf("%d SIM entries: a sync again did not end\n", size);
+          return 1;
+        }
+        extraReads.push_back(written->first - quiet->first);
+        extraLine.push_back(static_cast<double>(written->second - quiet->second) / kBytesPerSecond);
+        quietReads = quiet->first;
+      }
       app.SetMainWindow(nullptr);
       frame.DestroyWindow();
       sim.Stop();
@@ -205,6 +254,10 @@ int main() {
                 size, Median(seconds), Median(lines), Median(ratios), Each(ratios).c_str());
     std::printf("    less the two specified 1-second pauses: %.3f s; over the line time %.3f (runs:%s)\n",
                 Median(seconds) - kSpecifiedPauses, Median(ownRatios), Each(ownRatios).c_str());
+    if (!extraReads.empty())
+      std::printf("    a sync writing 10 entries: %.0f reads more than the sync writing nothing (%d reads; allowed: "
+                  "10; runs:%s), their answers %.3f s of line time\n",
+                  Median(extraReads), quietReads, Each(extraReads).c_str(), Median(extraLine));
   }
   return 0;
 }

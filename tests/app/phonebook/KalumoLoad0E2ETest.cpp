@@ -485,6 +485,47 @@ TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
   close(master);
 }
 
+// The same port leads to a phone with another SIM: before anything is
+// matched the box says so in plain words, naming both SIMs, with Cancel
+// the default; Cancel leaves both sides as they are.
+TEST_F(KalumoLoad0, AnotherSimIsToldByNameAndCancelLeavesBothAlone) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  phonesim::Phonebook* simBook = state.FindPhonebook("SM");
+  simBook->size = 10;
+  simBook->entries = {{1, {1, "+4930001", 145, u"Anna"}}, {2, {2, "+4930002", 145, u"Bernd"}}};
+  sim = std::make_unique<phonesim::PhoneSim>(state);
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  page = StartWith(MEMORY_SIM, {}, u"");
+  ASSERT_TRUE(page);
+  Sync(IMPACT_HANDHELD_WINS);
+  ASSERT_EQ(Local(MEMORY_SIM).size(), 2u);
+  sim->Access([](phonesim::CommandInterpreter& p) {
+    p.State().identity.imsi = "262070000000001";
+    p.State().FindPhonebook("SM")->entries = {{2, {2, "+4930222", 145, u"Vera"}}};
+  });
+  for (bool raised : {true, false}) {
+    SCOPED_TRACE(raised);
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.ClearLog();
+    driver.Expect(Step::ForMessage(kTextOtherPhone)
+                      .Snapshot(raised ? "phonebook_sync_other_sim_panel_raised" : "phonebook_sync_other_sim")
+                      .Answer(ui::IDCANCEL));
+    Sync(IMPACT_HANDHELD_WINS);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    ASSERT_FALSE(boxes.empty());
+    const WString& text = boxes[0].text;
+    EXPECT_NE(text.find(u"SIM 262019876543210"), WString::npos) << platform::Utf16ToUtf8(text);
+    EXPECT_NE(text.find(u"SIM 262070000000001"), WString::npos) << platform::Utf16ToUtf8(text);
+    EXPECT_EQ(OnPhone("SM"), (Entries{{2, {"Vera", "+4930222"}}}));
+    EXPECT_EQ(Local(MEMORY_SIM), (Entries{{1, {"Anna", "+4930001"}}, {2, {"Bernd", "+4930002"}}}));
+  }
+  Quit(true);
+}
+
 // A phone behind a relay that sends a range read's lines again and again
 // and never its result: the sync stops at the first line named twice, says
 // so with the port, and writes nothing to either side.

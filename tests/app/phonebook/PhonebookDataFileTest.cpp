@@ -390,6 +390,33 @@ TEST(PhonebookDataFile, UnreadNamesFollowTheRecordWhereOlderReadersStop) {
   EXPECT_EQ(Text(readLater.items[0]->m_entry.GetUnreadName()), u"0041\xFF");
 }
 
+// The phone a memory was last synchronised with rides behind its own tag
+// after the kinds, where older readers stop; a protected file keeps it
+// under the check.
+TEST(PhonebookDataFile, TheSyncedPhoneFollowsTheRecordWhereOlderReadersStop) {
+  CPhonebookItem plain, stamped;
+  for (CPhonebookItem* item : {&plain, &stamped}) {
+    item->m_entry.SetMemory(MEMORY_SIM);
+    item->m_entry.SetLocation(5);
+    item->m_entry.SetName(u"Al");
+  }
+  stamped.m_syncedWith = u"35/26";
+  std::vector<uint8_t> head = BuildDataFile({&plain}, false);
+  std::vector<uint8_t> file = BuildDataFile({&stamped}, false);
+  std::vector<uint8_t> tail = {4, 5, '3', 0, '5', 0, '/', 0, '2', 0, '6', 0};
+  ASSERT_EQ(file.size(), head.size() + tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.end() - static_cast<long>(tail.size())));
+  for (bool isProtected : {false, true}) {
+    std::vector<uint8_t> bytes = BuildDataFile({&stamped, &plain}, isProtected);
+    DataFileContents read;
+    ASSERT_EQ(ParseDataFile(bytes.data(), bytes.size(), isProtected, read), DataFileError::None);
+    ASSERT_EQ(read.items.size(), 2u);
+    EXPECT_EQ(read.items[0]->m_syncedWith, u"35/26");
+    EXPECT_TRUE(read.items[1]->m_syncedWith.empty());
+    EXPECT_EQ(Text(read.items[0]->m_entry.GetName()), u"Al");
+  }
+}
+
 // The cipher has no check of its own: a byte changed anywhere in a
 // protected file, the password-check block too, must be told as damage,
 // never open nor be taken for a wrong password. A file without its check

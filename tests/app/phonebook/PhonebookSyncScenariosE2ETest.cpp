@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -28,6 +30,7 @@
 #include "platform/ui/Application.h"
 #include "tests/app/phonebook/SyncFakes.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tools/phonesim/GsmText.h"
 #include "tools/phonesim/PhoneSim.h"
 
 using platform::WString;
@@ -58,6 +61,23 @@ enum class Cut { None, Refused, LinkSilent, KilledBeforeSave };
 // A document synchronised with a simulated phone, each run as the page
 // runs it.
 class SyncFixture : public ::testing::Test {
+ public:
+  // The user's own edits, for tables of cases.
+  void PutAt(int32_t memory, int location, const char16_t* name, const char16_t* number) {
+    Put(memory, location, name, number);
+  }
+  void EditAt(int32_t memory, int location, const char16_t* name, const char16_t* number = nullptr) {
+    Edit(Item(memory, location), name, number);
+  }
+  void DeleteAt(int32_t memory, int location) { doc_->DeleteEntry(Item(memory, location)->m_entry); }
+  // The default phone with a SIM of size locations holding these entries.
+  static phonesim::PhoneState SimPhone(std::map<int, phonesim::PhonebookEntry> entries, int size = 10) {
+    phonesim::PhoneState state = phonesim::PhoneState::Default();
+    state.FindPhonebook("SM")->size = size;
+    state.FindPhonebook("SM")->entries = std::move(entries);
+    return state;
+  }
+
  protected:
   void SetUp() override { platform::Clock::SetScale(0.05); }
   void TearDown() override {
@@ -841,7 +861,11 @@ class SyncProperty : public SyncFixture, public ::testing::WithParamInterface<Ch
 // same location), a sync after each step, checked against what was done:
 // both sides level but for entries told to wait for room, nothing lost that
 // neither side deleted or renamed, no entry twice, and the sync after
-// writes nothing. KALUMO_SYNC_SEED=n replays a run.
+// writes nothing. Between the syncs the handset also renames an entry
+// while a sync waits between its read and its write, another program
+// switches the phone's character set, and another SIM visits the phone
+// (the user cancels or merges; nothing of either SIM is lost or doubled).
+// KALUMO_SYNC_SEED=n replays a run.
 TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
   const CharsetPhone& kind = GetParam();
   uint32_t seed = 20261217;
@@ -878,10 +902,74 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
       untouched.insert(name);
   };
 
+  // A handset rename while a sync waits between its read and its write.
+  auto renameOnHandset = [&] {
+    sim_->Access([&](phonesim::CommandInterpreter& p) {
+      auto& book = *p.State().FindPhonebook("SM");
+      if (book.entries.empty()) return;
+      auto it = book.entries.begin();
+      std::advance(it, static_cast<long>(pick(book.entries.size())));
+      untouched.erase(it->second.name);
+      it->second.name = freshName();
+    });
+  };
+  // Another SIM in the phone for one sync: cancelled, both stay as they
+  // are; merged, each keeps all it had and gains the other's, once.
+  auto visitOfAnotherSim = [&] {
+    const phonesim::PhoneState a = sim_->State();
+    std::map<int, phonesim::PhonebookEntry> other;
+    for (int location = 1; location <= 2; ++location) {
+      const WString name = freshName();
+      other[location] = {location, "+49303" + std::to_string(serial), 145, name};
+    }
+    sim_->Access([&](phonesim::CommandInterpreter& p) {
+      p.State().identity.imsi = "26207" + std::to_string(1000000000 + serial);
+      p.State().FindPhonebook("SM")->entries = other;
+    });
+    const Side before = Local(true);
+    const bool merge = pick(2) == 0;
+    resolver_.merge = merge;
+    resolver_.askedOther.clear();
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    EXPECT_EQ(resolver_.askedOther.size(), 1u);
+    Side there = Phone(), here = Local();
+    for (auto& [location, e] : other) {
+      EXPECT_NE(Where(there, e.name), 0) << platform::Utf16ToUtf8(e.name) << " lost on the other SIM";
+      // A handheld SIM whose every location is taken has no room, told.
+      if (merge && Where(here, e.name) == 0) {
+        EXPECT_GT(doc_->LastSyncReport().notPlaced, 0) << platform::Utf16ToUtf8(e.name) << " not merged here";
+      } else if (merge) {
+        untouched.insert(e.name);
+      }
+    }
+    if (!merge) EXPECT_EQ(Local(true), before);
+    // Back to the SIM the data file's locations belong to.
+    sim_->Access([&](phonesim::CommandInterpreter& p) {
+      p.State().identity = a.identity;
+      *p.State().FindPhonebook("SM") = *a.FindPhonebook("SM");
+    });
+  };
+  const std::vector<std::string>& offered = kind.charsets;
+
   for (int step = 0; step < 14; ++step) {
+    bool meanwhile = false;
     for (size_t op = 0, ops = 1 + pick(3); op < ops; ++op) {
       std::vector<CPhonebookItem*> mine = live();
-      switch (pick(7)) {
+      switch (pick(10)) {
+        case 7:
+          meanwhile = true;
+          break;
+        case 8: {  // another program switches the character set
+          auto set = phonesim::CharsetByName(offered[pick(offered.size())]);
+          if (set) sim_->Access([&](phonesim::CommandInterpreter& p) { p.Settings().charset = *set; });
+          break;
+        }
+        case 9:  // only a memory synchronised before knows its SIM
+          if (!doc_->SyncedWith(MEMORY_SIM).Known()) break;
+          Save();
+          visitOfAnotherSim();
+          if (HasFailure()) return;
+          break;
         case 0:
         case 1: {  // Add... at the location the page offers
           int location = doc_->GetFreeLocation(MEMORY_SIM);
@@ -942,6 +1030,14 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
       for (CPhonebookItem* item : doc_->AllItems())
         if (item->GetId() == id && item->GetFlag(ITEM_DELETED)) untouched.erase(e.first);
     Save();
+    if (meanwhile) {
+      // The rename is no change the sync read: nothing is written over it,
+      // and the sync after takes it in like any other.
+      doc_->SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_SIM);
+      ASSERT_TRUE(doc_->SyncMemories());
+      renameOnHandset();
+      ASSERT_TRUE(doc_->CommitMemories());
+    }
     ASSERT_TRUE(Sync(MEDIA_SIM));
     const SyncReport& report = doc_->LastSyncReport();
     EXPECT_TRUE(report.refused.empty());
@@ -978,5 +1074,585 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetPhone{"GsmAndLatin1", {"GSM", "8859-1"}, {u"P@", u"\u00D8y"}},
                       CharsetPhone{"GsmOnly", {"GSM"}, {u"\u00E9v", u"\u00DF", u"\u00D8y"}}),
     [](const ::testing::TestParamInfo<CharsetPhone>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The handset changes a location after the sync read the phone and before
+// it writes there (the conflict question may stay open for minutes).
+struct HandsetMeanwhile {
+  const char* name;
+  int32_t policy;
+  // The SIM location both change.
+  int location;
+  // The handheld's change since the last sync (all start with "Anna" at
+  // SIM 1 and "Bert" at 2).
+  std::function<void(SyncFixture*)> handheld;
+  // What the handset does there between the read and the write.
+  std::function<void(phonesim::Phonebook&)> handset;
+  // That location on the phone after the next run; empty: no entry there.
+  std::u16string phoneAfter;
+  // Names that must be on both sides after the next run.
+  std::vector<std::u16string> kept;
+};
+
+void PrintTo(const HandsetMeanwhile& c, std::ostream* os) { *os << c.name; }
+
+class HandsetEditsMeanwhile : public SyncFixture, public ::testing::WithParamInterface<HandsetMeanwhile> {
+ public:
+  static void Rename(phonesim::Phonebook& book, const char16_t* name) { book.entries[2].name = name; }
+};
+
+// No write lands on a location the handset changed since the read: the
+// phone keeps its change, the user is told, the handheld's change waits,
+// and the next run meets both as any other change (a conflict where both
+// changed it), leaving both sides level.
+TEST_P(HandsetEditsMeanwhile, NoWriteOverAChangeTheSyncDidNotRead) {
+  const HandsetMeanwhile& c = GetParam();
+  resolver_ = testsupport::FixedResolver(c.policy);
+  StartPhone(SimPhone({{1, {1, "+4930001", 145, u"Anna"}}, {2, {2, "+4930002", 145, u"Bert"}}}));
+  Synced(MEMORY_SIM, 1, u"Anna", u"+4930001");
+  Synced(MEMORY_SIM, 2, u"Bert", u"+4930002");
+  c.handheld(this);
+  Save();
+
+  doc_->SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_SIM);
+  ASSERT_TRUE(doc_->SyncMemories());
+  sim_->Access([&](phonesim::CommandInterpreter& p) { c.handset(*p.State().FindPhonebook("SM")); });
+  const std::u16string handsetHolds = [&] {
+    auto e = sim_->State().FindPhonebook("SM")->entries;
+    return e.count(c.location) ? e[c.location].name : std::u16string();
+  }();
+  ASSERT_TRUE(doc_->CommitMemories());
+  auto now = sim_->State().FindPhonebook("SM")->entries;
+  EXPECT_EQ(now.count(c.location) ? now[c.location].name : std::u16string(), handsetHolds)
+      << "written over the handset's change";
+  ASSERT_EQ(doc_->LastSyncReport().changedOnPhone.size(), 1u);
+  EXPECT_EQ(doc_->LastSyncReport().changedOnPhone[0].id, kSimLocationBit | c.location);
+  Save();
+  Restart();
+
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  if (c.phoneAfter.empty())
+    EXPECT_EQ(phone.count(kSimLocationBit | c.location), 0u);
+  else
+    EXPECT_EQ(phone[kSimLocationBit | c.location].first, c.phoneAfter);
+  for (const std::u16string& name : c.kept) {
+    EXPECT_NE(Where(phone, name), 0) << platform::Utf16ToUtf8(name) << " not on the phone";
+    EXPECT_NE(Where(local, name), 0) << platform::Utf16ToUtf8(name) << " not on the handheld";
+  }
+  if (c.policy != CONFLICT_SKIP) EXPECT_EQ(local, phone);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BetweenReadAndWrite, HandsetEditsMeanwhile,
+    ::testing::Values(
+        HandsetMeanwhile{"RenamedOnBoth_KeepHandheld", CONFLICT_KEEP_HANDHELD, 2,
+                         [](SyncFixture* f) { f->EditAt(MEMORY_SIM, 2, u"Bert H"); },
+                         [](phonesim::Phonebook& b) { HandsetEditsMeanwhile::Rename(b, u"Bert P"); }, u"Bert H",
+                         {u"Anna", u"Bert H"}},
+        HandsetMeanwhile{"RenamedOnBoth_KeepPhone", CONFLICT_KEEP_PHONE, 2,
+                         [](SyncFixture* f) { f->EditAt(MEMORY_SIM, 2, u"Bert H"); },
+                         [](phonesim::Phonebook& b) { HandsetEditsMeanwhile::Rename(b, u"Bert P"); }, u"Bert P",
+                         {u"Anna", u"Bert P"}},
+        HandsetMeanwhile{"DeletedHereRenamedThere", CONFLICT_KEEP_PHONE, 2,
+                         [](SyncFixture* f) { f->DeleteAt(MEMORY_SIM, 2); },
+                         [](phonesim::Phonebook& b) { HandsetEditsMeanwhile::Rename(b, u"Bert P"); }, u"Bert P",
+                         {u"Anna", u"Bert P"}},
+        HandsetMeanwhile{"DeletedAndReusedThere", CONFLICT_KEEP_PHONE, 2,
+                         [](SyncFixture* f) { f->EditAt(MEMORY_SIM, 2, u"Bert H"); },
+                         [](phonesim::Phonebook& b) {
+                           b.entries[2] = {2, "+4930222", 145, u"Carla"};
+                         },
+                         u"Carla", {u"Anna", u"Carla"}},
+        HandsetMeanwhile{"AddedAtTheSameFreeLocation", CONFLICT_KEEP_HANDHELD, 3,
+                         [](SyncFixture* f) { f->PutAt(MEMORY_SIM, 3, u"Dora", u"+4930003"); },
+                         [](phonesim::Phonebook& b) { b.entries[3] = {3, "+4930333", 145, u"Emil"}; }, u"Emil",
+                         {u"Anna", u"Bert", u"Dora", u"Emil"}}),
+    [](const ::testing::TestParamInfo<HandsetMeanwhile>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The data file's SIM entries were synchronised with one phone and SIM;
+// the same port now leads to another.
+struct OtherPhoneCase {
+  const char* name;
+  bool swapSim;    // another SIM (+CIMI) in the same phone
+  bool swapPhone;  // another phone (+CGSN) with the same SIM
+  bool merge;      // the user's answer
+  bool named;      // the phone names its answers ("+CGSN: ...")
+};
+
+void PrintTo(const OtherPhoneCase& c, std::ostream* os) { *os << c.name; }
+
+class OtherPhone : public SyncFixture, public ::testing::WithParamInterface<OtherPhoneCase> {};
+
+// A and B both hold "Anna" alike; the handheld renamed A's "Bernd" and
+// deleted A's "Willi" since the last sync with A. B's "Vera" sits where A
+// has "Bernd", B's "Otto" where A has "Willi".
+TEST_P(OtherPhone, NoLocationOfOnePhoneIsTakenForAnothers) {
+  const OtherPhoneCase& c = GetParam();
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.identityNamed = c.named;
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.entries = {{1, {1, "+4930001", 145, u"Anna"}}, {2, {2, "+4930002", 145, u"Bernd"}},
+                {3, {3, "+4930003", 145, u"Willi"}}};
+  auto& me = *state.FindPhonebook("ME");
+  me.size = 10;
+  me.entries = {{1, {1, "+4917001", 145, u"Mia"}}};
+  StartPhone(state);
+  resolver_.merge = c.merge;
+  ASSERT_TRUE(Sync());
+  ASSERT_EQ(Local().size(), 4u);
+  EditAt(MEMORY_SIM, 2, u"Bernd Neu");
+  DeleteAt(MEMORY_SIM, 3);
+  Save();
+  Restart();
+  const phonesim::PhoneState a = sim_->State();
+
+  sim_->Access([&](phonesim::CommandInterpreter& p) {
+    if (c.swapSim) p.State().identity.imsi = "262070000000001";
+    if (c.swapPhone) p.State().identity.imei = "351111111111112";
+    if (c.swapSim) {
+      p.State().FindPhonebook("SM")->entries = {{1, {1, "+4930001", 145, u"Anna"}},
+                                                {2, {2, "+4930222", 145, u"Vera"}},
+                                                {3, {3, "+4930333", 145, u"Otto"}}};
+    }
+    if (c.swapPhone) p.State().FindPhonebook("ME")->entries = {{1, {1, "+4917999", 145, u"Kai"}}};
+  });
+  const phonesim::PhoneState b = sim_->State();
+  const Side handheldBefore = Local(true);
+  sim_->ClearTranscript();
+  ASSERT_TRUE(Sync());
+  // Asked once for each memory that meets another device, naming both.
+  ASSERT_EQ(resolver_.askedOther.size(), (c.swapSim ? 1u : 0u) + (c.swapPhone ? 1u : 0u));
+  for (const auto& asked : resolver_.askedOther) {
+    const bool sim = asked.memory == MEMORY_SIM;
+    EXPECT_EQ(sim ? asked.last.subscriber : asked.last.serial, sim ? a.identity.imsi : a.identity.imei);
+    EXPECT_EQ(sim ? asked.now.subscriber : asked.now.serial, sim ? b.identity.imsi : b.identity.imei);
+    EXPECT_EQ(asked.memory, c.swapSim ? MEMORY_SIM : MEMORY_PHONE);
+  }
+  if (!c.merge) {
+    // Cancel: that memory is left as it is on both sides.
+    const int32_t bit = c.swapSim ? kSimLocationBit : kPhoneLocationBit;
+    auto of = [bit](const Side& side) {
+      Side out;
+      for (auto& [id, e] : side)
+        if (id & bit) out[id] = e;
+      return out;
+    };
+    EXPECT_EQ(of(Local(true)), of(handheldBefore));
+    const char* memory = c.swapSim ? "SM" : "ME";
+    auto held = sim_->State().FindPhonebook(memory)->entries;
+    auto was = b.FindPhonebook(memory)->entries;
+    ASSERT_EQ(held.size(), was.size());
+    for (auto& [location, e] : was) EXPECT_EQ(held[location].name, e.name);
+    return;
+  }
+  // Merged: nothing of B overwritten or deleted, nothing doubled.
+  Side phone = Phone(), local = Local();
+  if (c.swapSim) {
+    EXPECT_EQ(phone[kSimLocationBit | 1].first, u"Anna");
+    EXPECT_EQ(phone[kSimLocationBit | 2].first, u"Vera");
+    EXPECT_EQ(phone[kSimLocationBit | 3].first, u"Otto");
+    for (const char16_t* name : {u"Anna", u"Vera", u"Otto", u"Bernd Neu"}) {
+      EXPECT_NE(Where(phone, name), 0) << platform::Utf16ToUtf8(name);
+      EXPECT_NE(Where(local, name), 0) << platform::Utf16ToUtf8(name);
+    }
+    EXPECT_EQ(Where(phone, u"Willi"), 0);
+  }
+  if (c.swapPhone) {
+    EXPECT_EQ(phone[kPhoneLocationBit | 1].first, u"Kai");
+    for (const char16_t* name : {u"Kai", u"Mia"}) {
+      EXPECT_NE(Where(phone, name), 0) << platform::Utf16ToUtf8(name);
+      EXPECT_NE(Where(local, name), 0) << platform::Utf16ToUtf8(name);
+    }
+  }
+  Save();
+  Restart();
+  // With B again: merged already, nothing to do.
+  ExpectQuietRun(MEDIA_PHONE | MEDIA_SIM);
+
+  // Back with A: the edits made for A reach A, and what came from B too.
+  sim_->Access([&](phonesim::CommandInterpreter& p) {
+    p.State().identity = a.identity;
+    // The SIM's entries travel with the SIM, the phone memory's stay.
+    if (c.swapSim) *p.State().FindPhonebook("SM") = *a.FindPhonebook("SM");
+    if (c.swapPhone) *p.State().FindPhonebook("ME") = *a.FindPhonebook("ME");
+  });
+  resolver_.askedOther.clear();
+  ASSERT_TRUE(Sync());
+  EXPECT_TRUE(resolver_.askedOther.empty());
+  phone = Phone();
+  local = Local();
+  if (c.swapSim) {
+    EXPECT_EQ(phone[kSimLocationBit | 2].first, u"Bernd Neu");
+    EXPECT_EQ(Where(phone, u"Willi"), 0);
+    EXPECT_NE(Where(phone, u"Vera"), 0);
+  }
+  EXPECT_EQ(local, phone);
+  Save();
+  Restart();
+  ExpectQuietRun(MEDIA_PHONE | MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SwappedOnTheSamePort, OtherPhone,
+    ::testing::Values(OtherPhoneCase{"AnotherSim_Cancelled", true, false, false, false},
+                      OtherPhoneCase{"AnotherSim_Merged", true, false, true, false},
+                      OtherPhoneCase{"AnotherPhone_Merged_NamedAnswers", false, true, true, true},
+                      OtherPhoneCase{"AnotherPhone_Cancelled_NamedAnswers", false, true, false, true}),
+    [](const ::testing::TestParamInfo<OtherPhoneCase>& info) { return std::string(info.param.name); });
+
+// A phone that tells neither its serial number nor a SIM identity is
+// synchronised by location as before, never refused or asked about.
+TEST_F(SyncFixture, APhoneThatTellsNoIdentityIsSynchronisedAsBefore) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.identity.imei.clear();
+  state.identity.imsi.clear();
+  state.FindPhonebook("SM")->size = 10;
+  state.FindPhonebook("SM")->entries = {{1, {1, "+4930001", 145, u"Anna"}}};
+  StartPhone(state);
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EditAt(MEMORY_SIM, 1, u"Anna B");
+  Save();
+  Restart();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_TRUE(resolver_.askedOther.empty());
+  EXPECT_EQ(Phone()[kSimLocationBit | 1].first, u"Anna B");
+}
+
+}  // namespace
+
+namespace {
+
+// A phone whose long range reads end after a few entries sends less than
+// the used count it gives: no run takes that for the whole memory. Nothing
+// is deleted on the handheld or written to the phone (a handset rename
+// stays), and the user is told the phonebook could not be read whole.
+TEST_F(SyncFixture, AReadShortOfThePhonesUsedCountIsAFailedRead) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.cpbrRangeLimit = 3;
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 40;
+  for (int i = 1; i <= 30; ++i)
+    sm.entries[i] = {i, "+49300" + std::to_string(100 + i), 145, platform::Utf8ToUtf16("P" + std::to_string(i))};
+  StartPhone(state);
+  for (int i = 1; i <= 30; ++i)
+    Synced(MEMORY_SIM, i, platform::Utf8ToUtf16("P" + std::to_string(i)).c_str(),
+           platform::Utf8ToUtf16("+49300" + std::to_string(100 + i)).c_str());
+  sim_->Access([](phonesim::CommandInterpreter& p) { p.State().FindPhonebook("SM")->entries[20].name = u"P20 handset"; });
+  const Side before = Local(true);
+  for (int32_t mode : {SYNC_MODE_DOWNLOAD, SYNC_MODE_TWO_WAY}) {
+    SCOPED_TRACE(mode);
+    sim_->ClearTranscript();
+    doc_->SetSyncOptions(mode, MEDIA_SIM);
+    EXPECT_FALSE(doc_->SyncMemories() && doc_->CommitMemories());
+    EXPECT_TRUE(doc_->LastSyncReport().readCut);
+    EXPECT_EQ(Writes(), 0u);
+    EXPECT_EQ(Local(true), before);
+    EXPECT_EQ(Phone()[kSimLocationBit | 20].first, u"P20 handset");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class NumberForms : public SyncFixture, public ::testing::WithParamInterface<bool> {};
+
+// Numbers with a leading supplementary-service code go through as they
+// are, in both forms of 27.007 ("*31#+49..." and "*31#49...",145), and a
+// national number keeps the phone's type 161 when its entry is written.
+TEST_P(NumberForms, ServiceCodesAndTypesGoThroughUnchanged) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.quirks.cpbrPlusByType = GetParam();
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.entries = {{5, {5, "*31#+4917012345", 145, u"Hidden"}},
+                {6, {6, "0301234567", 161, u"Local"}},
+                {8, {8, "**21*+4917099#", 145, u"Divert"}}};
+  StartPhone(state);
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  Side local = Local();
+  EXPECT_EQ(local[kSimLocationBit | 5].second, "*31#+4917012345");
+  EXPECT_EQ(local[kSimLocationBit | 6].second, "0301234567");
+  EXPECT_EQ(local[kSimLocationBit | 8].second, "**21*+4917099#");
+  EditAt(MEMORY_SIM, 5, u"Hidden 2");
+  EditAt(MEMORY_SIM, 6, u"Local 2");
+  PutAt(MEMORY_SIM, 7, u"Anon", u"*31#+4930009");
+  Save();
+  Restart();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_TRUE(doc_->LastSyncReport().refused.empty());
+  auto held = sim_->State().FindPhonebook("SM")->entries;
+  EXPECT_EQ(held[5].number, "*31#+4917012345");
+  EXPECT_EQ(held[5].type, 145);
+  EXPECT_EQ(held[6].number, "0301234567");
+  EXPECT_EQ(held[6].type, 161);
+  EXPECT_EQ(held[7].number, "*31#+4930009");
+  EXPECT_EQ(held[7].type, 145);
+  EXPECT_EQ(Local(), Phone());
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, NumberForms, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "PlusByType" : "PlusInTheNumber");
+                         });
+
+// A number longer than a memory's number length is never cut: that entry
+// is not written to that memory and the user is told which and why; the
+// handheld keeps it whole, and the phone memory, which takes it, gets it.
+TEST_F(SyncFixture, ANumberTooLongForAMemoryIsRefusedWholeNotCut) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.numberLength = 20;
+  sm.entries = {{1, {1, "+4930001", 145, u"Anna"}}};
+  state.FindPhonebook("ME")->numberLength = 40;
+  StartPhone(state);
+  ASSERT_TRUE(Sync(MEDIA_PHONE | MEDIA_SIM));
+  const char16_t* conference = u"+496912345678p123456789012";  // 25 digits
+  {
+    // Read from the phone, its one number is the general one.
+    CPhonebookEntryEx e;
+    e.CopyFrom(Item(MEMORY_SIM, 1)->m_entry);
+    e.SetGeneralNumber(conference);
+    ASSERT_NE(doc_->ReplaceEntry(e), nullptr);
+  }
+  PutAt(MEMORY_SIM, 2, u"Call", conference);
+  PutAt(MEMORY_PHONE, 1, u"Call", conference);
+  Save();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    sim_->ClearTranscript();
+    ASSERT_TRUE(Sync(MEDIA_PHONE | MEDIA_SIM));
+    std::set<int32_t> told;
+    for (const SyncReport::Refused& r : doc_->LastSyncReport().refused) {
+      EXPECT_EQ(r.notSent, SyncReport::kNotSentNumberTooLong);
+      told.insert(r.id);
+    }
+    EXPECT_EQ(told, (std::set<int32_t>{kSimLocationBit | 1, kSimLocationBit | 2}));
+    EXPECT_EQ(SentWrites().find("p123456789012\",145,\"Anna") , std::string::npos);
+    auto held = sim_->State().FindPhonebook("SM")->entries;
+    EXPECT_EQ(held[1].number, "+4930001");
+    EXPECT_EQ(held.count(2), 0u);
+    EXPECT_EQ(sim_->State().FindPhonebook("ME")->entries[1].number, "+496912345678p123456789012");
+    Side local = Local();
+    EXPECT_EQ(local[kSimLocationBit | 1].second, "+496912345678p123456789012");
+    EXPECT_EQ(local[kSimLocationBit | 2].second, "+496912345678p123456789012");
+    Save();
+    Restart();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The handset deleted an entry the handheld keeps unchanged: it is written
+// back (the level-3 rule), and the user is told which, once.
+TEST_F(SyncFixture, AnEntryTheHandsetDeletedIsWrittenBackAndTold) {
+  StartPhone(SimPhone({{1, {1, "+4930001", 145, u"Anna"}}, {3, {3, "+4930003", 145, u"Carl"}}}));
+  Synced(MEMORY_SIM, 1, u"Anna", u"+4930001");
+  Synced(MEMORY_SIM, 2, u"Bert", u"+4930002");
+  Synced(MEMORY_SIM, 3, u"Carl", u"+4930003");
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  const auto& restored = doc_->LastSyncReport().restored;
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].id, kSimLocationBit | 2);
+  EXPECT_EQ(restored[0].name, u"Bert");
+  EXPECT_EQ(Phone()[kSimLocationBit | 2].first, u"Bert");
+  ExpectQuietRun(MEDIA_SIM);
+  EXPECT_TRUE(doc_->LastSyncReport().restored.empty());
+}
+
+// The SIM keeps a name cut (to its 14 characters, or without the letter
+// its sets lack); the handset then changes only the number while the
+// handheld renames the entry. Under "keep the phone's version" the cut name
+// is no change of the phone's: the handheld keeps the whole name and takes
+// the phone's number.
+TEST_F(SyncFixture, KeepingThePhonesVersionKeepsTheWholeNameItsCutStandsFor) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> charsets;  // empty: the default phone's
+    WString whole, kept;
+  };
+  const Case cases[] = {
+      {"longer than the text length", {}, u"Anna Maria Magdalena", u"Anna Maria Mag"},
+      {"a letter no set holds", {"GSM"}, u"Zo\u00EB Brandt", u"Zo Brandt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    resolver_ = testsupport::FixedResolver(CONFLICT_KEEP_PHONE);
+    phonesim::PhoneState state = SimPhone({});
+    if (!c.charsets.empty()) state.charsets = c.charsets;
+    StartPhone(state);
+    Put(MEMORY_SIM, 1, c.whole.c_str(), u"+4930001");
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    ASSERT_EQ(Phone()[kSimLocationBit | 1].first, c.kept);
+    sim_->Access([](phonesim::CommandInterpreter& p) { p.State().FindPhonebook("SM")->entries.at(1).number = "+4930009"; });
+    EditAt(MEMORY_SIM, 1, u"Anna Neu");
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    EXPECT_EQ(Local()[kSimLocationBit | 1], (std::pair<WString, std::string>{c.whole, "+4930009"}));
+    EXPECT_EQ(Phone()[kSimLocationBit | 1], (std::pair<WString, std::string>{c.kept, "+4930009"}));
+    ExpectQuietRun(MEDIA_SIM);
+  }
+}
+
+class FullPhoneConflict : public SyncFixture, public ::testing::WithParamInterface<int32_t> {};
+
+// A full SIM, an entry the handheld deleted that the handset changed (a
+// conflict), and an entry added here: when the conflict ends in the
+// deletion the new entry takes the freed location in the same run, and
+// "full" is told only when the phone stays full.
+TEST_P(FullPhoneConflict, ALocationFreedByAConflictIsUsedInTheSameRun) {
+  const int32_t policy = GetParam();
+  resolver_ = testsupport::FixedResolver(policy);
+  StartPhone(SimPhone({{1, {1, "+4930001", 145, u"Anna"}}, {2, {2, "+4930002", 145, u"Bert P"}},
+                {3, {3, "+4930003", 145, u"Carl"}}}, 3));
+  g_pProfile->SimMemoryLast = 3;
+  doc_->OnProfileChanged();
+  Synced(MEMORY_SIM, 1, u"Anna", u"+4930001");
+  Synced(MEMORY_SIM, 2, u"Bert", u"+4930002");
+  Synced(MEMORY_SIM, 3, u"Carl", u"+4930003");
+  DeleteAt(MEMORY_SIM, 2);
+  PutAt(MEMORY_SIM, 2, u"Dora", u"+4930004");
+  Save();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  Side phone = Phone();
+  if (policy == CONFLICT_KEEP_HANDHELD) {
+    EXPECT_TRUE(doc_->LastSyncReport().phoneFull.empty());
+    EXPECT_EQ(phone[kSimLocationBit | 2].first, u"Dora");
+    EXPECT_EQ(Local(), phone);
+  } else {
+    ASSERT_EQ(doc_->LastSyncReport().phoneFull.size(), 1u);
+    EXPECT_EQ(doc_->LastSyncReport().phoneFull[0].name, u"Dora");
+    EXPECT_EQ(phone[kSimLocationBit | 2].first, u"Bert P");
+  }
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, FullPhoneConflict, ::testing::Values(CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return std::string(info.param == CONFLICT_KEEP_HANDHELD ? "KeepHandheld" : "KeepPhone");
+                         });
+
+}  // namespace
+
+namespace {
+
+struct CharsetChange {
+  const char* name;
+  std::vector<std::string> offered;
+  phonesim::Charset changedTo;
+};
+
+void PrintTo(const CharsetChange& c, std::ostream* os) { *os << c.name; }
+
+class CharsetChangedMeanwhile : public SyncFixture, public ::testing::WithParamInterface<CharsetChange> {};
+
+// Another program on the line switches the phone's character set while
+// the link stays up: the next sync reads every name as it is and the
+// rename reaches the phone as typed.
+TEST_P(CharsetChangedMeanwhile, NamesAreReadAndWrittenInTheSetTheDriverSelected) {
+  const CharsetChange& c = GetParam();
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = c.offered;
+  auto& sm = *state.FindPhonebook("SM");
+  sm.size = 10;
+  sm.entries = {{1, {1, "+4930001", 145, u"Café"}}, {2, {2, "+4930002", 145, u"Jürgen"}},
+                {3, {3, "+4930003", 145, u"$5 Taxi"}}};
+  StartPhone(state);
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  const Side first = Local();
+  ASSERT_EQ(first.at(kSimLocationBit | 2).first, u"Jürgen");
+  EditAt(MEMORY_SIM, 2, u"Jürgen K");
+  sim_->Access([&](phonesim::CommandInterpreter& p) { p.Settings().charset = c.changedTo; });
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  auto held = sim_->State().FindPhonebook("SM")->entries;
+  EXPECT_EQ(held[1].name, u"Café");
+  EXPECT_EQ(held[2].name, u"Jürgen K");
+  EXPECT_EQ(held[3].name, u"$5 Taxi");
+  Side local = Local();
+  EXPECT_EQ(local[kSimLocationBit | 1].first, u"Café");
+  EXPECT_EQ(local[kSimLocationBit | 3].first, u"$5 Taxi");
+  EXPECT_EQ(local, Phone());
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByAnotherProgram, CharsetChangedMeanwhile,
+    ::testing::Values(CharsetChange{"Ucs2PhoneSetToGsm", {"GSM", "IRA", "UCS2", "UTF-8", "HEX"}, phonesim::Charset::Gsm},
+                      CharsetChange{"Ucs2PhoneSetToHex", {"GSM", "UCS2", "HEX"}, phonesim::Charset::Hex},
+                      CharsetChange{"Latin1PhoneSetToIra", {"GSM", "IRA", "8859-1"}, phonesim::Charset::Ira},
+                      CharsetChange{"Latin1PhoneSetToHex", {"GSM", "8859-1", "HEX"}, phonesim::Charset::Hex}),
+    [](const ::testing::TestParamInfo<CharsetChange>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class OlderDataFile : public SyncFixture, public ::testing::WithParamInterface<bool> {};
+
+// A copy of the data file from before the last sync comes back (restored
+// from a backup) with a rename and a deletion waiting in it, while the
+// handset since renamed one entry and put a new one where the deleted
+// one was: the user is asked before anything is written; Cancel leaves
+// both sides as they are, OK synchronises as asked.
+TEST_P(OlderDataFile, IsToldAndAskedBeforeAnythingIsWritten) {
+  const bool goOn = GetParam();
+  StartPhone(SimPhone({{5, {5, "+4930005", 145, u"S5"}}, {6, {6, "+4930006", 145, u"S6"}}}));
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EditAt(MEMORY_SIM, 5, u"S5 Stale");
+  DeleteAt(MEMORY_SIM, 6);
+  Save();
+  const std::string backup = [] {
+    auto host = platform::ResolveDevicePath(kFile);
+    std::ifstream in(*host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  Save();
+  sim_->Access([](phonesim::CommandInterpreter& p) {
+    auto& book = *p.State().FindPhonebook("SM");
+    book.entries[5].name = u"S5 Phone";
+    book.entries[6] = {6, "+4930066", 145, u"New 6"};
+  });
+  {
+    auto host = platform::ResolveDevicePath(kFile);
+    std::ofstream out(*host, std::ios::binary | std::ios::trunc);
+    out << backup;
+  }
+  Restart();
+  resolver_.syncOlder = goOn;
+  sim_->ClearTranscript();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_EQ(resolver_.askedOlder, std::vector<int32_t>{MEMORY_SIM});
+  auto held = sim_->State().FindPhonebook("SM")->entries;
+  if (!goOn) {
+    EXPECT_EQ(Writes(), 0u);
+    EXPECT_EQ(held[5].name, u"S5 Phone");
+    EXPECT_EQ(held[6].name, u"New 6");
+    return;
+  }
+  // Went on: the stale changes meet the handset's as conflicts, settled
+  // by the policy (the handheld's here), and both sides are level.
+  EXPECT_EQ(Local(), Phone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OlderDataFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "SynchronisedAnyway" : "Cancelled");
+                         });
 
 }  // namespace

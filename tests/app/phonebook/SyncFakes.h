@@ -164,6 +164,25 @@ class FixedResolver : public IConflictResolver {
     ++asked;
     return byItem ? byItem(local) : choice_;
   }
+  // The answer to another phone or SIM, and what was asked.
+  bool merge = false;
+  struct OtherPhone {
+    int32_t memory;
+    PhoneIdentity last, now;
+  };
+  std::vector<OtherPhone> askedOther;
+  bool MergeWithOtherPhone(int32_t memory, const PhoneIdentity& last, const PhoneIdentity& now) override {
+    askedOther.push_back({memory, last, now});
+    return merge;
+  }
+  // A data file older than the last sync: the tests' user goes on unless
+  // told not to.
+  bool syncOlder = true;
+  std::vector<int32_t> askedOlder;
+  bool SyncOlderDataFile(int32_t memory) override {
+    askedOlder.push_back(memory);
+    return syncOlder;
+  }
 
  private:
   int32_t choice_;

@@ -506,8 +506,14 @@ TEST_F(AtEngine, PhonebookWrites) {
        "AT+CPBW=001,\"+4917\",145,\"004100400042\"\r\n", RES_OK},
       {"ucs2 name, phone switched", u"Жук", "0301", "+CPBR: (1-250),40,14",
        "AT+CPBW=001,\"0301\",129,\"04160443043A\"\r\n", RES_OK},
-      {"cut to the limits", u"ABCDEFGHIJ", "123456789", "+CPBR: (1-250),5,4",
+      {"name cut to the text length", u"ABCDEFGHIJ", "12345", "+CPBR: (1-250),5,4",
        "AT+CPBW=001,\"12345\",129,\"ABCD\"\r\n", RES_OK},
+      // A cut number dials someone else: refused whole, the "+" no digit.
+      {"number over the number length", u"AB", "123456", "+CPBR: (1-250),5,4", "", RES_WRITE_FAILED},
+      {"international number at the number length", u"AB", "+12345", "+CPBR: (1-250),5,4",
+       "AT+CPBW=001,\"+12345\",145,\"AB\"\r\n", RES_OK},
+      {"service code before the plus", u"AB", "*31#+4917", "+CPBR: (1-250),40,14",
+       "AT+CPBW=001,\"*31#+4917\",145,\"AB\"\r\n", RES_OK},
       {"no lengths in the range answer", u"ABCDEFGHIJKLMNOP", "1", "+CPBR: (1-250)",
        "AT+CPBW=001,\"1\",129,\"ABCDEFGHIJKL\"\r\n", RES_OK},
       // What matters is the bytes on the line, not the characters.

@@ -304,10 +304,14 @@ TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {
       ASSERT_EQ(ReadEntry(MEM_SM, 21, rec), RES_OK);
       EXPECT_EQ(std::u16string(rec.name), Utf16("Жук"));
     }
-    ASSERT_EQ(WriteEntry(MEM_SM, 22, u"ABCDEFGHIJKLMNOPQRST", "1234567890123456789012345678901234567890123"), RES_OK);
+    // A name is cut to the text length; a number longer than the number
+    // length is refused whole (cut, it would dial someone else).
+    ASSERT_EQ(WriteEntry(MEM_SM, 22, u"ABCDEFGHIJKLMNOPQRST", "1234567890123456789012345678901234567890"), RES_OK);
     ASSERT_EQ(ReadEntry(MEM_SM, 22, rec), RES_OK);
     EXPECT_EQ(std::u16string(rec.name), u"ABCDEFGHIJKLMN");
     EXPECT_EQ(std::strlen(rec.number), 40u);
+    EXPECT_EQ(WriteEntry(MEM_SM, 24, u"Long", "1234567890123456789012345678901234567890123"), RES_WRITE_FAILED);
+    EXPECT_NE(ReadEntry(MEM_SM, 24, rec), RES_OK);
     // Injection attempts are refused before anything is sent.
     sim->ClearTranscript();
     EXPECT_EQ(WriteEntry(MEM_SM, 23, u"X\"\r\nAT+CPBW=1", "1"), RES_WRITE_FAILED);

@@ -94,15 +94,34 @@ TEST(PhonebookText, EachNameInTheSetThatHoldsItWhole) {
 }
 
 TEST(PhonebookLine, WriteCommandCarriesTheChosenSet) {
-  PhonebookCommand c = BuildCpbwCommand(3, "0891234567", u"Pizza@Luigi", kAll, 14);
+  PhonebookCommand c = BuildCpbwCommand(3, "0891234567", 0, u"Pizza@Luigi", kAll, 14);
   EXPECT_EQ(c.charset, PCS_IRA);
   EXPECT_EQ(c.argument, "=003,\"0891234567\",129,\"Pizza@Luigi\"");
-  c = BuildCpbwCommand(4, "+4917004", u"Zoë", kGsmOnly, 14);
+  c = BuildCpbwCommand(4, "+4917004", 0, u"Zoë", kGsmOnly, 14);
   EXPECT_EQ(c.argument, "=004,\"+4917004\",145,\"Zo\"");
   EXPECT_EQ(c.kept, u"Zo");
-  c = BuildCpbwCommand(6, "+4917006", u"Иван", kGsmOnly, 14);
+  c = BuildCpbwCommand(6, "+4917006", 0, u"Иван", kGsmOnly, 14);
   EXPECT_EQ(c.charset, 0u);  // never an empty name for one that is not
   EXPECT_TRUE(c.argument.empty());
+}
+
+// The type of the number written: 145 for "+" first or after a service
+// code, else the phone's own type (national 161 stays), else 129.
+TEST(PhonebookLine, WriteCommandKeepsTheNumbersType) {
+  struct Case {
+    const char* number;
+    int readType;
+    int written;
+  } cases[] = {
+      {"*31#+4917012345", 0, 145}, {"**21*+4917099#", 145, 145}, {"0301234567", 161, 161},
+      {"+4930001", 161, 145},      {"0301234567", 145, 129},     {"0301234567", 0, 129},
+      {"0301234567", 300, 129},
+  };
+  for (const Case& c : cases) {
+    PhonebookCommand command = BuildCpbwCommand(1, c.number, c.readType, u"A", kAll, 14);
+    EXPECT_EQ(command.argument, "=001,\"" + std::string(c.number) + "\"," + std::to_string(c.written) + ",\"A\"")
+        << c.number << " " << c.readType;
+  }
 }
 
 TEST(PhonebookLine, EntryLinesOfRealPhones) {
@@ -130,6 +149,12 @@ TEST(PhonebookLine, EntryLinesOfRealPhones) {
       {"8,\"+4917\",145,\"426F62\"", binary, CpbrLine::Entry, 8, "+4917", u"Bob", false},
       {"9,\"1\",129,\"Plain Text\"", ucs2, CpbrLine::Entry, 9, "1", u"", true},
       {"10,\"1\",129,\"004100000042\"", ucs2, CpbrLine::Entry, 10, "1", u"", true},  // embedded 0000
+      // A service code before an international number: the "+" after it,
+      // in the number or told by the type alone.
+      {"11,\"*31#+4917012345\",145,\"A\"", gsm, CpbrLine::Entry, 11, "*31#+4917012345", u"A", false},
+      {"12,\"*31#4917012345\",145,\"A\"", gsm, CpbrLine::Entry, 12, "*31#+4917012345", u"A", false},
+      {"13,\"**21*4917099#\",145,\"A\"", gsm, CpbrLine::Entry, 13, "**21*+4917099#", u"A", false},
+      {"14,\"*#4917\",145,\"A\"", gsm, CpbrLine::Entry, 14, "+*#4917", u"A", false},  // no service code
       // Fields that cannot be told apart: a quote inside the number, a type
       // that is no number, a name without its closing quote.
       {"22,\"+4917\";D123;\"\",145,\"0042006F0062\"", ucs2, CpbrLine::Unreadable, 22, "", u"", false},
