@@ -117,7 +117,7 @@ int CIrdaIrmcSync::GetByIndex(int32_t, int32_t index, char** data, int32_t* leng
 
 int CIrdaIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
                              int32_t* replyLength) {
-  char name[160];
+  char name[kIrmcMaxObjectName + 1];
   if (!Ready() || length < 0 || !IrmcLuidObjectName(luid, name, sizeof name)) return 0;
   int64_t expected = -1;
   bool known = luid && luid[0] && luid[0] != u'?';
@@ -137,7 +137,7 @@ int CIrdaIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, in
 }
 
 int CIrdaIrmcSync::GetByLuid(int32_t, const char16_t* luid, char** data, int32_t* length) {
-  char name[160];
+  char name[kIrmcMaxObjectName + 1];
   if (!luid || luid[0] == u'?' || !IrmcLuidObjectName(luid, name, sizeof name)) return 0;
   const uint8_t* object;
   int32_t size;

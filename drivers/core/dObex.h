@@ -67,6 +67,8 @@ class dObex {
   // zero byte after it, owned by this object until the next request) and
   // its length. 0 otherwise, with no reply.
   virtual int get(const char16_t* name, uint8_t** reply, int32_t* length);
+  // The narrow forms refuse (0, nothing sent) a name longer than 255
+  // characters, the longest IrMC object name.
   virtual int getNarrow(const char* name, uint8_t** reply, int32_t* length);
   // No data (length 0) deletes the object. 1 when the phone took it.
   virtual int put(const char16_t* name, const uint8_t* data, int32_t length, uint8_t** reply, int32_t* replyLength);
