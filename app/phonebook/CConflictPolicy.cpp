@@ -2,6 +2,7 @@
 
 #include "app/phonebook/CConflictDlg.h"
 #include "app/phonebook/CPhonebookEntry.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -64,4 +65,14 @@ int32_t CConflictPolicy::Ask(CLocalItem* local, CSyncItem* partner) {
     m_nAllAnswer = answer;
   }
   return answer;
+}
+
+bool CConflictPolicy::ConfirmHandheldDeletions(int32_t why, const std::vector<platform::WString>& names) {
+  if (!m_deletionText || names.empty()) return false;
+  // Made here, on the worker; the box gets a copy.
+  platform::WString text = m_deletionText(why, names);
+  const uint32_t id = m_nDeletionTextId;
+  intptr_t answer = ui::CallOnUiThread(
+      [text, id]() -> intptr_t { return ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION, id); }, ui::IDNO);
+  return answer == ui::IDYES;
 }

@@ -640,8 +640,7 @@ int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std
   std::map<int32_t, CPhonebookItem*> linked;
   for (CPhonebookItem* item : AllItems())
     if (!item->GetFlag(ITEM_DELETED) && item->GetOutlookOid() > 0) linked[item->GetOutlookOid()] = item;
-  Exchange state;
-  state.Load();
+  Exchange state = TakeExchange();
   int done = 0;
   for (size_t i = 0; i < oids.size(); ++i) {
     auto found = byOid.find(oids[i]);
@@ -682,7 +681,7 @@ int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std
     RecordLevel(state, oids[i], *stored, *found->second);
     ++done;
   }
-  state.Save();
+  KeepExchange(std::move(state));
   return done;
 }
 
@@ -757,8 +756,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
   if (!session->WriteContacts(creates, updates, read, &newOids, &gone, &moved) || newOids.size() != creates.size()) {
     return Refused(session, m_outlookReport, items.size());
   }
-  Exchange state;
-  state.Load();
+  Exchange state = TakeExchange();
   int done = 0;
   auto link = [&](CPhonebookItem* item, int32_t oid, const COutlookContact& c) {
     item->SetOutlookOid(oid);
@@ -827,7 +825,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
       break;
     }
   }
-  state.Save();
+  KeepExchange(std::move(state));
   return done;
 }
 
@@ -859,8 +857,7 @@ int CPhonebookDoc::SyncOutlook(int direction) {
   };
   if (!session) return refused();
   pim::ContactStore::Operation operation(*session->Store());
-  Exchange state;
-  state.Load();
+  Exchange state = TakeExchange();
   // Each pass reads its contacts, decides and writes only what this side
   // changed; a contact that another program changed in between is read and
   // decided again, so its edit is seen (and asked about when the entry
@@ -969,7 +966,7 @@ int CPhonebookDoc::SyncOutlook(int direction) {
     m_nOutlookFailures += static_cast<int>(m_outlookReport.gone.size());
     m_outlookReport.notDone += static_cast<int>(m_outlookReport.gone.size());
   }
-  state.Save();
+  KeepExchange(std::move(state));
   return m_outlookReport.busy || m_outlookReport.failed ? 0 : 1;
 }
 
@@ -1077,6 +1074,13 @@ void CPhonebookDoc::AddToReport(const SyncReport& report, CPhoneInterface* phone
   m_syncReport.moved += report.moved;
   m_syncReport.skippedCards += report.skippedCards;
   m_syncReport.partlyReadCards += report.partlyReadCards;
+  if (report.foreign != SyncReport::kSamePhonebook) m_syncReport.foreign = report.foreign;
+  m_syncReport.writtenAsNew += report.writtenAsNew;
+  m_syncReport.deletedAfterAsking += report.deletedAfterAsking;
+  m_syncReport.cardsWithoutLuid += report.cardsWithoutLuid;
+  m_syncReport.heldWithoutLuid += report.heldWithoutLuid;
+  if (report.level) m_syncReport.level = report.level;
+  if (report.unsupportedLevel) m_syncReport.unsupportedLevel = report.unsupportedLevel;
   m_syncReport.refused.insert(m_syncReport.refused.end(), report.refused.begin(), report.refused.end());
   m_syncReport.unreadable.insert(m_syncReport.unreadable.end(), report.unreadable.begin(), report.unreadable.end());
   m_syncReport.unreadNames.insert(m_syncReport.unreadNames.end(), report.unreadNames.begin(),
@@ -1279,7 +1283,10 @@ bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, WStringView pas
   m_bMarker = contents.probe.hasMarker;
   m_nFileVersion = contents.probe.version;
   m_currentPath = WString(path);
-  return ReplaceAll(std::move(contents.items));
+  if (!ReplaceAll(std::move(contents.items))) return false;
+  // The entries an unsaved exchange described are gone with the old ones.
+  m_pUnsavedExchange.reset();
+  return true;
 }
 
 bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, WStringView password) {
@@ -1291,7 +1298,21 @@ bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, WStringView pas
   m_lastFileError = WriteDataFile(target, AllItems(), usePassword, password);
   if (m_lastFileError != DataFileError::None) return false;
   m_currentPath = target;
+  // Only now the exchange record may tell what these entries hold. A
+  // record that could not be written stays here for the next save.
+  if (m_pUnsavedExchange && m_pUnsavedExchange->Save()) m_pUnsavedExchange.reset();
   return true;
+}
+
+COutlookExchange CPhonebookDoc::TakeExchange() {
+  if (m_pUnsavedExchange) return *m_pUnsavedExchange;
+  COutlookExchange state;
+  state.Load();
+  return state;
+}
+
+void CPhonebookDoc::KeepExchange(COutlookExchange state) {
+  m_pUnsavedExchange = std::make_unique<COutlookExchange>(std::move(state));
 }
 
 bool CPhonebookDoc::OpenDataFile(WStringView path, WStringView password) {

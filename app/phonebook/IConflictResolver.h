@@ -2,6 +2,9 @@
 // Who settles a conflict of a run: the phonebook page's policy, which may
 // ask the user. Called on the synchronisation worker thread.
 #include <cstdint>
+#include <vector>
+
+#include "platform/core/Text.h"
 
 #include "app/phonebook/CSyncItem.h"
 
@@ -11,4 +14,11 @@ class IConflictResolver {
   // The ConflictChoice for the local item and its phone partner (null when
   // the phone has none).
   virtual int32_t ResolveConflict(CLocalItem* local, CSyncItem* partner) = 0;
+  // The phone's phonebook is not the one the last run left (why: a
+  // SyncReport::Foreign kind) and lacks these entries, which the handheld
+  // had from a phone. True: they are deleted on the handheld as well;
+  // false (also when nobody can be asked): they are written to the phone.
+  virtual bool ConfirmHandheldDeletions(int32_t /*why*/, const std::vector<platform::WString>& /*names*/) {
+    return false;
+  }
 };

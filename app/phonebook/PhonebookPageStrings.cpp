@@ -74,6 +74,25 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextOutsideRange,
      u"Entries at locations outside the phone's range: %d. They are kept on the handheld as they are and not "
      u"written to the phone:\r\n%s"},
+    {kTextNotTheSamePhonebook,
+     u"The phone's contacts are not the ones Kalumo synchronised with last time: %s. Nothing the phone lacks was "
+     u"taken as deleted, and entries were matched by what they hold."},
+    {kTextDeleteLackingQuestion,
+     u"The phone's contacts are not the ones Kalumo synchronised with last time: %s.\r\nThe phone lacks %d entries "
+     u"that the handheld had from it:\r\n%s\r\nDelete them on the handheld too? No keeps them and writes them to the "
+     u"phone."},
+    {kTextWrittenAsNew, u"%d entries of the handheld were written to the phone as new contacts."},
+    {kTextCardsWithoutLuid,
+     u"%d contacts of the phone carry no identifier Kalumo can use (none, one that another contact carries too, or "
+     u"one too long). They are kept on both sides, but their changes and deletions on the phone cannot be followed, "
+     u"and changes made to them here (%d) are kept here and not written: please check them on both sides."},
+    {kTextWhyWentBack, u"its change counter went back, as after a factory reset or the restore of an older backup"},
+    {kTextWhyNewDatabase, u"it holds a new phonebook, as after a reset or on a replaced phone"},
+    {kTextWhyOtherPhone, u"it is another phone (another serial number)"},
+    {kTextWhyOtherLevel, u"it now synchronises in another way (by position instead of by identifier, or back)"},
+    {kTextCannotSyncLevel,
+     u"The phone answered, but its contacts cannot be synchronised: it gives them only as one whole phonebook, "
+     u"without a log of its changes or access to single contacts (IrMC level %d). Nothing was changed."},
     {kTextContactsGone,
      u"Entries whose Outlook contact was deleted: %d\r\n%s\r\nExport them to Outlook again?"},
 };

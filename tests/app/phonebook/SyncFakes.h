@@ -164,6 +164,16 @@ class FixedResolver : public IConflictResolver {
     ++asked;
     return byItem ? byItem(local) : choice_;
   }
+  // The answer to the question before deleting entries the phone lacks,
+  // and what was asked.
+  bool deleteLacking = false;
+  std::vector<std::vector<platform::WString>> deletionQuestions;
+  int32_t lastWhy = 0;
+  bool ConfirmHandheldDeletions(int32_t why, const std::vector<platform::WString>& names) override {
+    deletionQuestions.push_back(names);
+    lastWhy = why;
+    return deleteLacking;
+  }
 
  private:
   int32_t choice_;
