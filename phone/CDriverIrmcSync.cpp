@@ -65,6 +65,7 @@ int CDriverIrmcSync::ReadAll(int32_t, IrmcCardCallback callback) {
   uint8_t* reply = nullptr;
   int32_t length = 0;
   int ok = session_->getNarrow("telecom/pb.vcf", &reply, &length);
+  endedShort_ = ok && session_->endedShort();
   session_->setVCardCallback(previous);
   session_->setMode(OBEX_MODE_GET, nullptr);
   return ok ? 1 : 0;

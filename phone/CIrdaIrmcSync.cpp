@@ -84,6 +84,7 @@ int CIrdaIrmcSync::ReadAll(int32_t kind, IrmcCardCallback callback) {
   client_->SetStreaming(callback);
   std::u16string name = Wide(kind == IRMC_CALENDAR ? "telecom/cal.vcs" : "telecom/pb.vcf");
   int result = client_->Get(connectionMode_, name.c_str(), nullptr, nullptr);
+  endedShort_ = result > 0 && client_->EndedShort();
   client_->SetStreaming(nullptr);
   return result > 0 ? 1 : 0;
 }

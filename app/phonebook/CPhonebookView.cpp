@@ -97,9 +97,10 @@ WString WhyNotTheSame(int32_t why) {
   }
 }
 
-// At most ten names, one a line.
+// At most six names, one a line: the question keeps its buttons on screen
+// with the input panel raised.
 WString NameLines(const std::vector<WString>& names) {
-  constexpr size_t kShown = 10;
+  constexpr size_t kShown = 6;
   WString lines;
   for (size_t i = 0; i < names.size() && i < kShown; ++i) lines += (names[i].empty() ? WString(u"-") : names[i]) + u"\r\n";
   if (names.size() > kShown) lines += u"...\r\n";

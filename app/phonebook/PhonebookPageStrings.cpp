@@ -56,7 +56,8 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextDataFileDamaged, u"The data file %s is damaged and cannot be read as it is. It is left unchanged."},
     {kTextWrongPassword, u"The password is wrong, so the data file %s cannot be opened. Do you want to try again?"},
     {kTextPhonebookNotWhole,
-     u"The phone's phonebook could not be read whole, so it was not synchronised. Please try again."},
+     u"The phone sent its phonebook cut (less than it announced, or fewer contacts than it says it holds), so it "
+     u"was not synchronised and nothing was changed. Please try again."},
     {kTextSkippedCards, u"%d cards of the phone could not be read and were left out; the phone keeps them as they are."},
     {kTextPartlyReadCards, u"%d cards of the phone had lines that could not be read; the entries were read without them."},
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},

@@ -292,6 +292,7 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
     if (vcardCallback_) vcardCallback_(card.c_str());
   });
   std::vector<uint8_t> body;
+  endedShort_ = false;
   int64_t announced = -1;  // the Length header, when the phone gives one
   int64_t received = 0;
   int emptyRounds = 0;
@@ -333,10 +334,13 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
       body.insert(body.end(), data.begin(), data.end());
     }
     if (response.code == obex::kSuccess) {
-      // An object that ends before the length it announced is no whole one.
+      // An object that ends before the length it announced is no whole one,
+      // unless it streams cards and ended at one's end: whether all came,
+      // the caller tells by their number.
       if (announced >= 0 && received < announced) {
         dTrace(0, u"\nOBEX GET: the object ends before its announced length\n");
-        return 0;
+        if (mode_ != OBEX_MODE_STREAM || splitter_.InsideCard()) return 0;
+        endedShort_ = true;
       }
       break;
     }

@@ -57,6 +57,8 @@ struct IrmcState {
                                      // "*", as some phones answer a log that lost its older changes
   std::vector<int> sharedLuidCards;  // locations whose cards all carry the LUID of the first of them, as a phone
                                      // that gave two entries one LUID
+  int lengthExcess = 0;              // telecom/pb.vcf announces a Length this much larger than it is, as
+                                     // phones that count more than they send
   bool staticIndex = false;          // telecom/pb/<n>.vcf is location n + 1 for good (IrMC's static index)
                                      // instead of the n-th entry, which moves up after a deletion
   int luidLength = 6;                // characters of each LUID the phone gives (digits, zero-padded); some

@@ -450,7 +450,8 @@ IrmcAnswer IrmcStore::Get(std::string_view name) {
       ++cards;
     }
     if (shortAfter >= 0) return {kSuccess, sent, {}, static_cast<int64_t>(all.size())};
-    return {kSuccess, all, {}, state_.irmc.lengthHeader ? static_cast<int64_t>(all.size()) : -1};
+    return {kSuccess, all, {},
+            state_.irmc.lengthHeader ? static_cast<int64_t>(all.size()) + state_.irmc.lengthExcess : -1};
   }
   if (level4 && StartsWith(name, kLuidDir)) {
     std::string_view rest = name.substr(kLuidDir.size());

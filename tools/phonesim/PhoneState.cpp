@@ -238,7 +238,7 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
                         "unlabelled_text", "get_name_restarts", "information_level", "strict_change_counter",
                         "lf_cards", "photo_cards", "pager_cards", "wrapped_cards", "counter_modulus",
                         "length_header", "short_object_cards", "short_object_cuts_card",
-                        "log_star_after_entries", "shared_luid_cards", "luid_length", "static_index"});
+                        "log_star_after_entries", "shared_luid_cards", "luid_length", "static_index", "length_excess"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -317,6 +317,7 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
     if (!v["log_star_after_entries"].is_boolean()) Refuse("irmc.log_star_after_entries", "expected true or false");
     irmc.logStarAfterEntries = v["log_star_after_entries"].get<bool>();
   }
+  if (v.contains("length_excess")) irmc.lengthExcess = Integer(v["length_excess"], "irmc.length_excess", 0, 99999);
   if (v.contains("static_index")) {
     if (!v["static_index"].is_boolean()) Refuse("irmc.static_index", "expected true or false");
     irmc.staticIndex = v["static_index"].get<bool>();
@@ -579,7 +580,8 @@ std::string PhoneState::ToJson() const {
                   {"counter_modulus", irmc.counterModulus}, {"length_header", irmc.lengthHeader},
                   {"short_object_cards", irmc.shortObjectCards}, {"short_object_cuts_card", irmc.shortObjectCutsCard},
                   {"log_star_after_entries", irmc.logStarAfterEntries}, {"shared_luid_cards", irmc.sharedLuidCards},
-                  {"luid_length", irmc.luidLength}, {"static_index", irmc.staticIndex}};
+                  {"luid_length", irmc.luidLength}, {"static_index", irmc.staticIndex},
+                  {"length_excess", irmc.lengthExcess}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

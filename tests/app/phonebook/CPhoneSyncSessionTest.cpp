@@ -411,6 +411,27 @@ TEST_P(PhoneSyncSession, APhonebookObjectCutShortIsAFailedRead) {
   ExpectLinked();
 }
 
+// A phone whose Length counts more than its phonebook object holds: taken
+// whole when the object ends at a card's end with every card the
+// information log counts; one that also stops early stays a cut read.
+TEST_P(PhoneSyncSession, ALengthLargerThanTheObjectIsWholeWhenEveryCardCame) {
+  StartWith(R"(, "length_header": true, "length_excess": 100)");
+  Outcome whole = Sync();
+  ASSERT_TRUE(whole.run);
+  EXPECT_FALSE(whole.readCut);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  ExpectLinked();
+  Change([](phonesim::PhoneState& s) {
+    OverflowLog(s);
+    s.irmc.shortObjectCards = 3;
+  });
+  Outcome cut = Sync();
+  EXPECT_FALSE(cut.run);
+  EXPECT_TRUE(cut.readCut);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  EXPECT_EQ(PhoneBook(), kFirstBook);
+}
+
 // IrMC's change counters are unsigned 32-bit, and a phone with 16-bit
 // counters goes on from 0: the anchor keeps the counter as the phone gives
 // it and follows its log across the wrap, so every later run reads only
@@ -915,8 +936,12 @@ TEST_P(PhoneSyncSession, RandomEditsResetsRestoresReplacementsAndLevelFlipsLoseA
       // phonebook are restored.
       backups.clear();
     } else if (event == 1 && !backups.empty()) {
-      const phonesim::PhoneState older = backups[pick(backups.size())];
+      const size_t which = pick(backups.size());
+      const phonesim::PhoneState older = backups[which];
       Change([&](phonesim::PhoneState& s) { phonesim::IrmcStore(s).RestoreBackup(older); });
+      // Backups taken after it belong to a history the phone left, and
+      // may count above the counter it goes on from, as after a reset.
+      backups.resize(which + 1);
     } else if (event == 2) {
       // Another phonebook, holding some of the entries as they are here.
       Book here = LocalBook();
