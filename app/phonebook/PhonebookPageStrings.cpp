@@ -55,6 +55,9 @@ const BuiltinString kPhonebookPageStrings[] = {
      u"for a later run:\r\n%s"},
     {kTextDataFileDamaged, u"The data file %s is damaged and cannot be read as it is. It is left unchanged."},
     {kTextWrongPassword, u"The password is wrong, so the data file %s cannot be opened. Do you want to try again?"},
+    {kTextWeakerKey, u"The data file %s was protected by an older Kalumo, which used only part of the letters of "
+                     u"your password, so other passwords open it too. Saving it will protect it better: from then "
+                     u"on your whole password protects it."},
     {kTextPhonebookNotWhole,
      u"The phone sent its phonebook cut (less than it announced, or fewer contacts than it says it holds), so it "
      u"was not synchronised and nothing was changed. Please try again."},
