@@ -65,7 +65,8 @@ void VisitFields(PhoneProfile& p, Visit&& v) {
   v.i32(376, p.SimMemoryLast);
   v.bytes(380, p.reserved380, 4);
   v.i32(384, p.IrmcAnchorChangeCounter);
-  v.bytes(388, p.reserved388, 252);
+  v.bytes(388, p.reserved388, 248);
+  v.i32(636, p.IrmcAnchorLevel);
   v.bytes(640, p.IrmcAnchorSerial, 100);
   v.bytes(740, p.reserved740, 412);
   v.bytes(1152, p.IrmcAnchorDatabaseId, 120);

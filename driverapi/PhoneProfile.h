@@ -87,7 +87,10 @@ struct PhoneProfile {
   int32_t SimMemoryLast = 0;          // 376
   uint8_t reserved380[4] = {};        // 380
   int32_t IrmcAnchorChangeCounter = 0;  // 384; the phone's unsigned 32-bit counter, bit for bit
-  uint8_t reserved388[252] = {};      // 388
+  uint8_t reserved388[248] = {};      // 388
+  // The store level (3 index, 4 LUID) the anchor's run synchronised at; 0
+  // before any (an older file: 4 when it holds a serial number).
+  int32_t IrmcAnchorLevel = 0;        // 636
   char IrmcAnchorSerial[100] = {};    // 640
   uint8_t reserved740[412] = {};      // 740
   char IrmcAnchorDatabaseId[120] = {};  // 1152

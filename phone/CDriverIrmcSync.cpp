@@ -65,6 +65,7 @@ int CDriverIrmcSync::ReadAll(int32_t, IrmcCardCallback callback) {
   uint8_t* reply = nullptr;
   int32_t length = 0;
   int ok = session_->getNarrow("telecom/pb.vcf", &reply, &length);
+  endedShort_ = ok && session_->endedShort();
   session_->setVCardCallback(previous);
   session_->setMode(OBEX_MODE_GET, nullptr);
   return ok ? 1 : 0;
@@ -93,7 +94,7 @@ int CDriverIrmcSync::GetByIndex(int32_t, int32_t index, char** data, int32_t* le
 
 int CDriverIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
                                int32_t* replyLength) {
-  char name[160];
+  char name[kIrmcMaxObjectName + 1];
   if (!session_ || length < 0 || !IrmcLuidObjectName(luid, name, sizeof name)) return 0;
   session_->setMode(OBEX_MODE_IRMC_PUT, nullptr);
   uint8_t* answer = nullptr;
@@ -107,7 +108,7 @@ int CDriverIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, 
 }
 
 int CDriverIrmcSync::GetByLuid(int32_t, const char16_t* luid, char** data, int32_t* length) {
-  char name[160];
+  char name[kIrmcMaxObjectName + 1];
   if (!luid || !IrmcLuidObjectName(luid, name, sizeof name) || luid[0] == u'?') return 0;
   const uint8_t* object;
   int32_t size;

@@ -14,6 +14,7 @@ class CDriverIrmcSync final : public CIrmcSyncBase {
   int Init(CPhoneInterface* phone) override;
   int GetInfo(int32_t kind, IrmcInfo* info) override;
   int ReadAll(int32_t kind, IrmcCardCallback callback) override;
+  bool ReadAllEndedShort() const override { return endedShort_; }
   int PutByIndex(int32_t kind, int32_t index, const char* data, int32_t length) override;
   int GetByIndex(int32_t kind, int32_t index, char** data, int32_t* length) override;
   int PutByLuid(int32_t kind, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
@@ -32,6 +33,7 @@ class CDriverIrmcSync final : public CIrmcSyncBase {
   int HandOut(const uint8_t* data, int32_t length, char** out, int32_t* outLength);
 
   dObex* session_ = nullptr;
+  bool endedShort_ = false;
   CPhoneInterface* phone_ = nullptr;
   char* buffer_ = nullptr;
   bool sessionOpen_ = false;  // our BeginSession still wants its EndSession

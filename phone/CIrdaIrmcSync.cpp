@@ -84,6 +84,7 @@ int CIrdaIrmcSync::ReadAll(int32_t kind, IrmcCardCallback callback) {
   client_->SetStreaming(callback);
   std::u16string name = Wide(kind == IRMC_CALENDAR ? "telecom/cal.vcs" : "telecom/pb.vcf");
   int result = client_->Get(connectionMode_, name.c_str(), nullptr, nullptr);
+  endedShort_ = result > 0 && client_->EndedShort();
   client_->SetStreaming(nullptr);
   return result > 0 ? 1 : 0;
 }
@@ -117,7 +118,7 @@ int CIrdaIrmcSync::GetByIndex(int32_t, int32_t index, char** data, int32_t* leng
 
 int CIrdaIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
                              int32_t* replyLength) {
-  char name[160];
+  char name[kIrmcMaxObjectName + 1];
   if (!Ready() || length < 0 || !IrmcLuidObjectName(luid, name, sizeof name)) return 0;
   int64_t expected = -1;
   bool known = luid && luid[0] && luid[0] != u'?';
@@ -137,7 +138,7 @@ int CIrdaIrmcSync::PutByLuid(int32_t, const char16_t* luid, const char* data, in
 }
 
 int CIrdaIrmcSync::GetByLuid(int32_t, const char16_t* luid, char** data, int32_t* length) {
-  char name[160];
+  char name[kIrmcMaxObjectName + 1];
   if (!luid || luid[0] == u'?' || !IrmcLuidObjectName(luid, name, sizeof name)) return 0;
   const uint8_t* object;
   int32_t size;

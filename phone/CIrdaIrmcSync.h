@@ -21,6 +21,7 @@ class CIrdaIrmcSync final : public CIrmcSyncBase {
   void SetPort(const std::string& device);
   int GetInfo(int32_t kind, IrmcInfo* info) override;
   int ReadAll(int32_t kind, IrmcCardCallback callback) override;
+  bool ReadAllEndedShort() const override { return endedShort_; }
   int PutByIndex(int32_t kind, int32_t index, const char* data, int32_t length) override;
   int GetByIndex(int32_t kind, int32_t index, char** data, int32_t* length) override;
   int PutByLuid(int32_t kind, const char16_t* luid, const char* data, int32_t length, uint8_t** reply,
@@ -43,6 +44,7 @@ class CIrdaIrmcSync final : public CIrmcSyncBase {
   void ApplyQuirks(const IrmcDeviceInfo& info);
 
   int32_t connectionMode_ = 0;
+  bool endedShort_ = false;
   int32_t oneSession_ = 1;
   int32_t emptyCard_ = 0;
   int32_t quirksProbed_ = 0;

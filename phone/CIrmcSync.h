@@ -47,4 +47,8 @@ class CIrmcSync {
   virtual int Abort() = 0;
   // *length: in the buffer's size, out the bytes copied.
   virtual int GetObjectByName(const char* name, char* buffer, int32_t* length) = 0;
+  // After ReadAll: the phonebook object ended before the Length the phone
+  // announced, at a card's end; the caller tells by the number of cards
+  // whether it is whole.
+  virtual bool ReadAllEndedShort() const { return false; }
 };

@@ -248,8 +248,11 @@ void IrmcObexClient::RequestDone(obex_object_t* object, int command, int respons
           if (id == kHeaderLength && size == 4 && announced_ < 0) announced_ = value.bq4;
           if ((id == kHeaderBody || id == kHeaderBodyEnd) && size) body_.insert(body_.end(), value.bs, value.bs + size);
         }
-        // More or less than the phone announced is no whole object.
-        if (announced_ >= 0 && static_cast<int64_t>(body_.size()) != announced_) {
+        // More or less than the phone announced is no whole object; a
+        // streamed phonebook that ends early is judged by its cards.
+        if (streaming_ && announced_ >= 0 && static_cast<int64_t>(body_.size()) < announced_) {
+          endedShort_ = true;
+        } else if (announced_ >= 0 && static_cast<int64_t>(body_.size()) != announced_) {
           success_ = false;
           std::vector<uint8_t>().swap(body_);
         }
@@ -378,6 +381,7 @@ int IrmcObexClient::Get(int32_t modeWord, const char16_t* name, const uint8_t** 
     }
     AppendName(obex_, object, name);
     announced_ = -1;
+    endedShort_ = false;
     result = Run(object);
   }
   // The cards go to the callback once the object is whole: a phonebook cut

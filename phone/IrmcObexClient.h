@@ -45,6 +45,9 @@ class IrmcObexClient {
   // Parameters header (as received) into Reply().
   int Put(int32_t modeWord, const uint8_t* data, int32_t length, const char16_t* name, bool wantReply,
           int64_t expectedCounter);
+  // After a streamed Get: the object ended before the Length it announced
+  // (the caller tells by the cards whether it is whole).
+  bool EndedShort() const { return endedShort_; }
   void SetStreaming(IrmcCardCallback callback);
   const std::vector<uint8_t>& Reply() const { return reply_; }
   // The response code (final bit set) of the last request; 0 when none came.
@@ -85,6 +88,7 @@ class IrmcObexClient {
   bool done_ = false;
   int packets_ = 0;  // packets of the running request
   int64_t announced_ = -1;  // the running GET's Length header; -1 none
+  bool endedShort_ = false;  // a streamed GET ended before its Length
   bool success_ = false;
   uint8_t lastResponse_ = 0;
   std::vector<uint8_t> body_;

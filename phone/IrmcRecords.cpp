@@ -127,27 +127,32 @@ bool ParseIrmcChangeLog(const char* text, size_t size, IrmcChangeLog& log) {
       found = true;
     }
   if (!found) return false;
-  if (first < lines.size() && StartsWith(lines[first], "*")) {
-    log.count = kIrmcChangeLogOverflow;
-    return true;
-  }
+  bool overflow = false;
   for (size_t i = first; i < lines.size(); ++i) {
     std::string_view line = lines[i];
+    if (line.empty()) continue;
+    if (StartsWith(line, "*")) {
+      overflow = true;
+      continue;
+    }
     size_t c1 = line.find(':');
     size_t c2 = c1 == std::string_view::npos ? c1 : line.find(':', c1 + 1);
     size_t c3 = c2 == std::string_view::npos ? c2 : line.find(':', c2 + 1);
     uint32_t counter;
-    if (c3 == std::string_view::npos || c1 == 0 || !Counter(line.substr(c1 + 1, c2 - c1 - 1), counter)) break;
-    if (log.count == kIrmcChangeLogEntries) {
-      // More changes than the record holds: the caller must read it all.
-      log.count = kIrmcChangeLogOverflow;
-      return true;
+    if (c3 == std::string_view::npos || c1 == 0 || !Counter(line.substr(c1 + 1, c2 - c1 - 1), counter)) return false;
+    std::string_view luid = line.substr(c3 + 1);
+    // More changes than the record holds, or a LUID it cannot carry whole:
+    // the caller must read it all.
+    if (log.count == kIrmcChangeLogEntries || luid.size() > kIrmcMaxLuid) {
+      overflow = true;
+      continue;
     }
     IrmcChangeLogEntry& e = log.entries[log.count++];
     e.deleted = line.substr(0, c1) == "D" ? 1 : 0;
     e.changeCounter = counter;
-    CopyBounded(e.luid, sizeof e.luid, line.substr(c3 + 1));
+    CopyBounded(e.luid, sizeof e.luid, luid);
   }
+  if (overflow) log.count = kIrmcChangeLogOverflow;
   return true;
 }
 
@@ -170,16 +175,10 @@ bool ParseIrmcDeviceInfo(const char* text, size_t size, IrmcDeviceInfo& info) {
 }
 
 bool IrmcLuidObjectName(const char16_t* luid, char* name, size_t nameSize) {
-  constexpr size_t kMaxLuid = 100;
   std::string out = "telecom/pb/luid/";
   if (luid && luid[0] != u'?') {
-    size_t n = 0;
-    for (; luid[n]; ++n) {
-      char16_t c = luid[n];
-      if (n >= kMaxLuid || c <= 0x20 || c >= 0x7F || c == u'/' || c == u'\\' || c == u':') return false;
-      out += static_cast<char>(c);
-    }
-    if (n == 0) return false;
+    if (!IrmcLuidIsNameable(luid)) return false;
+    for (size_t n = 0; luid[n]; ++n) out += static_cast<char>(luid[n]);
   }
   out += ".vcf";
   if (out.size() + 1 > nameSize) return false;

@@ -16,10 +16,15 @@ struct IrmcInfo {
 constexpr int kIrmcChangeLogEntries = 100;
 constexpr int32_t kIrmcChangeLogOverflow = 101;  // the phone cannot list the changes: read it all
 
+// The longest object name either OBEX client carries, and so the longest
+// LUID ("telecom/pb/luid/" + LUID + ".vcf"); a longer one is refused, never cut.
+constexpr size_t kIrmcMaxObjectName = 255;
+constexpr size_t kIrmcMaxLuid = kIrmcMaxObjectName - 20;
+
 struct IrmcChangeLogEntry {
   int32_t deleted = 0;  // 1 for a "D" line
   uint32_t changeCounter = 0;
-  char luid[128] = {};
+  char luid[kIrmcMaxLuid + 1] = {};
 };
 
 struct IrmcChangeLog {
@@ -42,8 +47,11 @@ using IrmcCardCallback = int (*)(const char* card);
 
 // "telecom/pb/info.log". withDid: also the DID line (the driver variant).
 void ParseIrmcInfo(const char* text, size_t size, IrmcInfo& info, bool withDid);
-// "telecom/pb/luid/N.log"; false when it has no "Maximum-Records:" line.
-// More than 100 entries are reported as an overflow, not cut short.
+// "telecom/pb/luid/N.log"; false when it has no "Maximum-Records:" line or
+// a line after it is no entry (a log read wrong must not end early). A "*"
+// line anywhere, more than 100 entries or a LUID too long to carry are an
+// overflow: the log cannot serve the counter asked for, the phone is read
+// in full.
 bool ParseIrmcChangeLog(const char* text, size_t size, IrmcChangeLog& log);
 // "telecom/pb/luid/cc.log": the decimal number before the first line end;
 // false when it is none or does not fit 32 bits (IrMC's counters are unsigned
@@ -58,3 +66,16 @@ bool ParseIrmcDeviceInfo(const char* text, size_t size, IrmcDeviceInfo& info);
 // separators, control or non-ASCII characters). A null LUID or one
 // beginning with "?" names a new object ("telecom/pb/luid/.vcf").
 bool IrmcLuidObjectName(const char16_t* luid, char* name, size_t nameSize);
+
+// Whether a LUID names an object by itself: not empty, not a new object's
+// "?", at most kIrmcMaxLuid printable ASCII characters without a path
+// separator or ":".
+inline bool IrmcLuidIsNameable(const char16_t* luid) {
+  if (!luid || !luid[0] || luid[0] == u'?') return false;
+  size_t n = 0;
+  for (; luid[n]; ++n) {
+    char16_t c = luid[n];
+    if (n >= kIrmcMaxLuid || c <= 0x20 || c >= 0x7F || c == u'/' || c == u'\\' || c == u':') return false;
+  }
+  return true;
+}

@@ -92,3 +92,13 @@ bool CConflictPolicy::SyncOlderDataFile(int32_t memory) {
       ui::IDCANCEL);
   return result == ui::IDOK;
 }
+
+bool CConflictPolicy::ConfirmHandheldDeletions(int32_t why, const std::vector<platform::WString>& names) {
+  if (!m_deletionText || names.empty()) return false;
+  // Made here, on the worker; the box gets a copy.
+  platform::WString text = m_deletionText(why, names);
+  const uint32_t id = m_nDeletionTextId;
+  intptr_t answer = ui::CallOnUiThread(
+      [text, id]() -> intptr_t { return ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION, id); }, ui::IDNO);
+  return answer == ui::IDYES;
+}

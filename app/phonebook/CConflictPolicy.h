@@ -6,6 +6,10 @@
 // on the user-interface thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/core/Text.h"
 
 #include "app/phonebook/IConflictResolver.h"
 
@@ -33,6 +37,16 @@ class CConflictPolicy : public IConflictResolver {
   bool SyncOlderDataFile(int32_t memory) override;
   int Asked() const { return m_nAsked; }
 
+  // The text of the Yes/No question before entries the phone lacks are
+  // deleted on the handheld, and its text id; without it nothing is asked
+  // and nothing deleted.
+  using DeletionText = std::function<platform::WString(int32_t why, const std::vector<platform::WString>& names)>;
+  void SetDeletionQuestion(uint32_t textId, DeletionText text) {
+    m_nDeletionTextId = textId;
+    m_deletionText = std::move(text);
+  }
+  bool ConfirmHandheldDeletions(int32_t why, const std::vector<platform::WString>& names) override;
+
  private:
   int32_t Ask(CLocalItem* local, CSyncItem* partner);
 
@@ -43,4 +57,6 @@ class CConflictPolicy : public IConflictResolver {
   int32_t m_nAllAnswer = 0;
   std::atomic<bool> m_bCancelled{false};
   int m_nAsked = 0;
+  uint32_t m_nDeletionTextId = 0;
+  DeletionText m_deletionText;
 };

@@ -217,6 +217,9 @@ bool CIrmcPhonebookStore::ReadAll(int32_t kind) {
   g_activeStore.store(this);
   if (kind == STORE_LUID) {
     if (!m_pSync->ReadAll(IRMC_PHONEBOOK, &CardCallback)) return false;
+    // Shorter than it announced, though ending at a card's end: whole only
+    // with as many cards as the information log counts.
+    if (m_pSync->ReadAllEndedShort() && m_nNextId < m_nTotal) return false;
   } else {
     // By index. A missing object is a gap, not the end: the reading goes on
     // until the total is taken or the maximum reached, so no entry beyond a

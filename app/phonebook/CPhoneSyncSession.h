@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include "app/phonebook/CSyncEngine.h"
 #include "app/phonebook/IConflictResolver.h"
@@ -75,6 +77,24 @@ class CPhoneSyncSession : public CSyncEngine {
   // A failed read of the phone's cards: noted for the user unless cancelled.
   bool ReadFailed();
   void DropLuids();
+  // Why the phonebook the phone holds is not the one the anchor knows
+  // (SyncReport::Foreign), from what the log told and the counter now.
+  int32_t ForeignKind(const IrmcChangeLog& log, bool* readCounter);
+  // After a full read: LUIDs that cannot name one object (two cards carry
+  // one, too long to name, two entries here carry one) are dropped on both
+  // sides, so such entries are matched by what they hold. The number of
+  // the phone's cards left without a LUID.
+  int32_t SetAsideUnusableLuids();
+  // A run over a phonebook that is not the anchor's: the handheld's links
+  // are forgotten (kept aside for the question), entries matched by content.
+  void PrepareRelink(int32_t foreign, bool wholeWithLuids);
+  // At index level after a run at the LUID level: local entries take the
+  // locations of the phone's cards that hold them (equal, else of the same
+  // name); the rest go after the phone's cards, to be written as new.
+  void RelinkByIndex();
+  // Entries the phone lacks that came from a phone before: deleted here
+  // only after the user's yes.
+  void AskBeforeHandheldDeletions(const std::vector<CLocalItem*>& candidates);
   void ResolveConflicts();
   void StoreAnchor();
 
@@ -88,6 +108,13 @@ class CPhoneSyncSession : public CSyncEngine {
   uint32_t m_nAnsweredChangeCounter = 0;
   PhoneProfile* m_pAnchorBlock = nullptr;
   int32_t m_nPending = 0;
+  int32_t m_nAnchorLevel = 0;  // of the anchor's run; 0 unknown
+  int32_t m_nForeign = 0;      // SyncReport::Foreign of the running run
+  int32_t m_nDeletedAfterAsking = 0;
+  int32_t m_nCardsWithoutLuid = 0;
+  int32_t m_nFirstNewIndex = 0;  // of a relink by index: the first location after the phone's cards
+  // Local entries that carried a LUID before a relink forgot it.
+  std::set<CLocalItem*> m_linkedBefore;
 
   IConflictResolver* m_pResolver = nullptr;
   std::function<void()> m_onCommitted;

@@ -657,8 +657,7 @@ int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std
   std::map<int32_t, CPhonebookItem*> linked;
   for (CPhonebookItem* item : AllItems())
     if (!item->GetFlag(ITEM_DELETED) && item->GetOutlookOid() > 0) linked[item->GetOutlookOid()] = item;
-  Exchange state;
-  state.Load();
+  Exchange state = TakeExchange();
   int done = 0;
   for (size_t i = 0; i < oids.size(); ++i) {
     auto found = byOid.find(oids[i]);
@@ -699,7 +698,7 @@ int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std
     RecordLevel(state, oids[i], *stored, *found->second);
     ++done;
   }
-  state.Save();
+  KeepExchange(std::move(state));
   return done;
 }
 
@@ -774,8 +773,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
   if (!session->WriteContacts(creates, updates, read, &newOids, &gone, &moved) || newOids.size() != creates.size()) {
     return Refused(session, m_outlookReport, items.size());
   }
-  Exchange state;
-  state.Load();
+  Exchange state = TakeExchange();
   int done = 0;
   auto link = [&](CPhonebookItem* item, int32_t oid, const COutlookContact& c) {
     item->SetOutlookOid(oid);
@@ -844,7 +842,7 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
       break;
     }
   }
-  state.Save();
+  KeepExchange(std::move(state));
   return done;
 }
 
@@ -876,8 +874,7 @@ int CPhonebookDoc::SyncOutlook(int direction) {
   };
   if (!session) return refused();
   pim::ContactStore::Operation operation(*session->Store());
-  Exchange state;
-  state.Load();
+  Exchange state = TakeExchange();
   // Each pass reads its contacts, decides and writes only what this side
   // changed; a contact that another program changed in between is read and
   // decided again, so its edit is seen (and asked about when the entry
@@ -986,7 +983,7 @@ int CPhonebookDoc::SyncOutlook(int direction) {
     m_nOutlookFailures += static_cast<int>(m_outlookReport.gone.size());
     m_outlookReport.notDone += static_cast<int>(m_outlookReport.gone.size());
   }
-  state.Save();
+  KeepExchange(std::move(state));
   return m_outlookReport.busy || m_outlookReport.failed ? 0 : 1;
 }
 
@@ -1100,6 +1097,13 @@ void CPhonebookDoc::AddToReport(const SyncReport& report, CPhoneInterface* phone
   m_syncReport.moved += report.moved;
   m_syncReport.skippedCards += report.skippedCards;
   m_syncReport.partlyReadCards += report.partlyReadCards;
+  if (report.foreign != SyncReport::kSamePhonebook) m_syncReport.foreign = report.foreign;
+  m_syncReport.writtenAsNew += report.writtenAsNew;
+  m_syncReport.deletedAfterAsking += report.deletedAfterAsking;
+  m_syncReport.cardsWithoutLuid += report.cardsWithoutLuid;
+  m_syncReport.heldWithoutLuid += report.heldWithoutLuid;
+  if (report.level) m_syncReport.level = report.level;
+  if (report.unsupportedLevel) m_syncReport.unsupportedLevel = report.unsupportedLevel;
   m_syncReport.refused.insert(m_syncReport.refused.end(), report.refused.begin(), report.refused.end());
   m_syncReport.unreadable.insert(m_syncReport.unreadable.end(), report.unreadable.begin(), report.unreadable.end());
   m_syncReport.unreadNames.insert(m_syncReport.unreadNames.end(), report.unreadNames.begin(),
@@ -1405,12 +1409,14 @@ bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, const EncFileKe
   m_nFileVersion = contents.probe.version;
   m_bLoadedLegacyKey = contents.probe.legacyKey;
   m_currentPath = WString(path);
-  ReplaceAll(std::move(contents.items));
+  if (!ReplaceAll(std::move(contents.items))) return false;
   for (CPhonebookItem* item : AllItems()) {
     const int32_t memory = item->m_entry.GetMemory();
     if (item->m_syncedWith.empty() || m_syncedWith.count(memory)) continue;
     m_syncedWith[memory] = PhoneIdentity::FromText(item->m_syncedWith, &m_syncCount[memory]);
   }
+  // The entries an unsaved exchange described are gone with the old ones.
+  m_pUnsavedExchange.reset();
   return true;
 }
 
@@ -1433,7 +1439,21 @@ bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, const EncFileKe
   if (m_lastFileError != DataFileError::None) return false;
   m_currentPath = target;
   if (usePassword) m_bWeakerKey = false;
+  // Only now the exchange record may tell what these entries hold. A
+  // record that could not be written stays here for the next save.
+  if (m_pUnsavedExchange && m_pUnsavedExchange->Save()) m_pUnsavedExchange.reset();
   return true;
+}
+
+COutlookExchange CPhonebookDoc::TakeExchange() {
+  if (m_pUnsavedExchange) return *m_pUnsavedExchange;
+  COutlookExchange state;
+  state.Load();
+  return state;
+}
+
+void CPhonebookDoc::KeepExchange(COutlookExchange state) {
+  m_pUnsavedExchange = std::make_unique<COutlookExchange>(std::move(state));
 }
 
 bool CPhonebookDoc::OpenDataFile(WStringView path, const EncFileKeys& keys) {

@@ -24,6 +24,7 @@
 
 class CLocalPhonebook;
 class COutlookContactList;
+class COutlookExchange;
 class CAtPhonebookStore;
 class CIrmcPhonebookStore;
 class IConflictResolver;
@@ -211,6 +212,16 @@ class CPhonebookDoc : public CPhoneClient {
   void AppendItem(std::unique_ptr<CPhonebookItem> item);
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 
+  // The record of the last exchange with the contact store: the one this
+  // document holds unsaved, else the file's.
+  COutlookExchange TakeExchange();
+  // Kept until the data file holding the entries it describes is saved: a
+  // process killed between the two must not leave a record that claims
+  // entry values the saved file lacks (the next exchange would take the
+  // file's older values for the user's changes and write them over the
+  // contacts).
+  void KeepExchange(COutlookExchange state);
+
   void PublishRun(CPhoneSyncSession* run);
   // phone: the one a run read from (null for what no read gave).
   void AddToReport(const SyncReport& report, CPhoneInterface* phone = nullptr);
@@ -302,4 +313,5 @@ class CPhonebookDoc : public CPhoneClient {
   DataFileError m_lastFileError = DataFileError::None;
   int m_nOutlookFailures = 0;
   OutlookReport m_outlookReport;
+  std::unique_ptr<COutlookExchange> m_pUnsavedExchange;
 };

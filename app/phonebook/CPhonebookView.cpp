@@ -87,6 +87,27 @@ bool IsPhonebookMedia(uint32_t value) { return value == 50 || value == 100 || va
 
 int MessageBox(int textId, uint32_t type = CTextStore::kMbOk) { return theTextStore.MessageBox(textId, type); }
 
+// Why a run found contacts that are not the ones of the last run.
+WString WhyNotTheSame(int32_t why) {
+  switch (why) {
+    case SyncReport::kWentBack: return LoadText(kTextWhyWentBack);
+    case SyncReport::kNewDatabase: return LoadText(kTextWhyNewDatabase);
+    case SyncReport::kOtherPhone: return LoadText(kTextWhyOtherPhone);
+    case SyncReport::kOtherLevel: return LoadText(kTextWhyOtherLevel);
+    default: return {};
+  }
+}
+
+// At most six names, one a line: the question keeps its buttons on screen
+// with the input panel raised.
+WString NameLines(const std::vector<WString>& names) {
+  constexpr size_t kShown = 6;
+  WString lines;
+  for (size_t i = 0; i < names.size() && i < kShown; ++i) lines += (names[i].empty() ? WString(u"-") : names[i]) + u"\r\n";
+  if (names.size() > kShown) lines += u"...\r\n";
+  return lines;
+}
+
 }  // namespace
 
 CPhonebookView::CPhonebookView() : m_policy(IMPACT_ASK, this) {
@@ -111,6 +132,11 @@ CPhonebookView::CPhonebookView() : m_policy(IMPACT_ASK, this) {
   m_letterBar.SetOwner(this);
   m_letterBar.SetQueryEdit(&m_queryEdit);
   m_doc.SetConflictResolver(&m_policy);
+  m_policy.SetDeletionQuestion(kTextDeleteLackingQuestion, [](int32_t why, const std::vector<WString>& names) {
+    WString reason = WhyNotTheSame(why);
+    return platform::FormatText(LoadText(kTextDeleteLackingQuestion).c_str(), reason.c_str(),
+                                static_cast<int>(names.size()), NameLines(names).c_str());
+  });
   // The contact list's commit put the anchor and the LUIDs into the
   // profile: the data file follows at once, so it never lags the phone.
   m_doc.SetCommittedHandler([this] {
@@ -807,6 +833,9 @@ void CPhonebookView::OnSyncPhone() {
     // that did not end, one that came too late) are said when known.
     if (m_doc.LastSyncReport().readCut)
       TellLinkFailure(kTextPhonebookNotWhole);
+    else if (int32_t level = m_doc.LastSyncReport().unsupportedLevel)
+      ui::AppMessageBox(platform::FormatText(LoadText(kTextCannotSyncLevel).c_str(), level), ui::MB_OK,
+                        kTextCannotSyncLevel);
     else
       TellLinkFailure(kTextNoConnection);
   }
@@ -925,6 +954,20 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
       return platform::FormatText(u"%s: %s... (%d of %d characters)", place(n.id).c_str(), VisibleText(n.kept).c_str(),
                                   static_cast<int>(n.kept.size()), static_cast<int>(n.name.size()));
     });
+  // Contacts that were not the ones of the last run: what was done instead
+  // of taking what the phone lacks as deleted.
+  WString written = report.writtenAsNew > 0
+                        ? platform::FormatText(LoadText(kTextWrittenAsNew).c_str(), report.writtenAsNew)
+                        : WString();
+  WString why = WhyNotTheSame(report.foreign);
+  if (!why.empty())
+    tell(kTextNotTheSamePhonebook, platform::FormatText(LoadText(kTextNotTheSamePhonebook).c_str(), why.c_str()) +
+                                       (written.empty() ? WString() : u"\r\n" + written));
+  else if (!written.empty())
+    tell(kTextWrittenAsNew, written);
+  if (report.cardsWithoutLuid > 0 || report.heldWithoutLuid > 0)
+    tell(kTextCardsWithoutLuid, platform::FormatText(LoadText(kTextCardsWithoutLuid).c_str(), report.cardsWithoutLuid,
+                                                     report.heldWithoutLuid));
 }
 
 void CPhonebookView::OnSyncOutlook() {

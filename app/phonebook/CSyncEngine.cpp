@@ -532,7 +532,7 @@ bool CSyncEngine::SyncIrmcTwoWay() {
     LuidKey key = LuidOf(item);
     if (!key.text.empty()) {
       byLuid.emplace(std::move(key.text), item);
-    } else if (!Flag(item, ITEM_DELETED)) {
+    } else if (!Flag(item, ITEM_DELETED) || m_bRelink) {
       CPhonebookEntryEx e;
       item->ToEntry(&e);
       unlinked.emplace(NameKey(e), item);
@@ -555,10 +555,25 @@ bool CSyncEngine::SyncIrmcTwoWay() {
         s = m->second;
         unlinked.erase(m);
         if (!key.text.empty()) s->SetLuid(&key);
-        Touch(s);
+        if (!Flag(s, ITEM_DELETED)) {
+          Touch(s);
+          break;
+        }
+        // Deleted on the handheld: the phone's equal card goes too.
         break;
       }
-      if (s) continue;
+      if (s && !Flag(s, ITEM_DELETED)) continue;
+      if (!s && m_bRelink && range.first != range.second) {
+        // Another phonebook: an entry of the same name is the same person,
+        // but which version is newer nobody knows.
+        s = range.first->second;
+        unlinked.erase(range.first);
+        if (!key.text.empty()) s->SetLuid(&key);
+        if (!Flag(s, ITEM_DELETED)) {
+          Conflict(s);
+          continue;
+        }
+      }
     }
     if (!s) {
       if (gone) continue;
@@ -669,7 +684,16 @@ void CSyncEngine::PushPending() {
       if (m_pPhone->HoldsUnread(l)) continue;
       bool deleted = Flag(l, ITEM_DELETED);
       if (m_nLevel == STORE_LUID) {
-        if (deleted || Changed(l))
+        if (!deleted && Flag(l, ITEM_MODIFIED) && !Flag(l, ITEM_ADDED) && LuidOf(l).text.empty() &&
+            !m_bWriteUnlinked) {
+          // The phone's card of it has no LUID to write to: a new object
+          // would double it. The change waits here, told.
+          ++m_report.heldWithoutLuid;
+          continue;
+        }
+        // An entry the phone lacks is written to it, unless it was the
+        // phone's and the phone deleted it (a deletion the engine saw).
+        if (deleted || Changed(l) || (m_bWriteUnlinked && LuidOf(l).text.empty()))
           Placed(l, PushByLuid(l));
         else
           Touch(l);

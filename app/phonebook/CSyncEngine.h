@@ -104,6 +104,35 @@ struct SyncReport {
   // Entries the phone had deleted and this run wrote back, as the handheld
   // keeps them unchanged (a deletion is never undone in silence).
   std::vector<Refused> restored;
+  // The phone's phonebook was not the one the last run left: nothing it
+  // lacks was taken as deleted, and entries were matched by what they hold,
+  // not by the LUIDs or locations of before.
+  enum Foreign : int32_t {
+    kSamePhonebook = 0,
+    kFirstRun = 1,     // no run with this handheld before
+    kOtherPhone = 2,   // another serial number
+    kNewDatabase = 3,  // another database id: the phonebook was replaced or reset
+    kWentBack = 4,     // its change counter went below the last run's: reset, or an older backup restored
+    kOtherLevel = 5,   // it synchronises at another level than last time
+  };
+  int32_t foreign = kSamePhonebook;
+  // Entries of the handheld the phone lacked, written to it as new objects.
+  int32_t writtenAsNew = 0;
+  // Entries the phone lacked, deleted on the handheld after the user's yes.
+  int32_t deletedAfterAsking = 0;
+  // Cards of the phone without a LUID that Kalumo can use (none, one that
+  // another card carries too, or one too long to name): kept, matched by
+  // what they hold, but their deletion on the phone cannot be seen.
+  int32_t cardsWithoutLuid = 0;
+  // Entries changed here whose card has no such LUID: not written (a new
+  // object would double it), the change kept.
+  int32_t heldWithoutLuid = 0;
+  // The level the run synchronised at (3 index, 4 LUID; 0: none).
+  int32_t level = 0;
+  // The phone answered with an information-exchange level no run can
+  // synchronise (IrMC level 2: the whole phonebook only, no change log,
+  // no single entries); 0 when none.
+  int32_t unsupportedLevel = 0;
 };
 
 class CSyncEngine {
@@ -135,6 +164,15 @@ class CSyncEngine {
   void Cancel() { m_bCancelled.store(true); }
   bool IsCancelled() const { return m_bCancelled.load(); }
 
+  // Before Start: the phone is not the one the LUIDs of the handheld came
+  // from. Entries are then matched by content (an equal card links, one of
+  // the same name is a conflict), and, with writeUnlinked, every live entry
+  // left without a LUID is written to the phone as a new object.
+  void SetRelink(bool relink, bool writeUnlinked) {
+    m_bRelink = relink;
+    m_bWriteUnlinked = writeUnlinked;
+  }
+
   // Null before Start and after ApplyChoices.
   CConflictList* GetConflictList() { return m_pConflicts.get(); }
   const SyncReport& GetReport() const { return m_report; }
@@ -148,6 +186,8 @@ class CSyncEngine {
   std::atomic<bool> m_bCancelled{false};
   SyncReport m_report;
   bool m_bMergeOnly = false;
+  bool m_bRelink = false;
+  bool m_bWriteUnlinked = false;
 
  private:
   bool TwoWay() const { return m_nMode < 3; }

@@ -2,6 +2,9 @@
 // Who settles a conflict of a run: the phonebook page's policy, which may
 // ask the user. Called on the synchronisation worker thread.
 #include <cstdint>
+#include <vector>
+
+#include "platform/core/Text.h"
 
 #include "app/phonebook/CSyncItem.h"
 #include "app/phonebook/PhoneIdentity.h"
@@ -24,6 +27,13 @@ class IConflictResolver {
   // anyway, false to leave both alone.
   virtual bool SyncOlderDataFile(int32_t memory) {
     (void)memory;
+    return false;
+  }
+  // The phone's phonebook is not the one the last run left (why: a
+  // SyncReport::Foreign kind) and lacks these entries, which the handheld
+  // had from a phone. True: they are deleted on the handheld as well;
+  // false (also when nobody can be asked): they are written to the phone.
+  virtual bool ConfirmHandheldDeletions(int32_t /*why*/, const std::vector<platform::WString>& /*names*/) {
     return false;
   }
 };

@@ -62,7 +62,8 @@ const BuiltinString kPhonebookPageStrings[] = {
                      u"your password, so other passwords open it too. Saving it will protect it better: from then "
                      u"on your whole password protects it."},
     {kTextPhonebookNotWhole,
-     u"The phone's phonebook could not be read whole, so it was not synchronised. Please try again."},
+     u"The phone sent its phonebook cut (less than it announced, or fewer contacts than it says it holds), so it "
+     u"was not synchronised and nothing was changed. Please try again."},
     {kTextSkippedCards, u"%d cards of the phone could not be read and were left out; the phone keeps them as they are."},
     {kTextPartlyReadCards, u"%d cards of the phone had lines that could not be read; the entries were read without them."},
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},
@@ -95,6 +96,25 @@ const BuiltinString kPhonebookPageStrings[] = {
      u"This data file is older than the last synchronisation with the phone's %s: it may be a restored copy, or "
      u"its last save was lost. Changes waiting in it may undo newer entries on the phone.\r\nCancel leaves both "
      u"as they are. OK synchronises anyway."},
+    {kTextNotTheSamePhonebook,
+     u"The phone's contacts are not the ones Kalumo synchronised with last time: %s. Nothing the phone lacks was "
+     u"taken as deleted, and entries were matched by what they hold."},
+    {kTextDeleteLackingQuestion,
+     u"The phone's contacts are not the ones Kalumo synchronised with last time: %s.\r\nThe phone lacks %d entries "
+     u"that the handheld had from it:\r\n%s\r\nDelete them on the handheld too? No keeps them and writes them to the "
+     u"phone."},
+    {kTextWrittenAsNew, u"%d entries of the handheld were written to the phone as new contacts."},
+    {kTextCardsWithoutLuid,
+     u"%d contacts of the phone carry no identifier Kalumo can use (none, one that another contact carries too, or "
+     u"one too long). They are kept on both sides, but their changes and deletions on the phone cannot be followed, "
+     u"and changes made to them here (%d) are kept here and not written: please check them on both sides."},
+    {kTextWhyWentBack, u"its change counter went back, as after a factory reset or the restore of an older backup"},
+    {kTextWhyNewDatabase, u"it holds a new phonebook, as after a reset or on a replaced phone"},
+    {kTextWhyOtherPhone, u"it is another phone (another serial number)"},
+    {kTextWhyOtherLevel, u"it now synchronises in another way (by position instead of by identifier, or back)"},
+    {kTextCannotSyncLevel,
+     u"The phone answered, but its contacts cannot be synchronised: it gives them only as one whole phonebook, "
+     u"without a log of its changes or access to single contacts (IrMC level %d). Nothing was changed."},
     {kTextContactsGone,
      u"Entries whose Outlook contact was deleted: %d\r\n%s\r\nExport them to Outlook again?"},
 };

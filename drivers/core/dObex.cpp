@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kTraceLevel = 2;
 constexpr int32_t kDefaultMaxPacket = 256;
-constexpr size_t kMaxNarrowName = 99;
+// IrMC object names run to 255 characters ("telecom/pb/luid/" and a LUID of
+// up to 235); a longer name is refused whole, never cut into another name.
+constexpr size_t kMaxNarrowName = 255;
 // An object beyond this is no phone object (the largest real phonebooks
 // are a few MiB): the transfer is failed.
 constexpr int64_t kMaxObjectBytes = 8 * 1024 * 1024;
@@ -64,10 +66,14 @@ void AppendNameHeader(std::vector<uint8_t>& out, const char16_t* name) {
   AppendU16(out, 0);
 }
 
-std::u16string Widen(const char* name) {
-  std::u16string wide;
-  for (size_t i = 0; name && name[i] && i < kMaxNarrowName; ++i) wide += static_cast<unsigned char>(name[i]);
-  return wide;
+// False for a name longer than any object name the phone can give.
+bool Widen(const char* name, std::u16string& wide) {
+  wide.clear();
+  for (size_t i = 0; name && name[i]; ++i) {
+    if (i >= kMaxNarrowName) return false;
+    wide += static_cast<unsigned char>(name[i]);
+  }
+  return true;
 }
 
 // Walks the headers of bytes[0..size): fn(id, value, valueSize) for each.
@@ -286,6 +292,7 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
     if (vcardCallback_) vcardCallback_(card.c_str());
   });
   std::vector<uint8_t> body;
+  endedShort_ = false;
   int64_t announced = -1;  // the Length header, when the phone gives one
   int64_t received = 0;
   int emptyRounds = 0;
@@ -327,10 +334,13 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
       body.insert(body.end(), data.begin(), data.end());
     }
     if (response.code == obex::kSuccess) {
-      // An object that ends before the length it announced is no whole one.
+      // An object that ends before the length it announced is no whole one,
+      // unless it streams cards and ended at one's end: whether all came,
+      // the caller tells by their number.
       if (announced >= 0 && received < announced) {
         dTrace(0, u"\nOBEX GET: the object ends before its announced length\n");
-        return 0;
+        if (mode_ != OBEX_MODE_STREAM || splitter_.InsideCard()) return 0;
+        endedShort_ = true;
       }
       break;
     }
@@ -342,7 +352,8 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
 }
 
 int dObex::getNarrow(const char* name, uint8_t** reply, int32_t* length) {
-  std::u16string wide = Widen(name);
+  std::u16string wide;
+  if (!Widen(name, wide)) return 0;
   return get(wide.c_str(), reply, length);
 }
 
@@ -418,7 +429,8 @@ int dObex::put(const char16_t* name, const uint8_t* data, int32_t length, uint8_
 }
 
 int dObex::putNarrow(const char* name, const uint8_t* data, int32_t length, uint8_t** reply, int32_t* replyLength) {
-  std::u16string wide = Widen(name);
+  std::u16string wide;
+  if (!Widen(name, wide)) return 0;
   return put(wide.c_str(), data, length, reply, replyLength);
 }
 

@@ -67,6 +67,11 @@ class dObex {
   // zero byte after it, owned by this object until the next request) and
   // its length. 0 otherwise, with no reply.
   virtual int get(const char16_t* name, uint8_t** reply, int32_t* length);
+  // The narrow forms refuse (0, nothing sent) a name longer than 255
+  // characters, the longest IrMC object name.
+  // After a streamed GET: the object ended before the Length it announced,
+  // but at a card's end (the caller counts the cards: 1 was answered).
+  bool endedShort() const { return endedShort_; }
   virtual int getNarrow(const char* name, uint8_t** reply, int32_t* length);
   // No data (length 0) deletes the object. 1 when the phone took it.
   virtual int put(const char16_t* name, const uint8_t* data, int32_t length, uint8_t** reply, int32_t* replyLength);
@@ -143,6 +148,7 @@ class dObex {
   bool malformed_ = false;  // the packet being received announced an impossible length
   std::atomic<bool> accepting_{false};  // a request waits for its response
   VCardSplitter splitter_;
+  bool endedShort_ = false;  // the last streamed GET ended before its Length, at a card's end
   std::atomic<int32_t> cancel_{0};
   std::mutex pauseMutex_;
   std::condition_variable pauseCv_;

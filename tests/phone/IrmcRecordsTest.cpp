@@ -1,6 +1,7 @@
 // The readers of the phone's IrMC text objects.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "phone/IrmcRecords.h"
@@ -33,7 +34,7 @@ TEST(IrmcRecords, InformationLog) {
 TEST(IrmcRecords, ChangeLog) {
   std::string head = "SN:1234\r\nDID:77\r\nTotal-Records:20\r\nMaximum-Records:500\r\n";
   IrmcChangeLog log;
-  std::string text = head + "H:45::1234\r\nD:46:20030101T000000:99\r\nnot an entry\r\nH:47::5\r\n";
+  std::string text = head + "H:45::1234\r\nD:46:20030101T000000:99\r\n";
   ASSERT_TRUE(ParseIrmcChangeLog(text.data(), text.size(), log));
   EXPECT_EQ(std::string(log.SN), "1234");
   EXPECT_EQ(std::string(log.DID), "77");
@@ -52,9 +53,26 @@ TEST(IrmcRecords, ChangeLog) {
   ASSERT_EQ(log.count, 1);
   EXPECT_EQ(log.entries[0].changeCounter, 4294967243u);
 
-  text = head + "*\r\nH:45::1234\r\n";
-  ASSERT_TRUE(ParseIrmcChangeLog(text.data(), text.size(), log));
-  EXPECT_EQ(log.count, kIrmcChangeLogOverflow);
+  // A "*" anywhere: the log cannot serve the counter asked for. A line that
+  // is no entry is a failed read, never the log's end.
+  struct Case {
+    const char* entries;
+    bool read;
+    int32_t count;
+  } cases[] = {
+      {"*\r\nH:45::1234\r\n", true, kIrmcChangeLogOverflow},
+      {"H:45::1\r\nH:46::2\r\nH:47::3\r\n*\r\n", true, kIrmcChangeLogOverflow},
+      {"H:45::1\r\n*\r\nH:47::3\r\n", true, kIrmcChangeLogOverflow},
+      {"H:45::1\r\n\r\nH:47::3\r\n", true, 2},
+      {"H:45::1\r\nnot an entry\r\nH:47::5\r\n", false, 0},
+      {"H:45::1\r\nH:x::2\r\n", false, 0},
+      {"H:45\r\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    text = head + c.entries;
+    EXPECT_EQ(ParseIrmcChangeLog(text.data(), text.size(), log), c.read) << c.entries;
+    if (c.read) EXPECT_EQ(log.count, c.count) << c.entries;
+  }
 
   // More changes than the record holds are an overflow, never a cut list.
   for (int entries : {100, 101, 250}) {
@@ -64,13 +82,18 @@ TEST(IrmcRecords, ChangeLog) {
     EXPECT_EQ(log.count, entries == 100 ? 100 : kIrmcChangeLogOverflow) << entries;
   }
 
-  // Bounded fields; no Maximum-Records line is no change log.
+  // Bounded fields; a LUID is carried whole up to the longest object name
+  // and is never cut: a longer one makes the phone be read in full. No
+  // Maximum-Records line is no change log.
   text = "SN:" + std::string(300, 's') + "\nDID:" + std::string(300, 'd') + "\nMaximum-Records:5\nH:1::" +
-         std::string(300, 'l') + "\n";
+         std::string(kIrmcMaxLuid, 'l') + "\n";
   ASSERT_TRUE(ParseIrmcChangeLog(text.data(), text.size(), log));
   EXPECT_EQ(std::string(log.SN), std::string(99, 's'));
   EXPECT_EQ(std::string(log.DID), std::string(51, 'd'));
-  EXPECT_EQ(std::string(log.entries[0].luid), std::string(127, 'l'));
+  EXPECT_EQ(std::string(log.entries[0].luid), std::string(kIrmcMaxLuid, 'l'));
+  text = "Maximum-Records:5\nH:1::" + std::string(kIrmcMaxLuid + 1, 'l') + "\n";
+  ASSERT_TRUE(ParseIrmcChangeLog(text.data(), text.size(), log));
+  EXPECT_EQ(log.count, kIrmcChangeLogOverflow);
   text = "SN:1\r\nH:1::2\r\n";
   EXPECT_FALSE(ParseIrmcChangeLog(text.data(), text.size(), log));
 }
@@ -117,8 +140,12 @@ TEST(IrmcRecords, LuidObjectNames) {
       EXPECT_EQ(std::string(name), c.name);
     }
   }
-  std::u16string longLuid(101, u'1');
-  char name[300];
+  // Names up to the longest either client carries, whole.
+  char name[kIrmcMaxObjectName + 1];
+  std::u16string longLuid(kIrmcMaxLuid, u'1');
+  ASSERT_TRUE(IrmcLuidObjectName(longLuid.c_str(), name, sizeof name));
+  EXPECT_EQ(std::strlen(name), kIrmcMaxObjectName);
+  longLuid += u'1';
   EXPECT_FALSE(IrmcLuidObjectName(longLuid.c_str(), name, sizeof name));
 }
 

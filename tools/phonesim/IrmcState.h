@@ -53,6 +53,16 @@ struct IrmcState {
   bool shortObjectCutsCard = false;  // and ends in the middle of the card after them
   std::map<int, std::string> foreignCards;  // locations whose card is this text, as another program wrote
                                            // it (vCard 3.0 and the like); the phone adds its X-IRMC-LUID
+  bool logStarAfterEntries = false;  // a client asking from before the entries kept gets those entries and then
+                                     // "*", as some phones answer a log that lost its older changes
+  std::vector<int> sharedLuidCards;  // locations whose cards all carry the LUID of the first of them, as a phone
+                                     // that gave two entries one LUID
+  int lengthExcess = 0;              // telecom/pb.vcf announces a Length this much larger than it is, as
+                                     // phones that count more than they send
+  bool staticIndex = false;          // telecom/pb/<n>.vcf is location n + 1 for good (IrMC's static index)
+                                     // instead of the n-th entry, which moves up after a deletion
+  int luidLength = 6;                // characters of each LUID the phone gives (digits, zero-padded); some
+                                     // phones give LUIDs of 80 characters and more
   std::vector<int> pagerCards;       // locations whose card also carries a pager (TEL;PAGER:+49555<location>);
                                      // a put without a TEL;PAGER drops it
 };

@@ -189,11 +189,37 @@ void IrmcStore::Refresh() {
   }
   for (const auto& [location, entry] : book.entries) {
     if (irmc.luids.count(location)) continue;
-    char luid[16];
-    std::snprintf(luid, sizeof luid, "%06d", irmc.nextLuid++);
+    std::string luid = NewLuid();
     irmc.luids[location] = luid;
     Note('H', luid);
   }
+}
+
+std::string IrmcStore::NewLuid() {
+  std::string digits = std::to_string(state_.irmc.nextLuid++);
+  size_t length = static_cast<size_t>(state_.irmc.luidLength);
+  return digits.size() < length ? std::string(length - digits.size(), '0') + digits : digits;
+}
+
+void IrmcStore::FactoryReset(const std::string& databaseId) {
+  IrmcState& irmc = state_.irmc;
+  Book().entries.clear();
+  irmc.luids.clear();
+  irmc.log.clear();
+  irmc.changeCounter = 0;
+  irmc.logStart = 0;
+  irmc.nextLuid = 1;
+  if (!databaseId.empty()) irmc.databaseId = databaseId;
+}
+
+void IrmcStore::RestoreBackup(const PhoneState& older) {
+  IrmcState& irmc = state_.irmc;
+  if (auto it = older.phonebooks.find(kMemory); it != older.phonebooks.end()) Book() = it->second;
+  irmc.luids = older.irmc.luids;
+  irmc.log = older.irmc.log;
+  irmc.changeCounter = older.irmc.changeCounter;
+  irmc.logStart = older.irmc.logStart;
+  irmc.nextLuid = older.irmc.nextLuid;
 }
 
 std::optional<int> IrmcStore::LocationOfLuid(std::string_view luid) const {
@@ -257,7 +283,9 @@ std::string IrmcStore::CardOf(int location) const {
   const auto& pagers = state_.irmc.pagerCards;
   if (std::find(pagers.begin(), pagers.end(), location) != pagers.end())
     card += "TEL;PAGER:+49555" + std::to_string(location) + "\r\n";
-  auto luid = state_.irmc.luids.find(location);
+  const auto& shared = state_.irmc.sharedLuidCards;
+  int shownLuid = std::find(shared.begin(), shared.end(), location) != shared.end() ? shared.front() : location;
+  auto luid = state_.irmc.luids.find(shownLuid);
   if (state_.irmc.level >= 4 && state_.irmc.luidInCards && luid != state_.irmc.luids.end())
     card += "X-IRMC-LUID:" + luid->second + "\r\n";
   const auto& photos = state_.irmc.photoCards;
@@ -343,6 +371,9 @@ void IrmcStore::ForgetOwnProperties(int location, const std::string& card) {
 
 int IrmcStore::IndexToLocation(int index) {
   Phonebook& book = Book();
+  // A static index, as IrMC's index level has it: index n is location n + 1
+  // whether or not it holds an entry, and stays so across deletions.
+  if (state_.irmc.staticIndex) return index >= 0 && index < book.size ? index + 1 : 0;
   int i = 0;
   for (const auto& [location, entry] : book.entries)
     if (i++ == index) return location;
@@ -390,6 +421,11 @@ std::string IrmcStore::ChangeLog(uint32_t shownSince) {
   std::string out = "SN:" + Serial() + "\r\nDID:" + irmc.databaseId + "\r\nTotal-Records:" +
                     std::to_string(book.entries.size()) + "\r\nMaximum-Records:" + std::to_string(book.size) + "\r\n";
   std::optional<uint32_t> since = CounterOf(shownSince);
+  if (since && *since < irmc.logStart && irmc.logStarAfterEntries) {
+    for (const auto& e : irmc.log)
+      out += std::string(1, e.kind) + ":" + std::to_string(Shown(e.changeCounter)) + "::" + e.luid + "\r\n";
+    return out + "*\r\n";
+  }
   if (!since || *since < irmc.logStart || *since > irmc.changeCounter) return out + "*\r\n";
   for (const auto& e : irmc.log)
     if (e.changeCounter > *since)
@@ -414,7 +450,8 @@ IrmcAnswer IrmcStore::Get(std::string_view name) {
       ++cards;
     }
     if (shortAfter >= 0) return {kSuccess, sent, {}, static_cast<int64_t>(all.size())};
-    return {kSuccess, all, {}, state_.irmc.lengthHeader ? static_cast<int64_t>(all.size()) : -1};
+    return {kSuccess, all, {},
+            state_.irmc.lengthHeader ? static_cast<int64_t>(all.size()) + state_.irmc.lengthExcess : -1};
   }
   if (level4 && StartsWith(name, kLuidDir)) {
     std::string_view rest = name.substr(kLuidDir.size());
@@ -434,7 +471,7 @@ IrmcAnswer IrmcStore::Get(std::string_view name) {
   if (StartsWith(name, kPbDir) && EndsWith(name, ".vcf")) {
     auto index = Decimal(name.substr(kPbDir.size(), name.size() - kPbDir.size() - 4));
     int location = index ? IndexToLocation(static_cast<int>(*index)) : 0;
-    if (!location) return {kNotFound, {}, {}};
+    if (!location || !Book().entries.count(location)) return {kNotFound, {}, {}};
     return {kSuccess, CardOf(location), {}};
   }
   auto file = state_.obexFiles.find(std::string(name));
@@ -486,8 +523,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
       if (!location) return {kForbidden, {}, {}};  // the memory is full
       entry.index = location;
       book.entries[location] = entry;
-      char text[16];
-      std::snprintf(text, sizeof text, "%06d", irmc.nextLuid++);
+      std::string text = NewLuid();
       irmc.luids[location] = text;
       Note('H', text);
       return answerWith(text);
@@ -518,7 +554,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
     // An empty card stands for a deletion on phones that take no empty PUT.
     bool emptyCard = !remove && !ReadCard(*body, entry);
     if (remove || emptyCard) {
-      if (!location) return {kNotFound, {}, {}};
+      if (!location || !book.entries.count(location)) return {kNotFound, {}, {}};
       book.entries.erase(location);
       ForgetOwnProperties(location, {});
       auto luid = irmc.luids.find(location);
@@ -528,6 +564,7 @@ IrmcAnswer IrmcStore::Put(std::string_view name, const std::optional<std::string
       }
       return {kSuccess, {}, {}};
     }
+    if (!location && state_.irmc.staticIndex) return {kForbidden, {}, {}};  // beyond the memory
     if (!location) {
       if (*index != book.entries.size()) return {kNotFound, {}, {}};
       location = book.FirstFree();

@@ -33,6 +33,14 @@ class IrmcStore {
   // entry went (written by AT commands meanwhile).
   void Refresh();
 
+  // The phonebook as a factory reset leaves it: empty, the counter at 0, the
+  // log and every LUID given so far forgotten (new entries get the first
+  // LUIDs again); databaseId, when given, the phonebook's new id.
+  void FactoryReset(const std::string& databaseId = {});
+  // An older backup of the phone restored: its phonebook, LUIDs, counter
+  // and log come back as they were then, so the counter goes back.
+  void RestoreBackup(const PhoneState& older);
+
   std::string DeviceInfo() const;
   std::string CardOf(int location) const;
 
@@ -47,6 +55,7 @@ class IrmcStore {
   uint32_t Shown(uint32_t counter) const;
   std::optional<uint32_t> CounterOf(uint32_t shown) const;
   void Note(char kind, const std::string& luid);
+  std::string NewLuid();
   std::optional<int> LocationOfLuid(std::string_view luid) const;
   // The card's name and number into the entry; false when it has neither.
   bool ReadCard(const std::string& card, PhonebookEntry& entry) const;

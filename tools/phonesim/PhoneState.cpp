@@ -256,7 +256,8 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
                         "log_limit", "log_start", "packet_size", "connection_id", "luid_in_cards", "broken_cards", "split_names", "tells_level_3",
                         "unlabelled_text", "get_name_restarts", "information_level", "strict_change_counter",
                         "lf_cards", "photo_cards", "pager_cards", "wrapped_cards", "counter_modulus",
-                        "length_header", "short_object_cards", "short_object_cuts_card"});
+                        "length_header", "short_object_cards", "short_object_cuts_card",
+                        "log_star_after_entries", "shared_luid_cards", "luid_length", "static_index", "length_excess"});
   if (v.contains("level")) {
     irmc.level = Integer(v["level"], "irmc.level", 2, 4);
     if (irmc.level == 3) Refuse("irmc.level", "must be 2 or 4");
@@ -331,13 +332,29 @@ IrmcState ReadIrmc(const json& v, IrmcState irmc) {
     irmc.photoCards.clear();
     for (const json& l : v["photo_cards"]) irmc.photoCards.push_back(Integer(l, "irmc.photo_cards", 1, 99999));
   }
+  if (v.contains("log_star_after_entries")) {
+    if (!v["log_star_after_entries"].is_boolean()) Refuse("irmc.log_star_after_entries", "expected true or false");
+    irmc.logStarAfterEntries = v["log_star_after_entries"].get<bool>();
+  }
+  if (v.contains("length_excess")) irmc.lengthExcess = Integer(v["length_excess"], "irmc.length_excess", 0, 99999);
+  if (v.contains("static_index")) {
+    if (!v["static_index"].is_boolean()) Refuse("irmc.static_index", "expected true or false");
+    irmc.staticIndex = v["static_index"].get<bool>();
+  }
+  if (v.contains("luid_length")) irmc.luidLength = Integer(v["luid_length"], "irmc.luid_length", 1, 240);
+  if (v.contains("shared_luid_cards")) {
+    if (!v["shared_luid_cards"].is_array()) Refuse("irmc.shared_luid_cards", "expected an array");
+    irmc.sharedLuidCards.clear();
+    for (const json& l : v["shared_luid_cards"])
+      irmc.sharedLuidCards.push_back(Integer(l, "irmc.shared_luid_cards", 1, 99999));
+  }
   if (v.contains("pager_cards")) {
     if (!v["pager_cards"].is_array()) Refuse("irmc.pager_cards", "expected an array");
     irmc.pagerCards.clear();
     for (const json& l : v["pager_cards"]) irmc.pagerCards.push_back(Integer(l, "irmc.pager_cards", 1, 99999));
   }
   auto luidText = [](const json& t, const std::string& field) {
-    std::string luid = QuotableText(t, field, 40);
+    std::string luid = QuotableText(t, field, 240);
     for (char c : luid)
       if (c == '/' || c == '\\' || c == ':' || c == ' ') Refuse(field, "not a LUID");
     return luid;
@@ -592,7 +609,10 @@ std::string PhoneState::ToJson() const {
                   {"strict_change_counter", irmc.strictChangeCounter}, {"lf_cards", irmc.lfCards}, {"photo_cards", irmc.photoCards},
                   {"pager_cards", irmc.pagerCards}, {"wrapped_cards", irmc.wrappedCards},
                   {"counter_modulus", irmc.counterModulus}, {"length_header", irmc.lengthHeader},
-                  {"short_object_cards", irmc.shortObjectCards}, {"short_object_cuts_card", irmc.shortObjectCutsCard}};
+                  {"short_object_cards", irmc.shortObjectCards}, {"short_object_cuts_card", irmc.shortObjectCutsCard},
+                  {"log_star_after_entries", irmc.logStarAfterEntries}, {"shared_luid_cards", irmc.sharedLuidCards},
+                  {"luid_length", irmc.luidLength}, {"static_index", irmc.staticIndex},
+                  {"length_excess", irmc.lengthExcess}};
   if (binaryObjects.enabled) root["binary_objects"] = binaryObjects.ToJson();
   return root.dump(2) + "\n";
 }

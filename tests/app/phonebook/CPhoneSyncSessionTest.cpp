@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,7 @@ struct Outcome {
   bool open = false, run = false, commit = true, close = false, readCut = false;
   int32_t pending = 0, skipped = 0;
   int cardReads = 0;  // whole-phonebook reads and cards read by LUID
+  SyncReport report;
 };
 
 class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
@@ -69,6 +73,13 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
   void StartWith(const std::string& irmc = "") {
     StartPhone(IrmcPhoneJson(kPhone, R"(, "split_names": true)" + irmc));
     local.SetMemory(MEMORY_CONTACT_LIST);
+  }
+  // A fresh handheld and a fresh phone, for the next case of a table.
+  void StartAfresh(const std::string& irmc = "") {
+    local.DeleteAll();
+    anchor = PhoneProfile{};
+    StopPhone();
+    StartWith(irmc);
   }
 
   Outcome Sync(int32_t mode = SYNC_MODE_TWO_WAY, const std::function<void(CPhoneSyncSession&)>& before = {}) {
@@ -93,6 +104,7 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
     out.pending = session.GetPendingCount();
     if (out.run && out.pending > 0) out.commit = session.Commit(MEMORY_CONTACT_LIST);
     out.readCut = session.GetReport().readCut;
+    out.report = session.GetReport();
     out.close = session.Close();
     out.skipped = store->GetSkippedCount();
     return out;
@@ -325,10 +337,7 @@ TEST_P(PhoneSyncSession, AnchorsThatNoLongerFitLeadToAFullReadWithoutDoubles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    local.DeleteAll();
-    anchor = PhoneProfile{};
-    StopPhone();
-    StartWith();
+    StartAfresh();
     ASSERT_TRUE(Sync().run);
     Change(c.change);
     Book phoneNow = PhoneBook();
@@ -402,6 +411,27 @@ TEST_P(PhoneSyncSession, APhonebookObjectCutShortIsAFailedRead) {
   ExpectLinked();
 }
 
+// A phone whose Length counts more than its phonebook object holds: taken
+// whole when the object ends at a card's end with every card the
+// information log counts; one that also stops early stays a cut read.
+TEST_P(PhoneSyncSession, ALengthLargerThanTheObjectIsWholeWhenEveryCardCame) {
+  StartWith(R"(, "length_header": true, "length_excess": 100)");
+  Outcome whole = Sync();
+  ASSERT_TRUE(whole.run);
+  EXPECT_FALSE(whole.readCut);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  ExpectLinked();
+  Change([](phonesim::PhoneState& s) {
+    OverflowLog(s);
+    s.irmc.shortObjectCards = 3;
+  });
+  Outcome cut = Sync();
+  EXPECT_FALSE(cut.run);
+  EXPECT_TRUE(cut.readCut);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  EXPECT_EQ(PhoneBook(), kFirstBook);
+}
+
 // IrMC's change counters are unsigned 32-bit, and a phone with 16-bit
 // counters goes on from 0: the anchor keeps the counter as the phone gives
 // it and follows its log across the wrap, so every later run reads only
@@ -415,10 +445,7 @@ TEST_P(PhoneSyncSession, TheAnchorFollowsCountersAbove31BitsAndA16BitWrap) {
                {"16-bit counter", R"(, "change_counter": 65529, "counter_modulus": 65536)", 65533u}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    local.DeleteAll();
-    anchor = PhoneProfile{};
-    StopPhone();
-    StartWith(c.irmc);
+    StartAfresh(c.irmc);
     ASSERT_TRUE(Sync().run);
     EXPECT_EQ(static_cast<uint32_t>(anchor.IrmcAnchorChangeCounter), c.afterFirst);
     // Eight edits of Anna's card on the phone (a 16-bit counter passes 0),
@@ -432,7 +459,7 @@ TEST_P(PhoneSyncSession, TheAnchorFollowsCountersAbove31BitsAndA16BitWrap) {
     });
     Outcome changes = Sync();
     ASSERT_TRUE(changes.run);
-    EXPECT_EQ(changes.cardReads, 8);  // the changed cards by LUID, no whole read
+    EXPECT_EQ(changes.cardReads, 1);  // the changed card by LUID, once, no whole read
     const Book expected = {"Anna Meier|+4917", "Cora Lenz|+493", "Dirk Mohr|+494"};
     EXPECT_EQ(LocalBook(), expected);
     uint32_t shown = c.afterFirst + 9;
@@ -551,6 +578,438 @@ TEST_P(PhoneSyncSession, ACancelBeforeTheRunHoldsAndOneAfterTheSessionIsHarmless
 // The changes of the second run above, then a fault at one request of the
 // phone: afterwards one clean run gives both sides the same complete
 // phonebook, nothing lost or doubled.
+// Every live entry here and every card of the phone, linked one to one:
+// no LUID on two entries, no card without its entry.
+void ExpectOneToOne(const Book& local, const Book& phone) {
+  EXPECT_EQ(local, phone);
+  for (const auto& e : local) EXPECT_EQ(local.count(e), 1u) << e << " twice";
+}
+
+// A phone whose phonebook went back (a factory reset, a new database id, an
+// older backup restored): nothing it lacks is taken as deleted here, no
+// entry is linked by a LUID the phone gave again to another person, the
+// user is asked before the handheld loses anything, and both sides level.
+TEST_P(PhoneSyncSession, APhonebookThatWentBackOrWasReplacedIsNoDeletion) {
+  struct Case {
+    const char* what;
+    std::function<void(phonesim::PhoneState&)> change;
+    int32_t why;
+    bool answerYes;
+    Book local;  // after the run
+    Book phone;
+    int32_t asNew;
+  } cases[] = {
+      {"a factory reset, kept here", [](phonesim::PhoneState& s) { phonesim::IrmcStore(s).FactoryReset(); },
+       SyncReport::kWentBack, false, kFirstBook, kFirstBook, 4},
+      {"a factory reset, deleted here after a yes",
+       [](phonesim::PhoneState& s) { phonesim::IrmcStore(s).FactoryReset(); }, SyncReport::kWentBack, true, {}, {},
+       0},
+      {"a reset whose new cards take the old LUIDs",
+       [](phonesim::PhoneState& s) {
+         phonesim::IrmcStore store(s);
+         store.FactoryReset();
+         s.phonebooks.at("ME").entries[1] = {1, "+497", 145, u"Xena Alt"};
+         s.phonebooks.at("ME").entries[2] = {2, "+498", 145, u"Yuri Bos"};
+         store.Refresh();
+       },
+       SyncReport::kWentBack, false,
+       {"Anna Meier|+491", "Bert Kunz|+492", "Cora Lenz|+493", "Dirk Mohr|+494", "Xena Alt|+497", "Yuri Bos|+498"},
+       {"Anna Meier|+491", "Bert Kunz|+492", "Cora Lenz|+493", "Dirk Mohr|+494", "Xena Alt|+497", "Yuri Bos|+498"},
+       4},
+      {"a new database id, empty",
+       [](phonesim::PhoneState& s) { phonesim::IrmcStore(s).FactoryReset("DB-2"); }, SyncReport::kNewDatabase, false,
+       kFirstBook, kFirstBook, 4},
+      {"a new database id holding two of the entries",
+       [](phonesim::PhoneState& s) {
+         phonesim::IrmcStore store(s);
+         store.FactoryReset("DB-2");
+         s.phonebooks.at("ME").entries[5] = {5, "+493", 145, u"Cora Lenz"};
+         s.phonebooks.at("ME").entries[6] = {6, "+491", 145, u"Anna Meier"};
+         store.Refresh();
+       },
+       SyncReport::kNewDatabase, false, kFirstBook, kFirstBook, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartAfresh();
+    ASSERT_TRUE(Sync().run);
+    // The phone moves on before it goes back: its counter was 50, say.
+    Change([](phonesim::PhoneState& s) {
+      for (int i = 0; i < 6; ++i) s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(4)});
+    });
+    ASSERT_TRUE(Sync().run);
+    Change(c.change);
+    resolver.deleteLacking = c.answerYes;
+    resolver.deletionQuestions.clear();
+    Outcome run = Sync();
+    ASSERT_TRUE(run.run && run.commit && run.close);
+    EXPECT_EQ(run.report.foreign, c.why);
+    ASSERT_EQ(resolver.deletionQuestions.size(), 1u);
+    EXPECT_EQ(run.report.writtenAsNew, c.asNew);
+    EXPECT_EQ(run.report.deletedAfterAsking, c.answerYes ? 4 : 0);
+    EXPECT_EQ(LocalBook(), c.local);
+    ExpectOneToOne(LocalBook(), PhoneBook());
+    EXPECT_EQ(PhoneBook(), c.phone);
+    ExpectLinked();
+    EXPECT_EQ(anchor.IrmcAnchorChangeCounter, static_cast<int32_t>(PhoneCounter()));
+    resolver.deletionQuestions.clear();
+    uint32_t counter = PhoneCounter();
+    Outcome quiet = Sync();
+    EXPECT_TRUE(quiet.run);
+    EXPECT_EQ(quiet.pending, 0);
+    EXPECT_EQ(quiet.report.foreign, SyncReport::kSamePhonebook);
+    EXPECT_TRUE(resolver.deletionQuestions.empty());
+    EXPECT_EQ(PhoneCounter(), counter);
+  }
+}
+
+// An older backup restored on the phone: the entry added since and an edit
+// made since stay; the edit the backup undid is a conflict, not a change of
+// the phone's.
+TEST_P(PhoneSyncSession, AnOlderBackupRestoredKeepsWhatCameSince) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  phonesim::PhoneState backup = State();
+  Modify(FindLocal("Bert"), u"+4920");
+  AddLocal(u"Ott", u"Fritz", u"+4966");
+  ASSERT_TRUE(Sync().commit);
+  Change([&](phonesim::PhoneState& s) { phonesim::IrmcStore(s).RestoreBackup(backup); });
+  ASSERT_EQ(PhoneBook(), kFirstBook);
+  resolver.deletionQuestions.clear();
+  Outcome run = Sync();
+  ASSERT_TRUE(run.run && run.commit);
+  EXPECT_EQ(run.report.foreign, SyncReport::kWentBack);
+  ASSERT_EQ(resolver.deletionQuestions.size(), 1u);
+  EXPECT_EQ(resolver.deletionQuestions[0], std::vector<platform::WString>{u"Fritz Ott"});
+  const Book expected = {"Anna Meier|+491", "Bert Kunz|+4920", "Cora Lenz|+493", "Dirk Mohr|+494", "Fritz Ott|+4966"};
+  EXPECT_EQ(LocalBook(), expected);
+  ExpectOneToOne(LocalBook(), PhoneBook());
+  ExpectLinked();
+  Outcome quiet = Sync();
+  EXPECT_EQ(quiet.pending, 0);
+}
+
+// A phone that synchronises by index after a run by LUID, and back: no
+// entry is matched by the other level's locations or LUIDs, so none takes
+// a neighbour's name or number, and both sides stay one to one.
+TEST_P(PhoneSyncSession, ALevelChangeMatchesNothingByTheOtherLevelsKeys) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  EXPECT_EQ(anchor.IrmcAnchorLevel, STORE_LUID);
+  // Emil comes here, then Anna goes on the phone: the phone's indexes no
+  // longer follow the locations the handheld gave its entries.
+  AddLocal(u"Graf", u"Emil", u"+499");
+  ASSERT_TRUE(Sync().commit);
+  Change([](phonesim::PhoneState& s) { s.phonebooks.at("ME").entries.erase(1); });
+  ASSERT_TRUE(Sync().run);
+  const Book level4 = {"Bert Kunz|+492", "Cora Lenz|+493", "Dirk Mohr|+494", "Emil Graf|+499"};
+  ASSERT_EQ(LocalBook(), level4);
+  Change([](phonesim::PhoneState& s) {
+    s.irmc.level = 2;
+    s.irmc.tellsLevel3 = true;
+  });
+  Modify(FindLocal("Cora"), u"+4930");
+  Outcome index = Sync();
+  ASSERT_TRUE(index.run && index.commit);
+  EXPECT_EQ(index.report.level, 3);
+  const Book level3 = {"Bert Kunz|+492", "Cora Lenz|+4930", "Dirk Mohr|+494", "Emil Graf|+499"};
+  EXPECT_EQ(LocalBook(), level3);
+  ExpectOneToOne(LocalBook(), PhoneBook());
+  EXPECT_EQ(anchor.IrmcAnchorLevel, STORE_INDEXED);
+  EXPECT_EQ(Sync().pending, 0);
+  // Back to LUIDs, with one change on each side meanwhile.
+  Change([](phonesim::PhoneState& s) {
+    s.irmc.level = 4;
+    s.irmc.tellsLevel3 = false;
+    s.phonebooks.at("ME").entries.begin()->second.number = "+4921";
+  });
+  AddLocal(u"Ott", u"Fritz", u"+4966");
+  resolver.asked = 0;
+  Outcome luid = Sync();
+  ASSERT_TRUE(luid.run && luid.commit);
+  EXPECT_EQ(luid.report.foreign, SyncReport::kOtherLevel);
+  // Bert's two versions meet by name: which is newer the index level could
+  // not tell, so it is a conflict (the policy keeps the handheld's).
+  EXPECT_EQ(resolver.asked, 1);
+  const Book back = {"Bert Kunz|+492", "Cora Lenz|+4930", "Dirk Mohr|+494", "Emil Graf|+499", "Fritz Ott|+4966"};
+  EXPECT_EQ(LocalBook(), back);
+  ExpectOneToOne(LocalBook(), PhoneBook());
+  ExpectLinked();
+  EXPECT_EQ(Sync().pending, 0);
+}
+
+// A "*" after entries: the phone lost older changes, the log cannot serve
+// the anchor, and the whole phonebook is read, so no change is passed over.
+TEST_P(PhoneSyncSession, AStarAfterLogEntriesReadsThePhoneWhole) {
+  StartWith(R"(, "log_star_after_entries": true, "log_limit": 2)");
+  ASSERT_TRUE(Sync().run);
+  Change([](phonesim::PhoneState& s) {
+    phonesim::IrmcStore store(s);
+    for (int location : {1, 2, 3}) {
+      s.phonebooks.at("ME").entries.at(location).number += "0";
+      s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(location)});
+    }
+    s.irmc.logStart = s.irmc.changeCounter - 2;
+    s.irmc.log.erase(s.irmc.log.begin(), s.irmc.log.end() - 2);
+  });
+  Outcome run = Sync();
+  ASSERT_TRUE(run.run);
+  const Book expected = {"Anna Meier|+4910", "Bert Kunz|+4920", "Cora Lenz|+4930", "Dirk Mohr|+494"};
+  EXPECT_EQ(LocalBook(), expected);
+  EXPECT_EQ(anchor.IrmcAnchorChangeCounter, static_cast<int32_t>(PhoneCounter()));
+  EXPECT_EQ(Sync().pending, 0);
+}
+
+// Cards whose LUID cannot name them (two cards carry one, none at all):
+// every person reaches the handheld once, nothing is doubled on the next
+// run, and the user hears how many cards carry no usable LUID.
+TEST_P(PhoneSyncSession, CardsWithoutUsableLuidAreKeptAndTold) {
+  struct Case {
+    const char* what;
+    std::string irmc;
+    int32_t without;
+  } cases[] = {{"two cards with one LUID", R"(, "shared_luid_cards": [2, 3])", 2},
+               {"cards without LUID", R"(, "luid_in_cards": false)", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartAfresh(c.irmc);
+    Outcome first = Sync();
+    ASSERT_TRUE(first.run);
+    EXPECT_EQ(first.report.cardsWithoutLuid, c.without);
+    EXPECT_EQ(LocalBook(), kFirstBook);
+    Change(OverflowLog);
+    Outcome full = Sync();
+    ASSERT_TRUE(full.run);
+    EXPECT_EQ(full.pending, 0);
+    EXPECT_EQ(full.report.cardsWithoutLuid, c.without);
+    EXPECT_EQ(LocalBook(), kFirstBook);
+    EXPECT_EQ(PhoneBook(), kFirstBook);
+  }
+}
+
+// LUIDs of 90 characters are carried whole by both clients: edits on
+// either side meet, nothing is deleted. One too long to name any object is
+// no LUID: the card is kept and told, never deleted.
+TEST_P(PhoneSyncSession, LongLuidsAreCarriedWholeAndTooLongOnesRefusedWithAWord) {
+  StartWith(R"(, "luid_length": 90)");
+  ASSERT_TRUE(Sync().run);
+  ExpectLinked();
+  EXPECT_EQ(Text(FindLocal("Anna")->m_entry.GetLuid()).size(), 90u);
+  Change([](phonesim::PhoneState& s) {
+    s.phonebooks.at("ME").entries.at(2).number = "+4920";
+    s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(2)});
+  });
+  Modify(FindLocal("Anna"), u"+4910");
+  Outcome edits = Sync();
+  ASSERT_TRUE(edits.run && edits.commit);
+  const Book expected = {"Anna Meier|+4910", "Bert Kunz|+4920", "Cora Lenz|+493", "Dirk Mohr|+494"};
+  EXPECT_EQ(LocalBook(), expected);
+  EXPECT_EQ(PhoneBook(), expected);
+  ExpectLinked();
+
+  StartAfresh(R"(, "luid_length": 236)");
+  Outcome tooLong = Sync();
+  ASSERT_TRUE(tooLong.run);
+  EXPECT_EQ(tooLong.report.cardsWithoutLuid, 4);
+  EXPECT_EQ(LocalBook(), kFirstBook);
+  // An edit of such a card stays here, told: a new object would double it.
+  Modify(FindLocal("Anna"), u"+4910");
+  Outcome again = Sync();
+  EXPECT_TRUE(again.run);
+  EXPECT_EQ(again.report.heldWithoutLuid, 1);
+  EXPECT_EQ(PhoneBook(), kFirstBook);
+  EXPECT_EQ(LocalBook(), (Book{"Anna Meier|+4910", "Bert Kunz|+492", "Cora Lenz|+493", "Dirk Mohr|+494"}));
+  EXPECT_EQ(FindLocal("Anna")->GetFlag(ITEM_MODIFIED), 1);
+}
+
+// A phone that offers only its whole phonebook (IrMC level 2) answered:
+// the run says why it cannot synchronise it, and touches nothing.
+TEST_P(PhoneSyncSession, ALevel2PhoneIsToldWhyItCannotBeSynchronised) {
+  StartWith(R"(, "level": 2)");
+  Outcome run = Sync();
+  EXPECT_TRUE(run.open);
+  EXPECT_FALSE(run.run);
+  EXPECT_EQ(run.report.unsupportedLevel, 2);
+  EXPECT_FALSE(run.readCut);
+  EXPECT_TRUE(LocalBook().empty());
+  EXPECT_EQ(PhoneBook(), kFirstBook);
+}
+
+// Random edits on both sides with a run after each, among them resets,
+// restores of an older backup, a replaced phone and level flips: whatever
+// neither side deleted is on both sides once, both sides are level after
+// every run, the run after writes nothing, and the handheld loses what the
+// phone merely lacks only after the user's yes.
+TEST_P(PhoneSyncSession, RandomEditsResetsRestoresReplacementsAndLevelFlipsLoseAndDoubleNothing) {
+  // KALUMO_PROPERTY_SEED repeats a run.
+  const char* given = std::getenv("KALUMO_PROPERTY_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::string story;  // what each step did, told with a failure
+  std::mt19937 rng(seed);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  // By index the phone keeps IrMC's static index.
+  StartWith(R"(, "static_index": true)");
+  std::set<std::string> alive = {"Anna Meier", "Bert Kunz", "Cora Lenz", "Dirk Mohr"};
+  std::set<std::string> made = alive;
+  int next = 0;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('|')); };
+  auto phoneNames = [&] {
+    std::vector<std::pair<int, std::string>> out;
+    const phonesim::PhoneState state = State();
+    for (const auto& [location, e] : state.phonebooks.at("ME").entries)
+      out.emplace_back(location, platform::Utf16ToUtf8(e.name));
+    return out;
+  };
+  std::vector<phonesim::PhoneState> backups;
+  int databases = 1;
+  ASSERT_TRUE(Sync().run);
+  for (int step = 0; step < 30; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    // A few edits on each side.
+    for (int edit = 0, edits = 1 + static_cast<int>(pick(3)); edit < edits; ++edit) {
+      const size_t what = pick(6);
+      if (what == 0 && alive.size() < 30) {
+        const std::string first = "P" + std::to_string(next), last = "Q" + std::to_string(next++);
+        AddLocal(platform::Utf8ToUtf16(last).c_str(), platform::Utf8ToUtf16(first).c_str(),
+                 platform::Utf8ToUtf16("+4970" + std::to_string(next)).c_str());
+        alive.insert(first + " " + last);
+        made.insert(first + " " + last);
+        story += " +here:" + first;
+      } else if (what == 1 || what == 2) {
+        std::vector<CPhonebookItem*> live;
+        for (local.BeginEnum(); !local.AtEnd();)
+          if (auto* item = static_cast<CPhonebookItem*>(local.Next()); !item->GetFlag(ITEM_DELETED)) live.push_back(item);
+        if (live.empty()) continue;
+        CPhonebookItem* item = live[pick(live.size())];
+        story += (what == 1 ? " ~here:" : " -here:") + Text(item->m_entry.GetFirstName());
+        if (what == 1) {
+          Modify(item, platform::Utf8ToUtf16("+4971" + std::to_string(rng() % 1000)).c_str());
+        } else {
+          alive.erase(Text(item->m_entry.GetFirstName()) + " " + Text(item->m_entry.GetName()));
+          Delete(item);
+        }
+      } else if (what == 3 && alive.size() < 30) {
+        const std::string name = "P" + std::to_string(next) + " Q" + std::to_string(next);
+        ++next;
+        Change([&](phonesim::PhoneState& s) {
+          auto& book = s.phonebooks.at("ME");
+          // By index a location the phone emptied and filled again in one
+          // go reads as an edit of the entry there (as on any phone by
+          // location): new entries take a location not used before.
+          int at = book.entries.empty() ? 1 : book.entries.rbegin()->first + 1;
+          if (at > book.size) at = book.FirstFree();
+          if (at) book.entries[at] = {at, "+4972" + std::to_string(next), 145, platform::Utf8ToUtf16(name)};
+          phonesim::IrmcStore(s).Refresh();
+        });
+        alive.insert(name);
+        made.insert(name);
+        story += " +phone:" + name;
+      } else {
+        auto names = phoneNames();
+        if (names.empty()) continue;
+        auto [location, name] = names[pick(names.size())];
+        Change([&, location = location](phonesim::PhoneState& s) {
+          auto& book = s.phonebooks.at("ME");
+          if (what == 4) {
+            book.entries.at(location).number = "+4973" + std::to_string(rng() % 1000);
+            if (s.irmc.luids.count(location)) s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids[location]});
+          } else {
+            book.entries.erase(location);
+            phonesim::IrmcStore(s).Refresh();
+          }
+        });
+        if (what == 5) alive.erase(name);
+        story += (what == 4 ? " ~phone:" : " -phone:") + name;
+      }
+    }
+    // Now and then the phone is not the one of the last run. A phonebook
+    // replaced or gone back shows only by LUID (the index level tells no
+    // database id), so those come at that level.
+    size_t event = pick(10);
+    if (event <= 2 && State().irmc.level != 4) event = 9;
+    resolver.deleteLacking = false;
+    if (event == 0) {
+      Change([](phonesim::PhoneState& s) { phonesim::IrmcStore(s).FactoryReset(); });
+      // A backup from before the reset counts on from a higher counter:
+      // nothing tells it from changes made since, so only backups of this
+      // phonebook are restored.
+      backups.clear();
+    } else if (event == 1 && !backups.empty()) {
+      const size_t which = pick(backups.size());
+      const phonesim::PhoneState older = backups[which];
+      Change([&](phonesim::PhoneState& s) { phonesim::IrmcStore(s).RestoreBackup(older); });
+      // Backups taken after it belong to a history the phone left, and
+      // may count above the counter it goes on from, as after a reset.
+      backups.resize(which + 1);
+    } else if (event == 2) {
+      // Another phonebook, holding some of the entries as they are here.
+      Book here = LocalBook();
+      Change([&](phonesim::PhoneState& s) {
+        phonesim::IrmcStore store(s);
+        store.FactoryReset("DB-" + std::to_string(++databases));
+        backups.clear();
+        int at = 1;
+        for (const std::string& e : here)
+          if (rng() % 2) {
+            size_t bar = e.find('|');
+            s.phonebooks.at("ME").entries[at] = {at, e.substr(bar + 1), 145, platform::Utf8ToUtf16(e.substr(0, bar))};
+            ++at;
+          }
+        store.Refresh();
+      });
+    } else if (event == 3) {
+      Change([](phonesim::PhoneState& s) {
+        const bool index = s.irmc.level == 4;
+        s.irmc.level = index ? 2 : 4;
+        s.irmc.tellsLevel3 = index;
+      });
+    } else if (event == 4) {
+      resolver.deleteLacking = true;  // the user says yes this time
+    }
+    if (event <= 2) {
+      // What the phone alone held went with its phonebook.
+      std::set<std::string> held;
+      for (const std::string& e : LocalBook()) held.insert(nameOf(e));
+      for (const std::string& e : PhoneBook()) held.insert(nameOf(e));
+      for (auto it = alive.begin(); it != alive.end();) it = held.count(*it) ? std::next(it) : alive.erase(it);
+    }
+    story += " event" + std::to_string(event) + "\n";
+    SCOPED_TRACE(story);
+    resolver.deletionQuestions.clear();
+    Outcome run = Sync();
+    ASSERT_TRUE(run.run && run.commit && run.close) << run.run << run.commit << run.close;
+    // What the user agreed to lose.
+    for (const auto& question : resolver.deletionQuestions)
+      if (resolver.deleteLacking)
+        for (const platform::WString& name : question) alive.erase(platform::Utf16ToUtf8(name));
+    if (!resolver.deleteLacking) EXPECT_EQ(run.report.deletedAfterAsking, 0);
+    Book here = LocalBook(), there = PhoneBook();
+    EXPECT_EQ(here, there);
+    std::map<std::string, int> count;
+    for (const std::string& e : here) ++count[nameOf(e)];
+    for (const auto& [name, n] : count) {
+      EXPECT_EQ(n, 1) << name << " doubled";
+      EXPECT_TRUE(made.count(name)) << name << " was never made";
+    }
+    for (const std::string& name : alive) EXPECT_TRUE(count.count(name)) << name << " lost";
+    // What both sides hold now is what neither deleted, once the runs are
+    // level: an entry one side deleted and the other kept stays.
+    for (const auto& [name, n] : count) alive.insert(name);
+    if (State().irmc.level == 4) ExpectLinked();
+    const uint32_t counter = PhoneCounter();
+    resolver.deletionQuestions.clear();
+    Outcome quiet = Sync();
+    ASSERT_TRUE(quiet.run);
+    EXPECT_EQ(quiet.pending, 0);
+    EXPECT_TRUE(resolver.deletionQuestions.empty());
+    EXPECT_EQ(PhoneCounter(), counter);
+    EXPECT_EQ(LocalBook(), here);
+    if (HasFailure()) return;
+    backups.push_back(State());
+  }
+}
+
 class PhoneSyncFaults : public PhoneSyncSession {
  protected:
   void Prepare() {

@@ -977,6 +977,64 @@ TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun)
   }
 }
 
+// Update Phonebook takes another program's edit into an entry, and the
+// process is killed before the data file is saved: the record of the
+// exchange claims nothing the saved file lacks, so the next Update Outlook
+// leaves the other program's edit on the contact and a later Update
+// Phonebook brings it into the entry.
+TEST_F(PhonebookDocOutlookTest, AKillBeforeTheDataFileIsSavedKeepsTheOtherProgramsEdit) {
+  const char16_t* kBook = u"\\Cut.klf";
+  pim::Oid oid = 0;
+  {
+    CPhonebookDoc book;
+    book.SetMemoryRanges(1, 10, 1, 10);
+    EntryHolder e = Entry({MEMORY_PHONE, 1, u"Ada Lovelace", u"+44 7700 900123"});
+    e->SetEmail(u"ada@old.example");
+    ASSERT_NE(book.AddEntry(e), nullptr);
+    ASSERT_EQ(book.ExportToOutlook(book.AllItems()), 1);
+    ASSERT_TRUE(book.SaveFile(kBook, false, u""));
+    oid = book.AllItems()[0]->GetOutlookOid();
+    COutlookSession::ReleaseInstance();
+    CPoomApp::ResetInstance();
+  }
+  pim::ContactItem edited = Contact(oid);
+  edited.SetById(prop::Email1Address, u"ada@new.example");
+  ASSERT_TRUE(store_.UpdateContact(edited));
+  store_.Close();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CPhonebookDoc book;
+    if (!book.LoadFile(kBook, false, u"")) _exit(1);
+    book.SyncOutlook(0);
+    // Killed before the page saves the data file.
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(store_.Open());
+  {
+    CPhonebookDoc book;
+    ASSERT_TRUE(book.LoadFile(kBook, false, u""));
+    EXPECT_EQ(WString(book.AllItems()[0]->m_entry.GetEmail()), u"ada@old.example");
+    book.SyncOutlook(1);
+    EXPECT_EQ(book.LastOutlookFailures(), 0);
+    EXPECT_EQ(Contact(oid).Values().at(prop::Email1Address), u"ada@new.example");
+    book.SyncOutlook(0);
+    EXPECT_EQ(WString(book.AllItems()[0]->m_entry.GetEmail()), u"ada@new.example");
+    ASSERT_TRUE(book.SaveFile(kBook, false, u""));
+  }
+  COutlookSession::ReleaseInstance();
+  CPoomApp::ResetInstance();
+  CPhonebookDoc book;
+  ASSERT_TRUE(book.LoadFile(kBook, false, u""));
+  book.SyncOutlook(1);
+  EXPECT_EQ(Contact(oid).Values().at(prop::Email1Address), u"ada@new.example");
+  EXPECT_EQ(WString(book.AllItems()[0]->m_entry.GetEmail()), u"ada@new.example");
+}
+
 // Another program (a process of its own) writes the store while Update
 // Outlook runs round after round in a second process, each killed at random
 // moments and started again: the store stays whole, and neither side's last

@@ -42,6 +42,7 @@ class ForwardingIrmcSync : public CIrmcSync {
   }
   int Disconnect() override { return Call([&] { return inner_->Disconnect(); }); }
   int Abort() override { return inner_->Abort(); }
+  bool ReadAllEndedShort() const override { return inner_->ReadAllEndedShort(); }
   int GetObjectByName(const char* name, char* buffer, int32_t* length) override {
     return Call([&] { return inner_->GetObjectByName(name, buffer, length); });
   }

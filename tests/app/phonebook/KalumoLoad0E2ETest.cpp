@@ -6,6 +6,7 @@
 // quit and restart with the same entries; gammu reads what the list shows.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/PhoneGlobals.h"
+#include "drivers/core/dRegKey.h"
 #include "driverapi/PhoneProfile.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ComboBox.h"
@@ -35,6 +37,8 @@
 #include "tests/support/ScaledTimeouts.h"
 #include "tests/support/SimulatedPhone.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tools/phonesim/IrmcStore.h"
+#include "tools/phonesim/ObexSocketServer.h"
 
 using platform::WString;
 using testsupport::Program;
@@ -483,6 +487,94 @@ TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
     Quit(true);
   }
   close(master);
+}
+
+// The phone's contacts after a factory reset: the handheld asks before it
+// loses the entries the phone no longer has, keeps them on No and writes
+// them back, and says why and how many; a phone that gives only its whole
+// phonebook is told as such, not as a lost connection. Every box with the
+// input panel lowered and raised.
+TEST_F(KalumoLoad0, AResetPhoneIsAskedAboutAndToldInPlainWords) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.FindPhonebook("ME")->entries = {{1, {1, "+491", 145, u"Anna"}}, {2, {2, "+492", 145, u"Bert"}}};
+  sim = std::make_unique<phonesim::PhoneSim>(state);
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  // The contacts over IrMC beside the AT link: the library's client on a
+  // socketpair to the phone's OBEX server.
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  phonesim::ObexSocketServer obex(*sim);
+  ASSERT_TRUE(obex.Start(fds[0]));
+  dRegKey key(u"SOFTWARE\\Kelto\\Dorsan\\IrMC");
+  key.setString(u"Transport", u"descriptor");
+  key.setDword(u"Descriptor", static_cast<uint32_t>(fds[1]));
+  page = StartWith(MEMORY_CONTACT_LIST, {}, u"");
+  ASSERT_TRUE(page);
+  auto contacts = [&](bool expectRun) {
+    if (g_pProfile) g_pProfile->IrmcCapable = 1, g_pProfile->IrmcViaDriver = 0;
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(IMPACT_HANDHELD_WINS);
+      d.CheckDlgButton(CPhoneSyncDlg::kPhoneCheck, 0);
+      d.CheckDlgButton(CPhoneSyncDlg::kSimCheck, 0);
+      d.CheckDlgButton(CPhoneSyncDlg::kContactsCheck, 1);
+      d.PressButton(ui::IDOK);
+    }));
+    if (expectRun) driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    Command(V::kSyncPhone);
+  };
+  auto names = [&] {
+    std::set<WString> out;
+    for (CPhonebookItem* item : page->Document().AllItems())
+      if (item->m_entry.GetMemory() == MEMORY_CONTACT_LIST && !item->GetFlag(ITEM_DELETED))
+        out.insert(item->m_entry.GetDisplayName(NAME_ORDER_CURRENT));
+    return out;
+  };
+  contacts(true);
+  ASSERT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  ASSERT_EQ(names(), (std::set<WString>{u"Anna", u"Bert"}));
+
+  sim->Access([](phonesim::CommandInterpreter& p) { phonesim::IrmcStore(p.State()).FactoryReset(); });
+  driver.ClearLog();
+  driver.Expect(Step::ForMessage(kTextDeleteLackingQuestion).Snapshot("phonebook_contacts_reset_question").Answer(ui::IDNO));
+  driver.Expect(Step::ForMessage(kTextNotTheSamePhonebook).Snapshot("phonebook_contacts_reset_told").Answer(ui::IDOK));
+  contacts(true);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].text.find(u"factory reset"), WString::npos);
+  EXPECT_NE(boxes[0].text.find(u"Anna\r\nBert"), WString::npos);
+  EXPECT_NE(boxes[1].text.find(u"2 entries of the handheld were written to the phone"), WString::npos);
+  EXPECT_EQ(names(), (std::set<WString>{u"Anna", u"Bert"}));
+  EXPECT_EQ(OnPhone("ME").size(), 2u);
+  // The same boxes with the input panel raised.
+  ui::InputPanel::Show();
+  driver.Expect(Step::ForMessage(kTextDeleteLackingQuestion)
+                    .Snapshot("phonebook_contacts_reset_question_panel_raised")
+                    .Answer(ui::IDNO));
+  ui::MessageBox(frame, boxes[0].text, boxes[0].caption, boxes[0].type, boxes[0].id);
+  driver.Expect(Step::ForMessage(kTextNotTheSamePhonebook)
+                    .Snapshot("phonebook_contacts_reset_told_panel_raised")
+                    .Answer(ui::IDOK));
+  ui::MessageBox(frame, boxes[1].text, boxes[1].caption, boxes[1].type, boxes[1].id);
+  ui::InputPanel::Hide();
+
+  // Only the whole phonebook: told, not "No connection".
+  sim->Access([](phonesim::CommandInterpreter& p) { p.State().irmc.level = 2; });
+  driver.ClearLog();
+  driver.Expect(Step::ForMessage(kTextCannotSyncLevel).Snapshot("phonebook_contacts_level2").Answer(ui::IDOK));
+  contacts(true);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(names(), (std::set<WString>{u"Anna", u"Bert"}));
+  ui::InputPanel::Show();
+  driver.Expect(Step::ForMessage(kTextCannotSyncLevel).Snapshot("phonebook_contacts_level2_panel_raised").Answer(ui::IDOK));
+  ui::MessageBox(frame, boxes[0].text, boxes[0].caption, boxes[0].type, boxes[0].id);
+  ui::InputPanel::Hide();
+  Quit(true);
+  close(fds[1]);
 }
 
 // The same port leads to a phone with another SIM: before anything is

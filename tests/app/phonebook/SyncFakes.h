@@ -183,6 +183,16 @@ class FixedResolver : public IConflictResolver {
     askedOlder.push_back(memory);
     return syncOlder;
   }
+  // The answer to the question before deleting entries the phone lacks,
+  // and what was asked.
+  bool deleteLacking = false;
+  std::vector<std::vector<platform::WString>> deletionQuestions;
+  int32_t lastWhy = 0;
+  bool ConfirmHandheldDeletions(int32_t why, const std::vector<platform::WString>& names) override {
+    deletionQuestions.push_back(names);
+    lastWhy = why;
+    return deleteLacking;
+  }
 
  private:
   int32_t choice_;

@@ -281,10 +281,30 @@ TEST_F(ObexClient, NameThatDoesNotFitIsRefused) {
   EXPECT_EQ(client.put(name.c_str(), reinterpret_cast<const uint8_t*>("x"), 1, &reply, &length), 0);
   EXPECT_EQ(client.put(name.c_str(), nullptr, 0, &reply, &length), 0);
   EXPECT_TRUE(link.sent.empty());
-  // A narrow name is widened up to 99 characters, which fit.
+  // A narrow name is never cut to fit (a cut name names another object).
+  EXPECT_EQ(client.getNarrow(std::string(200, 'n').c_str(), &reply, &length), 0);
+  EXPECT_TRUE(link.sent.empty());
+}
+
+// IrMC object names of up to 255 characters ("telecom/pb/luid/" and a long
+// LUID) go whole in both directions; a longer one is refused unsent.
+TEST_F(ObexClient, NarrowNamesGoWholeUpToTheLongestObjectName) {
+  Connect(2048);
+  uint8_t* reply = nullptr;
+  int32_t length = 0;
+  const std::string name = "telecom/pb/luid/" + std::string(235, '7') + ".vcf";
+  ASSERT_EQ(name.size(), 255u);
   link.Answer(Response(0xA0));
-  EXPECT_EQ(client.getNarrow(std::string(200, 'n').c_str(), &reply, &length), 1);
-  EXPECT_EQ(link.sent.back().size(), 3u + 12u + 3u + 2u * 100u);
+  EXPECT_EQ(client.getNarrow(name.c_str(), &reply, &length), 1);
+  ASSERT_FALSE(link.sent.empty());
+  EXPECT_EQ(link.sent.back().size(), 3u + 12u + 3u + 2u * 256u);
+  const std::vector<uint8_t> last = link.sent.back();
+  EXPECT_EQ(last[last.size() - 4], '\0');
+  EXPECT_EQ(last[last.size() - 3], 'f');
+  const size_t sent = link.sent.size();
+  EXPECT_EQ(client.getNarrow((name + "x").c_str(), &reply, &length), 0);
+  EXPECT_EQ(client.putNarrow((name + "x").c_str(), reinterpret_cast<const uint8_t*>("x"), 1, &reply, &length), 0);
+  EXPECT_EQ(link.sent.size(), sent);
 }
 
 TEST_F(ObexClient, IrmcPutWithApplicationParametersReply) {
