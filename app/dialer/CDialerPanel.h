@@ -72,6 +72,7 @@ class CDialerPanel : public ui::Window, public CDialerLine::Host, public CLetter
   bool ConfirmIncomingCall(const platform::WString& name, const platform::WString& number) override;
   bool ConfirmHeadsetRelink() override;
   void TellPhoneUnreached() override;
+  void TellCallNotMade(const platform::WString& text) override;
   void ShowLastUsedMenu() override;
   void ShowSpeedDialMenu() override;
   void RequestOperatorRefresh() override;
