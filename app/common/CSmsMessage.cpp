@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr char16_t kSingles[] = {0x000A, 0x000D, 0x0080, 0x00A1, 0x00A7, 0x00BF, 0x00C9, 0x00D1, 0x00D6,
+// U+0080 has no code (it makes a text UCS-2); U+000C is the page break 1B 0A.
+constexpr char16_t kSingles[] = {0x000A, 0x000C, 0x000D, 0x00A1, 0x00A7, 0x00BF, 0x00C9, 0x00D1, 0x00D6,
                                  0x00D8, 0x00DC, 0x00DF, 0x00E0, 0x00E4, 0x00E5, 0x00E6, 0x00E8, 0x00E9,
                                  0x00EC, 0x00F1, 0x00F2, 0x00F6, 0x00F8, 0x00F9, 0x00FC, 0x0393, 0x0394,
                                  0x0398, 0x039B, 0x039E, 0x03A0, 0x03A3, 0x03A6, 0x03A8, 0x03A9};
@@ -141,7 +142,9 @@ int CSmsMessage::DecodeText(char16_t* out, int size) const {
     out[n] = 0;
   } else if (r.reserved448[0] == kGsmCodesMark && !r.eightBit) {
     int count = std::clamp<int>(r.textLength, 0, static_cast<int>(kSmsTextMax));
-    GsmToUcs2(r.text, count, out, static_cast<size_t>(size));
+    GsmTables tables;
+    if (r.decodedFlags & SMSF_NATIONAL) tables = {r.nationalLocking, r.nationalSingle};
+    GsmToUcs2(r.text, count, out, static_cast<size_t>(size), tables);
     out[size - 1] = 0;
   } else {
     AnsiToUnits(reinterpret_cast<const char*>(r.text), kSmsTextMax, out, size);
@@ -231,13 +234,30 @@ void CSmsMessage::SetConcatHeader(int reference, int total, int sequence) {
   std::memcpy(m_record.udh, header, sizeof header);
 }
 
-bool CSmsMessage::GetConcatInfo(int* reference, int* total, int* sequence) const {
+bool CSmsMessage::GetConcatInfo(int* reference, int* total, int* sequence, int* referenceBits) const {
+  if (!m_record.hasUdh) return false;
   const uint8_t* h = m_record.udh;
-  if (!m_record.hasUdh || h[0] < 5 || h[1] != 0 || h[2] != 3) return false;
-  if (h[4] < 1 || h[5] < 1 || h[5] > h[4]) return false;
-  if (reference) *reference = h[3];
-  if (total) *total = h[4];
-  if (sequence) *sequence = h[5];
+  // Every element of the header as far as the field kept it: the
+  // concatenation may follow a national-shift or port element, and its
+  // reference may be 8 or 16 bits wide. A repeated element counts last.
+  const size_t end = std::min<size_t>(size_t{h[0]} + 1, kSmsUdhBytes);
+  int ref = 0, count = 0, seq = 0, bits = 0;
+  for (size_t i = 1; i + 2 <= end;) {
+    const uint8_t iei = h[i], len = h[i + 1];
+    const size_t data = i + 2;
+    if (data + len > end) break;
+    if (iei == 0x00 && len == 3) {
+      ref = h[data], count = h[data + 1], seq = h[data + 2], bits = 8;
+    } else if (iei == 0x08 && len == 4) {
+      ref = h[data] << 8 | h[data + 1], count = h[data + 2], seq = h[data + 3], bits = 16;
+    }
+    i = data + len;
+  }
+  if (bits == 0 || count < 1 || seq < 1 || seq > count) return false;
+  if (reference) *reference = ref;
+  if (total) *total = count;
+  if (sequence) *sequence = seq;
+  if (referenceBits) *referenceBits = bits;
   return true;
 }
 

@@ -95,6 +95,7 @@ void CSMSListCtrl::Initialize() {
 
 WString CSMSListCtrl::ShownText(CSmsMessage& message) {
   if (message.m_record.decodedFlags & SMSF_UNDECODABLE) return LoadText(kTextUndecodable) + message.GetText();
+  if (CSmsStore::IsIncomplete(message)) return LoadText(kTextIncomplete) + message.GetText();
   return message.GetText();
 }
 
@@ -104,7 +105,7 @@ WString CSMSListCtrl::Preview(const char16_t* text) {
   if (!text) return out;
   for (int examined = 0; examined < kPreviewChars && text[examined]; ++examined) {
     char16_t c = text[examined];
-    if (c == u'\r' || c == u'\n') {
+    if (c == u'\r' || c == u'\n' || c == u'\f') {
       cut = true;
       break;
     }

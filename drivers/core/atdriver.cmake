@@ -1,8 +1,8 @@
 # GSM alphabet, hex text, logo packing and the final results' table: also
 # built into the program and the phone-access library.
 kalumo_static_library(kalumo_gsm_alphabet
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GsmAlphabet.cpp ${CMAKE_CURRENT_LIST_DIR}/HexText.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/FinalResult.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GsmAlphabet.cpp ${CMAKE_CURRENT_LIST_DIR}/GsmNationalTables.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HexText.cpp ${CMAKE_CURRENT_LIST_DIR}/FinalResult.cpp
           ${CMAKE_CURRENT_LIST_DIR}/OtaBitmap.cpp ${CMAKE_CURRENT_LIST_DIR}/PhonebookText.cpp
   LIBS kalumo_platform_core)
 

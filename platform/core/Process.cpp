@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,8 +133,8 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   // The caller does not wait for the child; a watch of its own does.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // The child starts with no signal blocked (the program blocks SIGTERM
-  // for its own watch).
+  // The child starts with no signal blocked (the program blocks SIGTERM,
+  // SIGINT and SIGHUP for its own watch).
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);
@@ -159,5 +160,7 @@ bool OpenWithDesktop(const std::string& target, std::function<void()> onFailed) 
     };
   return StartProcess("xdg-open", {target}, std::move(onExit));
 }
+
+void AllowCoreDumps(bool allow) { (void)::prctl(PR_SET_DUMPABLE, allow ? 1 : 0); }
 
 }  // namespace platform

@@ -29,6 +29,8 @@ TEST(CSmsMessage, GsmTestDecidesTheCoding) {
       {nullptr, true}, {u"", true}, {u"Hello @home $5 _x", true}, {u"\u00A3 \u00C4 \u03A9 \u0394", true},
       {u"\u20AC", false}, {u"`", false}, {u"\u00E7", false}, {u"\u0416", false}, {u"\t", false},
       {u"[]{}|~^\\", true},
+      {u"cost \u0080 5", false},  // no code: UCS-2 rather than dropped
+      {u"page\fbreak", true},     // the page break has its escape pair
   };
   for (const auto& c : cases) EXPECT_EQ(IsGsmDefaultText(c.text), c.gsm) << (c.text ? platform::Utf16ToUtf8(c.text) : "null");
 }
@@ -164,6 +166,24 @@ TEST(CSmsMessage, DefaultsCopyAndNumbers) {
   EXPECT_FALSE(copy.IsNew());
 }
 
+// What goes out keeps every character: U+0080 makes the text UCS-2, and a
+// page break that came in goes back as its escape pair.
+TEST(CSmsMessage, NoCharacterIsDroppedOnTheWayOut) {
+  CSmsMessage m;
+  m.EncodeText(u"cost \u0080 5");
+  EXPECT_EQ(m.m_record.ucs2, 1);
+  EXPECT_EQ(WString(m.GetText()), u"cost \u0080 5");
+  m.DropCachedText();
+  EXPECT_EQ(WString(m.GetText()), u"cost \u0080 5");
+  CSmsMessage ff;
+  ff.EncodeText(u"a\fb");
+  EXPECT_EQ(ff.m_record.ucs2, 0);
+  EXPECT_EQ(ff.m_record.textLength, 4);
+  EXPECT_EQ(std::memcmp(ff.m_record.text, "a\x1B\x0A" "b", 4), 0);
+  ff.DropCachedText();
+  EXPECT_EQ(WString(ff.GetText()), u"a\fb");
+}
+
 TEST(CSmsMessage, ConcatenationHeader) {
   CSmsMessage m;
   m.SetConcatHeader(0x2A, 3, 2);
@@ -182,6 +202,35 @@ TEST(CSmsMessage, ConcatenationHeader) {
     std::memcpy(m.m_record.udh, bad.data(), bad.size());
     m.m_record.hasUdh = 1;
     EXPECT_FALSE(m.GetConcatInfo(nullptr, nullptr, nullptr));
+  }
+}
+
+TEST(CSmsMessage, ConcatenationElementAnywhereInTheHeader) {
+  struct Case {
+    std::vector<uint8_t> udh;
+    bool found;
+    int ref, total, seq, bits;
+  } cases[] = {
+      {{6, 8, 4, 0x12, 0x34, 3, 2}, true, 0x1234, 3, 2, 16},                    // 16-bit reference
+      {{8, 0x24, 1, 1, 0, 3, 0x2A, 2, 1}, true, 0x2A, 2, 1, 8},               // after a single shift
+      {{11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 7, 4, 4}, true, 7, 4, 4, 8},  // after ports
+      {{9, 0x25, 1, 1, 8, 4, 0, 9, 2, 2}, true, 9, 2, 2, 16},                 // after a locking shift
+      {{10, 0, 3, 1, 2, 1, 0, 3, 5, 3, 3}, true, 5, 3, 3, 8},                 // repeated: the last counts
+      {{3, 0x24, 1, 1}, false, 0, 0, 0, 0},                                   // no concatenation
+      {{6, 0x24, 5, 1, 0, 3, 1}, false, 0, 0, 0, 0},                          // an element runs past the header
+      {{7, 8, 4, 0, 1, 2, 3, 0}, false, 0, 0, 0, 0},                          // sequence beyond the total
+  };
+  for (const Case& c : cases) {
+    CSmsMessage m;
+    m.m_record.hasUdh = 1;
+    std::memcpy(m.m_record.udh, c.udh.data(), c.udh.size());
+    int ref = 0, total = 0, seq = 0, bits = 0;
+    ASSERT_EQ(m.GetConcatInfo(&ref, &total, &seq, &bits), c.found) << int(c.udh[1]) << " " << c.udh.size();
+    if (!c.found) continue;
+    EXPECT_EQ(ref, c.ref);
+    EXPECT_EQ(total, c.total);
+    EXPECT_EQ(seq, c.seq);
+    EXPECT_EQ(bits, c.bits);
   }
 }
 

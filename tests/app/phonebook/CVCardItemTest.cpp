@@ -66,7 +66,7 @@ TEST_F(VCardItem, EveryFieldSurvivesTheRoundTrip) {
   CPhonebookEntryEx in, out;
   Fill(in);
   in.SetMemory(MEMORY_CONTACT_LIST);
-  in.m_nLocation = 12;
+  in.SetLocation(12);
   std::string card = CardOf(in);
   EXPECT_EQ(card.rfind("\r\n\r\n"), std::string::npos) << card;
   EXPECT_NE(card.find("X-IRMC-LUID:000042\r\n"), std::string::npos) << card;
@@ -74,7 +74,7 @@ TEST_F(VCardItem, EveryFieldSurvivesTheRoundTrip) {
   EXPECT_EQ(out.Compare(in), 0) << card;
   EXPECT_EQ(U8(out.GetLuid()), "000042");
   EXPECT_EQ(out.GetMemory(), MEMORY_CONTACT_LIST);
-  EXPECT_EQ(out.m_nLocation, 12);
+  EXPECT_EQ(out.GetLocation(), 12);
   EXPECT_EQ(out.m_nPreferredKind, NUMBER_WORK);  // no TEL is marked preferred: work comes first
 }
 
@@ -387,7 +387,7 @@ TEST_F(VCardItem, AnUnparsableCardGivesOnlyItsPlace) {
   e.SetName(u"stale");
   item.ToEntry(&e);
   EXPECT_EQ(e.GetName(), nullptr);
-  EXPECT_EQ(e.m_nLocation, 4);
+  EXPECT_EQ(e.GetLocation(), 4);
   EXPECT_EQ(e.GetMemory(), MEMORY_CONTACT_LIST);
 }
 
@@ -560,6 +560,14 @@ TEST_F(VCardItem, CardsOfPhonesAndPeersGiveTheirEntries) {
       {"raw UCS2 out of step with its pairs ends at its line end",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=UCS2:\x04\x18\x04\r\nTEL:+7001\r\nEND:VCARD\r\n",
        "||gen +7001|work |home |cell |fax |||||И"},
+      {"an address book's 4.0 export: a tel: URI, escaped quotes",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Doe;Jo;;;\r\nTEL;VALUE=uri:tel:+1-418-262-6501\r\n"
+       "NOTE:Sold \\\"AS IS\\\"\\, no returns\r\nEND:VCARD\r\n",
+       "Doe|Jo|gen +1-418-262-6501|work |home |cell |fax |||||Sold \"AS IS\", no returns"},
+      {"an address book's 3.0 export: escaped quotes in NOTE and TITLE",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jo;;;\r\nTEL;TYPE=CELL:+4917\r\nTITLE:\\\"Chief\\\"\r\n"
+       "NOTE:\\\"AS IS\\\"\r\nEND:VCARD\r\n",
+       "Doe|Jo|gen |work |home |cell +4917|fax ||||\"Chief\"|\"AS IS\""},
       {"UCS2 in quoted-printable, with a little-endian byte-order mark",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UCS2;ENCODING=QUOTED-PRINTABLE:=04=18;=FF=FE=1F=04\r\nEND:VCARD\r\n",
        "И|П|gen |work |home |cell |fax |||||"},
