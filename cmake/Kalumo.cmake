@@ -59,7 +59,10 @@ function(kalumo_platform_library name)
   target_link_libraries(${name} PUBLIC kalumo_options ${A_LIBS})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
   target_link_options(${name} PRIVATE ${KALUMO_NO_UNDEFINED})
-  install(TARGETS ${name} LIBRARY DESTINATION lib)
+  # The program's own libraries stay out of the prefix's lib folder, beside
+  # its modules, and find one another there.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${name} LIBRARY DESTINATION lib/kalumo)
 endfunction()
 
 # kalumo_module(name SOURCES ... LIBS ...): a library loaded with dlopen by
@@ -70,6 +73,7 @@ function(kalumo_module name)
   target_link_libraries(${name} PRIVATE kalumo_options ${A_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${KALUMO_MODULE_DIR}")
   target_link_options(${name} PRIVATE ${KALUMO_NO_UNDEFINED})
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${name} LIBRARY DESTINATION lib/kalumo)
 endfunction()
 

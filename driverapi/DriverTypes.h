@@ -44,7 +44,8 @@ enum DriverCommand : int32_t {
   CMD_IRMC_PREPARE = 37,
 };
 
-enum DriverResult : int32_t {
+// A result is looked at: a dropped failure would be shown as success.
+enum [[nodiscard]] DriverResult : int32_t {
   RES_OK = 0,
   RES_NOT_CONNECTED = 3,
   RES_TIMEOUT = 4,
@@ -58,6 +59,19 @@ enum DriverResult : int32_t {
   RES_PENDING = 33,  // internal: sent, final response not yet in
   RES_ABORTED = 34,
   RES_ERROR = 35,  // "ERROR", "+CME ERROR:", "+CMS ERROR:"
+};
+
+// Why a call ended or a dial was refused: the phone's final result, by its
+// V.250 number (PhoneRequest.callEnd, and EV_CALL_STATE's counter when a
+// call ends).
+enum CallEnd : int32_t {
+  CALL_END_NONE = 0,         // ended otherwise (hung up here, the link gone)
+  CALL_END_NO_CARRIER = 3,   // "NO CARRIER"
+  CALL_END_ERROR = 4,        // "ERROR"
+  CALL_END_NO_DIALTONE = 6,  // "NO DIALTONE"
+  CALL_END_BUSY = 7,         // "BUSY"
+  CALL_END_NO_ANSWER = 8,    // "NO ANSWER"
+  CALL_END_PHONE_ERROR = 100,  // "+CME ERROR": its number in phoneError
 };
 
 enum DriverControl : int32_t {
@@ -108,7 +122,7 @@ enum DriverEventCode : int32_t {
   EV_NEW_SMS = 21,    // unsolicited: memory and index
   EV_SMS_LIST = 29,
   EV_PB_RANGE = 32,
-  EV_CALL_STATE = 34,  // unsolicited: data 1 connected, 0 ended or busy
+  EV_CALL_STATE = 34,  // unsolicited: data 1 connected, 0 ended (counter: its CallEnd, total: its +CME number)
 };
 
 enum DriverEventFlags : uint32_t {
@@ -378,6 +392,9 @@ struct PhoneRequest {
   // "+CME ERROR"/"+CMS ERROR" answer (0 when it named none).
   int32_t result;
   int32_t phoneError;
+  // Out, of a dial the phone refused or that ended before it connected: the
+  // CallEnd that says why (CALL_END_NONE otherwise).
+  int32_t callEnd;
 };
 
 // ---------------------------------------------------------------------------

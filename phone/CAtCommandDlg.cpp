@@ -88,7 +88,8 @@ bool CAtCommandDlg::OnInitDialog() {
   if (m_phone && m_phone->BeginSession(0, 0)) {
     m_sessionOpen = true;
     // At once, so that the box shows whether the phone answers.
-    m_phone->SendAtCommand("AT", m_reply, sizeof m_reply, &CAtCommandDlg::OnAnswerLine);
+    // Its answer, or its lack, shows in the box through the line hook.
+    (void)m_phone->SendAtCommand("AT", m_reply, sizeof m_reply, &CAtCommandDlg::OnAnswerLine);
   } else {
     // The port's failure, or what the phone did, when the link was tried.
     std::string note = platform::PortOpenFailureNote();
@@ -109,7 +110,8 @@ void CAtCommandDlg::OnSend() {
   if (typed.empty()) return;
   switch (CommandBytes(typed, command)) {
     case CommandCheck::kSendable:
-      m_phone->SendAtCommand(command.c_str(), nullptr, 0, &CAtCommandDlg::OnAnswerLine);
+      // The answer lines show in the box as they come; the user reads them.
+      (void)m_phone->SendAtCommand(command.c_str(), nullptr, 0, &CAtCommandDlg::OnAnswerLine);
       break;
     case CommandCheck::kEndsLine: ui::MessageBeep(ui::MB_ICONEXCLAMATION); break;
     case CommandCheck::kNotCarried:
@@ -135,7 +137,7 @@ void CAtCommandDlg::OnDestroy() {
   Unpublish();
   if (m_phone) {
     // The driver keeps the callback until told otherwise.
-    m_phone->SendAtCommand(nullptr, nullptr, 0, nullptr);
+    (void)m_phone->SendAtCommand(nullptr, nullptr, 0, nullptr);  // only drops the hook
     if (m_sessionOpen) m_phone->EndSession();
   }
   m_sessionOpen = false;

@@ -13,6 +13,7 @@
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/DriverTypes.h"
 #include "driverapi/PhoneProfile.h"
+#include "drivers/core/FinalResult.h"
 #include "phone/CPhoneInterface.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Power.h"
@@ -47,7 +48,7 @@ WString Widen(const char* text) {
 
 }  // namespace
 
-CDialerLine::CDialerLine() {
+CDialerLine::CDialerLine() : m_callEndsSeen(g_nCallEndsPosted.load()), m_callEndsBeforeDial(m_callEndsSeen) {
   AddDialerStrings();
   m_callLog.OnSaveFailed([this] { m_pHost->TellCallLogNotSaved(m_callLog.Path(), m_callLog.LastSaveFailure()); });
 }
@@ -124,6 +125,8 @@ const std::vector<WString>& CDialerLine::CategoryNames() {
 
 int CDialerLine::Dial() {
   m_bPhoneUnreached = false;
+  m_callEnd = CALL_END_NONE;
+  m_callError = 0;
   if (m_nMode == DS_CONTACT || m_nMode == DS_SEARCH_CONTACT) {
     if (const ContactNumberEntry* e = m_contactNumbers.GetCurrent()) {
       WString cleaned;
@@ -149,6 +152,10 @@ int CDialerLine::Dial() {
     result = p.Dial(&request);
     connected = p.IsConnected() != 0;
   });
+  if (!result) {
+    m_callEnd = request.callEnd;
+    m_callError = request.phoneError;
+  }
   m_bPhoneUnreached = !result && (!session || !connected);
   return result;
 }
@@ -449,12 +456,24 @@ void CDialerLine::Call() {
   m_nMode = old;
   m_nState = DS_CALLING;
   m_pHost->Repaint();
+  m_callEndsBeforeDial = g_nCallEndsPosted.load();
   int dialled = Dial();
-  if (dialled) {
+  // A call the network tried (busy, unanswered, cut) was dialled; one the
+  // phone refused never left it.
+  if (dialled || CallReachedFarEnd(m_callEnd)) {
     // Only a number the phone took is a used number and a dialled call.
     m_lastUsed.Add(old == DS_TYPING ? nullptr : name.c_str(), m_number.c_str());
     m_callLog.Add(CALL_DIALLED, name, m_number, start, u"");
-  } else if (m_bPhoneUnreached) {
+  }
+  if (!dialled && m_callEnd != CALL_END_NONE) {
+    // The phone said why no call came of it: the user hears which, and the
+    // number stays for the next try.
+    m_nState = old;
+    m_pHost->Repaint();
+    m_pHost->TellCallNotMade(CallEndText(m_number, m_callEnd, m_callError));
+    return;
+  }
+  if (!dialled && m_bPhoneUnreached) {
     // The phone is gone: the user hears so, and the number stays for the
     // next try.
     m_nState = old;
@@ -643,11 +662,47 @@ void CDialerLine::OnCallConnected() {
   m_pHost->Repaint();
 }
 
-void CDialerLine::OnCallEnded() {
+bool CDialerLine::CallReachedFarEnd(int32_t why) {
+  return why == CALL_END_BUSY || why == CALL_END_NO_ANSWER || why == CALL_END_NO_CARRIER;
+}
+
+WString CDialerLine::CallEndText(platform::WStringView number, int32_t why, int32_t phoneError) {
+  WString text = platform::FormatText(LoadText(kTextCallNotMade).c_str(), WString(number).c_str()) + u" ";
+  switch (why) {
+    case CALL_END_BUSY: return text + LoadText(kTextCallBusy);
+    case CALL_END_NO_ANSWER: return text + LoadText(kTextCallNoAnswer);
+    case CALL_END_NO_CARRIER: return text + LoadText(kTextCallNoCarrier);
+    case CALL_END_NO_DIALTONE: return text + LoadText(kTextCallNoDialtone);
+    case CALL_END_PHONE_ERROR: {
+      const char* name = PhoneErrorName(FinalKind::CmeError, phoneError);
+      return text + platform::FormatText(LoadText(kTextCallPhoneError).c_str(),
+                                         platform::Utf8ToUtf16(name ? name : "unknown error").c_str(),
+                                         static_cast<int>(phoneError));
+    }
+    default: return text + LoadText(kTextCallRefused);
+  }
+}
+
+void CDialerLine::OnCallEnded(int32_t why, int32_t phoneError) {
   int state = m_nState;
+  const uint32_t seen = ++m_callEndsSeen;
+  if (state == DS_CALLING && static_cast<int32_t>(seen - m_callEndsBeforeDial) <= 0) return;
   switch (state) {
     case DS_CALLING:
       m_bTalking = 0;
+      if (why != CALL_END_NONE) {
+        // The answer of a phone that kept the line for the dial. A call it
+        // refused never left it: no dialled call after all.
+        if (!CallReachedFarEnd(why)) {
+          const auto* dialled = m_callLog.GetList(CALL_DIALLED);
+          if (dialled && !dialled->empty()) m_callLog.Delete(CALL_DIALLED, static_cast<int>(dialled->size()) - 1);
+        }
+        // As when the dial itself is refused: the number stays.
+        m_nState = m_nMode;
+        m_pHost->Repaint();
+        m_pHost->TellCallNotMade(CallEndText(m_number, why, phoneError));
+        return;
+      }
       break;
     case DS_TALKING_IN:
     case DS_TALKING_OUT:

@@ -91,6 +91,9 @@ class CDialerLine : public CPhoneClient {
     virtual void TellPhoneUnreached() {}
     // The call log's file could not be written (its path and the reason).
     virtual void TellCallLogNotSaved(const platform::WString& /*path*/, const std::string& /*reason*/) {}
+    // A dial the phone refused, or a call that ended before it connected:
+    // the words of CallEndText.
+    virtual void TellCallNotMade(const platform::WString& /*text*/) {}
     virtual void ShowLastUsedMenu() {}
     virtual void ShowSpeedDialMenu() {}
     virtual void CloseContactsSearch() {}
@@ -154,7 +157,14 @@ class CDialerLine : public CPhoneClient {
   void OnLongPressZero();
   void OnIncomingCall(const char* number);
   void OnCallConnected();
-  void OnCallEnded();
+  // why: the CallEnd the phone gave, CALL_END_NONE when it named none
+  // (phoneError: the +CME ERROR number that came with it).
+  void OnCallEnded(int32_t why = 0, int32_t phoneError = 0);
+  // The user's words for a call to number that did not come about (a
+  // CallEnd and, for +CME ERROR, its number).
+  static platform::WString CallEndText(platform::WStringView number, int32_t why, int32_t phoneError);
+  // Busy, unanswered or cut: the network tried the call, so it was dialled.
+  static bool CallReachedFarEnd(int32_t why);
   // The ring timer; true while the call still rings.
   bool OnRingTimer();
   // The talk time of the call in progress, from its start on the clock.
@@ -213,6 +223,13 @@ class CDialerLine : public CPhoneClient {
   platform::WString m_number;
   // The last Dial failed for want of the phone, not by its refusal.
   bool m_bPhoneUnreached = false;
+  int32_t m_callEnd = 0;     // the CallEnd of the last dial that failed
+  int32_t m_callError = 0;   // and its +CME ERROR number
+  // Call ends taken and the count posted when the last dial began: an end
+  // posted before the dial (the phone dropping the call the user ended)
+  // does not end the new call.
+  uint32_t m_callEndsSeen = 0;
+  uint32_t m_callEndsBeforeDial = 0;
 
   CGsmOperatorTable m_networkTable;
   int32_t m_bNetworkTableLoaded = 0;

@@ -59,8 +59,8 @@ CDialerPanel::CDialerPanel() {
     m_search->SetFocus();
   });
   MapNotify(ui::LVN_ITEMCHANGED, kContactsId, [this](ui::NMHDR*, ui::LRESULT*) { OnContactChosen(); });
-  MapMessage(WM_PHONE_CALL_ENDED, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    if (m_pLine) m_pLine->OnCallEnded();
+  MapMessage(WM_PHONE_CALL_ENDED, [this](ui::WPARAM why, ui::LPARAM phoneError) -> ui::LRESULT {
+    if (m_pLine) m_pLine->OnCallEnded(static_cast<int32_t>(why), static_cast<int32_t>(phoneError));
     return 0;
   });
 }
@@ -283,6 +283,10 @@ void CDialerPanel::TellCallLogNotSaved(const WString& path, const std::string& r
   where += u".";
   ui::AppMessageBox(platform::FormatText(LoadText(kTextCallLogNotSaved).c_str(), where.c_str()),
                     ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextCallLogNotSaved);
+}
+
+void CDialerPanel::TellCallNotMade(const WString& text) {
+  ui::AppMessageBox(text, ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextCallNotMade);
 }
 
 void CDialerPanel::ShowPopup(const std::vector<WString>& items, uint32_t firstId) {

@@ -73,6 +73,7 @@ class CDialerPanel : public ui::Window, public CDialerLine::Host, public CLetter
   bool ConfirmHeadsetRelink() override;
   void TellPhoneUnreached() override;
   void TellCallLogNotSaved(const platform::WString& path, const std::string& reason) override;
+  void TellCallNotMade(const platform::WString& text) override;
   void ShowLastUsedMenu() override;
   void ShowSpeedDialMenu() override;
   void RequestOperatorRefresh() override;

@@ -33,6 +33,13 @@ const BuiltinString kDialerStrings[] = {
     {kTextNotAvailable, u"not available"},
     {kTextDeleteAll, u"Delete All"},
     {kTextAlignPorts, u"Please align the IR ports of your phone and PDA."},
+    {kTextCallNotMade, u"The call to %s was not made."},
+    {kTextCallBusy, u"The number is busy."},
+    {kTextCallNoAnswer, u"Nobody answered."},
+    {kTextCallNoCarrier, u"The call could not be connected (NO CARRIER)."},
+    {kTextCallNoDialtone, u"The phone has no dial tone (NO DIALTONE)."},
+    {kTextCallRefused, u"The phone refused the call (ERROR)."},
+    {kTextCallPhoneError, u"The phone refused the call: %s (+CME ERROR: %d)."},
 };
 const BuiltinStringsRegistration kRegistration(kProgramStringsModule, "DialerStrings", kDialerStrings);
 

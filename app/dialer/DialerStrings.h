@@ -26,6 +26,14 @@ enum DialerText : int {
   kTextDeleteAll = 65274,
   kTextAlignPorts = 65276,
   kTextCallLogNotSaved = 65420,
+  // Why a dial did not become a call (the box's id is the first).
+  kTextCallNotMade = 65281,
+  kTextCallBusy = 65282,
+  kTextCallNoAnswer = 65283,
+  kTextCallNoCarrier = 65284,
+  kTextCallNoDialtone = 65285,
+  kTextCallRefused = 65286,
+  kTextCallPhoneError = 65287,
 };
 
 // Adds the table once; every dialer object calls it before its first text.

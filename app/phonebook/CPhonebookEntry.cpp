@@ -8,7 +8,7 @@
 using platform::WString;
 using platform::WStringView;
 
-int32_t g_nNameOrder = 0;
+std::atomic<int32_t> g_nNameOrder{0};
 
 namespace {
 

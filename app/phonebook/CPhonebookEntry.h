@@ -4,6 +4,7 @@
 // empty text and an absent one are the same thing: a getter gives null for
 // both.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,8 @@ enum NameOrderValue : int32_t {
 
 // The program-wide name order that NAME_ORDER_CURRENT stands for; the
 // phonebook document sets it from "NameOrder" (0 until a profile was
-// attached).
-extern int32_t g_nNameOrder;
+// attached). Written on the user-interface thread, read by the sync worker.
+extern std::atomic<int32_t> g_nNameOrder;
 
 constexpr size_t kPhoneBlockBytes = 32;
 constexpr size_t kExtraBlockBytes = 32;

@@ -2,6 +2,7 @@
 // One entry of the local phonebook store, with the status flags, the
 // backup copy and the two number choices that synchronisation and the
 // lists need.
+#include <atomic>
 #include <memory>
 
 #include "app/phonebook/CPhonebookEntry.h"
@@ -16,8 +17,9 @@ constexpr int32_t kLargestEntryLocation = 0xFFFF;
 // The data-file layout the writer uses.
 constexpr int32_t kDataFileVersion = 6;
 // Set by the phonebook document for models 500 and 501, whose contact-list
-// entries version-4 data files kept as phone entries.
-extern int32_t g_bModel50x;
+// entries version-4 data files kept as phone entries. Written on the
+// user-interface thread, read by the sync worker.
+extern std::atomic<int32_t> g_bModel50x;
 
 // The location id of a location in a memory.
 int32_t MakeLocationId(int32_t location, int32_t memory);

@@ -7,7 +7,7 @@
 #include "app/phonebook/CPhonebookItem.h"
 #include "platform/core/ByteOrder.h"
 
-int32_t g_bModel50x = 0;
+std::atomic<int32_t> g_bModel50x{0};
 
 namespace {
 

@@ -31,6 +31,11 @@ bool RoutePhoneEvent(const DriverEvent& e, PhoneEventPost& out) {
     case EV_CALL_STATE:
       out.target = PhoneEventPost::MAIN_FRAME;
       out.message = e.data ? WM_PHONE_CALL_CONNECTED : WM_PHONE_CALL_ENDED;
+      // An end tells its CallEnd: busy or unanswered is said to the user.
+      if (!e.data) {
+        out.wParam = static_cast<ui::WPARAM>(static_cast<uint32_t>(e.counter));
+        out.lParam = e.total;
+      }
       return true;
     default:
       return false;
@@ -43,6 +48,7 @@ int32_t PhoneEventCallback(DriverEvent* event) {
   if (event->flags & EVF_UNSOLICITED) {
     PhoneEventPost post;
     if (!RoutePhoneEvent(*event, post)) return 0;
+    if (post.message == WM_PHONE_CALL_ENDED) ++g_nCallEndsPosted;
     // The frame as it is now: it may have been made after the settings
     // were attached.
     ui::Handle target = ui::Application::MainWindowHandle();

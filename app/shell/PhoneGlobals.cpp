@@ -7,3 +7,4 @@ ProfileHandle g_pProfile;
 std::atomic<ui::Handle> g_hNotifyWnd{0};
 ProgressStatus g_phoneStatus;
 std::atomic<uint32_t> g_nLinkChanges{0};
+std::atomic<uint32_t> g_nCallEndsPosted{0};

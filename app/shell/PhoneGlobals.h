@@ -23,3 +23,6 @@ extern ProgressStatus g_phoneStatus;
 // thread: a client that read something of the phone knows by it whether the
 // link is still the one it read it on.
 extern std::atomic<uint32_t> g_nLinkChanges;
+// Counts the call ends posted to the frame, in posting order: a call end
+// still queued when a new dial starts belongs to the call before it.
+extern std::atomic<uint32_t> g_nCallEndsPosted;

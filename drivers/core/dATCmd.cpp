@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "driverapi/PhoneProfile.h"
+#include "drivers/core/FinalResult.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dRegKey.h"
@@ -25,8 +26,6 @@ const char* const kAtCommandTable[AT_COMMAND_COUNT] = {
 
 namespace {
 
-// Set when the phone refused PDU mode; kept while the library is loaded.
-std::atomic<bool> g_textMode{false};
 // The first "AT" goes out byte by byte until an IrCOMM, IrDA or plain
 // Bluetooth link has been seen (only the Tactel stack needs it).
 std::atomic<bool> g_splitWakeUp{true};
@@ -44,19 +43,22 @@ bool Equals(const char* line, size_t length, const char* word) {
   return std::strlen(word) == length && std::memcmp(line, word, length) == 0;
 }
 
-bool StartsWith(const char* line, size_t length, const char* word) {
-  size_t n = std::strlen(word);
-  return length >= n && std::memcmp(line, word, n) == 0;
+CallEnd CallEndOf(FinalKind kind) {
+  switch (kind) {
+    case FinalKind::NoCarrier: return CALL_END_NO_CARRIER;
+    case FinalKind::Error: return CALL_END_ERROR;
+    case FinalKind::NoDialtone: return CALL_END_NO_DIALTONE;
+    case FinalKind::Busy: return CALL_END_BUSY;
+    case FinalKind::NoAnswer: return CALL_END_NO_ANSWER;
+    case FinalKind::CmeError:
+    case FinalKind::CmsError: return CALL_END_PHONE_ERROR;
+    default: return CALL_END_NONE;
+  }
 }
 
 }  // namespace
 
-bool dATCmd::textModeForced() { return g_textMode.load(); }
-
-void dATCmd::resetProcessState() {
-  g_textMode = false;
-  g_splitWakeUp = true;
-}
+void dATCmd::resetProcessState() { g_splitWakeUp = true; }
 
 dATCmd::dATCmd(PhoneProfile* profile) : dCmdEngine(profile) {
   if (profile_ && !profile_->StatusValid) profile_->Ucs2Supported = 0;
@@ -83,7 +85,7 @@ void dATCmd::onLinkLost() {
     if (callState_ != 0) {
       callState_ = 0;
       callCommand_ = -1;
-      callEvent(0);
+      callEvent(0, CALL_END_NONE);
     }
   }
   raiseQueuedEvents();
@@ -170,11 +172,13 @@ void dATCmd::raiseQueuedEvents() {
   }
 }
 
-void dATCmd::callEvent(int connected) {
+void dATCmd::callEvent(int connected, CallEnd why, int phoneError) {
   DriverEvent e{};
   e.code = EV_CALL_STATE;
   e.flags = EVF_UNSOLICITED | EVF_DATA;
   e.data = static_cast<uintptr_t>(connected);
+  e.counter = why;
+  e.total = phoneError;
   queueEvent(e);
 }
 
@@ -190,50 +194,54 @@ void dATCmd::onLine(char* line, size_t length) {
   ++activity_;
   dDriverLogAppend(line, length);
   bool handled = false;
-  bool skipFinals = false;
+  const FinalResult final = ClassifyFinal(std::string_view(line, length));
 
   if (Equals(line, length, "RING")) handled = true;
 
-  if (!handled && (callCommand_ == 33 || callCommand_ == 34) && callState_ != 0) {
-    bool ended = Equals(line, length, "BUSY") || Equals(line, length, "NO CARRIER");
-    if (ended) {
+  if (!handled && callState_ != 0 && final.kind != FinalKind::None) {
+    const bool dialling = callCommand_ == CMD_DIAL && callState_ == 1 && !discardFinals_;
+    const bool callEnds = final.kind == FinalKind::NoCarrier || final.kind == FinalKind::Busy ||
+                          final.kind == FinalKind::NoAnswer || final.kind == FinalKind::NoDialtone;
+    if (dialling && dialWaits_) {
+      // The dial's own answer, while the dial waits: OK when the phone
+      // placed the call, else why it did not.
+      final_ = true;
+      phoneError_ = final.code;
+      if (final.kind == FinalKind::Ok) {
+        result_ = RES_OK;
+        callState_ = 2;
+        callEvent(1, CALL_END_NONE);
+      } else {
+        result_ = RES_ERROR;
+        callEnd_ = CallEndOf(final.kind);
+        callState_ = 0;
+        callCommand_ = -1;
+      }
+      handled = true;
+    } else if (dialling && !waiting_ && final.kind == FinalKind::Ok) {
+      // The dial's answer of a phone that kept the line: connected.
+      callState_ = 2;
+      callEvent(1, CALL_END_NONE);
+      handled = true;
+    } else if (callEnds || (dialling && !waiting_)) {
+      // The call ended or the dial's late answer refused it: the other end
+      // hung up, was busy or did not answer, or the network would not.
       callState_ = 0;
       callCommand_ = -1;
-      callEvent(0);
+      callEvent(0, CallEndOf(final.kind), final.code);
       handled = true;
-    } else if (callState_ == 1 && (Equals(line, length, "OK") || Equals(line, length, "0"))) {
-      callState_ = 2;
-      callEvent(1);
-      handled = true;
-    } else if (length == 10) {
-      skipFinals = true;  // some other ten-letter call progress word
     }
   }
 
-  if (!handled && !skipFinals) {
+  if (!handled) {
     if (Equals(line, length, ">")) {
       promptSeen_ = true;
       dTrace(0, u"Response from Phone: \">\"\n");
       handled = true;
-    } else if (Equals(line, length, "OK") || Equals(line, length, "0") || Equals(line, length, "4") ||
-               Equals(line, length, "ERROR") ||
-               (length >= 11 && (StartsWith(line, length, "+CME ERROR:") || StartsWith(line, length, "+CMS ERROR:")))) {
-      bool ok = line[0] == 'O' || line[0] == '0';
+    } else if (final.kind == FinalKind::Ok || final.kind == FinalKind::Error || final.kind == FinalKind::CmeError ||
+               final.kind == FinalKind::CmsError) {
+      const bool ok = final.kind == FinalKind::Ok;
       handled = true;
-      int phoneError = 0;
-      if (line[0] == '+') {
-        size_t i = 11;
-        while (i < length && line[i] == ' ') ++i;
-        const size_t text = i;
-        for (; i < length && line[i] >= '0' && line[i] <= '9' && phoneError < 100000; ++i)
-          phoneError = phoneError * 10 + (line[i] - '0');
-        // Verbose errors (AT+CMEE=2): a full memory is the one reason the
-        // phonebook tells apart from others.
-        constexpr char kMemoryFull[] = "memory full";
-        if (i == text && length - text == sizeof kMemoryFull - 1 &&
-            strncasecmp(line + text, kMemoryFull, sizeof kMemoryFull - 1) == 0)
-          phoneError = line[3] == 'E' ? kCmeMemoryFull : kCmsMemoryFull;
-      }
       if (!waiting_ || discardFinals_) {
         // Nobody waits for it: the late answer of a command given up, or
         // the answer of a command that does not wait. Taking it would make
@@ -268,7 +276,7 @@ void dATCmd::onLine(char* line, size_t length) {
         }
         headerSeen_ = false;
         rangeAnswer_ = false;  // only the test command's own answer is a range
-        phoneError_ = phoneError;
+        phoneError_ = final.code;
         final_ = true;
       }
     }
@@ -606,6 +614,8 @@ int dATCmd::connect(int quick) {
   }
   dropReadAhead();
   rangeRefused_ = false;
+  textMode_ = false;  // the phone behind a new link may do PDU mode
+  pduModeLost_ = false;
   lastReadMemory_ = MEM_UNKNOWN;
   for (KnownRange& range : knownRanges_) range = KnownRange{};
   connected_ = 1;
@@ -613,8 +623,7 @@ int dATCmd::connect(int quick) {
   e.code = EV_LINK_CLOSED;
   onNotify(e);
   transport_->disconnect();
-  connected_ = 0;
-  cv_.notify_all();
+  setAndWake(connected_, 0);
   return 0;
 }
 
@@ -623,13 +632,18 @@ void dATCmd::disconnect() {
   DriverEvent e{};
   e.code = EV_LINK_CLOSED;
   onNotify(e);
-  connected_ = 0;
-  cv_.notify_all();
+  setAndWake(connected_, 0);
   transport_->disconnect();
 }
 
-void dATCmd::abort() {
-  abort_ = 1;
+void dATCmd::abort() { setAndWake(abort_, 1); }
+
+void dATCmd::setAndWake(std::atomic<int>& flag, int value) {
+  // Under the wait's mutex: the change cannot fall between a waiter's check
+  // and its block, where the wake-up would be lost and the wait run to its
+  // whole silence.
+  std::lock_guard<std::mutex> lock(mutex_);
+  flag = value;
   cv_.notify_all();
 }
 
@@ -639,10 +653,15 @@ DriverResult dATCmd::execute(DriverCommand command, PhoneRequest* request) {
     std::lock_guard<std::mutex> lock(mutex_);
     phoneError_ = 0;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callEnd_ = CALL_END_NONE;
+  }
   DriverResult r = runCommand(command, request);
   if (request) {
     std::lock_guard<std::mutex> lock(mutex_);
     request->phoneError = r == RES_OK ? 0 : phoneError_;
+    request->callEnd = r == RES_OK ? CALL_END_NONE : callEnd_;
   }
   return r;
 }
@@ -741,10 +760,11 @@ bool dATCmd::init(int quick) {
   static const char kEchoOff[] = "ATE0\r";
   if (ReadDorsanDword(u"EchoOn", 0)) {
     dTrace(0, u"Echo On(ATE1)...\n");
-    if (send(kEchoOn, 5)) WaitForResponse(40);
+    // Echo is a help when reading the log; the engine reads answers either way.
+    if (send(kEchoOn, 5)) (void)WaitForResponse(40);
   } else {
     dTrace(0, u"Echo Off(ATE0)...\n");
-    if (send(kEchoOff, 5)) WaitForResponse(40);
+    if (send(kEchoOff, 5)) (void)WaitForResponse(40);
   }
 
   // Without a set level the phone is asked for numeric errors: only they
@@ -763,8 +783,18 @@ bool dATCmd::init(int quick) {
       bytesBefore = bytesIn_;
     }
     DriverResult r = sendCommand(AT_CMGF, false, "=0");
-    if (r == RES_ERROR) {
-      g_textMode = true;  // the phone does not do PDU mode
+    int phoneError = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      phoneError = phoneError_;
+    }
+    // A phone that refuses PDU mode is spoken to in text mode on this link;
+    // a SIM still busy after power-up refuses for now only.
+    constexpr int kCmsSimBusy = 314;
+    if (r == RES_ERROR && phoneError != kCmsSimBusy) {
+      textMode_ = true;
+    } else if (r == RES_ERROR) {
+      dTrace(0, u"The SIM is busy; PDU mode is not known yet\n");
     } else if (r != RES_OK) {
       noteInitFailure(r, bytesBefore);
       return false;
@@ -773,11 +803,13 @@ bool dATCmd::init(int quick) {
   selectedMemory_ = MEM_UNKNOWN;
   limitsMemory_ = MEM_UNKNOWN;
   dTrace(0, u"Set Calling line id presentation(AT_CLIP)...\n");
-  sendCommand(AT_CLIP, false, "=1");
+  // Without caller ids a call still rings; only its number is not shown.
+  (void)sendCommand(AT_CLIP, false, "=1");
   if (profile_->NewMessageIndication) {
     const char* first = profile_->PreferCnmi31 ? "=3,1" : "=2,1";
     const char* other = profile_->PreferCnmi31 ? "=2,1" : "=3,1";
-    if (sendCommand(AT_CNMI, false, first) != RES_OK) sendCommand(AT_CNMI, false, other);
+    // A phone that takes neither tells of no new message; the lists still show it.
+    if (sendCommand(AT_CNMI, false, first) != RES_OK) (void)sendCommand(AT_CNMI, false, other);
   }
   linkReady_ = true;
   return true;
@@ -891,7 +923,9 @@ void dATCmd::setCharset() {
     offeredCharsets_ = 0;
     charsetsKnown_ = false;
   }
-  sendCommand(AT_CSCS, false, "=?");
+  // A phone that lists no sets is written in GSM and the profile's set
+  // (writableCharsets).
+  (void)sendCommand(AT_CSCS, false, "=?");
   profile_->Ucs2Supported = 1;
   bool active = false;
   if (unicodePhonebook()) {

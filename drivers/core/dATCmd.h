@@ -69,6 +69,11 @@ class dATCmd : public dCmdEngine {
   void expectAnswer(int lines, size_t lineBytes);
   // A command line whose final response nobody waits for (calls).
   bool sendWithoutWait(const char* bytes, size_t length);
+  // A dial command line, waited for: RES_OK once the phone placed the call
+  // or keeps the line for it; a refusal or a call that ended before it
+  // connected gives RES_ERROR with the request's callEnd (and phoneError)
+  // saying why. A later final of the dial ends or connects the call.
+  DriverResult placeCall(const char* bytes, size_t length);
 
   // "AT" + command + argument + CR LF, then the wait (100 for +CPBR and
   // +CMGL, 50 for the others) unless noWait.
@@ -88,10 +93,10 @@ class dATCmd : public dCmdEngine {
   bool isConnected() const { return connected_.load() != 0; }
   bool linkUp() const override { return isConnected(); }
 
-  // Process-wide switches (one driver library serves one process):
-  // the phone refused PDU mode, and the split wake-up of the first "AT".
-  static bool textModeForced();
-  static void resetProcessState();  // tests
+  // The phone on this link refused PDU mode: messages go in text mode.
+  bool textModeForced() const { return textMode_.load(); }
+  // The process-wide split wake-up of the first "AT" (tests).
+  static void resetProcessState();
 
  protected:
   // What the running command's answers fill; cleared when its wait ends.
@@ -137,7 +142,7 @@ class dATCmd : public dCmdEngine {
   // Queues an event (under the lock) to be raised once the lock is released.
   void queueEvent(const DriverEvent& event, const char* text = nullptr);
   void raiseQueuedEvents();
-  void callEvent(int connected);
+  void callEvent(int connected, CallEnd why, int phoneError = 0);
 
   // Commands (caller's thread).
   DriverResult readPhonebookStatus(PhoneRequest* request);
@@ -193,6 +198,8 @@ class dATCmd : public dCmdEngine {
   bool writeBytes(const char* bytes, size_t length);  // single bytes of the wake-up
   void resynchronise();
   void setTarget(const Target& target);
+  // Sets a flag that waits look at and wakes them.
+  void setAndWake(std::atomic<int>& flag, int value);
   // Notes for the user why the link came up but the phone was not
   // initialised: what the wait that failed saw (bytes since bytesBefore).
   void noteInitFailure(DriverResult r, uint64_t bytesBefore);
@@ -210,6 +217,8 @@ class dATCmd : public dCmdEngine {
   // the answer expected at the profile's line speed, with margin.
   uint64_t answerTimeMs(int tenthsOfSilence) const;
   static constexpr int kDefaultAnswerLines = 8;
+  // How long a dial waits for the phone to refuse it (clock ms).
+  static constexpr uint64_t kDialAnswerMs = 1500;
   static constexpr int kRawAnswerLines = 256;
   static constexpr uint64_t kLineWorkMs = 150;  // the phone's own time for a line
   static constexpr size_t kCpbrLineBytes = 512;  // a +CPBR line with every field at its longest
@@ -230,6 +239,8 @@ class dATCmd : public dCmdEngine {
   int commandIndex_ = -1;
   int callCommand_ = -1;
   int callState_ = 0;  // 0 idle, 1 dialling, 2 connected
+  CallEnd callEnd_ = CALL_END_NONE;  // why the running dial failed
+  bool dialWaits_ = false;  // placeCall waits for the dial's answer
   bool final_ = true;
   bool waiting_ = false;  // a command waits for its final response
   uint64_t activity_ = 0;  // lines received
@@ -242,6 +253,8 @@ class dATCmd : public dCmdEngine {
   size_t answerLineBytes_ = 0;
   std::atomic<int> connected_{0};
   std::atomic<int> abort_{0};
+  std::atomic<bool> textMode_{false};  // set by init, for this link
+  bool pduModeLost_ = false;  // a text-mode send could not switch back to PDU mode
   bool entrySeen_ = false;
   Target target_;
   bool headerSeen_ = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driverapi/PhoneProfile.h"
+#include "drivers/core/AtAnswers.h"
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/PhonebookLine.h"
@@ -58,31 +59,14 @@ T* NewRecord() {
 
 // GSM 07.05 state word of a text-mode header; an unknown word counts as
 // "REC UNREAD".
-int ReadStateWord(dFieldScanner& s) {
-  char state[16];
-  s.getField(state, sizeof state);
-  static const char* const kStates[] = {"REC UNREAD", "REC READ", "STO UNSENT", "STO SENT"};
-  for (int i = 0; i < 4; ++i)
-    if (std::strcmp(state, kStates[i]) == 0) return i;
-  return 0;
-}
+// The rest of an answer line from the scanner's place, for the pure readers.
+std::string_view Rest(const dFieldScanner& s) { return {s.text() + s.position(), s.length() - s.position()}; }
 
-// The TPDU length of a PDU-mode +CMGR or +CMGL header, after its state:
-// the last field when it is a plain number, 0 when the header has none.
-size_t HeaderPduLength(dFieldScanner& s) {
-  size_t lastComma = s.length();
-  bool quoted = false;
-  for (size_t p = s.position(); p < s.length(); ++p) {
-    char c = s.text()[p];
-    if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) lastComma = p;
-  }
-  if (lastComma == s.length()) return 0;
-  s.seek(lastComma + 1);
-  int length = 0;
-  if (!s.getNumber(&length)) return 0;
-  s.skipBlanks();
-  return s.atEnd() && length > 0 ? static_cast<size_t>(length) : 0;
+// A read text into a record's fixed field, cut to fit and terminated.
+void CopyCut(char* field, size_t size, const std::string& text) {
+  size_t n = text.size() < size ? text.size() : size - 1;
+  std::memcpy(field, text.data(), n);
+  field[n] = 0;
 }
 
 }  // namespace
@@ -110,6 +94,14 @@ DriverResult dATCmd::runCommand(DriverCommand command, PhoneRequest* request) {
   }
   PhoneRequest none{};
   if (!request) request = &none;
+  const bool messages = command == CMD_SMS_READ || command == CMD_SMS_SEND || command == CMD_SMS_LIST;
+  if (messages && pduModeLost_ && !textModeForced()) {
+    // A text-mode send could not switch the phone back: again, or the
+    // command would be read in the wrong mode.
+    DriverResult r = sendCommand(AT_CMGF, false, "=0");
+    if (r != RES_OK) return command == CMD_SMS_SEND ? RES_SMS_FAILED : r;
+    pduModeLost_ = false;
+  }
   switch (command) {
     case CMD_PB_STATUS: return readPhonebookStatus(request);
     case CMD_PB_READ: return readPhonebookEntry(request);
@@ -365,7 +357,8 @@ DriverResult dATCmd::writePhonebookEntry(PhonebookRecord* record) {
     // Writing into the memory selected before would hit another entry.
     if (!selectMemory(record->memory, &r)) return r;
     selectedMemory_ = record->memory;
-    learnPhonebookLimits(record->memory);
+    // A phone that names no limits is written within the defaults.
+    (void)learnPhonebookLimits(record->memory);
     limitsMemory_ = record->memory;
   }
   commandEvent(EVF_MEMORY | EVF_COUNTER, record->memory, 1);
@@ -491,7 +484,9 @@ DriverResult dATCmd::getOperator(OperatorInfo* info) {
   Target t;
   t.op = info;
   setTarget(t);
-  sendCommand(AT_COPS, false, "=3,2");
+  // A phone that keeps its own format still names the operator; the read
+  // below tells.
+  (void)sendCommand(AT_COPS, false, "=3,2");
   setTarget(t);
   DriverResult r = sendCommand(AT_COPS, false, "?");
   if (r != RES_OK) return r;
@@ -499,8 +494,10 @@ DriverResult dATCmd::getOperator(OperatorInfo* info) {
   // the phone is put back to its plain form afterwards.
   if (sendCommand(AT_CREG, false, "=2") == RES_OK) {
     setTarget(t);
-    sendCommand(AT_CREG, false, "?");
-    sendCommand(AT_CREG, false, "=0");
+    // Without an answer the cell is not known; a phone left in the location
+    // form only adds it to reports the driver does not read.
+    (void)sendCommand(AT_CREG, false, "?");
+    (void)sendCommand(AT_CREG, false, "=0");
   }
   return RES_OK;
 }
@@ -571,7 +568,9 @@ DriverResult dATCmd::sendSmsText(SmsRecord* record) {
   } else {
     result = RES_SMS_FAILED;
   }
-  if (toggle) sendCommand(AT_CMGF, false, "=0");
+  // A phone left in text mode would read the next PDU command wrongly: the
+  // switch back is tried again before it.
+  if (toggle && sendCommand(AT_CMGF, false, "=0") != RES_OK) pduModeLost_ = true;
   return result;
 }
 
@@ -682,8 +681,10 @@ DriverResult dATCmd::deleteSms(SmsRecord* record) {
     return result;
   }
   if (mtStore_) {
+    // The index is the combined store's: in another store it names another message.
     setTarget(Target{});
-    sendCommand(AT_CPMS, false, "=\"MT\"");
+    DriverResult r = sendCommand(AT_CPMS, false, "=\"MT\"");
+    if (r != RES_OK) return r;
   }
   return sendCommand(AT_CMGD, false, arg);
 }
@@ -729,22 +730,52 @@ bool dATCmd::sendWithoutWait(const char* bytes, size_t length) {
   return ok;
 }
 
+DriverResult dATCmd::placeCall(const char* bytes, size_t length) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callState_ = 1;
+    callCommand_ = CMD_DIAL;
+    commandIndex_ = -1;
+    dialWaits_ = true;
+  }
+  if (!send(bytes, length)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dialWaits_ = false;
+    callState_ = 0;
+    callCommand_ = -1;
+    return RES_WRITE_FAILED;
+  }
+  // A phone refuses a dial at once; one that keeps the line until the call
+  // connects, is busy or rings out answers as the call goes on (the final
+  // then ends or connects the call as call progress).
+  std::unique_lock<std::mutex> lock(mutex_);
+  platform::Clock::WaitUntil(lock, cv_, platform::Clock::TimeoutDeadline(kDialAnswerMs),
+                             [&] { return final_ || !connected_.load() || abort_.load(); });
+  DriverResult r = RES_OK;
+  if (final_)
+    r = static_cast<DriverResult>(result_);
+  else if (!connected_.load())
+    r = RES_NOT_CONNECTED;
+  else if (abort_.load())
+    r = RES_ABORTED;
+  waiting_ = false;
+  dialWaits_ = false;
+  if (r != RES_OK && callState_ == 1) {
+    // No call came of it (refused, a dead line, given up).
+    callState_ = 0;
+    callCommand_ = -1;
+  }
+  return r;
+}
+
 DriverResult dATCmd::dial(PhonebookRecord* record) {
   if (!record) return RES_WRITE_FAILED;
   record->number[kPbNumberBytes - 1] = 0;
   if (!IsDialString(record->number, "*#pwPW,ABCD", kPbNumberBytes)) return RES_WRITE_FAILED;
   if (!connected_.load()) return RES_NOT_CONNECTED;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    callState_ = 1;
-    callCommand_ = 33;
-    commandIndex_ = -1;
-  }
   char text[kPbNumberBytes + 8];
   int n = std::snprintf(text, sizeof text, "ATD%s;\r\n", record->number);
-  if (!sendWithoutWait(text, static_cast<size_t>(n))) return RES_WRITE_FAILED;
-  platform::Clock::Sleep(2000);
-  return RES_OK;
+  return placeCall(text, static_cast<size_t>(n));
 }
 
 DriverResult dATCmd::answerCall() {
@@ -780,25 +811,19 @@ DriverResult dATCmd::hangUp() {
 
 void dATCmd::onCpbr(dFieldScanner& s) {
   if (rangeAnswer_) {
-    // (first-last),number length,name length
     rangeAnswer_ = false;
     PhonebookStatus* st = target_.status;
     if (!st) return;
-    s.accept('(');
-    int first = 0, last = 0;
-    if (!s.getNumber(&first)) return;
-    s.accept('-');
-    s.getNumber(&last);
-    s.accept(')');
-    st->first = first;
-    st->last = last;
-    int v;
-    if (s.accept(',') && s.getNumber(&v)) st->maxNumberLength = v;
-    if (s.accept(',') && s.getNumber(&v)) st->maxNameLength = v;
+    auto range = ParseCpbrRange(Rest(s));
+    if (!range) return;
+    st->first = range->first;
+    st->last = range->last;
+    if (range->maxNumberLength) st->maxNumberLength = *range->maxNumberLength;
+    if (range->maxNameLength) st->maxNameLength = *range->maxNameLength;
     st->flags |= PBS_RANGE_VALID;
     if (event_.total == -1) {
       event_.code = EV_PB_STATUS;
-      event_.total = last - first + 1;
+      event_.total = range->last - range->first + 1;
       event_.flags = EVF_TOTAL;
       queueEvent(event_);
     }
@@ -861,15 +886,11 @@ void dATCmd::onCpbs(dFieldScanner& s) {
   event_.code = EV_PB_STATUS;
   event_.memory = st->memory;
   event_.flags = EVF_MEMORY;
-  s.skipFields(',', 1);
-  int used, total;
-  bool haveCounts = s.position() > 0 && s.text()[s.position() - 1] == ',' && s.getNumber(&used) &&
-                    s.accept(',') && s.getNumber(&total);
-  if (haveCounts) {
+  if (auto counts = ParseCpbs(Rest(s))) {
     st->flags |= PBS_COUNTS_VALID;
-    st->used = used;
-    st->free = total - used;
-    event_.total = used;
+    st->used = counts->used;
+    st->free = counts->total - counts->used;
+    event_.total = counts->used;
     event_.flags |= EVF_TOTAL;
   } else {
     event_.total = -1;
@@ -887,32 +908,23 @@ void dATCmd::onCmgl(dFieldScanner& s) {
   if (!rec) return;
   if (list->tail) list->tail->next = rec; else list->head = rec;
   list->tail = rec;
-  rec->index = s.getNumber();
-  s.accept(',');
-  if (textModeForced()) {
-    messageState_ = ReadStateWord(s);
-    if (s.accept(',')) s.getField(rec->otherParty, sizeof rec->otherParty);
-    expectedPduLength_ = 0;
-  } else {
-    messageState_ = s.getNumber();
-    expectedPduLength_ = HeaderPduLength(s) * 2;
-  }
+  const MessageHeader header =
+      ParseCmgl(Rest(s), textModeForced());
+  rec->index = header.index;
+  messageState_ = header.state;
+  CopyCut(rec->otherParty, sizeof rec->otherParty, header.otherParty);
+  expectedPduLength_ = header.pduLength * 2;
   SmsStateToFlags(messageState_, *rec);
   headerSeen_ = true;
   pduPending_ = true;
 }
 
 void dATCmd::onCmgr(dFieldScanner& s) {
-  if (textModeForced()) {
-    messageState_ = ReadStateWord(s);
-    if (target_.sms && s.accept(',')) s.getField(pendingNumber_, sizeof pendingNumber_);
-    expectedPduLength_ = 0;
-  } else {
-    // <stat>,[<alpha>],<length>; phones also send <stat>,<length>,
-    // <stat>,<alpha>,,<length> and a bare <stat>.
-    messageState_ = s.getNumber();
-    expectedPduLength_ = HeaderPduLength(s) * 2;
-  }
+  const MessageHeader header =
+      ParseCmgr(Rest(s), textModeForced());
+  messageState_ = header.state;
+  if (target_.sms) CopyCut(pendingNumber_, sizeof pendingNumber_, header.otherParty);
+  expectedPduLength_ = header.pduLength * 2;
   headerSeen_ = true;
   pduPending_ = true;
 }
@@ -997,72 +1009,63 @@ void dATCmd::onPduLine(const char* line, size_t length) {
   }
 }
 
+// The status and message-service answers are read by their pure functions
+// (AtAnswers.h); here they only reach the running command's record or an event.
+
 void dATCmd::onCsca(dFieldScanner& s) {
   SmsSettingsRecord* st = target_.settings;
   if (!st) return;
-  char number[kSmscNumberBytes - 1];
-  s.getField(number, sizeof number);
-  std::memcpy(st->serviceCentre, number, sizeof number);
-  st->serviceCentre[sizeof number] = 0;
-  if (s.accept(',') && s.getNumber() == 145) MakeInternational(st->serviceCentre, sizeof st->serviceCentre);
+  if (auto number = ParseCsca(Rest(s))) CopyCut(st->serviceCentre, sizeof st->serviceCentre, *number);
 }
 
 void dATCmd::onCops(dFieldScanner& s) {
   OperatorInfo* op = target_.op;
   if (!op) return;
-  s.skipFields(',', 2);
-  if (s.position() == 0 || s.text()[s.position() - 1] != ',') return;  // no second ","
-  char code[sizeof op->code];
-  s.getField(code, sizeof code - 1);
-  size_t len = std::strlen(code);
-  // Country code, a blank, then the network code with all its digits.
-  if (len > 3) {
-    std::memmove(code + 4, code + 3, len - 3 + 1);
-    code[3] = ' ';
-  }
-  std::memcpy(op->code, code, sizeof op->code);
-  op->code[sizeof op->code - 1] = 0;
+  if (auto code = ParseCops(Rest(s))) CopyCut(op->code, sizeof op->code, *code);
 }
 
 void dATCmd::onCreg(dFieldScanner& s) {
   OperatorInfo* op = target_.op;
   if (!op) return;
-  if (s.getNumber() != 2) return;
-  s.skipFields(',', 2);
-  s.getField(op->areaCode, sizeof op->areaCode);
-  s.getField(op->cellId, sizeof op->cellId);
+  if (auto where = ParseCreg(Rest(s))) {
+    CopyCut(op->areaCode, sizeof op->areaCode, where->areaCode);
+    CopyCut(op->cellId, sizeof op->cellId, where->cellId);
+  }
 }
 
 void dATCmd::onCsq(dFieldScanner& s) {
-  if (target_.signal) *target_.signal = static_cast<float>(s.getNumber());
+  if (!target_.signal) return;
+  if (auto rssi = ParseCsq(Rest(s))) *target_.signal = static_cast<float>(*rssi);
 }
 
 void dATCmd::onCpms(dFieldScanner& s) {
   if (!target_.storeCount) return;
+  auto used = ParseCpms(Rest(s));
+  if (!used) return;
   event_.code = EV_SMS_STORE;
-  event_.total = s.getNumber();
+  event_.total = *used;
   event_.flags = EVF_TOTAL;
   queueEvent(event_);
 }
 
 void dATCmd::onCmti(dFieldScanner& s) {
-  char store[10];
-  s.getField(store, sizeof store);
+  auto message = ParseCmti(Rest(s));
+  if (!message) return;
   DriverEvent e{};
   e.code = EV_NEW_SMS;
-  e.memory = memoryCode(store);
-  e.counter = s.accept(',') ? s.getNumber() : 0;
+  e.memory = memoryCode(message->store.c_str());
+  e.counter = message->index;
   e.flags = EVF_UNSOLICITED | EVF_MEMORY | EVF_COUNTER;
   queueEvent(e);
 }
 
 void dATCmd::onClip(dFieldScanner& s) {
-  char number[40];
-  s.getField(number, sizeof number);
+  auto number = ParseClip(Rest(s));
+  if (!number) return;
   DriverEvent e{};
   e.code = EV_CALLER_ID;
   e.flags = EVF_UNSOLICITED | EVF_DATA;
   // The callback gets its own copy of the number, not a buffer the next
   // ring overwrites.
-  queueEvent(e, number);
+  queueEvent(e, number->c_str());
 }

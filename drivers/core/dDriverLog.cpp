@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "drivers/core/FinalResult.h"
 #include "drivers/core/dSerial.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DevicePath.h"
@@ -134,7 +135,6 @@ const char* const kQuotedData[] = {"+CPBW=", "+CPBR:", "+CPBF=", "+CPBF:", "+CLI
 const char* const kMessagesFollow[] = {"+CMGR:", "+CMGL:", "+CMT:", "+CDS:"};
 // Commands whose next write, after the prompt, is the message.
 const char* const kMessageWritten[] = {"+CMGS=", "+CMGW="};
-const char* const kFinalResults[] = {"OK", "ERROR", "+CME ERROR", "+CMS ERROR", "NO CARRIER"};
 
 bool HasAnyOf(const std::string& upper, const char* const* names, size_t count, bool atStart) {
   for (size_t i = 0; i < count; ++i) {
@@ -159,7 +159,10 @@ void MaskLine(std::string& line, bool* messageFollows) {
   size_t start = upper.find_first_not_of(' ');
   const std::string head = start == std::string::npos ? std::string() : upper.substr(start);
   if (*messageFollows) {
-    if (HasAnyOf(head, kFinalResults, true)) {
+    // The engine's own table tells where the messages end: a text that only
+    // begins like a result ("Okay, bis 8") is still the message.
+    if (ClassifyFinal(start == std::string::npos ? std::string_view() : std::string_view(line).substr(start)).kind !=
+        FinalKind::None) {
       *messageFollows = false;
       return;
     }

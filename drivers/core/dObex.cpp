@@ -27,12 +27,6 @@ constexpr size_t kImageTypeLength = 10;
 constexpr int kMaxEmptyRounds = 16;
 constexpr int kMaxGetRounds = 1 << 16;
 
-std::atomic<dObex*> g_current{nullptr};
-std::atomic<int32_t> g_maxPacket{kDefaultMaxPacket};
-std::atomic<bool> g_haveConnectionId{false};
-std::atomic<uint32_t> g_connectionId{0};
-std::atomic<bool> g_connectionIdModels{false};
-
 void PutU16(std::vector<uint8_t>& out, size_t at, size_t value) {
   out[at] = static_cast<uint8_t>(value >> 8);
   out[at + 1] = static_cast<uint8_t>(value);
@@ -50,8 +44,7 @@ void AppendBytesHeader(std::vector<uint8_t>& out, uint8_t id, const void* data, 
   out.insert(out.end(), p, p + size);
 }
 
-void AppendConnectionId(std::vector<uint8_t>& out) {
-  uint32_t id = g_connectionId;
+void AppendConnectionId(std::vector<uint8_t>& out, uint32_t id) {
   out.push_back(obex::kHdrConnectionId);
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(id >> shift));
 }
@@ -105,39 +98,32 @@ bool ForEachHeader(const uint8_t* bytes, size_t size, Fn fn) {
 
 }  // namespace
 
-dObex::dObex() { g_current = this; }
+dObex::dObex() : maxPacket_(kDefaultMaxPacket) {}
 
-dObex::~dObex() {
-  freeReply();
-  dObex* self = this;
-  g_current.compare_exchange_strong(self, nullptr);
-}
+dObex::~dObex() { freeReply(); }
 
-int32_t dObex::maxPacketLength() { return g_maxPacket; }
+int32_t dObex::maxPacketLength() const { return maxPacket_; }
 
-bool dObex::connectionId(uint8_t out[4]) {
-  if (!g_haveConnectionId) return false;
-  uint32_t id = g_connectionId;
+bool dObex::connectionId(uint8_t out[4]) const {
+  if (!haveConnectionId_) return false;
+  uint32_t id = connectionId_;
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(id >> (24 - 8 * i));
   return true;
 }
 
-void dObex::setConnectionIdModels(bool on) { g_connectionIdModels = on; }
+void dObex::setConnectionIdModels(bool on) { connectionIdModels_ = on; }
 
 void dObex::resetSession() {
-  g_maxPacket = kDefaultMaxPacket;
-  g_haveConnectionId = false;
-  g_connectionId = 0;
+  maxPacket_ = kDefaultMaxPacket;
+  haveConnectionId_ = false;
+  connectionId_ = 0;
+}
+
+dObex::ByteSink dObex::getByteSink() {
+  return [this](uint8_t byte) { return putByte(byte); };
 }
 
 int dObex::putByte(uint8_t byte) {
-  dObex* current = g_current;
-  return current ? current->putByteHere(byte) : 1;
-}
-
-dObex::ByteSink dObex::getByteSink() { return &dObex::putByte; }
-
-int dObex::putByteHere(uint8_t byte) {
   // Bytes nobody waits for (the rest of an AT answer, a peer's extra
   // bytes) must not overwrite the packet the caller is reading.
   if (!accepting_) return 0;
@@ -217,16 +203,16 @@ void dObex::setReply(const std::vector<uint8_t>& bytes, uint8_t** reply, int32_t
 }
 
 void dObex::appendAddressHeaders(std::vector<uint8_t>& packet, bool objectPut) const {
-  if (g_connectionIdModels) {
+  if (connectionIdModels_) {
     if (objectPut)
       AppendBytesHeader(packet, obex::kHdrType, kImageType, kImageTypeLength);
-    else if (g_haveConnectionId)
-      AppendConnectionId(packet);
+    else if (haveConnectionId_)
+      AppendConnectionId(packet, connectionId_);
     return;
   }
   // The peer's own connection id goes first, as OBEX asks; phones that gave
   // none are addressed by the IrMC Who header.
-  if (g_haveConnectionId) AppendConnectionId(packet);
+  if (haveConnectionId_) AppendConnectionId(packet, connectionId_);
   if (irmc_) AppendBytesHeader(packet, obex::kHdrWho, kIrmcTarget, kIrmcTargetLength);
 }
 
@@ -236,7 +222,7 @@ int dObex::connect(int irmc) {
   if (!enter_ || !enter_()) return 0;
   receivePosition_ = 0;
   // An id from an earlier session must not address this one.
-  g_haveConnectionId = false;
+  haveConnectionId_ = false;
   std::vector<uint8_t> packet = {obex::kConnect, 0, 0, obex::kVersion, 0x00};
   AppendU16(packet, kReceiveBufferSize);
   if (irmc) AppendBytesHeader(packet, obex::kHdrTarget, kIrmcTarget, kIrmcTargetLength);
@@ -246,13 +232,13 @@ int dObex::connect(int irmc) {
   if (response.code != obex::kSuccess && response.code != obex::kContinue) return 0;
   if (response.length < 7) return 0;
   int32_t peerMax = (receive_[5] << 8) | receive_[6];
-  g_maxPacket = std::max(peerMax, obex::kMinPacket);
+  maxPacket_ = std::max(peerMax, obex::kMinPacket);
   bool wellFormed = ForEachHeader(receive_ + 7, static_cast<size_t>(response.length) - 7,
-                                  [](uint8_t id, const uint8_t* value, size_t) {
+                                  [this](uint8_t id, const uint8_t* value, size_t) {
                                     if (id != obex::kHdrConnectionId) return;
-                                    g_connectionId = (static_cast<uint32_t>(value[0]) << 24) | (value[1] << 16) |
+                                    connectionId_ = (static_cast<uint32_t>(value[0]) << 24) | (value[1] << 16) |
                                                      (value[2] << 8) | value[3];
-                                    g_haveConnectionId = true;
+                                    haveConnectionId_ = true;
                                   });
   return wellFormed && response.code == obex::kSuccess ? 1 : 0;
 }
@@ -284,7 +270,7 @@ int dObex::get(const char16_t* name, uint8_t** reply, int32_t* length) {
   // connection id, as IrOBEX asks (a phone may take a repeated Name for a
   // new request and start the object over).
   std::vector<uint8_t> followUp = {obex::kGetFinal, 0, 0};
-  if (g_haveConnectionId) AppendConnectionId(followUp);
+  if (haveConnectionId_) AppendConnectionId(followUp, connectionId_);
   PutU16(followUp, 1, followUp.size());
 
   splitter_.Reset();
@@ -394,7 +380,7 @@ int dObex::put(const char16_t* name, const uint8_t* data, int32_t length, uint8_
 
   // Phones addressed by connection id end an object upload with an empty
   // End-of-Body packet of its own.
-  const bool separateEnd = g_connectionIdModels && objectPut;
+  const bool separateEnd = connectionIdModels_ && objectPut;
   int32_t sentBytes = 0;
   for (int number = 1;; ++number) {
     if (cancel_) {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -47,11 +48,12 @@ class dObexOwner {
 
 class dObex {
  public:
-  using EnterFunction = bool (*)();
-  using LeaveFunction = void (*)();
-  using SendFunction = bool (*)(const uint8_t* bytes, int32_t length);
-  using VCardCallback = int (*)(const char* card);
-  using ByteSink = int (*)(uint8_t byte);
+  // The engine's functions, bound to it: each link's client reaches its own.
+  using EnterFunction = std::function<bool()>;
+  using LeaveFunction = std::function<void()>;
+  using SendFunction = std::function<bool(const uint8_t* bytes, int32_t length)>;
+  using VCardCallback = std::function<int(const char* card)>;
+  using ByteSink = std::function<int(uint8_t byte)>;
 
   // What the client advertises, and so the largest packet it stores.
   static constexpr int32_t kReceiveBufferSize = 8192;
@@ -96,17 +98,17 @@ class dObex {
   // A request waits out the pause after a failed send.
   bool pausing() const { return pausing_.load(); }
 
-  // Process-wide, as the phones are: the peer's maximum packet, its
-  // connection id, and whether the model is addressed by connection id
-  // (models 140 and 141) instead of the Who header.
-  static int32_t maxPacketLength();
-  static bool connectionId(uint8_t out[4]);
-  static void setConnectionIdModels(bool on);
-  static void resetSession();  // forget packet length and connection id
+  // Of this link: the peer's maximum packet, its connection id, and whether
+  // the model is addressed by connection id (models 140 and 141) instead of
+  // the Who header.
+  int32_t maxPacketLength() const;
+  bool connectionId(uint8_t out[4]) const;
+  void setConnectionIdModels(bool on);
+  void resetSession();  // forget packet length and connection id
 
-  // The byte input of the process's newest client; 1 when the byte
-  // completed a response packet (also when there is no client).
-  static int putByte(uint8_t byte);
+  // The byte input (reader thread); 1 when the byte completed a response
+  // packet.
+  int putByte(uint8_t byte);
 
  private:
   struct Response {
@@ -114,7 +116,6 @@ class dObex {
     int32_t length = 0;
     bool malformed = false;
   };
-  int putByteHere(uint8_t byte);
   // Sends one packet; false when it could not be sent or the answer was
   // not a well-formed packet. The answer is in receive_.
   bool exchange(const std::vector<uint8_t>& packet, Response* response);
@@ -134,10 +135,14 @@ class dObex {
   dObexOwner* owner_ = nullptr;
   uint8_t* reply_ = nullptr;
   int32_t replyLength_ = 0;
-  EnterFunction enter_ = nullptr;
-  LeaveFunction leave_ = nullptr;
-  VCardCallback vcardCallback_ = nullptr;
-  SendFunction send_ = nullptr;
+  EnterFunction enter_;
+  LeaveFunction leave_;
+  VCardCallback vcardCallback_;
+  SendFunction send_;
+  std::atomic<int32_t> maxPacket_;
+  std::atomic<bool> haveConnectionId_{false};
+  std::atomic<uint32_t> connectionId_{0};
+  std::atomic<bool> connectionIdModels_{false};
   uint8_t receive_[kReceiveBufferSize] = {};
   int32_t mode_ = OBEX_MODE_GET;
   int32_t packetLength_ = 0;

@@ -6,7 +6,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Text.h"
 
-int g_dTraceLevel = 1;
+std::atomic<int> g_dTraceLevel{1};
 
 void dTrace(int level, const char16_t* format, ...) {
   if (level > g_dTraceLevel || !format) return;

@@ -2,6 +2,9 @@
 // Level-gated diagnostic trace to the debug output. Format conversions: %d
 // and %x take an int, %f a double, %s an 8-bit string (widened); any other
 // character after "%" is copied as it is.
-extern int g_dTraceLevel;  // fixed at 1
+#include <atomic>
+
+// Fixed at 1; read by the reader threads of every link.
+extern std::atomic<int> g_dTraceLevel;
 
 void dTrace(int level, const char16_t* format, ...);

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The client's functions are plain pointers: they reach the engine here.
-std::atomic<dATCmdT39*> g_engine{nullptr};
-
 constexpr char kConnect[] = "CONNECT";
 constexpr size_t kConnectLength = 7;
 constexpr char kLuidFolder[] = "telecom/pb/luid/";
@@ -52,39 +49,20 @@ void FreeRecordsAfter(PhonebookList& list, PhonebookRecord* keptTail) {
 
 dATCmdT39::dATCmdT39(PhoneProfile* profile) : dATCmd(profile) {
   connectionIdModels_ = profile_ && (profile_->ProfileID == 140 || profile_->ProfileID == 141);
-  dObex::setConnectionIdModels(connectionIdModels_);
+  obex_.setConnectionIdModels(connectionIdModels_);
   obex_.setOwner(this);
-  obex_.setSendFunction(&SendPacket);
-  obex_.setEnterFunction(&EnterObexMode);
-  obex_.setLeaveFunction(&LeaveObexMode);
-  obex_.setVCardCallback(&OnCard);
+  // Bound to this engine: the client of each link reaches its own.
+  obex_.setSendFunction([this](const uint8_t* bytes, int32_t length) { return sendPacket(bytes, length); });
+  obex_.setEnterFunction([this] { return enterObexMode(); });
+  obex_.setLeaveFunction([this] { obexMode_ = 0; });
+  obex_.setVCardCallback([this](const char* card) {
+    onCard(card);
+    return 1;
+  });
   byteSink_ = obex_.getByteSink();
-  g_engine = this;
 }
 
-dATCmdT39::~dATCmdT39() {
-  dATCmdT39* self = this;
-  g_engine.compare_exchange_strong(self, nullptr);
-}
-
-bool dATCmdT39::SendPacket(const uint8_t* bytes, int32_t length) {
-  dATCmdT39* engine = g_engine;
-  return engine && engine->sendPacket(bytes, length);
-}
-
-bool dATCmdT39::EnterObexMode() {
-  dATCmdT39* engine = g_engine;
-  return engine && engine->enterObexMode();
-}
-
-void dATCmdT39::LeaveObexMode() {
-  if (dATCmdT39* engine = g_engine) engine->obexMode_ = 0;
-}
-
-int dATCmdT39::OnCard(const char* card) {
-  if (dATCmdT39* engine = g_engine) engine->onCard(card);
-  return 1;
-}
+dATCmdT39::~dATCmdT39() = default;
 
 void dATCmdT39::setObexTarget(PhonebookList* list) { cardTarget_ = list; }
 
@@ -97,7 +75,9 @@ bool dATCmdT39::init(int quick) {
   if (!dATCmd::init(quick)) return false;
   if (!quick && !smsServiceSet_) {
     static const char kCgsms[] = "AT+CGSMS=3\r\n";
-    if (send(kCgsms, sizeof kCgsms - 1)) WaitForResponse(20);
+    // Messages over the circuit-switched service first; a phone without
+    // the choice keeps its own.
+    if (send(kCgsms, sizeof kCgsms - 1)) (void)WaitForResponse(20);
     smsServiceSet_ = 1;
   }
   return true;
@@ -477,29 +457,27 @@ DriverResult dATCmdT39::dialVendor(PhoneRequest* request) {
     return RES_WRITE_FAILED;
   if (!connected_.load()) return RES_NOT_CONNECTED;
   if (keypad) return keypadDial(request);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    callState_ = 1;
-    callCommand_ = CMD_DIAL;
-    commandIndex_ = -1;
-  }
   char text[kPbNumberBytes + 16];
   int n = std::snprintf(text, sizeof text, "AT*EVD=\"%s\"\r\n", record->number);
-  return sendWithoutWait(text, static_cast<size_t>(n)) ? RES_OK : RES_WRITE_FAILED;
+  return placeCall(text, static_cast<size_t>(n));
 }
 
 // Bluetooth headsets' phones dial from the keypad: unlock it, clear the
 // display, type the number and send it.
 DriverResult dATCmdT39::keypadDial(PhoneRequest* request) {
   const char* number = request->phonebookRecord->number;
-  sendCommand(AT_CLCK, false, "=\"CS\",0");
-  sendCommand(AT_CKPD, false, "=\"C\"");
+  // A keypad that was not locked may refuse the unlock; the keys tell.
+  (void)sendCommand(AT_CLCK, false, "=\"CS\",0");
+  // Digits left on the display would join the number.
+  DriverResult cleared = sendCommand(AT_CKPD, false, "=\"C\"");
+  if (cleared != RES_OK) return cleared;
   platform::Clock::Sleep(500);
   char arg[kPbNumberBytes + 16];
   DriverResult result;
   if (number[0] == '+') {
     // Key 0 held for 1.5 s types "+".
-    sendCommand(AT_CKPD, false, "=\"0\",15");
+    DriverResult plus = sendCommand(AT_CKPD, false, "=\"0\",15");
+    if (plus != RES_OK) return plus;  // without its "+" the number calls someone else
     platform::Clock::Sleep(2000);
     std::snprintf(arg, sizeof arg, "=\"%sS\"", number + 1);
     result = sendCommand(AT_CKPD, false, arg);

@@ -36,12 +36,6 @@ class dATCmdT39 : public dATCmd, public dObexOwner {
   bool connectionIdModels() const { return connectionIdModels_; }
 
  private:
-  // The OBEX client's functions (it takes plain function pointers).
-  static bool SendPacket(const uint8_t* bytes, int32_t length);
-  static bool EnterObexMode();
-  static void LeaveObexMode();
-  static int OnCard(const char* card);
-
   bool sendPacket(const uint8_t* bytes, int32_t length);
   bool enterObexMode();
   void onCard(const char* card);
@@ -67,7 +61,7 @@ class dATCmdT39 : public dATCmd, public dObexOwner {
   void dropObexSession();
 
   dObex obex_;
-  dObex::ByteSink byteSink_ = nullptr;
+  dObex::ByteSink byteSink_;
   std::atomic<int32_t> obexMode_{0};
   int32_t cardCounter_ = 0;
   int32_t irmcSessionOpen_ = 0;

@@ -13,6 +13,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/core/DynamicLibrary.h"
 #include "platform/core/FileIO.h"
 
 namespace fs = std::filesystem;
@@ -333,6 +334,7 @@ bool CreateDeviceFolders(WStringView deviceFolder) {
 
 std::string ShippedDataDir() {
   if (const char* d = std::getenv("KALUMO_DATA_DIR"); d && *d) return d;
+  if (std::string installed = InstalledDir("../share/kalumo"); !installed.empty()) return installed;
   std::error_code ec;
 #ifdef KALUMO_BUILD_DATA_DIR
   if (fs::is_directory(KALUMO_BUILD_DATA_DIR, ec)) return KALUMO_BUILD_DATA_DIR;

@@ -58,8 +58,17 @@ void DynamicLibrary::Close() {
 
 void* DynamicLibrary::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
+std::string InstalledDir(const char* relative) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  std::filesystem::path dir = (exe.parent_path() / relative).lexically_normal();
+  return std::filesystem::is_directory(dir, ec) ? dir.string() : std::string();
+}
+
 std::string ModuleDir() {
   if (const char* d = std::getenv("KALUMO_MODULE_DIR"); d && *d) return d;
+  if (std::string installed = InstalledDir("../lib/kalumo"); !installed.empty()) return installed;
   std::error_code ec;
 #ifdef KALUMO_BUILD_MODULE_DIR
   if (std::filesystem::is_directory(KALUMO_BUILD_MODULE_DIR, ec)) return KALUMO_BUILD_MODULE_DIR;

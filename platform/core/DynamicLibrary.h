@@ -31,9 +31,14 @@ class DynamicLibrary {
   std::string error_;
 };
 
-// The folder of the run-time libraries: $KALUMO_MODULE_DIR, else the folder
-// the build or the installation placed them in.
+// The folder of the run-time libraries: $KALUMO_MODULE_DIR, else the
+// installed program's own (<prefix>/lib/kalumo beside <prefix>/bin), else the
+// folder the build or the configured installation placed them in.
 std::string ModuleDir();
+// The folder at relative (for example "../lib/kalumo") from the running
+// executable's own folder when it exists, else empty: an installed program
+// finds its parts under whatever prefix it was installed to.
+std::string InstalledDir(const char* relative);
 // ModuleDir() + "/" + name + ".so".
 std::string ModulePath(const std::string& name);
 

@@ -70,7 +70,7 @@ class IrmcSync : public PhoneInterfaceFixture, public ::testing::WithParamInterf
     profile.IrmcViaDriver = GetParam() == Variant::Driver ? 1 : 0;
     if (GetParam() == Variant::Driver) {
       link = std::make_unique<ObexSerialLink>(session);
-      ASSERT_TRUE(link->Open(sim->SlavePath()));
+      ASSERT_TRUE(link->Open(sim->LinkPath()));
       fakedriver::g_script.obexSession = reinterpret_cast<intptr_t>(&session);
     } else {
       int fds[2];

@@ -32,8 +32,8 @@ inline std::unique_ptr<phonesim::PhoneSim> StartExamplePhone() {
 // file of the data file baseName (a device path without extension) for a
 // cable link to the phone, as the model (the generic AT model by default).
 // False (with the test failed) when it could not.
-// port: the device to name in the settings, when not the phone's pty (a
-// link that survives link drops); adjust changes the settings before they
+// port: the device to name in the settings, when not the phone's own link
+// (which survives link drops and leads to no other phone); adjust changes the settings before they
 // are written.
 inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStringView baseName, int model = 201,
                                   const std::string& port = {},
@@ -46,9 +46,9 @@ inline bool WriteSettingsForPhone(const phonesim::PhoneSim& sim, platform::WStri
   settings.ProfileID = model;
   settings.ConnectionType = CONNECTION_CABLE;
   settings.BaudIndex = 6;
-  const std::string device = port.empty() ? sim.SlavePath() : port;
+  const std::string device = port.empty() ? sim.LinkPath() : port;
   if (device.size() >= 16) {
-    ADD_FAILURE() << "pty path too long for the port field: " << device;
+    ADD_FAILURE() << "link path too long for the port field: " << device;
     return false;
   }
   platform::CopyText(settings.PortName, 16, platform::Utf8ToUtf16(device));

@@ -15,10 +15,17 @@
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  std::string tmpl = (fs::temp_directory_path() / "kalumo-test-XXXXXX").string();
+  // Short, so that a simulated phone's link in it ("<home>/a") fits a
+  // settings file's port field of 15 characters.
+  std::string tmpl = (fs::temp_directory_path() / "kXXXXXX").string();
+  if (tmpl.size() + 2 > 15) tmpl = "/tmp/kXXXXXX";
   char* dir = mkdtemp(tmpl.data());
   if (!dir) return 2;
   setenv("KALUMO_HOME", dir, 1);
+  // Every simulated phone of the process publishes its link here, and the
+  // tests name that link as the port: a pty number freed by a link drop may
+  // go to another test's phone, the test's own link never does.
+  setenv("KALUMO_PHONESIM_LINKS", dir, 1);
   // Headless defaults, whatever the caller's environment says otherwise.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("KALUMO_AUDIO", "null", 0);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -16,6 +18,21 @@ namespace phonesim {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// Makes a link to slave under a free one-letter name in folder: port
+// fields are short. Empty (with *error) when none could be made.
+std::string MakeOwnLink(const std::string& folder, const std::string& slave, std::string* error) {
+  for (char c : std::string_view("abcdefghijklmnopqrstuvwxyz0123456789")) {
+    std::string path = folder + "/" + c;
+    if (::symlink(slave.c_str(), path.c_str()) == 0) return path;
+    if (errno != EEXIST) {
+      if (error) *error = path + ": " + std::strerror(errno);
+      return {};
+    }
+  }
+  if (error) *error = folder + ": no free link name";
+  return {};
+}
 
 struct Pending {
   Output out;
@@ -52,7 +69,17 @@ bool PhoneSim::Start(std::string* error) {
   }
   link_ = std::make_unique<PtyLink>();
   if (!link_->Open(error)) return false;
-  if (!options_.linkPath.empty() && !link_->PointLink(options_.linkPath, error)) {
+  linkPath_ = options_.linkPath;
+  ownLink_ = false;
+  const char* folder = std::getenv("KALUMO_PHONESIM_LINKS");
+  if (linkPath_.empty() && folder && *folder) {
+    linkPath_ = MakeOwnLink(folder, link_->SlavePath(), error);
+    if (linkPath_.empty()) {
+      link_->Close();
+      return false;
+    }
+    ownLink_ = true;
+  } else if (!linkPath_.empty() && !link_->PointLink(linkPath_, error)) {
     link_->Close();
     return false;
   }
@@ -76,6 +103,9 @@ void PhoneSim::Stop() {
   thread_.join();
   std::lock_guard<std::mutex> lock(mutex_);
   link_.reset();
+  if (ownLink_) ::unlink(linkPath_.c_str());
+  ownLink_ = false;
+  linkPath_.clear();
   linkUp_ = false;
   ::close(wakeFd_);
   wakeFd_ = -1;
@@ -91,6 +121,11 @@ bool PhoneSim::Running() const {
 std::string PhoneSim::SlavePath() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return slavePath_;
+}
+
+std::string PhoneSim::LinkPath() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return linkPath_.empty() ? slavePath_ : linkPath_;
 }
 
 int PhoneSim::ClientCloses() const {
@@ -277,7 +312,7 @@ void PhoneSim::Serve() {
     if (!link_->IsOpen() && linkUpAt && now >= *linkUpAt) {
       linkUpAt.reset();
       if (link_->Open(&linkError)) {
-        if (!options_.linkPath.empty()) link_->PointLink(options_.linkPath, &linkError);
+        if (!linkPath_.empty()) link_->PointLink(linkPath_, &linkError);
         std::lock_guard<std::mutex> lock(mutex_);
         slavePath_ = link_->SlavePath();
         linkUp_ = true;

@@ -31,7 +31,12 @@ class PtyLink;
 
 struct PhoneSimOptions {
   int baud = 0;          // pace output at this rate, 8N1 (10 bits a byte); 0: no pacing
-  std::string linkPath = {};  // when set, a symbolic link to the slave (kept across link drops)
+  // When set, a symbolic link to the slave (kept across link drops). When
+  // empty and the environment's KALUMO_PHONESIM_LINKS names a folder, the
+  // phone makes a link of its own there and removes it at Stop: a test's
+  // program that keeps the link after a drop reaches this phone again,
+  // never the next pty to get the freed number.
+  std::string linkPath = {};
   DialAnswer dialAnswer = DialAnswer::AtOnce;
 };
 
@@ -57,6 +62,9 @@ class PhoneSim {
   // The slave device ("/dev/pts/N"); a new pty after each link drop (the
   // kernel may give it the old number once no client holds that one).
   std::string SlavePath() const;
+  // What a client should open: the link to the slave when the phone has
+  // one, else SlavePath().
+  std::string LinkPath() const;
   int LinkDrops() const;
   // Closes of the line by a client that the phone has noticed (and after
   // which it dropped what that client left unread).
@@ -126,6 +134,8 @@ class PhoneSim {
   Transcript transcript_;
   std::unique_ptr<PtyLink> link_;  // used by the serve thread alone while it runs
   std::string slavePath_;
+  std::string linkPath_;  // the link in use, empty when none
+  bool ownLink_ = false;  // linkPath_ made by Start, removed by Stop
   std::thread thread_;
   std::atomic<bool> stop_{false};
   int wakeFd_ = -1;

@@ -13,6 +13,7 @@ namespace {
 const uint8_t* g_data;
 size_t g_size;
 size_t g_at;
+dObex* g_client;
 
 // Each answer takes a length byte from the input, then that many bytes.
 bool Send(const uint8_t*, int32_t) {
@@ -21,7 +22,7 @@ bool Send(const uint8_t*, int32_t) {
   n = n * 32 + 3;
   bool complete = false;
   for (size_t i = 0; i < n && g_at < g_size; ++i)
-    if (dObex::putByte(g_data[g_at++])) complete = true;
+    if (g_client->putByte(g_data[g_at++])) complete = true;
   return complete;
 }
 bool Enter() { return true; }
@@ -44,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_data = data;
   g_size = size;
   g_at = 0;
-  dObex::resetSession();
   dObex client;
+  g_client = &client;
   client.setSendFunction(&Send);
   client.setEnterFunction(&Enter);
   client.setLeaveFunction(&Leave);

@@ -28,7 +28,7 @@ class FuzzEngine : public dATCmdSiemens {
       waiting_ = false;
       result = final_ ? static_cast<DriverResult>(result_) : RES_TIMEOUT;
     }
-    finishObjectRead(result, logo);
+    (void)finishObjectRead(result, logo);  // the fuzzer looks at the record only
   }
 };
 

@@ -81,8 +81,9 @@ class Frame : public ui::Window {
       if (line) line->OnCallConnected();
       return 0;
     });
-    MapMessage(WM_PHONE_CALL_ENDED, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-      if (line) line->OnCallEnded();
+    // As the dialer window: the end's reason travels with it.
+    MapMessage(WM_PHONE_CALL_ENDED, [this](ui::WPARAM why, ui::LPARAM phoneError) -> ui::LRESULT {
+      if (line) line->OnCallEnded(static_cast<int32_t>(why), static_cast<int32_t>(phoneError));
       return 0;
     });
   }
@@ -95,6 +96,7 @@ struct Host : CDialerLine::Host {
   void StartRingTone() override { ringing = true; }
   void StopRingTone() override { ringing = false; }
   void TalkTimer(bool running) override { talkTimer = running; }
+  void TellCallNotMade(const WString& text) override { told = text; }
   bool ConfirmIncomingCall(const WString&, const WString& number) override {
     asked = number;
     ++questions;
@@ -106,6 +108,7 @@ struct Host : CDialerLine::Host {
   bool ringing = false;
   bool talkTimer = false;
   WString asked;
+  WString told;  // why the last call was not made
   int questions = 0;
   std::function<void()> whileAsking;  // the question is open
 };
@@ -209,7 +212,8 @@ TEST_F(DialerLineE2E, CallStateTable) {
   const Case cases[] = {
       {"outgoing answered", dial, DS_CALLING, [](DialerLineE2E& t) { t.sim->FarEndAnswers(); }, DS_TALKING_OUT, {},
        CALL_DIALLED, u"301234", false},
-      {"outgoing busy", dial, DS_CALLING, [](DialerLineE2E& t) { t.sim->FarEndBusy(); }, DS_IDLE, {}, CALL_DIALLED,
+      // The user is told, and the number stays for another try.
+      {"outgoing busy", dial, DS_CALLING, [](DialerLineE2E& t) { t.sim->FarEndBusy(); }, DS_TYPING, {}, CALL_DIALLED,
        u"301234", false},
       {"no answer, the user ends", dial, DS_CALLING, [](DialerLineE2E& t) { t.line->OnCommand(DC_END); }, DS_IDLE,
        {"ATH"}, CALL_DIALLED, u"301234", false},
@@ -237,6 +241,10 @@ TEST_F(DialerLineE2E, CallStateTable) {
     ASSERT_TRUE(WaitState(c.end, true));
     for (const auto& command : c.commands)
       EXPECT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, command, 5000)) << command;
+    if (c.end == DS_TYPING) {
+      EXPECT_EQ(host.told, u"The call to 301234 was not made. The number is busy.");
+      EXPECT_EQ(line->GetNumber(), u"301234");
+    }
     if (c.end == DS_IDLE) {
       EXPECT_EQ(Records(), records + (c.start == DS_RINGING ? 1 : 0));
       EXPECT_TRUE(line->GetNumber().empty());

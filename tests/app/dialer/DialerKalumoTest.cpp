@@ -222,6 +222,44 @@ TEST_F(DialerKalumo, CallWithThePhoneGoneSaysSoAndKeepsTheNumber) {
   Picture("kalumo_dialer_number_kept");
 }
 
+// A dial the phone refuses is no call: the user is told why, the number
+// stays for the next try, and the call log holds the calls the network
+// tried (busy) but not those the phone never placed.
+TEST_F(DialerKalumo, ADialThePhoneRefusesSaysWhyAndLogsWhatHappened) {
+  const struct {
+    const char* answer;
+    const char16_t* said;
+    size_t dialled;  // the call log's dialled calls after it
+    const char* picture;
+  } cases[] = {
+      {"BUSY", u"The call to 301 was not made. The number is busy.", 1, "kalumo_dialer_call_busy"},
+      {"+CME ERROR: 30", u"The phone refused the call: no network service (+CME ERROR: 30).", 1,
+       "kalumo_dialer_call_refused"},
+      {"NO DIALTONE", u"The phone has no dial tone (NO DIALTONE).", 1, nullptr},
+      {"NO ANSWER", u"Nobody answered.", 2, nullptr},
+  };
+  for (int id : {DC_DIGIT_0 + 3, DC_DIGIT_0 + 0, DC_DIGIT_0 + 1}) TapKey(id);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    sim->ClearFaults();
+    phonesim::Fault refusal;
+    refusal.kind = phonesim::FaultKind::Error;
+    refusal.command = "D";
+    refusal.bytes = c.answer;
+    sim->AddFault(refusal);
+    Step box = Step::ForMessageText(c.said);
+    box.id = kTextCallNotMade;
+    if (c.picture) box.Snapshot(c.picture);
+    driver.Expect(box.Answer(ui::IDOK));
+    TapKey(DC_CALL);
+    ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+    EXPECT_EQ(line->GetState(), DS_TYPING);
+    EXPECT_EQ(line->GetNumber(), u"301");
+    EXPECT_EQ(line->CallLog().GetList(CALL_DIALLED)->size(), c.dialled);
+  }
+  Picture("kalumo_dialer_number_kept_after_refusal");
+}
+
 TEST_F(DialerKalumo, AnIncomingCallRingsIsAnsweredAndTalks) {
   Ring();
   ASSERT_TRUE(WaitState(DS_RINGING));

@@ -55,7 +55,7 @@ void RunAndClose(phonesim::PhoneSim& sim, std::string* afterClose) {
   const std::vector<std::string> env = KalumoEnvironment(home, display, dir);
   const auto bin = testsupport::BinaryDir() / "app";
   {
-    Child settings({(bin / "kalumo-phone-settings").string(), "--port", sim.SlavePath()}, env,
+    Child settings({(bin / "kalumo-phone-settings").string(), "--port", sim.LinkPath()}, env,
                    (dir / "settings.log").string());
     ASSERT_TRUE(settings.Started());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return settings.Exited(); }, std::chrono::seconds(60)));

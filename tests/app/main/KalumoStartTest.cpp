@@ -167,16 +167,18 @@ class KalumoStart : public ::testing::Test {
   // it, is answered Yes.
   void Close(Process& p) {
     const auto script = testsupport::SourceDir() / "tests/app/main/close_window.py";
+    // Counted before the close: the exit question may be up by the time the
+    // close returns.
+    const size_t seen = Boxes(p).size();
     std::string out;
     ASSERT_EQ(testsupport::RunCommand("DISPLAY=" + display_ + " /usr/bin/python3 '" + script.string() +
                                           "' Kalumo 120 2>&1",
                                       &out),
               0)
         << out;
-    size_t seen = Boxes(p).size();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return p.Exited() || Boxes(p).size() > seen; }, kBound)) << p.Output();
     if (!p.Exited()) {
-      EXPECT_EQ(Boxes(p).back().id, 65097) << p.Output();
+      EXPECT_EQ(Boxes(p)[seen].id, 65097) << p.Output();
       Keys(p, "Return");
       ASSERT_TRUE(p.WaitExit()) << p.Output();
     }
@@ -344,11 +346,13 @@ TEST_F(KalumoStart, AContactStoreThatCannotBeOpenedIsNamedWithItsReason) {
   testsupport::WriteFileBytes(home_ / "contacts.db", noise);
   auto kalumo = Start();
   const std::string named = (home_ / "contacts.db").string() + ": file is not a database.";
-  for (const char* text : {"Failure to logon to application object.  ", "System error!  "}) {
-    SCOPED_TRACE(text);
-    const size_t n = Boxes(*kalumo).size() + 1;
-    ASSERT_TRUE(WaitBox(*kalumo, n)) << kalumo->Output();
-    EXPECT_EQ(Boxes(*kalumo).back().text, text + named);
+  // Counted in order: the second box may be up by the time the first one's
+  // answer returns.
+  const char* texts[] = {"Failure to logon to application object.  ", "System error!  "};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i]);
+    ASSERT_TRUE(WaitBox(*kalumo, i + 1)) << kalumo->Output();
+    EXPECT_EQ(Boxes(*kalumo)[i].text, texts[i] + named);
     Keys(*kalumo, "Return", 1);
   }
   ASSERT_TRUE(kalumo->WaitExit()) << kalumo->Output();

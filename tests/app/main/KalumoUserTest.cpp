@@ -147,7 +147,7 @@ class Session {
     env_ = KalumoEnvironment(home_, display_, dir_);
     const auto bin = testsupport::BinaryDir() / "app";
     {
-      Child settings({(bin / "kalumo-phone-settings").string(), "--port", sim.SlavePath()}, env_,
+      Child settings({(bin / "kalumo-phone-settings").string(), "--port", sim.LinkPath()}, env_,
                      (dir_ / "settings.log").string());
       ASSERT_TRUE(settings.Started());
       ASSERT_TRUE(testsupport::WaitUntil([&] { return settings.Exited(); }, std::chrono::seconds(60)));

@@ -85,7 +85,7 @@ inline bool WriteSiemensSettings(const phonesim::PhoneSim& sim, platform::WStrin
   p.ConnectionType = CONNECTION_CABLE;
   p.BaudIndex = 6;
   p.LinkOnDemand = 0;
-  platform::CopyText(p.PortName, 16, platform::Utf8ToUtf16(sim.SlavePath()));
+  platform::CopyText(p.PortName, 16, platform::Utf8ToUtf16(sim.LinkPath()));
   return SaveSettingsFile(Host(platform::WString(base) + u".kld"), p);
 }
 

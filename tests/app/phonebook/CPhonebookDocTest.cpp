@@ -456,16 +456,16 @@ TEST_F(PhonebookDocTest, TakesRangesNameOrderAndModelFromTheProfile) {
   for (const Case& c : cases) {
     EXPECT_EQ(reg.SetDword(*key, u"NameOrder", c.nameOrder), platform::RegResult::Ok);
     doc_.OnProfileChanged();
-    EXPECT_EQ(g_nNameOrder, c.order);
+    EXPECT_EQ(g_nNameOrder.load(), c.order);
   }
   EXPECT_EQ(doc_.GetFreeLocation(MEMORY_SIM), 5);
   Fill({{MEMORY_PHONE, 1, u"a"}, {MEMORY_PHONE, 2, u"b"}});
   EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), -1);
   EXPECT_STREQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName, "LABEL");
-  EXPECT_EQ(g_bModel50x, 0);
+  EXPECT_EQ(g_bModel50x.load(), 0);
   profile.ProfileID = 501;
   doc_.OnProfileChanged();
-  EXPECT_EQ(g_bModel50x, 1);
+  EXPECT_EQ(g_bModel50x.load(), 1);
   EXPECT_STREQ(VCardFieldSettings().m_groups[CVCardFieldSettings::GROUP_ADDRESS].propertyName, "");
   g_bModel50x = 0;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "app/phonebook/CPhonebookEntry.h"
 #include "app/phonebook/CPhonebookItem.h"
 
@@ -152,6 +156,28 @@ TEST(CPhonebookEntry, MergeAndDisplayNames) {
 
   WString longName(300, u'a');
   EXPECT_EQ(JoinNames(longName, u"b", NAME_ORDER_FIRST_NAME_FIRST).size(), kJoinedNameChars);
+}
+
+// The user changes the name order on the user-interface thread while the
+// sync worker merges names in the current order (a data race on a plain
+// global, which ThreadSanitizer names).
+TEST(CPhonebookEntry, TheCurrentOrderIsReadOnTheWorkerWhileTheUserChangesIt) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    while (!done) {
+      CPhonebookEntryEx e;
+      e.SetMemory(MEMORY_PHONE);
+      e.SetFirstName(u"Ada");
+      e.SetName(u"Lovelace");
+      e.MergeNames(NAME_ORDER_CURRENT);
+      const std::u16string merged = e.GetName();
+      EXPECT_TRUE(merged == u"Ada Lovelace" || merged == u"Lovelace Ada") << platform::Utf16ToUtf8(merged);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) g_nNameOrder = i % 2 ? NAME_ORDER_NAME_FIRST : NAME_ORDER_FIRST_NAME_FIRST;
+  done = true;
+  worker.join();
+  g_nNameOrder = 0;
 }
 
 TEST(CPhonebookItem, LocationIds) {

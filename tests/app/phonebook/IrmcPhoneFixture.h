@@ -85,7 +85,7 @@ class IrmcPhoneFixture : public PhoneInterfaceFixture, public ::testing::WithPar
     profile.IrmcViaDriver = GetParam() == IrmcVariant::Driver ? 1 : 0;
     if (GetParam() == IrmcVariant::Driver) {
       link = std::make_unique<ObexSerialLink>(session);
-      ASSERT_TRUE(link->Open(sim->SlavePath()));
+      ASSERT_TRUE(link->Open(sim->LinkPath()));
       fakedriver::g_script.obexSession = reinterpret_cast<intptr_t>(&session);
     } else {
       int fds[2];

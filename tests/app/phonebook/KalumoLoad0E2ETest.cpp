@@ -462,7 +462,7 @@ TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
     ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase, 201, c.bare ? silent : std::string()));
     page = StartWith(MEMORY_PHONE, {}, u"");
     ASSERT_TRUE(page);
-    const std::string port = c.bare ? silent : sim->SlavePath();
+    const std::string port = c.bare ? silent : sim->LinkPath();
     const WString said = platform::Utf8ToUtf16("No connection\n\n" + (c.bare ? std::string() : port) + c.said);
     driver.ClearLog();
     driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {

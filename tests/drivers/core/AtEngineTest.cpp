@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "drivers/core/dRegKey.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Registry.h"
+#include "tests/drivers/core/DialRefusals.h"
 #include "tests/drivers/core/FakeTransport.h"
 #include "tests/support/ScaledTimeouts.h"
 #include "tests/support/TestSupport.h"
@@ -256,7 +258,7 @@ TEST_F(AtEngine, InitialisationTranscripts) {
     std::vector<std::string> tail(first, w.end());
     tail.erase(tail.begin() + 1, std::find(tail.begin(), tail.end(), "AT+CSCS=\"UCS2\"\r\n"));
     EXPECT_EQ(tail, c.expected);
-    EXPECT_EQ(dATCmd::textModeForced(), c.pduRefused);
+    EXPECT_EQ(engine->textModeForced(), c.pduRefused);
     EXPECT_EQ(profile.Ucs2Active, 1);
   }
 }
@@ -817,10 +819,47 @@ TEST_F(AtEngine, MessageListRetriesAndAppends) {
   EXPECT_EQ(Run(CMD_SMS_LIST, r), RES_ERROR);  // a failed list is not an empty one
 }
 
+// Text mode is the state of one link: a SIM busy after power-up is no
+// refusal of PDU mode, and a phone that refused it leaves the next link (to
+// this phone again or to another) in PDU mode when that phone takes it.
+TEST_F(AtEngine, TextModeBelongsToTheLinkWhosePhoneRefusedPduMode) {
+  SmsList list{};
+  PhoneRequest r{};
+  r.smsList = &list;
+  const struct {
+    const char* name;
+    const char* cmgf;  // the answer to AT+CMGF=0
+    bool textMode;
+  } links[] = {
+      {"SIM busy", "\r\n+CMS ERROR: 314\r\n", false},
+      {"PDU mode refused", "\r\nERROR\r\n", true},
+      {"another phone, PDU mode taken", "\r\nOK\r\n", false},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    Answer({{"AT+CMGF=0", link.cmgf}, {"AT+CMGL", "\r\nOK\r\n"}});
+    Connect();
+    EXPECT_EQ(engine->textModeForced(), link.textMode);
+    EXPECT_EQ(Run(CMD_SMS_LIST, r), RES_EMPTY);
+    EXPECT_EQ(Sent("AT+CMGL=\"ALL\""), link.textMode);
+    EXPECT_EQ(Sent("AT+CMGL=4"), !link.textMode);
+    engine->disconnect();
+  }
+  // A second engine of the process (another phone's driver) keeps its own.
+  Answer({{"AT+CMGF=0", "\r\nERROR\r\n"}});
+  Connect();
+  FakeTransport otherLine;
+  dATCmd other(&profile);
+  other.attachTransport(&otherLine);
+  ASSERT_EQ(other.connect(0), 1);
+  EXPECT_TRUE(engine->textModeForced());
+  EXPECT_FALSE(other.textModeForced());
+}
+
 TEST_F(AtEngine, TextModeListAndReadAfterPduModeIsRefused) {
   Answer({{"AT+CMGF=0", "\r\nERROR\r\n"}});
   Connect();
-  ASSERT_TRUE(dATCmd::textModeForced());
+  ASSERT_TRUE(engine->textModeForced());
   // Bodies come as hex UCS2 ("Hi"), senders in the header.
   Answer({{"AT+CMGL=\"ALL\"", "\r\n+CMGL: 1,\"REC READ\",\"+4917\",,\"24/01/05,10:00:00+04\"\r\n00480069\r\n"
                               "+CMGL: 2,\"STO UNSENT\",\"+4930\",,\r\n004F004B\r\n\r\nOK\r\n"},
@@ -936,6 +975,53 @@ TEST_F(AtEngine, DeleteReportsThePhonesAnswer) {
   Answer({});
   EXPECT_EQ(Run(CMD_SMS_DELETE, r), RES_OK);
   EXPECT_TRUE(Sent("AT+CMGD=003"));
+
+  // The list read the combined store "MT": a delete whose selection of it
+  // fails would take the index in another store's numbering.
+  SmsList list{};
+  PhoneRequest lr{};
+  lr.smsList = &list;
+  Answer({{"AT+CMGL", "\r\nOK\r\n"}});
+  EXPECT_EQ(Run(CMD_SMS_LIST, lr), RES_EMPTY);
+  Answer({{"AT+CPMS", "\r\n+CMS ERROR: 314\r\n"}});
+  phone.ClearWritten();
+  EXPECT_EQ(Run(CMD_SMS_DELETE, r), RES_ERROR);
+  EXPECT_EQ(r.phoneError, 314);
+  EXPECT_FALSE(Sent("AT+CMGD"));
+}
+
+// A text-mode send whose switch back to PDU mode fails: the next message
+// command switches again before it speaks PDU.
+TEST_F(AtEngine, AFailedSwitchBackToPduModeIsTriedBeforeTheNextMessageCommand) {
+  Connect();
+  profile.SmsTextMode = 1;
+  int pduSwitches = 0;
+  phone.responder = [&](const std::string& w) -> std::optional<std::string> {
+    if (StartsWith(w, "AT+CMGS=")) return std::string("\r\n> ");
+    if (w == "AT+CMGF=0\r\n" && ++pduSwitches == 1) return std::string("\r\nERROR\r\n");
+    if (StartsWith(w, "AT+CMGL")) return std::string("\r\nOK\r\n");
+    return std::nullopt;
+  };
+  SmsRecord msg{};
+  std::strcpy(msg.destination, "+491701234567");
+  std::memcpy(msg.text, "abc", 3);
+  msg.textLength = 3;
+  PhoneRequest r{};
+  r.message = &msg;
+  EXPECT_EQ(Run(CMD_SMS_SEND, r), RES_SMS_SENT);  // the message went
+  profile.SmsTextMode = 0;
+  phone.ClearWritten();
+  SmsList list{};
+  PhoneRequest lr{};
+  lr.smsList = &list;
+  EXPECT_EQ(Run(CMD_SMS_LIST, lr), RES_EMPTY);
+  std::vector<std::string> w = phone.Written();
+  ASSERT_GE(w.size(), 2u);
+  EXPECT_EQ(w[0], "AT+CMGF=0\r\n");
+  EXPECT_TRUE(Sent("AT+CMGL=4"));
+  phone.ClearWritten();
+  EXPECT_EQ(Run(CMD_SMS_LIST, lr), RES_EMPTY);
+  EXPECT_FALSE(Sent("AT+CMGF=0")) << "switched again once in PDU mode";
 }
 
 TEST_F(AtEngine, SendingMessages) {
@@ -989,26 +1075,31 @@ TEST_F(AtEngine, SendingMessages) {
 
 TEST_F(AtEngine, CallProgressEvents) {
   Connect();
-  Answer({{"ATD", ""}});
+  Answer({{"ATD", "\r\nOK\r\n"}});
   PhonebookRecord rec{};
   std::strcpy(rec.number, "+4917012");
   PhoneRequest r{};
   r.phonebookRecord = &rec;
+  // The phone took the dial: connected, then the far end hangs up.
   EXPECT_EQ(Run(CMD_DIAL, r), RES_OK);
   EXPECT_TRUE(Sent("ATD+4917012;\r\n"));
-  phone.Inject("\r\nOK\r\n");
-  phone.Drain();
   phone.Inject("\r\nNO CARRIER\r\n");
   phone.Drain();
   auto ev = Events(EV_CALL_STATE);
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].data, 1u);
   EXPECT_EQ(ev[1].data, 0u);
+  EXPECT_EQ(ev[1].counter, CALL_END_NO_CARRIER);
   EXPECT_EQ(ev[1].flags, EVF_UNSOLICITED | EVF_DATA);
 
-  Answer({{"ATD", "\r\nBUSY\r\n"}});
+  // Taken at once, busy later: the end says why.
   EXPECT_EQ(Run(CMD_DIAL, r), RES_OK);
-  EXPECT_EQ(Events(EV_CALL_STATE).size(), 3u);
+  phone.Inject("\r\nBUSY\r\n");
+  phone.Drain();
+  ev = Events(EV_CALL_STATE);
+  ASSERT_EQ(ev.size(), 4u);
+  EXPECT_EQ(ev[3].data, 0u);
+  EXPECT_EQ(ev[3].counter, CALL_END_BUSY);
 
   std::strcpy(rec.number, "123;+CPBW=1");
   phone.ClearWritten();
@@ -1019,6 +1110,66 @@ TEST_F(AtEngine, CallProgressEvents) {
   EXPECT_EQ(Run(CMD_HANGUP, none), RES_OK);
   EXPECT_TRUE(Sent("ATH\r\n"));
   EXPECT_TRUE(Sent("AT+CHUP\r\n"));
+}
+
+// Every final result that refuses a dial is the dial's own answer: it fails
+// with the reason, no call is left dialling, and the next command gets its
+// own answer.
+TEST_F(AtEngine, ADialThePhoneRefusesFailsWithItsReason) {
+  Connect();
+  std::vector<DialRefusal> cases(std::begin(kDialRefusals), std::end(kDialRefusals));
+  cases.push_back({"7", CALL_END_BUSY, 0});  // numeric results (ATV0)
+  PhonebookRecord rec{};
+  std::strcpy(rec.number, "301");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Answer({{"ATD", std::string("\r\n") + c.answer + "\r\n"}, {"AT+CSQ", "\r\n+CSQ: 17,99\r\n\r\nOK\r\n"}});
+    PhoneRequest r{};
+    r.phonebookRecord = &rec;
+    const size_t events = Events(EV_CALL_STATE).size();
+    EXPECT_EQ(Run(CMD_DIAL, r), RES_ERROR);
+    EXPECT_EQ(r.callEnd, c.callEnd);
+    EXPECT_EQ(r.phoneError, c.phoneError);
+    // The caller hears it from the result, not as a call that connected
+    // or ended.
+    EXPECT_EQ(Events(EV_CALL_STATE).size(), events);
+    phone.Inject("\r\nNO CARRIER\r\n");
+    phone.Drain();
+    EXPECT_EQ(Events(EV_CALL_STATE).size(), events) << "a refused dial left a call";
+    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK);
+  }
+}
+
+// A wait holds the engine's lock from its last check to its block. An abort
+// or a disconnect that signalled without that lock could fall in between,
+// and the wait would run to its whole silence: both must wait for the lock.
+TEST_F(AtEngine, AbortAndDisconnectSignalUnderTheWaitsLock) {
+  struct Exposed : dATCmd {
+    using dATCmd::dATCmd;
+    using dATCmd::mutex_;
+  };
+  FakeTransport line;
+  Exposed exposed(&profile);
+  exposed.attachTransport(&line);
+  const std::pair<const char*, std::function<void()>> signals[] = {
+      {"abort", [&] { exposed.abort(); }},
+      {"disconnect", [&] { exposed.disconnect(); }},
+  };
+  for (const auto& entry : signals) {
+    SCOPED_TRACE(entry.first);
+    const std::function<void()>& signal = entry.second;
+    std::unique_lock<std::mutex> waiter(exposed.mutex_);
+    std::atomic<bool> done{false};
+    std::thread signaller([&] {
+      signal();
+      done = true;
+    });
+    EXPECT_FALSE(testsupport::WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(300)))
+        << "signalled outside the wait's lock";
+    waiter.unlock();
+    signaller.join();
+    EXPECT_TRUE(done.load());
+  }
 }
 
 TEST_F(AtEngine, AbortFromAnotherThreadEndsTheWait) {
@@ -1102,6 +1253,8 @@ TEST_F(AtEngine, RawCommandsAreBoundedAndSingleLines) {
   EXPECT_TRUE(phone.Written().empty());
 }
 
+// Verbose errors (AT+CMEE=2) are told by their number in the standards'
+// tables, a full memory among them.
 TEST_F(AtEngine, VerboseMemoryFullIsToldApartByItsKind) {
   Connect();
   const struct {
@@ -1111,7 +1264,7 @@ TEST_F(AtEngine, VerboseMemoryFullIsToldApartByItsKind) {
       {"\r\n+CME ERROR: memory full\r\n", 20},
       {"\r\n+CMS ERROR: memory full\r\n", 322},
       {"\r\n+CME ERROR: 20\r\n", 20},
-      {"\r\n+CME ERROR: not found\r\n", 0},
+      {"\r\n+CME ERROR: not found\r\n", 22},
   };
   for (const auto& c : cases) {
     Answer({{"AT+CPBR=?", "\r\n+CPBR: (1-250),40,14\r\n\r\nOK\r\n"}, {"AT+CPBW", c.answer}});

@@ -50,8 +50,8 @@ class Dorsan02Codec : public ::testing::Test {
     sim = phonesim::PhoneSim::FromJson(state, &error);
     ASSERT_TRUE(sim) << error;
     ASSERT_TRUE(sim->Start(&error)) << error;
-    ASSERT_LT(sim->SlavePath().size(), 16u);
-    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+    ASSERT_LT(sim->LinkPath().size(), 16u);
+    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->LinkPath()));
     Reopen(log);
   }
   // A new driver on the same phone (its caches empty).
@@ -197,7 +197,8 @@ TEST_F(Dorsan02Codec, SecretsEchoedByThePhoneAreMaskedInTheLog) {
       "at^spwd=\"SC\",\"5555\",\"6666\"",
   };
   char reply[128];
-  for (const char* command : commands) driver->sendRawAT(command, reply, sizeof reply, nullptr);
+  // Only what the log kept of them is looked at.
+  for (const char* command : commands) (void)driver->sendRawAT(command, reply, sizeof reply, nullptr);
   const std::string log = EndAndReadLog();
   // The phone did echo: each masked command stands in the log as written
   // and as read back.
@@ -247,7 +248,7 @@ TEST_F(Dorsan02Codec, NamesNumbersAndTextsAreMaskedInTheLog) {
   FreeSmsList(list);
   ASSERT_EQ(Send(u"Bring the papers"), RES_SMS_SENT);
   char reply[128];
-  driver->sendRawAT("ATD+4917011122233;", reply, sizeof reply, nullptr);
+  (void)driver->sendRawAT("ATD+4917011122233;", reply, sizeof reply, nullptr);  // only the log is looked at
   const std::string log = EndAndReadLog();
   for (const std::string& data : {std::string("Walter"), std::string("4917099887766"), std::string("Hedwig"),
                                   std::string("4917055544433"), std::string("4917011122233"),

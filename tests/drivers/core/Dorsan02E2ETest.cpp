@@ -28,6 +28,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
 #include "platform/core/Text.h"
+#include "tests/drivers/core/DialRefusals.h"
 #include "tests/support/ScaledTimeouts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/CommandContext.h"
@@ -111,7 +112,7 @@ class Dorsan02 : public ::testing::Test {
                                        &error, options);
     ASSERT_TRUE(sim) << error;
     ASSERT_TRUE(sim->Start(&error)) << error;
-    std::string port = options.linkPath.empty() ? sim->SlavePath() : options.linkPath;
+    std::string port = sim->LinkPath();
     ASSERT_LT(port.size(), 16u);
     platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(port));
   }
@@ -124,7 +125,7 @@ class Dorsan02 : public ::testing::Test {
     sim = phonesim::PhoneSim::FromJson(json, &error);
     ASSERT_TRUE(sim) << error;
     ASSERT_TRUE(sim->Start(&error)) << error;
-    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+    platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->LinkPath()));
   }
   void OpenDriver() {
     driver.reset(factory(&profile));
@@ -820,6 +821,44 @@ TEST_F(Dorsan02, OperatorServiceCentreAndCalls) {
   EXPECT_EQ(sim->Call(), phonesim::CallState::Idle);
 }
 
+// A dial the phone refuses fails with the phone's reason and leaves no call;
+// a phone that keeps the line for the dial ends the call with its reason.
+TEST_F(Dorsan02, ADialThePhoneRefusesFailsWithItsReason) {
+  StartPhone();
+  OpenDriver();
+  Begin();
+  PhonebookRecord rec{};
+  std::strcpy(rec.number, "301");
+  for (const auto& c : kDialRefusals) {
+    SCOPED_TRACE(c.answer);
+    sim->ClearFaults();
+    sim->AddFault(MakeFault(FaultKind::Error, "D", 1, 0, c.answer));
+    PhoneRequest r{};
+    r.phonebookRecord = &rec;
+    EXPECT_EQ(driver->execute(CMD_DIAL, &r), RES_ERROR);
+    EXPECT_EQ(r.callEnd, c.callEnd);
+    EXPECT_EQ(r.phoneError, c.phoneError);
+    EXPECT_EQ(sim->Call(), phonesim::CallState::Idle);
+  }
+  EXPECT_EQ(CountEvents(EV_CALL_STATE), 0);
+
+  // The phone answers the dial only as the call goes on.
+  sim->ClearFaults();
+  sim->SetDialAnswer(phonesim::DialAnswer::OnConnect);
+  PhoneRequest r{};
+  r.phonebookRecord = &rec;
+  EXPECT_EQ(driver->execute(CMD_DIAL, &r), RES_OK);
+  EXPECT_EQ(sim->Call(), phonesim::CallState::Dialling);
+  sim->FarEndBusy();
+  ASSERT_TRUE(WaitForEvents(EV_CALL_STATE, 1));
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const auto& e : g_events)
+    if (e.code == EV_CALL_STATE) {
+      EXPECT_EQ(e.data, 0u);
+      EXPECT_EQ(e.counter, CALL_END_BUSY);
+    }
+}
+
 TEST_F(Dorsan02, FaultsOfThePhone) {
   testsupport::ScaledTimeouts scaled;
   StartPhone();
@@ -1068,7 +1107,7 @@ TEST_F(Dorsan02, HangUpMidAnswerEndsTheRequestAsNotConnected) {
   EXPECT_EQ(driver->isConnected(), 0);
   sim->ClearFaults();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return sim->LinkUp(); }));
-  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->SlavePath()));
+  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim->LinkPath()));
   driver.reset();
   OpenDriver();
   Begin(SESSION_PHONEBOOK);
@@ -1087,7 +1126,7 @@ TEST_F(Dorsan02, RawCommandsAndTheLog) {
   std::memset(tiny, 'x', sizeof tiny);
   EXPECT_EQ(driver->sendRawAT("AT+CGMM", tiny, 4, nullptr), RES_OK);
   EXPECT_EQ(tiny[4], 'x');
-  driver->sendRawAT("AT+CPIN=\"1234\"", reply, sizeof reply, nullptr);  // no PIN asked: ERROR
+  EXPECT_EQ(driver->sendRawAT("AT+CPIN=\"1234\"", reply, sizeof reply, nullptr), RES_ERROR);  // no PIN asked
   EXPECT_EQ(driver->sendRawAT("AT+CGMI\rATD1", reply, sizeof reply, nullptr), RES_WRITE_FAILED);
   driver->endSession();
   EXPECT_EQ(driver->control(CTL_LOGGING, 0), 1);

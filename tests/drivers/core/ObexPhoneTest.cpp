@@ -35,7 +35,7 @@ class ObexPhone : public ::testing::Test {
     ASSERT_TRUE(sim) << error;
     ASSERT_TRUE(sim->Start(&error)) << error;
     link = std::make_unique<ObexSerialLink>(client, switchCommand);
-    ASSERT_TRUE(link->Open(sim->SlavePath()));
+    ASSERT_TRUE(link->Open(sim->LinkPath()));
   }
   void TearDown() override {
     link.reset();
@@ -59,9 +59,9 @@ class ObexPhone : public ::testing::Test {
 
 TEST_F(ObexPhone, ReadsObjectsOverSeveralPacketsAndReturnsToAtMode) {
   ASSERT_EQ(client.connect(1), 1);
-  EXPECT_EQ(dObex::maxPacketLength(), 255);
+  EXPECT_EQ(client.maxPacketLength(), 255);
   uint8_t id[4];
-  EXPECT_TRUE(dObex::connectionId(id));
+  EXPECT_TRUE(client.connectionId(id));
   phonesim::PhoneState state = sim->State();
   phonesim::IrmcStore store(state);
   EXPECT_EQ(Get("telecom/devinfo.txt"), store.DeviceInfo());
@@ -128,7 +128,7 @@ TEST_F(ObexPhone, FaultsOfTheObexModeFailTheRequest) {
     sim->ClearFaults();
     if (link->Command("AT\r").find("OK") == std::string::npos) {
       link->Close();  // after a drop the phone is on a new pty
-      ASSERT_TRUE(link->Open(sim->SlavePath())) << c.what;
+      ASSERT_TRUE(link->Open(sim->LinkPath())) << c.what;
     }
     ASSERT_EQ(client.connect(1), 1) << c.what;
     sim->AddFault(c.fault);

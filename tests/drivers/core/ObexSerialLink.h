@@ -27,7 +27,7 @@ class ObexSerialLink {
     client.setEnterFunction(&Enter);
     client.setLeaveFunction(&Leave);
     client.setVCardCallback(&Card);
-    dObex::resetSession();
+    client.resetSession();
   }
   ~ObexSerialLink() {
     Close();
@@ -88,7 +88,7 @@ class ObexSerialLink {
       std::lock_guard<std::mutex> lock(mutex_);
       for (long i = 0; i < n; ++i) {
         if (obexMode_) {
-          if (dObex::putByte(buf[i])) packetDone_ = true;
+          if (client_.putByte(buf[i])) packetDone_ = true;
         } else {
           text_ += static_cast<char>(buf[i]);
           if (switching_ && text_.find("CONNECT") != std::string::npos) {

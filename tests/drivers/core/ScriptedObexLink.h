@@ -28,13 +28,13 @@ struct ScriptedObexLink {
     return link;
   }
 
-  explicit ScriptedObexLink(dObex& client) {
+  explicit ScriptedObexLink(dObex& client) : client_(&client) {
     Current() = this;
     client.setSendFunction(&Send);
     client.setEnterFunction(&Enter);
     client.setLeaveFunction(&Leave);
     client.setVCardCallback(&Card);
-    dObex::resetSession();
+    client.resetSession();
   }
   ~ScriptedObexLink() { Current() = nullptr; }
 
@@ -55,7 +55,7 @@ struct ScriptedObexLink {
     }
     bool complete = false;
     for (uint8_t b : answer)
-      if (dObex::putByte(b)) complete = true;
+      if (self->client_->putByte(b)) complete = true;
     return complete;
   }
   static bool Enter() {
@@ -67,6 +67,9 @@ struct ScriptedObexLink {
     Current()->cards.emplace_back(card);
     return 1;
   }
+
+ private:
+  dObex* client_;
 };
 
 // Bytes of a text, for building packets in tables.

@@ -1,6 +1,7 @@
 kalumo_test(driver_codec_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GsmAlphabetTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SmsPduTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/PhonebookLineTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/PhonebookLineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FinalResultTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/AtAnswersTest.cpp
   LIBS kalumo_driver_core)
 
 kalumo_test(driver_engine_test

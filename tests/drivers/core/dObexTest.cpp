@@ -26,9 +26,9 @@ class ObexClient : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::Clock::SetScale(0.001);
-    dObex::setConnectionIdModels(false);
+    client.setConnectionIdModels(false);
   }
-  void TearDown() override { dObex::setConnectionIdModels(false); }
+  void TearDown() override { client.setConnectionIdModels(false); }
 
   // Connects (IrMC target) to a peer of that maximum packet.
   void Connect(int maxPacket = 1024, const std::vector<uint8_t>& headers = {}) {
@@ -45,22 +45,39 @@ TEST_F(ObexClient, ConnectPacketsAndWhatTheResponseSets) {
   link.Answer(ConnectAnswer(0x0400));
   EXPECT_EQ(client.connect(0), 1);
   EXPECT_EQ(link.sent.back(), Bytes({0x80, 0x00, 0x07, 0x12, 0x00, 0x20, 0x00}));
-  EXPECT_EQ(dObex::maxPacketLength(), 1024);
+  EXPECT_EQ(client.maxPacketLength(), 1024);
 
   link.Answer(ConnectAnswer(0x2000, Bytes({0xCB, 0x00, 0x00, 0x12, 0x34})));
   EXPECT_EQ(client.connect(1), 1);
   EXPECT_EQ(link.sent.back(), Concat({Bytes({0x80, 0x00, 0x13, 0x12, 0x00, 0x20, 0x00}), kIrmcTarget}));
   uint8_t id[4];
-  ASSERT_TRUE(dObex::connectionId(id));
+  ASSERT_TRUE(client.connectionId(id));
   EXPECT_EQ(std::vector<uint8_t>(id, id + 4), Bytes({0x00, 0x00, 0x12, 0x34}));
 
   // A later session without an id does not inherit the old one; a peer
   // announcing less than OBEX's least packet is held to that least.
   link.Answer(ConnectAnswer(20));
   EXPECT_EQ(client.connect(1), 1);
-  EXPECT_FALSE(dObex::connectionId(id));
-  EXPECT_EQ(dObex::maxPacketLength(), 255);
+  EXPECT_FALSE(client.connectionId(id));
+  EXPECT_EQ(client.maxPacketLength(), 255);
   EXPECT_EQ(link.enters, 3);
+}
+
+// Packet size and connection id are the session's of one link: a client
+// of another link (another phone's driver in the same process) starts from
+// the defaults and addresses its phone as its own model wants.
+TEST_F(ObexClient, EachLinksClientKeepsItsOwnSession) {
+  link.Answer(ConnectAnswer(0x2000, Bytes({0xCB, 0x00, 0x00, 0x12, 0x34})));
+  client.setConnectionIdModels(true);
+  ASSERT_EQ(client.connect(1), 1);
+  dObex other;
+  uint8_t id[4];
+  EXPECT_FALSE(other.connectionId(id));
+  EXPECT_EQ(other.maxPacketLength(), 256);
+  EXPECT_TRUE(client.connectionId(id));
+  EXPECT_EQ(client.maxPacketLength(), 0x2000);
+  other.resetSession();
+  EXPECT_TRUE(client.connectionId(id));
 }
 
 TEST_F(ObexClient, ConnectFailures) {
@@ -94,7 +111,7 @@ TEST_F(ObexClient, GetPacketCarriesConnectionIdOrWho) {
       {true, Bytes({0xCB, 0, 0, 0, 9}), Bytes({0xCB, 0, 0, 0, 9})},
   };
   for (const auto& c : cases) {
-    dObex::setConnectionIdModels(c.connectionIdModels);
+    client.setConnectionIdModels(c.connectionIdModels);
     Connect(1024, c.connectHeaders);
     link.Answer(Response(0xA0, BodyHeader(0x49, "Total-Records:3\r\n")));
     uint8_t* reply = nullptr;
@@ -348,7 +365,7 @@ TEST_F(ObexClient, ObjectPutIsCutIntoPackets) {
   std::vector<uint8_t> picture(1000);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
   for (const auto& c : cases) {
-    dObex::setConnectionIdModels(c.connectionIdModels);
+    client.setConnectionIdModels(c.connectionIdModels);
     link.Answer(ConnectAnswer(256));
     ASSERT_EQ(client.connect(0), 1);
     link.sent.clear();
@@ -384,7 +401,7 @@ TEST_F(ObexClient, ObjectPutIsCutIntoPackets) {
     EXPECT_EQ(body, picture);
   }
   // A refusal of a middle packet ends the upload as a failure.
-  dObex::setConnectionIdModels(false);
+  client.setConnectionIdModels(false);
   link.sent.clear();
   link.Answer(Response(0x90));
   link.Answer(Response(0xC3));

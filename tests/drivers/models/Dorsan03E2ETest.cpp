@@ -112,7 +112,7 @@ class Dorsan03 : public ::testing::Test {
   }
 
   // The model's profile from the shipped list, on the phone's port.
-  void Profile(int model) { ASSERT_TRUE(testsupport::ShippedModelProfile(model, sim->SlavePath(), profile)); }
+  void Profile(int model) { ASSERT_TRUE(testsupport::ShippedModelProfile(model, sim->LinkPath(), profile)); }
   // The loaded module's driver, in a phonebook session.
   void OpenDriver(int model, int32_t connectionType = CONNECTION_CABLE) {
     Profile(model);
@@ -659,7 +659,7 @@ TEST_F(Dorsan03, CallsWithTheVendorCommands) {
     ASSERT_EQ(driver->execute(CMD_DIAL, &dial), RES_OK);
     EXPECT_TRUE(sim->GetTranscript().WaitFor(Direction::ToPhone, c.sent, 20000));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return sim->Call() != phonesim::CallState::Idle; }));
-    driver->execute(CMD_HANGUP, nullptr);
+    EXPECT_EQ(driver->execute(CMD_HANGUP, nullptr), RES_OK);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return sim->Call() == phonesim::CallState::Idle; }));
     driver.reset();
   }

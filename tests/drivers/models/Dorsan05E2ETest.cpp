@@ -85,7 +85,7 @@ class Dorsan05 : public ::testing::Test {
 
   // The model's profile from the shipped list, on the phone's port.
   void Open(int model) {
-    ASSERT_TRUE(testsupport::ShippedModelProfile(model, sim->SlavePath(), profile));
+    ASSERT_TRUE(testsupport::ShippedModelProfile(model, sim->LinkPath(), profile));
     phone = std::make_unique<CPhoneInterfaceImpl>(&profile);
     ASSERT_EQ(phone->Open(CONNECTION_CABLE, profile.PortName, 1), 1);
   }

@@ -243,7 +243,7 @@ TEST_F(Dorsan07E2E, AtCommandsOutsideTheFbusSession) {
   const auto state = sim->State();
   const auto& [location, entry] = *state.FindPhonebook("SM")->entries.begin();
   setenv(kGoranPhoneEnv, ("dummy:" + dummy_.folder.string()).c_str(), 1);
-  ASSERT_TRUE(WriteSettings(601, CONNECTION_CABLE, platform::Utf8ToUtf16(sim->SlavePath()), 0));
+  ASSERT_TRUE(WriteSettings(601, CONNECTION_CABLE, platform::Utf8ToUtf16(sim->LinkPath()), 0));
   ASSERT_TRUE(dorsan_.Load());
   ASSERT_EQ(dorsan_.manager->Load(kBase), 1);
   CPhoneInterface* phone = dorsan_.manager->GetPhoneInterface();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -197,6 +198,35 @@ TEST_F(ScaledClock, LinkDropHangsUpAndANewLinkAppears) {
   ASSERT_TRUE(waitForNewSlave());
   ASSERT_TRUE(client.Open(linkPath));
   EXPECT_NE(client.Exchange("AT\r").find("OK"), std::string::npos);
+}
+
+// Two phones of one test, each behind a short link of its own in the test's
+// folder; a link follows its phone across a drop and goes with it.
+TEST_F(ScaledClock, EveryPhoneHasItsOwnLinkInTheTestsFolder) {
+  const std::string folder = std::getenv("KALUMO_PHONESIM_LINKS");
+  auto first = Started();
+  auto second = Started();
+  const std::string link = first->LinkPath();
+  EXPECT_EQ(std::filesystem::path(link).parent_path(), folder);
+  EXPECT_LT(link.size(), 16u);  // fits a settings file's port field
+  EXPECT_NE(second->LinkPath(), link);
+  ASSERT_EQ(std::filesystem::read_symlink(link).string(), first->SlavePath());
+
+  first->DropLink(0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    std::error_code ec;
+    return first->LinkDrops() == 1 && first->LinkUp() &&
+           std::filesystem::read_symlink(link, ec).string() == first->SlavePath();
+  }, std::chrono::seconds(60)));
+  PtyClient client;
+  ASSERT_TRUE(client.Open(link));
+  EXPECT_NE(client.Exchange("AT+CGMM\r").find("OK"), std::string::npos);
+  client.Close();
+
+  first->Stop();
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::is_symlink(link, ec));
+  EXPECT_EQ(first->LinkPath(), first->SlavePath());
 }
 
 TEST_F(ScaledClock, IncomingCallRingsAtItsPeriod) {

@@ -1,0 +1,72 @@
+#pragma once
+// The answer forms of the phone's status and message-service commands, each
+// read by a pure function from the text after the answer's "name:" to a
+// record, or nothing when the line is not of that form. The engine keeps the
+// waiting and the link; what a line says is decided here, and tested by
+// tables of the forms phones send.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// "+CPBR: (<first>-<last>),<nlength>,<tlength>" of the test command: the
+// locations and, when named, the longest number and name.
+struct PhonebookRange {
+  int first = 0;
+  int last = 0;
+  std::optional<int> maxNumberLength;
+  std::optional<int> maxNameLength;
+};
+std::optional<PhonebookRange> ParseCpbrRange(std::string_view text);
+
+// "+CPBS: "<storage>"[,<used>,<total>]": the counts, when the phone gives them.
+struct PhonebookUse {
+  int used = 0;
+  int total = 0;
+};
+std::optional<PhonebookUse> ParseCpbs(std::string_view text);
+
+// The header of a message read (+CMGR) or listed (+CMGL, after its index):
+// the state (0 received unread, 1 received read, 2 stored unsent, 3 stored
+// sent) and in PDU mode the TPDU's octets (0 when the header names none),
+// in text mode the other party.
+struct MessageHeader {
+  int index = 0;  // +CMGL only
+  int state = 0;
+  size_t pduLength = 0;
+  std::string otherParty;
+};
+MessageHeader ParseCmgr(std::string_view text, bool textMode);
+MessageHeader ParseCmgl(std::string_view text, bool textMode);
+
+// "+CSQ: <rssi>,<ber>": the signal strength (0-31, 99 not known).
+std::optional<int> ParseCsq(std::string_view text);
+
+// "+CREG: 2,<stat>,"<lac>","<ci>"": location area and cell, only in the
+// location form (n = 2) of the read command.
+struct CregLocation {
+  std::string areaCode;
+  std::string cellId;
+};
+std::optional<CregLocation> ParseCreg(std::string_view text);
+
+// "+COPS: <mode>,<format>,<oper>": the operator as "MCC MNC" ("262 01"),
+// from the numeric format; nothing without a third field.
+std::optional<std::string> ParseCops(std::string_view text);
+
+// "+CSCA: "<sca>",<tosca>": the service centre, "+" first for type 145.
+std::optional<std::string> ParseCsca(std::string_view text);
+
+// "+CPMS: <used>,<total>,...": the first store's used count.
+std::optional<int> ParseCpms(std::string_view text);
+
+// "+CMTI: "<mem>",<index>": where a new message was stored.
+struct NewMessage {
+  std::string store;
+  int index = 0;
+};
+std::optional<NewMessage> ParseCmti(std::string_view text);
+
+// "+CLIP: "<number>",<type>,...": the caller's number (empty when
+// withheld), "+" first for type 145.
+std::optional<std::string> ParseClip(std::string_view text);
