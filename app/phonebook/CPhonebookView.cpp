@@ -46,6 +46,15 @@ namespace {
 // The pause between the steps of "Sync. with Phone".
 constexpr uint32_t kStepPauseMs = 1000;
 
+// A report lists this many entries and counts the rest.
+constexpr size_t kListedEntries = 10;
+
+// The line after a list cut to kListedEntries; empty when it was not cut.
+WString MoreLine(size_t count) {
+  return count > kListedEntries ? platform::FormatText(u"and %d more\r\n", static_cast<int>(count - kListedEntries))
+                                : WString();
+}
+
 const ui::MenuTemplate& PageMenu() {
   using V = CPhonebookView;
   static const ui::MenuTemplate menu{
@@ -638,14 +647,13 @@ bool CPhonebookView::TellOutlookFailure(const CPhonebookDoc::OutlookReport& repo
 
 void CPhonebookView::OfferExportAgain(const std::vector<int32_t>& gone) {
   if (gone.empty()) return;
-  constexpr size_t kShown = 10;
   WString lines;
-  for (size_t i = 0; i < gone.size() && i < kShown; ++i) {
+  for (size_t i = 0; i < gone.size() && i < kListedEntries; ++i) {
     CPhonebookItem* item = m_doc.GetLocalStore() ? static_cast<CPhonebookItem*>(m_doc.GetLocalStore()->FindById(gone[i])) : nullptr;
     const char16_t* name = item ? item->m_entry.GetName() : nullptr;
     lines += platform::FormatText(u"%s\r\n", name ? name : u"-");
   }
-  if (gone.size() > kShown) lines += u"...\r\n";
+  lines += MoreLine(gone.size());
   WString text = platform::FormatText(LoadText(kTextContactsGone).c_str(), static_cast<int>(gone.size()), lines.c_str());
   if (ui::AppMessageBox(text, ui::MB_YESNO, kTextContactsGone) != ui::IDYES) return;
   {
@@ -745,7 +753,8 @@ int CPhonebookView::SyncWorker(CSyncProgressDlg& dialog) {
 void CPhonebookView::SyncTimer(CSyncProgressDlg& dialog) {
   ProgressStatus::Snapshot s;
   if (!m_doc.TryGetProgress(s, 250)) return;
-  WString text = ProgressText(s);
+  WString text = dialog.job.connectWait.Text(s.state);
+  if (text.empty()) text = ProgressText(s);
   if (!text.empty())
     if (ui::Window* status = dialog.GetDlgItem(CSyncProgressDlg::kStatusId)) status->SetWindowText(text);
   if (s.state == 3 || s.state == 8) dialog.SetProgress(s.totalKnown, s.total, s.current);
@@ -755,9 +764,21 @@ void CPhonebookView::SyncTimer(CSyncProgressDlg& dialog) {
   // conflict dialog.
 }
 
+bool CPhonebookView::DownloadMayDiscard() {
+  // The download is the dialog's remembered choice too: a later run may
+  // not replace edits the user made since without a word.
+  if (m_modes.m_nPhoneMode != SYNC_MODE_DOWNLOAD) return true;
+  int32_t unsent = m_doc.CountUnsentChanges(m_modes.m_nMediaMode);
+  if (unsent == 0) return true;
+  WString changes = unsent == 1 ? WString(u"1 change") : platform::FormatText(u"%d changes", unsent);
+  WString text = platform::FormatText(LoadText(kTextDownloadDiscards).c_str(), changes.c_str());
+  return ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONWARNING | ui::MB_DEFBUTTON2, kTextDownloadDiscards) ==
+         ui::IDYES;
+}
+
 void CPhonebookView::OnSyncPhone() {
   m_policy.NewRun();
-  if (RunPhoneSyncDialog() != ui::IDOK) {
+  if (RunPhoneSyncDialog() != ui::IDOK || !DownloadMayDiscard()) {
     m_policy.NewRun();
     return;
   }
@@ -765,11 +786,13 @@ void CPhonebookView::OnSyncPhone() {
   m_bCommitted = false;
   m_bSaveFailed = false;
   platform::ClearPortOpenFailure();
-  const bool hadPhone = g_pPhone != nullptr;
+  // A run that fails may still have changed entries in its finished steps.
+  const std::vector<uint8_t> before = m_bModified ? std::vector<uint8_t>() : m_doc.ContentBytes();
   // The worker changes the entries: the lists read none meanwhile.
   m_list.SetRedrawEnabled(false);
   m_recipientsList.SetRedrawEnabled(false);
   int result = 0;
+  bool cancelled = false;
   {
     CSyncProgressDlg dialog(this);
     dialog.job.workerRoutine = [this](CSyncProgressDlg& d) { return SyncWorker(d); };
@@ -777,6 +800,7 @@ void CPhonebookView::OnSyncPhone() {
     dialog.job.cancelRoutine = [this](CSyncProgressDlg&) { m_doc.Cancel(); };
     dialog.DoModal();
     result = dialog.job.result;
+    cancelled = dialog.job.cancelRequested != 0;
   }
   m_list.SetRedrawEnabled(true);
   m_recipientsList.SetRedrawEnabled(true);
@@ -791,14 +815,17 @@ void CPhonebookView::OnSyncPhone() {
       saveFailed = true;
     if (m_pServices) m_pServices->m_bContactsChanged = 1;
   } else {
-    // What the finished steps did stays, and must be saved some time.
-    if (hadPhone) m_bModified = 1;
+    // What the finished steps did stays, and must be saved some time; a run
+    // that changed nothing leaves nothing to save.
+    if (!m_bModified && m_doc.ContentBytes() != before) m_bModified = 1;
     // A phone that is still there but sent less than its whole phonebook
-    // is no lost connection.
-    if (m_doc.LastSyncReport().readCut)
-      MessageBox(kTextPhonebookNotWhole);
-    else
-      TellLinkFailure(kTextNoConnection);
+    // is no lost connection; a run the user stopped failed by no fault.
+    if (!cancelled) {
+      if (m_doc.LastSyncReport().readCut)
+        MessageBox(kTextPhonebookNotWhole);
+      else
+        TellLinkFailure(kTextNoConnection);
+    }
   }
   // Entries that found no room keep their changes for a later run; the
   // user hears of them.
@@ -837,15 +864,14 @@ const char16_t* PhoneErrorText(int32_t code) {
 
 void CPhonebookView::ShowSyncReport(const SyncReport& report) {
   auto tell = [](uint32_t id, const platform::WString& text) { ui::AppMessageBox(text, ui::MB_OK, id); };
-  constexpr size_t kShown = 10;
   auto place = [](int32_t id) {
     return platform::FormatText(u"%s %d", (id & kSimLocationBit) ? u"SIM" : u"Phone", id & 0xFFFF);
   };
-  // One line an entry, at most kShown of them.
+  // One line an entry, at most kListedEntries of them.
   auto listed = [&](uint32_t textId, size_t count, const std::function<platform::WString(size_t)>& line) {
     platform::WString lines;
-    for (size_t i = 0; i < count && i < kShown; ++i) lines += line(i) + u"\r\n";
-    if (count > kShown) lines += u"...\r\n";
+    for (size_t i = 0; i < count && i < kListedEntries; ++i) lines += line(i) + u"\r\n";
+    lines += MoreLine(count);
     tell(textId, platform::FormatText(LoadText(textId).c_str(), static_cast<int>(count), lines.c_str()));
   };
   // Entries that found no room keep their changes for a later run.

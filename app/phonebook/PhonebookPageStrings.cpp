@@ -74,6 +74,9 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextOutsideRange,
      u"Entries at locations outside the phone's range: %d. They are kept on the handheld as they are and not "
      u"written to the phone:\r\n%s"},
+    {kTextDownloadDiscards,
+     u"The download replaces the handheld's entries with the phone's. %s made on the handheld and not yet written "
+     u"to the phone would be lost.\r\nDownload anyway?"},
     {kTextContactsGone,
      u"Entries whose Outlook contact was deleted: %d\r\n%s\r\nExport them to Outlook again?"},
 };

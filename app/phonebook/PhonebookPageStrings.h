@@ -63,6 +63,7 @@ enum PhonebookPageText {
   kTextWrongPassword = 65406,
   kTextNotSentEntries = 65411,
   kTextDataFileDamaged = 65414,
+  kTextDownloadDiscards = 65430,
 };
 
 // Adds the texts and the pictures at first use.

@@ -102,8 +102,15 @@ CSyncProgressDlg::~CSyncProgressDlg() {
 void CSyncProgressDlg::JoinWorker() {
   if (!m_worker.joinable()) return;
   // Calls the worker makes on the user-interface thread meanwhile (a
-  // conflict dialog) are refused, so this wait cannot block the worker.
-  ui::WaitForWorker([this] { return job.running == 0; }, kCancelWaitStepMs);
+  // conflict dialog) are refused, so this wait cannot block the worker. A
+  // cancel is asked again at each step: a phone wait that began after it
+  // (a link brought up again) would not have seen it.
+  ui::WaitForWorker(
+      [this] {
+        if (job.running && job.cancelRequested && job.cancelRoutine) job.cancelRoutine(*this);
+        return job.running == 0;
+      },
+      kCancelWaitStepMs);
   m_worker.join();
 }
 

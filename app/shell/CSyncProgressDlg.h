@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/shell/ProgressStatus.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/ui/Dialog.h"
 
@@ -25,6 +26,8 @@ struct SyncProgressJob {
   std::function<void(CSyncProgressDlg&)> cancelRoutine;
   // On the user-interface thread once at start and every 500 ms.
   std::function<void(CSyncProgressDlg&)> timerRoutine;
+  // For the timer routine: what a long connect says instead of its state.
+  ConnectWait connectWait;
 };
 
 // The handheld and the phone with a marker that moves between them.

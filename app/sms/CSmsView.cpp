@@ -762,7 +762,8 @@ int CSmsView::SmsJobThread(CSyncProgressDlg& dialog, int job) {
 void CSmsView::SmsJobProgress(CSyncProgressDlg& dialog) {
   ProgressStatus::Snapshot s;
   m_store.GetProgress(&s);
-  WString text = ProgressText(s);
+  WString text = dialog.job.connectWait.Text(s.state);
+  if (text.empty()) text = ProgressText(s);
   if (!text.empty())
     if (ui::Window* status = dialog.GetDlgItem(CSyncProgressDlg::kStatusId)) status->SetWindowText(text);
   if (s.state == PROGRESS_READING_MESSAGES || s.state == PROGRESS_DELETING_MESSAGES)
@@ -776,6 +777,7 @@ void CSmsView::RunJob(int job) {
   if (!PromptPhoneReady(kTextIrReady)) return;
   const bool reloadAllAtStart = m_bReloadAll.load();
   int result = 0;
+  bool cancelled = false;
   platform::ClearPortOpenFailure();
   {
     CSyncProgressDlg dialog(this);
@@ -785,6 +787,7 @@ void CSmsView::RunJob(int job) {
     dialog.job.cancelRoutine = [this](CSyncProgressDlg&) { m_store.Cancel(); };
     dialog.DoModal();
     result = dialog.job.result;
+    cancelled = dialog.job.cancelRequested != 0;
   }
   // Whatever the result: what was read or sent must survive a crash.
   bool saved = m_store.Save(m_dataPath.c_str(), false);
@@ -793,7 +796,8 @@ void CSmsView::RunJob(int job) {
       // Unkept, the next run reads everything again: slower, nothing lost.
       if (auto key = MainKey(true)) (void)platform::Registry::Instance().SetDword(*key, u"ReadAll", 0);
     if (job != kJobReceive) ui::MessageBeep(kJobBeep);
-  } else {
+  } else if (!cancelled) {
+    // A run the user stopped failed by no fault of the link.
     TellLinkFailure(job == kJobReceive ? kTextNoConnection : kTextSendFailed);
   }
   if (!saved) TellSaveFailure();
