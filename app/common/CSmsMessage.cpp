@@ -231,13 +231,30 @@ void CSmsMessage::SetConcatHeader(int reference, int total, int sequence) {
   std::memcpy(m_record.udh, header, sizeof header);
 }
 
-bool CSmsMessage::GetConcatInfo(int* reference, int* total, int* sequence) const {
+bool CSmsMessage::GetConcatInfo(int* reference, int* total, int* sequence, int* referenceBits) const {
+  if (!m_record.hasUdh) return false;
   const uint8_t* h = m_record.udh;
-  if (!m_record.hasUdh || h[0] < 5 || h[1] != 0 || h[2] != 3) return false;
-  if (h[4] < 1 || h[5] < 1 || h[5] > h[4]) return false;
-  if (reference) *reference = h[3];
-  if (total) *total = h[4];
-  if (sequence) *sequence = h[5];
+  // Every element of the header as far as the field kept it: the
+  // concatenation may follow a national-shift or port element, and its
+  // reference may be 8 or 16 bits wide. A repeated element counts last.
+  const size_t end = std::min<size_t>(size_t{h[0]} + 1, kSmsUdhBytes);
+  int ref = 0, count = 0, seq = 0, bits = 0;
+  for (size_t i = 1; i + 2 <= end;) {
+    const uint8_t iei = h[i], len = h[i + 1];
+    const size_t data = i + 2;
+    if (data + len > end) break;
+    if (iei == 0x00 && len == 3) {
+      ref = h[data], count = h[data + 1], seq = h[data + 2], bits = 8;
+    } else if (iei == 0x08 && len == 4) {
+      ref = h[data] << 8 | h[data + 1], count = h[data + 2], seq = h[data + 3], bits = 16;
+    }
+    i = data + len;
+  }
+  if (bits == 0 || count < 1 || seq < 1 || seq > count) return false;
+  if (reference) *reference = ref;
+  if (total) *total = count;
+  if (sequence) *sequence = seq;
+  if (referenceBits) *referenceBits = bits;
   return true;
 }
 

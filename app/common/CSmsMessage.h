@@ -76,9 +76,10 @@ class CSmsMessage {
 
   // Reference -1 clears the header; otherwise 05 00 03 ref total seq.
   void SetConcatHeader(int reference, int total, int sequence);
-  // The concatenation element of the header: false when there is none or it
-  // is malformed (total 0, sequence outside 1..total).
-  bool GetConcatInfo(int* reference, int* total, int* sequence) const;
+  // The concatenation element of the header (8- or 16-bit reference, among
+  // any other elements): false when there is none or it is malformed (total
+  // 0, sequence outside 1..total). *referenceBits says 8 or 16.
+  bool GetConcatInfo(int* reference, int* total, int* sequence, int* referenceBits = nullptr) const;
 
   int GetNumber(char16_t* out, int size) const;
   void SetNumber(platform::WStringView number);

@@ -58,7 +58,8 @@ extern "C" __attribute__((visibility("default"))) const char* __tsan_default_sup
 #endif
 
 int main(int argc, char** argv) {
-  // Before any other thread: a log-out's SIGTERM saves as Exit does.
+  // Before any other thread: a log-out (SIGTERM), Ctrl+C (SIGINT) or a closed
+  // terminal (SIGHUP) saves as Exit does.
   platform::TerminationWatch terminationWatch;
   platform::KeepThreadCheckLibrariesLoaded();
   for (int i = 1; i < argc; ++i) {

@@ -41,7 +41,7 @@ void DescribeEntry(const CPhonebookEntry* e, bool deleted, WString& out) {
     out += u"<Empty>\r\n";
     return;
   }
-  out += platform::FormatText(u"ID=%d ", e->m_nLocation);
+  out += platform::FormatText(u"ID=%d ", e->GetLocation());
   out += deleted ? u"<Deleted>\r\n" : u"\r\n";
   if (const char16_t* name = e->GetName()) out += name;
   if (const char16_t* first = e->GetFirstName()) {

@@ -99,7 +99,7 @@ bool CEntryEditDlg::OnInitDialog() {
   m_number = text(m_pEntry->GetPreferredNumber());
   m_pNumberEdit = GetDlgItemAs<ui::Edit>(kNumberEdit);
   SetDlgItemText(kNumberEdit, m_number);
-  m_nId = m_pEntry->m_nLocation;
+  m_nId = m_pEntry->GetLocation();
   SetDlgItemInt(kIdEdit, m_nId);
   m_nGroup = m_pEntry->m_nGroup;
 
@@ -244,10 +244,10 @@ void CEntryEditDlg::OnOK() {
       return;
     }
   }
-  int32_t id = m_pEntry->m_nLocation;
-  if (GetDlgItemText(kIdEdit) != platform::FormatText(u"%d", m_pEntry->m_nLocation) && !ReadId(id)) return;
+  int32_t id = m_pEntry->GetLocation();
+  if (GetDlgItemText(kIdEdit) != platform::FormatText(u"%d", m_pEntry->GetLocation()) && !ReadId(id)) return;
   m_nId = id;
-  m_bIdChanged = id != m_pEntry->m_nLocation;
+  m_bIdChanged = id != m_pEntry->GetLocation();
 
   CPhonebookEntryEx copy;
   copy.CopyFrom(*m_pEntry);
@@ -270,7 +270,7 @@ void CEntryEditDlg::OnOK() {
     Finish(ui::IDOK);
     return;
   }
-  copy.m_nLocation = id;
+  copy.SetLocation(id);
   if (!m_pDoc->AddEntry(copy)) {
     switch (Ask(kTextDuplicatedId, ui::MB_YESNOCANCEL)) {
       case ui::IDYES:

@@ -1,23 +1,121 @@
 #include "app/phonebook/CLocalPhonebook.h"
 
-#include <set>
 #include <vector>
 
 namespace {
 
 CPhonebookItem* AsItem(CLocalItem* item) { return item ? dynamic_cast<CPhonebookItem*>(item->GetObject()) : nullptr; }
 
+LocationKey KeyOf(int32_t memory, int32_t location) {
+  if (memory != MEMORY_PHONE && memory != MEMORY_SIM) memory = MEMORY_CONTACT_LIST;
+  return {memory, location};
+}
+
+LocationKey KeyOf(CPhonebookItem* item) { return KeyOf(item->m_entry.GetMemory(), item->m_entry.GetLocation()); }
+
+void Unlist(std::vector<CPhonebookItem*>& bucket, CPhonebookItem* item) {
+  for (size_t i = 0; i < bucket.size(); ++i) {
+    if (bucket[i] != item) continue;
+    bucket[i] = bucket.back();
+    bucket.pop_back();
+    return;
+  }
+}
+
+void Lower(std::map<int64_t, int32_t>& counts, int64_t location) {
+  auto at = counts.find(location);
+  if (at != counts.end() && --at->second == 0) counts.erase(at);
+}
+
 }  // namespace
+
+void CLocalPhonebook::File(CPhonebookItem* item, Slot& slot) {
+  slot.key = KeyOf(item);
+  slot.memory = item->m_entry.GetMemory();
+  const char16_t* luid = item->m_entry.GetLuid();
+  slot.luid = luid ? luid : u"";
+  slot.live = !item->GetFlag(ITEM_DELETED);
+  m_byKey[slot.key].push_back(item);
+  if (!slot.luid.empty()) m_byLuid[slot.luid].push_back(item);
+  MemoryLocations& locations = m_locations[slot.memory];
+  ++locations.held[slot.key.location];
+  if (slot.live) ++locations.live[slot.key.location];
+}
+
+void CLocalPhonebook::Unfile(CPhonebookItem* item, const Slot& slot) {
+  if (auto at = m_byKey.find(slot.key); at != m_byKey.end()) {
+    Unlist(at->second, item);
+    if (at->second.empty()) m_byKey.erase(at);
+  }
+  if (!slot.luid.empty()) {
+    if (auto at = m_byLuid.find(slot.luid); at != m_byLuid.end()) {
+      Unlist(at->second, item);
+      if (at->second.empty()) m_byLuid.erase(at);
+    }
+  }
+  MemoryLocations& locations = m_locations[slot.memory];
+  const int64_t location = slot.key.location;
+  Lower(locations.held, location);
+  if (!slot.live) return;
+  Lower(locations.live, location);
+  if (!locations.live.count(location) && location >= locations.hintFirst && location < locations.hintNext)
+    locations.hintNext = location;
+}
+
+void CLocalPhonebook::ItemKeyChanged(CPhonebookItem* item) {
+  auto at = m_slots.find(item);
+  if (at == m_slots.end()) return;
+  Unfile(item, at->second);
+  File(item, at->second);
+}
+
+void CLocalPhonebook::Append(std::unique_ptr<CPhonebookItem> item) {
+  CPhonebookItem* p = item.get();
+  m_items.push_back(std::move(item));
+  Slot& slot = m_slots[p];
+  slot.pos = std::prev(m_items.end());
+  slot.order = m_nOrder++;
+  File(p, slot);
+  p->SetOwner(this);
+}
+
+void CLocalPhonebook::Erase(Position pos) {
+  CPhonebookItem* item = pos->get();
+  if (auto at = m_slots.find(item); at != m_slots.end()) {
+    Unfile(item, at->second);
+    m_slots.erase(at);
+  }
+  if (pos == m_pos) {
+    ++m_pos;
+    Skip();
+  }
+  m_items.erase(pos);
+  ++m_nRemovals;
+}
+
+template <class Pick>
+CPhonebookItem* CLocalPhonebook::FirstOf(const std::vector<CPhonebookItem*>* bucket, Pick pick) const {
+  if (!bucket) return nullptr;
+  CPhonebookItem* first = nullptr;
+  uint64_t firstOrder = 0;
+  for (CPhonebookItem* item : *bucket) {
+    if (!pick(item)) continue;
+    uint64_t order = m_slots.at(item).order;
+    if (!first || order < firstOrder) first = item, firstOrder = order;
+  }
+  return first;
+}
+
+const std::vector<CPhonebookItem*>* CLocalPhonebook::AtKey(const LocationKey& key) const {
+  auto at = m_byKey.find(key);
+  return at == m_byKey.end() ? nullptr : &at->second;
+}
 
 void CLocalPhonebook::ClearMemory() {
   for (auto it = m_items.begin(); it != m_items.end();) {
-    if ((*it)->m_entry.GetMemory() != m_nMemory) {
-      ++it;
-      continue;
-    }
-    if (it == m_pos) ++m_pos;
-    it = m_items.erase(it);
-    ++m_nRemovals;
+    auto next = std::next(it);
+    if ((*it)->m_entry.GetMemory() == m_nMemory) Erase(it);
+    it = next;
   }
   Skip();
 }
@@ -47,20 +145,12 @@ void CLocalPhonebook::Add(CLocalItem* item) {
     delete item;
     return;
   }
-  m_items.emplace_back(p);
+  Append(std::unique_ptr<CPhonebookItem>(p));
 }
 
 void CLocalPhonebook::RemoveItem(CLocalItem* item) {
-  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-    if (it->get() != item) continue;
-    if (it == m_pos) {
-      ++m_pos;
-      Skip();
-    }
-    m_items.erase(it);
-    ++m_nRemovals;
-    return;
-  }
+  auto at = m_slots.find(AsItem(item));
+  if (at != m_slots.end()) Erase(at->second.pos);
 }
 
 void CLocalPhonebook::Remove(int32_t id) {
@@ -71,47 +161,42 @@ CLocalItem* CLocalPhonebook::Create(int32_t id) {
   auto item = std::make_unique<CPhonebookItem>();
   item->SetId(id);
   CPhonebookItem* p = item.get();
-  m_items.push_back(std::move(item));
+  Append(std::move(item));
   return p;
 }
 
 CLocalItem* CLocalPhonebook::FindById(int32_t id) {
-  for (auto& item : m_items)
-    if (item->GetId() == id) return item.get();
-  return nullptr;
+  return FirstOf(AtKey(SplitLocationId(id)), [](CPhonebookItem*) { return true; });
+}
+
+CPhonebookItem* CLocalPhonebook::FindAt(int32_t memory, int32_t location) const {
+  const auto* bucket = AtKey(KeyOf(memory, location));
+  if (CPhonebookItem* live = FirstOf(bucket, [](CPhonebookItem* item) { return !item->GetFlag(ITEM_DELETED); }))
+    return live;
+  return FirstOf(bucket, [](CPhonebookItem*) { return true; });
 }
 
 CLocalItem* CLocalPhonebook::FindByLuid(const LuidKey* key) {
   if (!key || key->text.empty()) return nullptr;
-  for (auto& item : m_items) {
-    const char16_t* luid = item->m_entry.GetLuid();
-    if (luid && key->text == luid) return item.get();
-  }
-  return nullptr;
+  auto at = m_byLuid.find(key->text);
+  return at == m_byLuid.end() ? nullptr : FirstOf(&at->second, [](CPhonebookItem*) { return true; });
 }
 
-int32_t CLocalPhonebook::FreeLocation(int32_t memory, int32_t first, int32_t last) const {
+int32_t CLocalPhonebook::FreeLocation(int32_t memory, int32_t first, int32_t last) {
   if (last < first) return -1;
-  std::vector<bool> used(static_cast<size_t>(last - first) + 1, false);
-  for (auto& item : m_items) {
-    if (item->m_entry.GetMemory() != memory || item->GetFlag(ITEM_DELETED)) continue;
-    int32_t location = item->GetId() & 0xFFFF;
-    if (location >= first && location <= last) used[static_cast<size_t>(location - first)] = true;
-  }
-  for (size_t i = 0; i < used.size(); ++i)
-    if (!used[i]) return first + static_cast<int32_t>(i);
-  return -1;
+  MemoryLocations& locations = m_locations[memory];
+  int64_t candidate = first;
+  if (locations.hintFirst == first && locations.hintNext > candidate) candidate = locations.hintNext;
+  for (auto it = locations.live.lower_bound(candidate); it != locations.live.end() && it->first == candidate; ++it)
+    ++candidate;
+  locations.hintFirst = first;
+  locations.hintNext = candidate;
+  return candidate <= last ? static_cast<int32_t>(candidate) : -1;
 }
 
 int32_t CLocalPhonebook::GetFreeId() {
-  int32_t first = 0, last = kLastContactListLocation;
-  if (m_nMemory == MEMORY_PHONE) {
-    first = m_nPhoneFirst;
-    last = m_nPhoneLast;
-  } else if (m_nMemory == MEMORY_SIM) {
-    first = m_nSimFirst;
-    last = m_nSimLast;
-  }
+  int32_t first = 0, last = 0;
+  GetRange(m_nMemory, first, last);
   int32_t location = FreeLocation(m_nMemory, first, last);
   return location < 0 ? -1 : MakeLocationId(location, m_nMemory);
 }
@@ -120,16 +205,18 @@ int32_t CLocalPhonebook::GetUnheldId(const std::function<bool(int32_t)>& usable,
                                      const std::function<bool(CLocalItem*)>& freed) {
   int32_t first = 0, last = 0;
   GetRange(m_nMemory, first, last);
-  if (last < first) return -1;
-  std::vector<bool> held(static_cast<size_t>(last - first) + 1, false);
-  for (auto& item : m_items) {
-    if (item->m_entry.GetMemory() != m_nMemory || (freed && freed(item.get()))) continue;
-    int32_t location = item->GetId() & 0xFFFF;
-    if (location >= first && location <= last) held[static_cast<size_t>(location - first)] = true;
-  }
-  for (size_t i = 0; i < held.size(); ++i) {
-    if (held[i]) continue;
-    int32_t id = MakeLocationId(first + static_cast<int32_t>(i), m_nMemory);
+  const MemoryLocations& locations = m_locations[m_nMemory];
+  auto held = locations.held.lower_bound(first);
+  for (int64_t location = first; location <= last; ++location) {
+    while (held != locations.held.end() && held->first < location) ++held;
+    if (held != locations.held.end() && held->first == location) {
+      if (!freed) continue;
+      const auto* bucket = AtKey(KeyOf(m_nMemory, static_cast<int32_t>(location)));
+      const int32_t memory = m_nMemory;
+      if (FirstOf(bucket, [&](CPhonebookItem* item) { return item->m_entry.GetMemory() == memory && !freed(item); }))
+        continue;
+    }
+    int32_t id = MakeLocationId(static_cast<int32_t>(location), m_nMemory);
     if (!usable || usable(id)) return id;
   }
   return -1;
@@ -139,12 +226,11 @@ int32_t CLocalPhonebook::GetParkingId() {
   if (m_nMemory != MEMORY_PHONE && m_nMemory != MEMORY_SIM) return -1;
   int32_t first = 0, last = 0;
   GetRange(m_nMemory, first, last);
-  std::set<int32_t> held;
-  for (auto& item : m_items)
-    if (item->m_entry.GetMemory() == m_nMemory) held.insert(item->GetId() & 0xFFFF);
-  for (int32_t location = last + 1; location <= 0xFFFF; ++location)
-    if (!held.count(location)) return MakeLocationId(location, m_nMemory);
-  return -1;
+  const MemoryLocations& locations = m_locations[m_nMemory];
+  int64_t location = int64_t{last} + 1;
+  for (auto it = locations.held.lower_bound(location); it != locations.held.end() && it->first == location; ++it)
+    ++location;
+  return location <= 0xFFFF ? MakeLocationId(static_cast<int32_t>(location), m_nMemory) : -1;
 }
 
 int CLocalPhonebook::SetRanges(int32_t phoneFirst, int32_t phoneLast, int32_t simFirst, int32_t simLast) {
@@ -172,7 +258,7 @@ bool CLocalPhonebook::IsInRange(int32_t memory, int32_t location) const {
 bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
   if (!item) return false;
   int32_t memory = item->m_entry.GetMemory();
-  int32_t location = item->m_entry.m_nLocation;
+  int32_t location = item->m_entry.GetLocation();
   // A phone or SIM entry outside the ranges known now is kept: the ranges
   // may be stale, and the entry is the user's data.
   if ((memory == MEMORY_PHONE || memory == MEMORY_SIM) && (location < 0 || location > 0xFFFF)) return false;
@@ -180,7 +266,7 @@ bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
     // Its plain id would read as a phone or SIM location.
     int32_t free = FreeLocation(memory, 0, kLastContactListLocation);
     if (free < 0) return false;
-    item->m_entry.m_nLocation = free;
+    item->m_entry.SetLocation(free);
   }
   Add(item);
   return true;
@@ -188,6 +274,10 @@ bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
 
 void CLocalPhonebook::DeleteAll() {
   m_items.clear();
+  m_slots.clear();
+  m_byKey.clear();
+  m_byLuid.clear();
+  m_locations.clear();
   ++m_nRemovals;
   m_pos = m_items.end();
 }

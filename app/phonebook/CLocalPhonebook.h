@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "app/phonebook/CLocalStore.h"
 #include "app/phonebook/CPhonebookItem.h"
 
-class CLocalPhonebook : public virtual CLocalStore {
+class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owner {
  public:
   using Position = std::list<std::unique_ptr<CPhonebookItem>>::iterator;
   // Highest location of the contact list: its ids are plain indexes and
@@ -62,12 +65,55 @@ class CLocalPhonebook : public virtual CLocalStore {
   uint64_t RemovalCount() const { return m_nRemovals.load(); }
 
  private:
+  struct KeyHash {
+    size_t operator()(const LocationKey& k) const {
+      return std::hash<int64_t>()(k.location) ^ (static_cast<size_t>(k.memory) << 48);
+    }
+  };
+  // What the indexes hold of an item, as they filed it.
+  struct Slot {
+    Position pos;
+    uint64_t order = 0;  // store order among items that share a key
+    LocationKey key;
+    int32_t memory = 0;
+    platform::WString luid;
+    bool live = false;  // not marked deleted
+  };
+  // The locations of one memory that items hold: by any item, and by a
+  // live one, with how many items hold each.
+  struct MemoryLocations {
+    std::map<int64_t, int32_t> held, live;
+    // Every location in [hintFirst, hintNext) is held by a live item, so a
+    // search for a free one from hintFirst starts at hintNext.
+    int64_t hintFirst = -1, hintNext = -1;
+  };
+
   void Skip();
   // The lowest location of memory that no live item holds in first..last;
   // -1 when none.
-  int32_t FreeLocation(int32_t memory, int32_t first, int32_t last) const;
+  int32_t FreeLocation(int32_t memory, int32_t first, int32_t last);
+  void Append(std::unique_ptr<CPhonebookItem> item);
+  void Erase(Position pos);
+  void File(CPhonebookItem* item, Slot& slot);
+  void Unfile(CPhonebookItem* item, const Slot& slot);
+  void ItemKeyChanged(CPhonebookItem* item) override;
+  // The first item in store order of a bucket that pick accepts.
+  template <class Pick>
+  CPhonebookItem* FirstOf(const std::vector<CPhonebookItem*>* bucket, Pick pick) const;
+  const std::vector<CPhonebookItem*>* AtKey(const LocationKey& key) const;
 
+ public:
+  // The item at a location: a live one before one marked deleted (a new
+  // entry may wait beside the deleted one it replaces); null when none.
+  CPhonebookItem* FindAt(int32_t memory, int32_t location) const;
+
+ private:
   std::list<std::unique_ptr<CPhonebookItem>> m_items;
+  std::unordered_map<const CPhonebookItem*, Slot> m_slots;
+  std::unordered_map<LocationKey, std::vector<CPhonebookItem*>, KeyHash> m_byKey;
+  std::unordered_map<platform::WString, std::vector<CPhonebookItem*>> m_byLuid;
+  std::map<int32_t, MemoryLocations> m_locations;
+  uint64_t m_nOrder = 0;
   Position m_pos = m_items.end();
   int32_t m_nPhoneFirst = 1, m_nPhoneLast = 1000;
   int32_t m_nSimFirst = 1, m_nSimLast = 200;

@@ -127,7 +127,7 @@ void COutlookListItem::ToEntry(CPhonebookEntry* e) {
   const COutlookContact& c = m_contact;
   auto text = [&](int position) { return c.Get(position).empty() ? nullptr : c.Get(position).c_str(); };
   auto number = [&](int position) { return CleanContactNumber(c.Get(position)); };
-  e->m_nLocation = -1;
+  e->SetLocation(-1);
   e->m_nOutlookOid = c.m_nOid;
   e->SetFirstName(text(COutlookContact::FIRST_NAME));
   e->SetName(text(COutlookContact::LAST_NAME));

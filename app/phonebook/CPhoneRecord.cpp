@@ -140,7 +140,7 @@ void CPhoneRecord::FromEntry(const CPhonebookEntry* e) {
   if (!e) return;
   PhonebookRecord& r = m_record;
   platform::CopyText(r.luid, kPbLuidUnits, e->GetLuid() ? WStringView(e->GetLuid()) : WStringView());
-  r.location = e->m_nLocation;
+  r.location = e->GetLocation();
   std::memcpy(r.phoneBlock, e->m_phoneBlock, sizeof r.phoneBlock);
   r.deleted = 0;
   r.group = e->m_nGroup;
@@ -188,7 +188,7 @@ void CPhoneRecord::ToEntry(CPhonebookEntry* e) {
   e->SetMemory(r.memory);
   WString luid = Field(r.luid, kPbLuidUnits);
   e->SetLuid(OrNull(luid));
-  e->m_nLocation = r.location;
+  e->SetLocation(r.location);
   std::memcpy(e->m_phoneBlock, r.phoneBlock, sizeof r.phoneBlock);
   e->m_nGroup = r.group;
   WString name = Field(r.name, kPbNameUnits);

@@ -91,29 +91,36 @@ int32_t CPhonebookDoc::CountUnsentChanges(int32_t media) const {
 }
 
 CPhonebookItem* CPhonebookDoc::FindItem(int32_t id) const {
-  // A location may hold a new entry beside the deleted one it replaces: the
-  // new one is the entry there.
-  CPhonebookItem* found = nullptr;
-  CLocalPhonebook::Position pos;
-  for (m_pLocal->First(pos); !m_pLocal->AtEndAll(pos);) {
-    CPhonebookItem* item = m_pLocal->NextAll(pos);
-    if (item->GetId() != id) continue;
-    if (!item->GetFlag(ITEM_DELETED)) return item;
-    if (!found) found = item;
-  }
-  return found;
+  LocationKey key = SplitLocationId(id);
+  return m_pLocal->FindAt(key.memory, static_cast<int32_t>(key.location));
+}
+
+CPhonebookItem* CPhonebookDoc::FindItem(const CPhonebookEntry& entry) const {
+  return m_pLocal->FindAt(entry.GetMemory(), entry.GetLocation());
 }
 
 void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
   if (!item) return;
-  // The index must not keep a pointer to a removed item.
-  if (auto at = std::find(m_index.begin(), m_index.end(), item); at != m_index.end()) {
-    size_t i = static_cast<size_t>(at - m_index.begin());
-    m_index.erase(at);
-    m_indexPositions.erase(m_indexPositions.begin() + static_cast<std::ptrdiff_t>(i));
-    m_indexMarks.erase(m_indexMarks.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  // The index must not keep a pointer to a removed item; its rows go at
+  // the next read, so that deleting many entries stays linear.
+  m_unindexed.insert(item);
   m_pLocal->RemoveItem(item);
+}
+
+void CPhonebookDoc::DropUnindexed() {
+  if (m_unindexed.empty()) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < m_index.size(); ++i) {
+    if (m_unindexed.count(m_index[i])) continue;
+    m_index[kept] = m_index[i];
+    m_indexPositions[kept] = m_indexPositions[i];
+    m_indexMarks[kept] = m_indexMarks[i];
+    ++kept;
+  }
+  m_index.resize(kept);
+  m_indexPositions.resize(kept);
+  m_indexMarks.resize(kept);
+  m_unindexed.clear();
 }
 
 void CPhonebookDoc::AppendItem(std::unique_ptr<CPhonebookItem> item) { m_pLocal->Add(item.release()); }
@@ -123,6 +130,7 @@ void CPhonebookDoc::SetMemoryRanges(int32_t phoneFirst, int32_t phoneLast, int32
 }
 
 void CPhonebookDoc::Clear() {
+  m_unindexed.clear();
   m_index.clear();
   m_indexPositions.clear();
   m_indexMarks.clear();
@@ -187,8 +195,8 @@ int SortCompare(int32_t kind, CPhonebookItem* a, CPhonebookItem* b) {
   };
   auto numbers = [](int32_t x, int32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
   switch (kind) {
-    case SORT_LOCATION_UP: return numbers(a->m_entry.m_nLocation, b->m_entry.m_nLocation);
-    case SORT_LOCATION_DOWN: return numbers(b->m_entry.m_nLocation, a->m_entry.m_nLocation);
+    case SORT_LOCATION_UP: return numbers(a->m_entry.GetLocation(), b->m_entry.GetLocation());
+    case SORT_LOCATION_DOWN: return numbers(b->m_entry.GetLocation(), a->m_entry.GetLocation());
     case SORT_NAME_UP: return texts(SortName(a), SortName(b));
     case SORT_NAME_DOWN: return texts(SortName(b), SortName(a));
     case SORT_NUMBER_UP: return texts(SortNumber(a), SortNumber(b));
@@ -275,6 +283,7 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
 }
 
 int CPhonebookDoc::BuildIndex() {
+  DropUnindexed();
   const WStringView filter = m_pNameFilter ? WStringView(m_pNameFilter) : WStringView();
   const size_t before = m_index.size();
   const bool narrowed = CanNarrowIndex(filter) && NarrowIndex(filter);
@@ -345,11 +354,17 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   }
 }
 
-CPhonebookItem* CPhonebookDoc::GetItem(int index) const {
+int CPhonebookDoc::GetCount() {
+  DropUnindexed();
+  return static_cast<int>(m_index.size());
+}
+
+CPhonebookItem* CPhonebookDoc::GetItem(int index) {
   return index >= 0 && index < GetCount() ? m_index[static_cast<size_t>(index)] : nullptr;
 }
 
 int CPhonebookDoc::FindByInitial(char16_t c) {
+  DropUnindexed();
   if (m_index.empty()) return -1;
   const char16_t lowered = LowerAscii(c);
   int above = -1, below = -1;
@@ -401,10 +416,9 @@ bool CPhonebookDoc::IsLocationInRange(int32_t memory, int32_t location) const {
 
 CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
   ++m_nEdits;
-  const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
   // A deleted entry there stays beside the new one: its deletion still has
   // to reach the phone.
-  if (CPhonebookItem* existing = FindItem(id); existing && !existing->GetFlag(ITEM_DELETED)) return nullptr;
+  if (CPhonebookItem* existing = FindItem(entry); existing && !existing->GetFlag(ITEM_DELETED)) return nullptr;
   auto item = std::make_unique<CPhonebookItem>(entry);
   item->SetFlag(ITEM_ADDED, 1);
   item->m_nShownKind = entry.m_nPreferredKind;
@@ -415,13 +429,13 @@ CPhonebookItem* CPhonebookDoc::AddEntry(const CPhonebookEntry& entry) {
 
 CPhonebookItem* CPhonebookDoc::ReplaceEntry(const CPhonebookEntry& entry) {
   ++m_nEdits;
-  CPhonebookItem* item = FindItem(MakeLocationId(entry.m_nLocation, entry.GetMemory()));
+  CPhonebookItem* item = FindItem(entry);
   if (!item || item->GetFlag(ITEM_DELETED)) return nullptr;
   if (!item->GetFlag(ITEM_MODIFIED)) item->SaveBackup();
   CPhonebookEntryEx scratch;
   scratch.CopyFrom(entry);
   scratch.SetMemory(item->m_entry.GetMemory());
-  scratch.m_nLocation = item->m_entry.m_nLocation;
+  scratch.SetLocation(item->m_entry.GetLocation());
   item->FromEntry(&scratch);
   item->SetFlag(ITEM_MODIFIED, 1);
   item->m_nShownKind = entry.m_nPreferredKind;
@@ -430,8 +444,7 @@ CPhonebookItem* CPhonebookDoc::ReplaceEntry(const CPhonebookEntry& entry) {
 
 void CPhonebookDoc::DeleteEntry(const CPhonebookEntry& entry) {
   ++m_nEdits;
-  const int32_t id = MakeLocationId(entry.m_nLocation, entry.GetMemory());
-  CPhonebookItem* item = FindItem(id);
+  CPhonebookItem* item = FindItem(entry);
   if (!item) return;
   if (item->GetFlag(ITEM_DELETED) || item->GetFlag(ITEM_ADDED)) {
     RemoveItem(item);
@@ -681,7 +694,7 @@ int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std
       ++m_outlookReport.notDone;
       continue;
     }
-    e.m_nLocation = location;
+    e.SetLocation(location);
     CPhonebookItem* stored = AddEntry(e);
     if (!stored) {
       ++m_outlookReport.notDone;
@@ -699,7 +712,7 @@ int CPhonebookDoc::ImportFromOutlook(const std::vector<int32_t>& oids, const std
 }
 
 bool CPhonebookDoc::ExportToOutlook(const CPhonebookEntry& entry) {
-  CPhonebookItem* item = FindItem(MakeLocationId(entry.m_nLocation, entry.GetMemory()));
+  CPhonebookItem* item = FindItem(entry);
   if (!item || !CPoomApp::GetInstance()) return false;
   int32_t had = item->GetOutlookOid();
   bool ok = ExportToOutlook(std::vector<CPhonebookItem*>{item}) == 1;
@@ -1348,7 +1361,7 @@ bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringVi
       if (skipped) ++*skipped;
       continue;
     }
-    item->m_entry.m_nLocation = location;
+    item->m_entry.SetLocation(location);
     AddEntry(item->m_entry);
   }
   return true;
@@ -1368,7 +1381,7 @@ bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, WStringVi
     }
     CPhonebookEntryEx entry;
     entry.SetMemory(memory);
-    entry.m_nLocation = location;
+    entry.SetLocation(location);
     entry.SetName(line.name.c_str());
     entry.SetMobileNumber(line.number.c_str());
     // The one number is the entry's number, so the phone gets it.

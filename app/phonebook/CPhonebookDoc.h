@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "app/phonebook/CPhoneSyncSession.h"
@@ -74,8 +75,8 @@ class CPhonebookDoc : public CPhoneClient {
   // Not owned: the text must live until the next BuildIndex.
   void SetNameFilter(const char16_t* prefix) { m_pNameFilter = prefix; }
   int BuildIndex();
-  int GetCount() const { return static_cast<int>(m_index.size()); }
-  CPhonebookItem* GetItem(int index) const;
+  int GetCount();
+  CPhonebookItem* GetItem(int index);
   // The index position of the item the letter bar jumps to; -1 for none.
   int FindByInitial(char16_t c);
   // The first item, in store order, with a number whose last 11
@@ -195,7 +196,10 @@ class CPhonebookDoc : public CPhoneClient {
 
  private:
   CPhonebookItem* FindItem(int32_t id) const;
+  CPhonebookItem* FindItem(const CPhonebookEntry& entry) const;
   void RemoveItem(CPhonebookItem* item);
+  // Drops the index rows of items removed since the index was read.
+  void DropUnindexed();
   void AppendItem(std::unique_ptr<CPhonebookItem> item);
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 
@@ -235,6 +239,7 @@ class CPhonebookDoc : public CPhoneClient {
   // Entries outside the phone's range the user was told of.
   std::set<int32_t> m_toldOutsideRange;
   std::vector<CPhonebookItem*> m_index;
+  std::unordered_set<const CPhonebookItem*> m_unindexed;
   // Beside each index row: its item's place in the store at the build (the
   // order of ties), and what a narrowing reads of it without touching the
   // item: the first character of the name its filter read, case folded (0:

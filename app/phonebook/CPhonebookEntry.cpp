@@ -51,7 +51,10 @@ void CPhonebookEntry::SetNote(const char16_t* t) { Assign(m_note, t); }
 void CPhonebookEntry::SetAddress(const char16_t* t) { Assign(m_address, t); }
 void CPhonebookEntry::SetEmail(const char16_t* t) { Assign(m_email, t); }
 void CPhonebookEntry::SetExtraText(const char16_t* t) { Assign(m_extraText, t); }
-void CPhonebookEntry::SetLuid(const char16_t* t) { Assign(m_luid, t); }
+void CPhonebookEntry::SetLuid(const char16_t* t) {
+  Assign(m_luid, t);
+  KeyChanged();
+}
 void CPhonebookEntry::SetName(const char16_t* t) { Assign(m_name, t); }
 void CPhonebookEntry::SetFirstName(const char16_t* t) { Assign(m_firstName, t); }
 void CPhonebookEntry::SetCompany(const char16_t* t) { Assign(m_company, t); }
@@ -95,10 +98,37 @@ const uint8_t* CPhonebookEntry::GetBlob(int32_t* length) const {
   return m_blob ? m_blob->data() : nullptr;
 }
 
-void CPhonebookEntry::SetMemory(int32_t memory) { m_nMemory = memory; }
+void CPhonebookEntry::SetMemory(int32_t memory) {
+  m_nMemory = memory;
+  KeyChanged();
+}
+
+void CPhonebookEntry::SetLocation(int32_t location) {
+  m_nLocation = location;
+  KeyChanged();
+}
+
+class CPhonebookEntry::KeyNoticeBatch {
+ public:
+  explicit KeyNoticeBatch(CPhonebookEntry& entry) : m_entry(entry), m_bOuter(!entry.m_bHoldKeyNotice) {
+    entry.m_bHoldKeyNotice = true;
+  }
+  ~KeyNoticeBatch() {
+    if (!m_bOuter) return;
+    m_entry.m_bHoldKeyNotice = false;
+    m_entry.KeyChanged();
+  }
+  KeyNoticeBatch(const KeyNoticeBatch&) = delete;
+  KeyNoticeBatch& operator=(const KeyNoticeBatch&) = delete;
+
+ private:
+  CPhonebookEntry& m_entry;
+  bool m_bOuter;
+};
 int32_t CPhonebookEntry::GetMemory() const { return m_nMemory; }
 
 void CPhonebookEntry::Clear() {
+  KeyNoticeBatch batch(*this);
   for (WString* s : {&m_luid, &m_general, &m_mobile, &m_work, &m_fax, &m_home, &m_note, &m_address, &m_email,
                      &m_extraText, &m_firstName, &m_name, &m_company, &m_title, &m_unreadName})
     s->clear();
@@ -114,6 +144,7 @@ void CPhonebookEntry::Clear() {
 
 void CPhonebookEntry::CopyFrom(const CPhonebookEntry& o) {
   if (&o == this) return;
+  KeyNoticeBatch batch(*this);
   Clear();
   SetFirstName(o.GetFirstName());
   SetName(o.GetName());

@@ -53,6 +53,16 @@ platform::WString JoinNames(platform::WStringView firstName, platform::WStringVi
 
 class CPhonebookEntry {
  public:
+  // Told after the memory, the location or the LUID changed: a store finds
+  // its items by them.
+  class KeyWatcher {
+   public:
+    virtual void EntryKeyChanged() = 0;
+
+   protected:
+    ~KeyWatcher() = default;
+  };
+
   CPhonebookEntry() = default;
   virtual ~CPhonebookEntry() = default;
   // Copies go through CopyFrom, which says what a copy carries.
@@ -97,6 +107,10 @@ class CPhonebookEntry {
 
   virtual void SetMemory(int32_t memory);
   virtual int32_t GetMemory() const;
+  void SetLocation(int32_t location);
+  int32_t GetLocation() const { return m_nLocation; }
+  // Not copied: the watcher belongs to the holder of this entry.
+  void SetKeyWatcher(KeyWatcher* watcher) { m_pKeyWatcher = watcher; }
 
   // The name field exactly as the phone sent it (one character a byte),
   // when the driver could not read it. While the entry has no name of its
@@ -118,7 +132,6 @@ class CPhonebookEntry {
 
   // Plain members.
   int32_t m_nGroup = 0;
-  int32_t m_nLocation = -1;
   uint8_t m_phoneBlock[kPhoneBlockBytes] = {};
   int32_t m_nReservedNumber = 0;
   int32_t m_nOutlookOid = -1;
@@ -130,8 +143,17 @@ class CPhonebookEntry {
   static void Assign(platform::WString& field, const char16_t* text) { field = text ? text : u""; }
 
  private:
+  void KeyChanged() {
+    if (m_pKeyWatcher && !m_bHoldKeyNotice) m_pKeyWatcher->EntryKeyChanged();
+  }
+  // Clear and CopyFrom tell the watcher once, at their end.
+  class KeyNoticeBatch;
+
   platform::WString m_luid;
   int32_t m_nMemory = MEMORY_SIM;
+  int32_t m_nLocation = -1;
+  KeyWatcher* m_pKeyWatcher = nullptr;
+  bool m_bHoldKeyNotice = false;
   platform::WString m_general, m_mobile, m_work, m_fax, m_home;
   platform::WString m_note, m_address, m_email, m_extraText;
   std::optional<std::array<uint8_t, kExtraBlockBytes>> m_extraBlock;

@@ -6,19 +6,24 @@ int32_t MakeLocationId(int32_t location, int32_t memory) {
   return location;
 }
 
-CPhonebookItem::CPhonebookItem(const CPhonebookEntry& entry) { m_entry.CopyFrom(entry); }
+LocationKey SplitLocationId(int32_t id) {
+  uint32_t u = static_cast<uint32_t>(id);
+  if (u - kPhoneLocationBit <= 0xFFFF) return {MEMORY_PHONE, id & 0xFFFF};
+  if (u - kSimLocationBit <= 0xFFFF) return {MEMORY_SIM, id & 0xFFFF};
+  return {MEMORY_CONTACT_LIST, id};
+}
 
-int32_t CPhonebookItem::GetId() { return MakeLocationId(m_entry.m_nLocation, m_entry.GetMemory()); }
+CPhonebookItem::CPhonebookItem(const CPhonebookEntry& entry) {
+  m_entry.CopyFrom(entry);
+  m_entry.SetKeyWatcher(this);
+}
+
+int32_t CPhonebookItem::GetId() { return MakeLocationId(m_entry.GetLocation(), m_entry.GetMemory()); }
 
 void CPhonebookItem::SetId(int32_t id) {
-  m_entry.m_nLocation = id & 0xFFFF;
-  uint32_t u = static_cast<uint32_t>(id);
-  if (u - kPhoneLocationBit <= 0xFFFF)
-    m_entry.SetMemory(MEMORY_PHONE);
-  else if (u - kSimLocationBit <= 0xFFFF)
-    m_entry.SetMemory(MEMORY_SIM);
-  else
-    m_entry.SetMemory(MEMORY_CONTACT_LIST);
+  LocationKey key = SplitLocationId(id);
+  m_entry.SetLocation(static_cast<int32_t>(key.location & 0xFFFF));
+  m_entry.SetMemory(key.memory);
 }
 
 void CPhonebookItem::CopyFrom(CSyncItem* item) {
@@ -26,9 +31,9 @@ void CPhonebookItem::CopyFrom(CSyncItem* item) {
   CPhonebookEntryEx scratch;
   item->ToEntry(&scratch);
   scratch.SetMemory(m_entry.GetMemory());
-  int32_t location = m_entry.m_nLocation;
+  int32_t location = m_entry.GetLocation();
   FromEntry(&scratch);
-  m_entry.m_nLocation = location;
+  m_entry.SetLocation(location);
   m_nShownKind = m_entry.m_nPreferredKind;
 }
 
@@ -55,7 +60,11 @@ void CPhonebookItem::SetFlag(int32_t flag, ItemFlagValue value) {
     case ITEM_TOUCHED: m_bTouched = bit; break;
     case ITEM_ADDED: m_bAdded = bit; break;
     case ITEM_MODIFIED: m_bModified = bit; break;
-    case ITEM_DELETED: m_bDeleted = bit; break;
+    case ITEM_DELETED:
+      if (m_bDeleted == bit) break;
+      m_bDeleted = bit;
+      EntryKeyChanged();
+      break;
     case ITEM_CONFLICT_CHOICE: m_nConflictChoice = static_cast<int32_t>(value); break;
     default: break;
   }
@@ -95,7 +104,7 @@ int CPhonebookItem::CompareWithBackup(CSyncItem* item) {
   merged.CopyFrom(*m_pBackup);
   item->MergeInto(&merged);
   merged.SetMemory(m_pBackup->GetMemory());
-  merged.m_nLocation = m_pBackup->m_nLocation;
+  merged.SetLocation(m_pBackup->GetLocation());
   return m_pBackup->Compare(merged);
 }
 

@@ -19,10 +19,28 @@ extern int32_t g_bModel50x;
 
 // The location id of a location in a memory.
 int32_t MakeLocationId(int32_t location, int32_t memory);
+// Where a location id points: the memory (MEMORY_CONTACT_LIST for a plain
+// index) and the location.
+struct LocationKey {
+  int32_t memory = MEMORY_CONTACT_LIST;
+  int64_t location = -1;
+  bool operator==(const LocationKey&) const = default;
+};
+LocationKey SplitLocationId(int32_t id);
 
-class CPhonebookItem : public CLocalItem {
+class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
  public:
-  CPhonebookItem() = default;
+  // The store that finds the item by id, LUID and free location: told
+  // after any of them or the deleted flag changed.
+  class Owner {
+   public:
+    virtual void ItemKeyChanged(CPhonebookItem* item) = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
+  CPhonebookItem() { m_entry.SetKeyWatcher(this); }
   explicit CPhonebookItem(const CPhonebookEntry& entry);
   ~CPhonebookItem() override = default;
   CPhonebookItem(const CPhonebookItem&) = delete;
@@ -53,6 +71,7 @@ class CPhonebookItem : public CLocalItem {
   int32_t GetOutlookOid() const { return m_entry.m_nOutlookOid; }
   void SetOutlookOid(int32_t oid) { m_entry.m_nOutlookOid = oid; }
   CPhonebookEntryEx* GetBackup() const { return m_pBackup.get(); }
+  void SetOwner(Owner* owner) { m_pOwner = owner; }
 
   // The item's data-file record (flags, entry, backup, kinds), read with the
   // file's version; null when the record is damaged.
@@ -67,6 +86,11 @@ class CPhonebookItem : public CLocalItem {
   CPhonebookEntryEx m_entry;
 
  private:
+  void EntryKeyChanged() override {
+    if (m_pOwner) m_pOwner->ItemKeyChanged(this);
+  }
+
+  Owner* m_pOwner = nullptr;
   std::unique_ptr<CPhonebookEntryEx> m_pBackup;
   int32_t m_bTouched = 0, m_bAdded = 0, m_bModified = 0, m_bDeleted = 0;
   int32_t m_nConflictChoice = 0;

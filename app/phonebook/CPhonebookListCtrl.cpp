@@ -360,7 +360,7 @@ WString CPhonebookListCtrl::RowText(int row, int column) {
   };
   bool sim = IsPageSimList();
   switch (column) {
-    case 0: return sim ? platform::FormatText(u"%d", e.m_nLocation) : name();
+    case 0: return sim ? platform::FormatText(u"%d", e.GetLocation()) : name();
     case 1: return sim ? name() : number();
     case 2:
       if (sim) return number();

@@ -524,7 +524,7 @@ bool CPhonebookView::AddNewEntry(int32_t memory, const char16_t* mobileNumber) {
     return false;
   }
   CPhonebookEntryEx entry;
-  entry.m_nLocation = location;
+  entry.SetLocation(location);
   entry.SetMemory(memory);
   entry.m_nGroup = 0;
   entry.m_nPreferredKind = NUMBER_GENERAL;
@@ -600,7 +600,7 @@ void CPhonebookView::OnCopyMove() {
     CPhonebookEntryEx copy;
     copy.CopyFrom(source->entry);
     copy.SetMemory(memory);
-    copy.m_nLocation = location;
+    copy.SetLocation(location);
     copy.SetLuid(nullptr);
     if (CPhonebookItem* added = m_doc.AddEntry(copy)) added->m_nShownKind = source->shownKind;
     if (answer == kMoveTo) m_doc.DeleteEntry(source->entry);

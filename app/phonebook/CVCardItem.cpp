@@ -301,7 +301,7 @@ void CVCardItem::ToEntry(CPhonebookEntry* e) {
   e->Clear();
   e->m_nPreferredKind = NUMBER_NONE;
   e->SetMemory(MEMORY_CONTACT_LIST);
-  e->m_nLocation = m_nId;
+  e->SetLocation(m_nId);
   VCard card;
   if (m_text.empty() || card.Parse_MIME(m_text.data(), static_cast<unsigned long>(m_text.size())) != 1) return;
 

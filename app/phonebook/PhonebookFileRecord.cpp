@@ -96,11 +96,12 @@ std::unique_ptr<CPhonebookEntryEx> CPhonebookEntryEx::Parse(const uint8_t* bytes
 
 bool CPhonebookEntryEx::ParseRecord(const uint8_t* bytes, size_t length, size_t* consumed, int32_t version) {
   RecordReader r(bytes, length);
-  int32_t memory = 0;
-  if (!r.Int32(memory) || !r.Int32(m_nGroup) || !r.Int32(m_nLocation) ||
+  int32_t memory = 0, location = 0;
+  if (!r.Int32(memory) || !r.Int32(m_nGroup) || !r.Int32(location) ||
       !r.Bytes(m_phoneBlock, sizeof m_phoneBlock) || !r.Int32(m_nReservedNumber) || !r.Int32(m_nOutlookOid))
     return false;
   SetMemory(memory);
+  SetLocation(location);
 
   platform::WString firstText, legacy;
   platform::WString numbers[5];  // general, mobile, work, fax, home
@@ -181,7 +182,7 @@ size_t CPhonebookEntryEx::Write(std::vector<uint8_t>& out) {
   const size_t start = out.size();
   PutInt32(out, GetMemory());
   PutInt32(out, m_nGroup);
-  PutInt32(out, m_nLocation);
+  PutInt32(out, GetLocation());
   out.insert(out.end(), m_phoneBlock, m_phoneBlock + sizeof m_phoneBlock);
   PutInt32(out, m_nReservedNumber);
   PutInt32(out, m_nOutlookOid);

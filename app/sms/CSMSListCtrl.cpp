@@ -95,6 +95,7 @@ void CSMSListCtrl::Initialize() {
 
 WString CSMSListCtrl::ShownText(CSmsMessage& message) {
   if (message.m_record.decodedFlags & SMSF_UNDECODABLE) return LoadText(kTextUndecodable) + message.GetText();
+  if (CSmsStore::IsIncomplete(message)) return LoadText(kTextIncomplete) + message.GetText();
   return message.GetText();
 }
 

@@ -88,7 +88,7 @@ CSmsStore::~CSmsStore() { DeleteAll(); }
 
 void CSmsStore::DeleteAll() {
   if (m_onRemoval && !m_messages.empty()) m_onRemoval(nullptr);
-  m_openHeads.clear();
+  m_heads.clear();
   m_waitingParts.clear();
   m_where.clear();
   m_messages.clear();
@@ -127,9 +127,10 @@ std::string CSmsStore::PartyOf(const CSmsMessage& message) {
 }
 
 bool CSmsStore::KeyOf(const CSmsMessage& message, GroupKey* key, int* sequence) {
-  int reference = 0, total = 0;
-  if (!message.GetConcatInfo(&reference, &total, sequence)) return false;
-  *key = GroupKey{reference, total, PartyOf(message)};
+  int reference = 0, total = 0, bits = 0;
+  if (!message.GetConcatInfo(&reference, &total, sequence, &bits)) return false;
+  // A 16-bit reference is no 8-bit one of the same value.
+  *key = GroupKey{bits == 16 ? reference | 0x10000 : reference, total, PartyOf(message)};
   return true;
 }
 
@@ -201,10 +202,38 @@ CSmsMessage* CSmsStore::AddMessage(const CSmsMessage& message, int folder) {
 
 int CSmsStore::Insert(CSmsMessage* message) {
   if (!message) return 1;
+  if (IsKnownPart(*message)) {
+    // A part that came twice: its group holds it already.
+    delete message;
+    return 1;
+  }
   Append(std::unique_ptr<CSmsMessage>(message));
   NoteReference(*message);
   JoinGroup(message);
   return 1;
+}
+
+bool CSmsStore::SamePart(const CSmsMessage& a, const CSmsMessage& b) {
+  const SmsRecord &x = a.m_record, &y = b.m_record;
+  return x.textLength == y.textLength && x.ucs2 == y.ucs2 && x.eightBit == y.eightBit &&
+         x.reserved448[0] == y.reserved448[0] && std::memcmp(x.text, y.text, sizeof x.text) == 0;
+}
+
+bool CSmsStore::IsKnownPart(const CSmsMessage& message) const {
+  GroupKey key;
+  int sequence = 0;
+  // Only what came in: a text written twice is two messages.
+  if (message.m_record.received != SMS_RECEIVED || message.m_nGroupId != -1 || !KeyOf(message, &key, &sequence))
+    return false;
+  if (auto it = m_heads.find(key); it != m_heads.end())
+    for (const CSmsMessage* head : it->second) {
+      const CSmsMessage* held = head->m_parts[static_cast<size_t>(sequence - 1)];
+      if (held && SamePart(*held, message)) return true;
+    }
+  if (auto it = m_waitingParts.find(key); it != m_waitingParts.end())
+    for (const CSmsMessage* part : it->second)
+      if (part->m_nPartCount == sequence && SamePart(*part, message)) return true;
+  return false;
 }
 
 void CSmsStore::Attach(CSmsMessage* head, CSmsMessage* part, int sequence) {
@@ -214,15 +243,26 @@ void CSmsStore::Attach(CSmsMessage* head, CSmsMessage* part, int sequence) {
   part->m_pHead = head;
 }
 
-void CSmsStore::CompleteGroup(CSmsMessage* head) {
+void CSmsStore::JoinTexts(CSmsMessage* head) {
   platform::WString text;
   char16_t buffer[CSmsMessage::kTextUnits];
+  bool gap = false;
   for (CSmsMessage* part : head->m_parts) {
-    if (!part) continue;
+    if (!part) {
+      // One mark for each run of parts that have not come.
+      if (!gap) text += kMissingPartMark;
+      gap = true;
+      continue;
+    }
+    gap = false;
     part->DecodeText(buffer, CSmsMessage::kTextUnits);
     text += buffer;
   }
   head->SetText(text);
+}
+
+bool CSmsStore::IsIncomplete(const CSmsMessage& message) {
+  return IsGroupHead(message) && message.m_nPartCount < message.m_nPartTotal;
 }
 
 void CSmsStore::JoinGroup(CSmsMessage* message) {
@@ -250,26 +290,17 @@ void CSmsStore::JoinGroup(CSmsMessage* message) {
       }
       if (parts.empty()) m_waitingParts.erase(waiting);
     }
-    if (message->m_nPartCount == key.total)
-      CompleteGroup(message);
-    else
-      m_openHeads[key].push_back(message);
+    m_heads[key].push_back(message);
+    if (key.total > 1) JoinTexts(message);
     return;
   }
   message->m_bLaterPart = 1;
   message->m_nPartCount = sequence;
-  auto open = m_openHeads.find(key);
-  if (open != m_openHeads.end()) {
-    auto& heads = open->second;
-    for (auto it = heads.begin(); it != heads.end(); ++it) {
-      CSmsMessage* head = *it;
+  if (auto it = m_heads.find(key); it != m_heads.end()) {
+    for (CSmsMessage* head : it->second) {
       if (head->m_parts[static_cast<size_t>(sequence - 1)]) continue;
       Attach(head, message, sequence);
-      if (head->m_nPartCount == head->m_nPartTotal) {
-        heads.erase(it);
-        if (heads.empty()) m_openHeads.erase(open);
-        CompleteGroup(head);
-      }
+      JoinTexts(head);
       return;
     }
   }
@@ -310,20 +341,15 @@ void CSmsStore::Unindex(CSmsMessage* message) {
     if (CSmsMessage* head = message->m_pHead) {
       auto& slot = head->m_parts[static_cast<size_t>(message->m_nPartCount - 1)];
       if (slot == message) {
-        bool wasComplete = head->m_nPartCount == head->m_nPartTotal;
         slot = nullptr;
         --head->m_nPartCount;
-        head->DropCachedText();
-        GroupKey headKey;
-        int headSequence = 0;
-        if (wasComplete && head->m_nGroupId < 0x1000000 && KeyOf(*head, &headKey, &headSequence))
-          m_openHeads[headKey].push_back(head);
+        JoinTexts(head);
       }
     } else {
       dropFrom(m_waitingParts);
     }
   } else if (!message->m_parts.empty()) {
-    dropFrom(m_openHeads);
+    dropFrom(m_heads);
     for (CSmsMessage* part : message->m_parts)
       if (part && part != message) part->m_pHead = nullptr;
   }
@@ -443,11 +469,10 @@ bool CSmsStore::ReadPhoneMessages(int receivedFolder, int storedFolder, bool rel
   const bool listed = phone->ReadSmsList(&request, 0) != 0;
 
   std::vector<std::unique_ptr<CSmsMessage>> kept;
-  std::vector<SmsRecord> reports;
   for (SmsRecord* r = list.head; r; r = r->next) {
-    if (r->received == SMS_STATUS_REPORT) {
-      reports.push_back(*r);
-    } else if (!CarriesNothing(*r) && (r->received == SMS_STORED_OUTGOING || r->received == SMS_RECEIVED)) {
+    // Status reports are neither filed nor shown here, so they stay on the
+    // phone, whatever the mode: deleting them would lose them unseen.
+    if (!CarriesNothing(*r) && (r->received == SMS_STORED_OUTGOING || r->received == SMS_RECEIVED)) {
       if (auto* m = new (std::nothrow) CSmsMessage(*r)) kept.emplace_back(m);
     }
   }
@@ -509,7 +534,6 @@ bool CSmsStore::ReadPhoneMessages(int receivedFolder, int storedFolder, bool rel
     if (!Save(m_bHavePath ? m_path.c_str() : nullptr, true)) {
       ok = false;
     } else {
-      for (const SmsRecord& r : reports) filed.push_back(r);
       ProgressStatus::Snapshot progress;
       progress.state = PROGRESS_DELETING_MESSAGES;
       progress.current = 1;

@@ -105,6 +105,10 @@ class CSmsStore : public CPhoneClient {
   void DeleteMessage(CSmsMessage* message);
   void MoveMessage(CSmsMessage* message, int folder);
   static bool IsGroupHead(const CSmsMessage& message);
+  // A long message some of whose parts have not come: its text holds the
+  // parts there are, in order, with kMissingPartMark where parts are missing.
+  static bool IsIncomplete(const CSmsMessage& message);
+  static constexpr char16_t kMissingPartMark[] = u"[...]";
   // The Inbox holds what came in, the Outbox and Sent what goes out; the
   // Messages folder and the user folders hold either (moved or imported
   // there), told apart by the numbers a message carries: a destination
@@ -216,7 +220,13 @@ class CSmsStore : public CPhoneClient {
   void Append(std::unique_ptr<CSmsMessage> message);
   void JoinGroup(CSmsMessage* message);
   void Attach(CSmsMessage* head, CSmsMessage* part, int sequence);
-  void CompleteGroup(CSmsMessage* head);
+  // The first part's text: the texts of its parts in order, a mark for each
+  // run of missing ones.
+  void JoinTexts(CSmsMessage* head);
+  // A part whose group (or the parts waiting for their first part) holds
+  // the same part already.
+  bool IsKnownPart(const CSmsMessage& message) const;
+  static bool SamePart(const CSmsMessage& a, const CSmsMessage& b);
   void Unindex(CSmsMessage* message);
   void Destroy(CSmsMessage* message);
   int NextReference(const std::string& party);
@@ -250,9 +260,9 @@ class CSmsStore : public CPhoneClient {
   int32_t m_nValidity = 0;
 
   std::unordered_map<const CSmsMessage*, Position> m_where;
-  // First parts still missing parts, in arrival order; later parts that no
-  // first part has taken yet, in list order.
-  std::map<GroupKey, std::list<CSmsMessage*>> m_openHeads;
+  // First parts in arrival order; later parts that no first part has taken
+  // yet, in list order.
+  std::map<GroupKey, std::list<CSmsMessage*>> m_heads;
   std::map<GroupKey, std::list<CSmsMessage*>> m_waitingParts;
   // Last reference given to a long message for each recipient.
   std::map<std::string, int> m_lastReference;

@@ -53,6 +53,7 @@ const BuiltinString kSmsStrings[] = {
      u"The message file %s could not be read, so its messages were not taken into the message store. It is left as "
      u"it is."},
     {kTextUndecodable, u"Unreadable message, as the phone holds it: "},
+    {kTextIncomplete, u"Incomplete message: "},
 };
 const BuiltinStringsRegistration kRegistration(kProgramStringsModule, "SmsStrings", kSmsStrings);
 

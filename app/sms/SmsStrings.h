@@ -52,6 +52,8 @@ enum SmsText : int {
   // Before the raw data of a message the phone holds that could not be
   // decoded.
   kTextUndecodable = 65454,
+  // Before the text of a long message some of whose parts have not come.
+  kTextIncomplete = 65455,
 };
 
 // Adds the table once; every message object calls it before its first text.

@@ -20,7 +20,7 @@ bool WritePhonebookFile(const platform::WString& path, int count) {
   for (int i = 0; i < count; ++i) {
     CPhonebookEntryEx e;
     e.SetMemory(MEMORY_PHONE);
-    e.m_nLocation = i + 1;
+    e.SetLocation(i + 1);
     platform::WString name = platform::WString(kFirst[(i * 7) % 16]) + platform::FormatText(u" %05d", (i * 7919) % count);
     e.SetName(name.c_str());
     e.SetGeneralNumber(platform::FormatText(u"+49170%07d", i).c_str());

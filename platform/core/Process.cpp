@@ -132,8 +132,8 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   // The caller does not wait for the child; a watch of its own does.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // The child starts with no signal blocked (the program blocks SIGTERM
-  // for its own watch).
+  // The child starts with no signal blocked (the program blocks SIGTERM,
+  // SIGINT and SIGHUP for its own watch).
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attr, &none);

@@ -22,12 +22,12 @@ TerminationWatch* g_instance = nullptr;
 TerminationWatch::TerminationWatch() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   m_signalFd = signalfd(-1, &set, SFD_CLOEXEC);
   m_stopFd = eventfd(0, EFD_CLOEXEC);
   if (m_signalFd < 0 || m_stopFd < 0) {
-    // Without the watch the signal ends the program as it always did.
+    // Without the watch the signals end the program as it always did.
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     return;
   }

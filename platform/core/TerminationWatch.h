@@ -1,7 +1,10 @@
 #pragma once
-// The desktop's request to end the program (SIGTERM, as a log-out sends)
-// turned into a call on a thread of its own, so that the program can save
-// as its Exit does instead of dying with unsaved changes.
+// A request to end the program from outside (SIGTERM as a log-out sends,
+// SIGINT of Ctrl+C in the terminal that started it, SIGHUP when that
+// terminal closes) turned into a call on a thread of its own, so that the
+// program can save as its Exit does instead of dying with unsaved changes.
+// A request that comes while the first is served is one more call, never
+// the signal's own end of the process.
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -10,7 +13,7 @@ namespace platform {
 
 class TerminationWatch {
  public:
-  // Blocks the signal in the calling thread and so in every thread started
+  // Blocks the signals in the calling thread and so in every thread started
   // after it: construct it first in main, before any other thread.
   TerminationWatch();
   ~TerminationWatch();

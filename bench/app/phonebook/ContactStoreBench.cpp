@@ -57,7 +57,7 @@ void Fill(CPhonebookDoc& doc) {
   for (int i = 0; i < kEntries; ++i) {
     CPhonebookEntryEx e;
     e.SetMemory(MEMORY_PHONE);
-    e.m_nLocation = i + 1;
+    e.SetLocation(i + 1);
     e.SetName(platform::FormatText(u"First%d Last%d", i, i).c_str());
     e.SetMobileNumber(platform::FormatText(u"+49 170 %07d", i).c_str());
     e.m_nPreferredKind = NUMBER_MOBILE;

@@ -147,7 +147,7 @@ int main() {
   int changed = 0;
   for (local.BeginEnum(); !local.AtEnd() && changed < kChanged;) {
     auto* item = static_cast<CPhonebookItem*>(local.Next());
-    if (item->m_entry.m_nLocation % 50 != 3) continue;
+    if (item->m_entry.GetLocation() % 50 != 3) continue;
     item->SaveBackup();
     item->m_entry.SetGeneralNumber((u"+4940" + platform::Utf8ToUtf16(std::to_string(7000 + changed))).c_str());
     item->SetFlag(ITEM_MODIFIED, 1);

@@ -21,7 +21,7 @@ void Fill(CPhonebookDoc& doc, int count) {
   for (int i = 0; i < count; ++i) {
     CPhonebookEntryEx e;
     e.SetMemory(i % 2 ? MEMORY_SIM : MEMORY_PHONE);
-    e.m_nLocation = 1 + i;
+    e.SetLocation(1 + i);
     // Names spread over the alphabet, so prefixes narrow step by step.
     std::u16string name;
     for (int k = i * 7919 % 17576, d = 0; d < 3; ++d, k /= 26) name += static_cast<char16_t>(u'a' + k % 26);

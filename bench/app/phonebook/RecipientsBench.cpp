@@ -90,7 +90,7 @@ void FillDoc(CPhonebookDoc& doc, int count) {
   for (int i = 0; i < count; ++i) {
     CPhonebookEntryEx e;
     e.SetMemory(i % 2 ? MEMORY_SIM : MEMORY_PHONE);
-    e.m_nLocation = 1 + i;
+    e.SetLocation(1 + i);
     std::u16string name;
     for (int k = i * 7919 % 17576, d = 0; d < 3; ++d, k /= 26) name += static_cast<char16_t>(u'a' + k % 26);
     name += platform::Utf8ToUtf16(" Person " + std::to_string(i));

@@ -185,6 +185,35 @@ TEST(CSmsMessage, ConcatenationHeader) {
   }
 }
 
+TEST(CSmsMessage, ConcatenationElementAnywhereInTheHeader) {
+  struct Case {
+    std::vector<uint8_t> udh;
+    bool found;
+    int ref, total, seq, bits;
+  } cases[] = {
+      {{6, 8, 4, 0x12, 0x34, 3, 2}, true, 0x1234, 3, 2, 16},                    // 16-bit reference
+      {{8, 0x24, 1, 1, 0, 3, 0x2A, 2, 1}, true, 0x2A, 2, 1, 8},               // after a single shift
+      {{11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 7, 4, 4}, true, 7, 4, 4, 8},  // after ports
+      {{9, 0x25, 1, 1, 8, 4, 0, 9, 2, 2}, true, 9, 2, 2, 16},                 // after a locking shift
+      {{10, 0, 3, 1, 2, 1, 0, 3, 5, 3, 3}, true, 5, 3, 3, 8},                 // repeated: the last counts
+      {{3, 0x24, 1, 1}, false, 0, 0, 0, 0},                                   // no concatenation
+      {{6, 0x24, 5, 1, 0, 3, 1}, false, 0, 0, 0, 0},                          // an element runs past the header
+      {{7, 8, 4, 0, 1, 2, 3, 0}, false, 0, 0, 0, 0},                          // sequence beyond the total
+  };
+  for (const Case& c : cases) {
+    CSmsMessage m;
+    m.m_record.hasUdh = 1;
+    std::memcpy(m.m_record.udh, c.udh.data(), c.udh.size());
+    int ref = 0, total = 0, seq = 0, bits = 0;
+    ASSERT_EQ(m.GetConcatInfo(&ref, &total, &seq, &bits), c.found) << int(c.udh[1]) << " " << c.udh.size();
+    if (!c.found) continue;
+    EXPECT_EQ(ref, c.ref);
+    EXPECT_EQ(total, c.total);
+    EXPECT_EQ(seq, c.seq);
+    EXPECT_EQ(bits, c.bits);
+  }
+}
+
 TEST(CSmsMessage, CarriageReturns) {
   struct Case {
     const char16_t* in;

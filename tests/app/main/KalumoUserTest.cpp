@@ -156,7 +156,16 @@ class Session {
     ExpectCleanEnd();
   }
   bool Exited() { return kalumo_ && kalumo_->Exited(); }
-  void Terminate() { ASSERT_TRUE(kalumo_->Signal(SIGTERM)); }
+  void Terminate(int sig = SIGTERM) { ASSERT_TRUE(kalumo_->Signal(sig)); }
+  // Ctrl+C pressed again and again while the program ends: every press
+  // after the first comes while the save runs or after it.
+  void InterruptUntilEnded() {
+    ASSERT_TRUE(kalumo_->Signal(SIGINT));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      if (!Exited()) kalumo_->Signal(SIGINT);
+      return Exited();
+    }, std::chrono::seconds(120))) << Log("kalumo.log");
+  }
   void ExpectCleanEnd() {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Exited(); }, std::chrono::seconds(120))) << Log("kalumo.log");
     EXPECT_TRUE(WIFEXITED(kalumo_->Status())) << kalumo_->Status() << "\n" << Log("kalumo.log");
@@ -220,14 +229,28 @@ void CloseAfterDraft(Session& s, phonesim::PhoneSim& sim, const char* word) {
   EXPECT_EQ(ReadBytes(s.MessageFile()).size(), kMessageFileHeader + kMessageRecord);
 }
 
-// A log-out's SIGTERM can be asked nothing: the unsaved entry is saved.
+// A log-out's SIGTERM, and the terminal's close (SIGHUP), can be asked
+// nothing: the unsaved entry is saved and the program ends as by Exit.
+template <int kSignal>
 void TerminateWithUnsavedEntry(Session& s, phonesim::PhoneSim& sim, const char* word) {
   ASSERT_NO_FATAL_FAILURE(s.Start(sim, word));
   if (testing::Test::IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(s.User(kAddEntry));
-  ASSERT_NO_FATAL_FAILURE(s.Terminate());
+  ASSERT_NO_FATAL_FAILURE(s.Terminate(kSignal));
   ASSERT_NO_FATAL_FAILURE(s.ExpectCleanEnd());
   EXPECT_TRUE(HasUtf16(ReadBytes(s.DataFile()), "Ada"));
+}
+
+// Ctrl+C in the terminal, pressed until the program has gone: the presses
+// while it saves do not cut the save.
+void InterruptWithUnsavedEntry(Session& s, phonesim::PhoneSim& sim, const char* word) {
+  ASSERT_NO_FATAL_FAILURE(s.Start(sim, word));
+  if (testing::Test::IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(s.User(kAddEntry));
+  ASSERT_NO_FATAL_FAILURE(s.InterruptUntilEnded());
+  ASSERT_NO_FATAL_FAILURE(s.ExpectCleanEnd());
+  EXPECT_TRUE(HasUtf16(ReadBytes(s.DataFile()), "Ada"));
+  EXPECT_TRUE(HasUtf16(ReadBytes(s.DataFile()), "5550101"));
 }
 
 // A data file cut short does not open; with none open Import is disabled,
@@ -291,7 +314,9 @@ void DiskFull(Session& s, phonesim::PhoneSim& sim, const char* word) {
 const UserCase kCases[] = {
     {"CloseWithUnsavedEntry", "Load0", CloseWithUnsavedEntry},
     {"CloseAfterDraft", "Load1", CloseAfterDraft},
-    {"TerminateWithUnsavedEntry", "Load0", TerminateWithUnsavedEntry},
+    {"TerminateWithUnsavedEntry", "Load0", TerminateWithUnsavedEntry<SIGTERM>},
+    {"HangUpWithUnsavedEntry", "Load0", TerminateWithUnsavedEntry<SIGHUP>},
+    {"InterruptWithUnsavedEntry", "Load0", InterruptWithUnsavedEntry},
     {"DamagedDataFileThenImportThenExit", "Load0", DamagedDataFileThenImportThenExit},
     {"DamagedMessageStoreThenDraftThenExit", "Load1", DamagedMessageStoreThenDraftThenExit},
     {"DiskFull", "Load1", DiskFull},

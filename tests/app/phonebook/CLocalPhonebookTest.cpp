@@ -2,6 +2,9 @@
 // locations, range checks and the shared store operations.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "app/phonebook/CLocalPhonebook.h"
 #include "tests/app/phonebook/SyncFakes.h"
 
@@ -80,7 +83,7 @@ TEST(CLocalPhonebook, TheContactListHasRoomBeyondAThousandAndNeverTakesAnotherMe
   // memory location 5: it moves to a free location instead.
   auto* far = new CPhonebookItem;
   far->m_entry.SetMemory(MEMORY_CONTACT_LIST);
-  far->m_entry.m_nLocation = 0x10005;
+  far->m_entry.SetLocation(0x10005);
   ASSERT_TRUE(book.AddChecked(far));
   EXPECT_EQ(far->GetId(), 1002);
   EXPECT_EQ(far->m_entry.GetMemory(), MEMORY_CONTACT_LIST);
@@ -92,7 +95,7 @@ TEST(CLocalPhonebook, AddCheckedKeepsEntriesOutsideTheRangesButNoUnusableLocatio
   auto make = [](int32_t memory, int32_t location) {
     auto* item = new CPhonebookItem;
     item->m_entry.SetMemory(memory);
-    item->m_entry.m_nLocation = location;
+    item->m_entry.SetLocation(location);
     return item;
   };
   // The ranges may be another phone's: a stored entry beyond them stays.
@@ -153,6 +156,120 @@ TEST(CLocalPhonebook, UpdateFromTakesTheLocationOrMakesIt) {
   CLocalItem* made = book.UpdateFrom(&phone);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetId(), 0x20009);
+}
+
+// The lookups by id, LUID and free location are kept through every way an
+// item's place, LUID or deleted flag changes; each answer is checked
+// against a walk over the whole store after every step.
+TEST(CLocalPhonebook, LookupsFollowEveryChangeOfAnItemsPlaceLuidAndDeletedFlag) {
+  CLocalPhonebook book;
+  book.SetRanges(1, 6, 1, 6);
+  const int32_t memories[] = {MEMORY_PHONE, MEMORY_SIM, MEMORY_CONTACT_LIST};
+  const char16_t* luids[] = {nullptr, u"a", u"b", u"c"};
+  std::mt19937 random(71);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto anyId = [&] { return MakeLocationId(pick(8), memories[pick(3)]); };
+  auto all = [&] {
+    std::vector<CPhonebookItem*> items;
+    CLocalPhonebook::Position pos;
+    for (book.First(pos); !book.AtEndAll(pos);) items.push_back(book.NextAll(pos));
+    return items;
+  };
+  auto anyItem = [&]() -> CPhonebookItem* {
+    auto items = all();
+    return items.empty() ? nullptr : items[static_cast<size_t>(pick(static_cast<int>(items.size())))];
+  };
+  using Step = std::function<void(CPhonebookItem*)>;
+  const std::vector<std::pair<const char*, Step>> steps = {
+      {"create", [&](CPhonebookItem*) { book.Create(anyId()); }},
+      {"add", [&](CPhonebookItem*) {
+         auto* item = new CPhonebookItem();
+         item->SetId(anyId());
+         item->m_entry.SetLuid(luids[pick(4)]);
+         item->SetFlag(ITEM_DELETED, pick(3) == 0);
+         book.Add(item);
+       }},
+      {"remove", [&](CPhonebookItem* item) { book.RemoveItem(item); }},
+      {"remove by id", [&](CPhonebookItem*) { book.Remove(anyId()); }},
+      {"set id", [&](CPhonebookItem* item) { item->SetId(anyId()); }},
+      {"entry's location", [&](CPhonebookItem* item) { item->m_entry.SetLocation(pick(8)); }},
+      {"entry's memory", [&](CPhonebookItem* item) { item->m_entry.SetMemory(memories[pick(3)]); }},
+      {"item's LUID", [&](CPhonebookItem* item) {
+         LuidKey key{-1, luids[pick(3) + 1]};
+         item->SetLuid(pick(4) ? &key : nullptr);
+       }},
+      {"entry's LUID", [&](CPhonebookItem* item) { item->m_entry.SetLuid(luids[pick(4)]); }},
+      {"deleted flag", [&](CPhonebookItem* item) { item->SetFlag(ITEM_DELETED, pick(2)); }},
+      {"entry cleared", [&](CPhonebookItem* item) { item->m_entry.Clear(); }},
+      {"entry copied over", [&](CPhonebookItem* item) {
+         CPhonebookEntryEx other;
+         other.SetMemory(memories[pick(3)]);
+         other.SetLocation(pick(8));
+         other.SetLuid(luids[pick(4)]);
+         item->FromEntry(&other);
+       }},
+      {"phone's content taken", [&](CPhonebookItem* item) {
+         testsupport::FakePhoneItem phone;
+         phone.entry.SetLuid(luids[pick(4)]);
+         item->CopyFrom(&phone);
+       }},
+      {"memory cleared", [&](CPhonebookItem*) {
+         book.SetMemory(memories[pick(3)]);
+         book.ClearMemory();
+       }},
+  };
+  for (int round = 0; round < 3000; ++round) {
+    // Now and then a whole memory goes, as a sync's reload does.
+    const size_t last = steps.size() - 1;
+    const auto& [what, step] = steps[round % 40 == 39 ? last : static_cast<size_t>(pick(static_cast<int>(last)))];
+    CPhonebookItem* item = anyItem();
+    if (!item && std::string(what) != "create" && std::string(what) != "add") continue;
+    step(item);
+    SCOPED_TRACE(std::string("after ") + what + " in round " + std::to_string(round));
+    const auto items = all();
+    for (int32_t memory : memories) {
+      for (int32_t location = 0; location < 8; ++location) {
+        const int32_t id = MakeLocationId(location, memory);
+        CPhonebookItem *first = nullptr, *live = nullptr;
+        for (CPhonebookItem* i : items) {
+          if (i->GetId() != id) continue;
+          if (!first) first = i;
+          if (!live && !i->GetFlag(ITEM_DELETED)) live = i;
+        }
+        ASSERT_EQ(book.FindById(id), first) << id;
+        ASSERT_EQ(book.FindAt(memory, location), live ? live : first) << id;
+      }
+      book.SetMemory(memory);
+      int32_t first = 0, last = 0;
+      book.GetRange(memory, first, last);
+      auto holds = [&](int32_t location, bool liveOnly) {
+        for (CPhonebookItem* i : items)
+          if (i->m_entry.GetMemory() == memory && i->m_entry.GetLocation() == location &&
+              !(liveOnly && i->GetFlag(ITEM_DELETED)))
+            return true;
+        return false;
+      };
+      int32_t free = first;
+      while (free <= last && holds(free, true)) ++free;
+      ASSERT_EQ(book.GetFreeId(), free <= last ? MakeLocationId(free, memory) : -1) << memory;
+      int32_t unheld = first;
+      while (unheld <= last && holds(unheld, false)) ++unheld;
+      ASSERT_EQ(book.GetUnheldId({}), unheld <= last ? MakeLocationId(unheld, memory) : -1) << memory;
+      if (memory != MEMORY_CONTACT_LIST) {
+        int32_t parking = last + 1;
+        while (holds(parking, false)) ++parking;
+        ASSERT_EQ(book.GetParkingId(), MakeLocationId(parking, memory)) << memory;
+      }
+    }
+    for (const char16_t* luid : luids) {
+      if (!luid) continue;
+      CPhonebookItem* first = nullptr;
+      for (CPhonebookItem* i : items)
+        if (!first && i->m_entry.GetLuid() && std::u16string(i->m_entry.GetLuid()) == luid) first = i;
+      LuidKey key{-1, luid};
+      ASSERT_EQ(book.FindByLuid(&key), first);
+    }
+  }
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(OutlookTest, EntryToContactAndBack) {
   EXPECT_EQ(WString(back.GetFaxNumber()), u"020 7946 0001");
   EXPECT_EQ(back.GetMobileNumber(), nullptr);
   EXPECT_EQ(back.m_nOutlookOid, oid);
-  EXPECT_EQ(back.m_nLocation, -1);
+  EXPECT_EQ(back.GetLocation(), -1);
 }
 
 TEST_F(OutlookTest, NameSplitting) {

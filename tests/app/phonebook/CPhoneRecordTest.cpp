@@ -22,7 +22,7 @@ class PhoneRecordTest : public ::testing::Test {
 
   static void Full(CPhonebookEntryEx& e, int32_t memory) {
     e.SetMemory(memory);
-    e.m_nLocation = 4;
+    e.SetLocation(4);
     e.SetName(u"Maria Muster");
     e.SetGeneralNumber(u"+491");
     e.SetMobileNumber(u"+492");
@@ -85,7 +85,7 @@ TEST_F(PhoneRecordTest, ToEntryFindsThePreferredKindAndKeepsAMainNumberWithoutSu
   EXPECT_EQ(e.m_nPreferredKind, NUMBER_WORK);
   EXPECT_EQ(Str(e.GetHomeNumber()), u"+4940");
   EXPECT_EQ(e.GetMemory(), MEMORY_PHONE);
-  EXPECT_EQ(e.m_nLocation, 3);
+  EXPECT_EQ(e.GetLocation(), 3);
 
   // A model that reads back only the main number still gives the number.
   r.Record().itemCount = 0;
@@ -209,7 +209,7 @@ TEST_F(PhoneRecordTest, AnUnreadNameIsKeptAsThePhoneSentItAndNeverWrittenEmpty) 
     CPhoneRecord r(read);
     CPhonebookEntryEx e;
     e.SetMemory(MEMORY_SIM);
-    e.m_nLocation = 3;
+    e.SetLocation(3);
     e.SetName(c.name);
     e.SetUnreadName(c.unread);
     e.SetGeneralNumber(u"+491");

@@ -101,7 +101,7 @@ class PhoneSyncSession : public testsupport::IrmcPhoneFixture {
   CPhonebookItem* AddLocal(const char16_t* name, const char16_t* first, const char16_t* mobile) {
     auto* item = new CPhonebookItem();
     item->m_entry.SetMemory(MEMORY_CONTACT_LIST);
-    item->m_entry.m_nLocation = local.GetFreeId();
+    item->m_entry.SetLocation(local.GetFreeId());
     item->m_entry.SetName(name);
     item->m_entry.SetFirstName(first);
     item->m_entry.SetMobileNumber(mobile);

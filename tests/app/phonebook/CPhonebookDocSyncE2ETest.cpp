@@ -112,7 +112,7 @@ class DocSyncE2E : public ::testing::Test {
 CPhonebookEntryEx* NewSimEntry(int location, const char16_t* name, const char16_t* number) {
   auto* e = new CPhonebookEntryEx;
   e->SetMemory(MEMORY_SIM);
-  e->m_nLocation = location;
+  e->SetLocation(location);
   e->SetName(name);
   e->SetMobileNumber(number);
   e->m_nPreferredKind = NUMBER_MOBILE;
@@ -203,7 +203,7 @@ TEST_F(DocSyncE2E, TheContactListOverIrmcKeepsTheAnchor) {
   // A new entry here goes to the phone by LUID and gets the phone's LUID.
   CPhonebookEntryEx dora;
   dora.SetMemory(MEMORY_CONTACT_LIST);
-  dora.m_nLocation = doc_.GetFreeLocation(MEMORY_CONTACT_LIST);
+  dora.SetLocation(doc_.GetFreeLocation(MEMORY_CONTACT_LIST));
   dora.SetName(u"Dora");
   dora.SetMobileNumber(u"+4955");
   dora.m_nPreferredKind = NUMBER_MOBILE;

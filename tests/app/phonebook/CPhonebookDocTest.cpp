@@ -54,7 +54,7 @@ struct EntryHolder {
 EntryHolder Entry(const Spec& s) {
   EntryHolder h;
   h->SetMemory(s.memory);
-  h->m_nLocation = s.location;
+  h->SetLocation(s.location);
   h->SetName(s.name);
   h->SetMobileNumber(s.number);
   h->m_nPreferredKind = NUMBER_MOBILE;
@@ -69,7 +69,7 @@ std::string Locations(CPhonebookDoc& doc) {
   std::string out;
   for (int i = 0; i < doc.GetCount(); ++i) {
     if (!out.empty()) out += ',';
-    out += std::to_string(doc.GetItem(i)->m_entry.m_nLocation);
+    out += std::to_string(doc.GetItem(i)->m_entry.GetLocation());
   }
   return out;
 }
@@ -147,7 +147,7 @@ TEST_F(PhonebookDocTest, TypedKeysGiveWhatAWholeBuildGives) {
   };
   auto item = [](CPhonebookDoc& doc, int32_t memory, int32_t location) {
     for (CPhonebookItem* i : doc.AllItems())
-      if (i->m_entry.GetMemory() == memory && i->m_entry.m_nLocation == location) return i;
+      if (i->m_entry.GetMemory() == memory && i->m_entry.GetLocation() == location) return i;
     return static_cast<CPhonebookItem*>(nullptr);
   };
   auto rename = [](int32_t memory, int32_t location, const char16_t* name) {
@@ -262,7 +262,7 @@ TEST_F(PhonebookDocTest, FindByNumberAndTheCallersName) {
     EXPECT_EQ(doc_.GetNameForNumber(name, c.number), c.name != nullptr);
     EXPECT_EQ(WString(name), c.name ? WString(c.name) : WString());
   }
-  EXPECT_EQ(doc_.FindByNumber(u"0555")->m_entry.m_nLocation, 2);
+  EXPECT_EQ(doc_.FindByNumber(u"0555")->m_entry.GetLocation(), 2);
 }
 
 // Flags of an item as "tamd" letters, "gone" when it is not in the store,
@@ -369,6 +369,52 @@ TEST_F(PhonebookDocTest, FreeLocationsFollowTheRanges) {
   EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), -1);
   doc_.DeleteEntry(Entry({MEMORY_PHONE, 2, nullptr}));
   EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), 2);  // a deleted entry holds no location
+}
+
+// Copy/Move of every entry as the page runs it: each lookup after a move
+// finds the entry where it is now, and the index drops the rows of the
+// entries a move removed before anything reads them.
+TEST_F(PhonebookDocTest, MovingEveryEntryKeepsLookupsAndTheIndex) {
+  doc_.SetMemoryRanges(1, 10, 1, 10);
+  Fill({{MEMORY_SIM, 1, u"a1"}, {MEMORY_SIM, 2, u"a2"}, {MEMORY_SIM, 3, u"a3"}, {MEMORY_SIM, 4, u"s4"},
+        {MEMORY_SIM, 5, u"s5"}});
+  for (int32_t location : {4, 5}) doc_.ReplaceEntry(Entry({MEMORY_SIM, location, u"s"}))->AcceptChanges();
+  doc_.SetFilterMedia(MEDIA_SIM);
+  ASSERT_EQ(doc_.BuildIndex(), 5);
+  std::vector<EntryHolder> sources;
+  for (int i = 0; i < doc_.GetCount(); ++i) {
+    sources.emplace_back();
+    doc_.GetItem(i)->CopyEntryTo(sources.back().e.get());
+  }
+  for (const EntryHolder& source : sources) {
+    EntryHolder copy;
+    copy->CopyFrom(source);
+    copy->SetMemory(MEMORY_PHONE);
+    copy->SetLocation(doc_.GetFreeLocation(MEMORY_PHONE));
+    ASSERT_NE(doc_.AddEntry(copy), nullptr);
+    doc_.DeleteEntry(source);
+  }
+  // The three added since the last sync are gone; the two synced wait,
+  // deleted, for the phone.
+  ASSERT_EQ(doc_.GetCount(), 2);
+  for (int i = 0; i < doc_.GetCount(); ++i) EXPECT_TRUE(doc_.GetItem(i)->GetFlag(ITEM_DELETED));
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 1), "gone");
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 4), "db");
+  for (int32_t location = 1; location <= 5; ++location) EXPECT_EQ(State(doc_, MEMORY_PHONE, location), "a");
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_PHONE), 6);
+  EXPECT_EQ(doc_.GetFreeLocation(MEMORY_SIM), 1);
+
+  // A new entry beside the deleted one at SIM 4 is the one that edits and
+  // deletes reach, and then the deleted one.
+  ASSERT_NE(doc_.AddEntry(Entry({MEMORY_SIM, 4, u"new"})), nullptr);
+  ASSERT_NE(doc_.ReplaceEntry(Entry({MEMORY_SIM, 4, u"newer"})), nullptr);
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 4), "db+amb");
+  doc_.DeleteEntry(Entry({MEMORY_SIM, 4, nullptr}));
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 4), "db");
+  doc_.DeleteEntry(Entry({MEMORY_SIM, 4, nullptr}));
+  EXPECT_EQ(State(doc_, MEMORY_SIM, 4), "gone");
+  doc_.SetFilterMedia(MEDIA_PHONE | MEDIA_SIM);
+  EXPECT_EQ(doc_.BuildIndex(), 6);
 }
 
 TEST_F(PhonebookDocTest, LocationsInsideTheMemorysRange) {
@@ -791,7 +837,7 @@ TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun)
           for (CPhonebookItem* item : book.AllItems()) {
             CPhonebookEntryEx e;
             e.CopyFrom(item->m_entry);
-            e.SetEmail(email(e.m_nLocation - 1, round).c_str());
+            e.SetEmail(email(e.GetLocation() - 1, round).c_str());
             book.ReplaceEntry(e);
           }
           book.SaveFile(kBook, false, u"");
@@ -826,7 +872,7 @@ TEST_F(PhonebookDocOutlookTest, AKillWhileTheStoreIsWrittenIsMendedByTheNextRun)
       std::set<pim::Oid> linked;
       for (CPhonebookItem* item : items) {
         pim::Oid oid = item->GetOutlookOid();
-        ASSERT_TRUE(now.count(oid)) << item->m_entry.m_nLocation;
+        ASSERT_TRUE(now.count(oid)) << item->m_entry.GetLocation();
         EXPECT_TRUE(linked.insert(oid).second);
         EXPECT_EQ(now[oid][prop::Email1Address], WString(item->m_entry.GetEmail()));
       }
@@ -912,7 +958,7 @@ TEST_F(PhonebookDocOutlookTest, TwoProgramsWritingTheStoreKeepEachOthersLastWrit
         for (CPhonebookItem* item : book.AllItems()) {
           CPhonebookEntryEx e;
           e.CopyFrom(item->m_entry);
-          e.SetMobileNumber(platform::FormatText(u"+49 %d %d %d", getpid(), round, e.m_nLocation).c_str());
+          e.SetMobileNumber(platform::FormatText(u"+49 %d %d %d", getpid(), round, e.GetLocation()).c_str());
           book.ReplaceEntry(e);
         }
         book.SaveFile(kBook, false, u"");

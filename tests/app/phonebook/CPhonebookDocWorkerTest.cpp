@@ -59,7 +59,7 @@ TEST_F(DocWorkerTest, ContactStoreBothWaysOnTheWorker) {
 
   CPhonebookEntryEx local;
   local.SetMemory(MEMORY_SIM);
-  local.m_nLocation = 4;
+  local.SetLocation(4);
   local.SetName(u"Alan Turing");
   local.SetMobileNumber(u"+44 1");
   local.m_nPreferredKind = NUMBER_MOBILE;

@@ -71,7 +71,7 @@ TEST(CPhonebookEntry, CopyCarriesEverythingButTheCacheAndClearKeepsKind) {
   a.SetTitle(u"Dr");
   a.SetLuid(u"L");
   a.m_nGroup = 3;
-  a.m_nLocation = 9;
+  a.SetLocation(9);
   a.m_nOutlookOid = 77;
   a.m_nReservedNumber = 5;
   a.m_nReservedFlag = 1;
@@ -101,7 +101,7 @@ TEST(CPhonebookEntry, CopyCarriesEverythingButTheCacheAndClearKeepsKind) {
   b.Clear();
   EXPECT_EQ(b.m_nPreferredKind, NUMBER_FAX);
   EXPECT_EQ(b.m_nReservedFlag, 1);
-  EXPECT_EQ(b.m_nLocation, -1);
+  EXPECT_EQ(b.GetLocation(), -1);
   EXPECT_EQ(b.m_nOutlookOid, -1);
   EXPECT_EQ(b.GetMemory(), MEMORY_SIM);
   EXPECT_EQ(b.GetName(), nullptr);
@@ -168,12 +168,12 @@ TEST(CPhonebookItem, LocationIds) {
   for (const auto& c : cases) {
     CPhonebookItem item;
     item.SetId(c.id);
-    EXPECT_EQ(item.m_entry.m_nLocation, c.location);
+    EXPECT_EQ(item.m_entry.GetLocation(), c.location);
     EXPECT_EQ(item.m_entry.GetMemory(), c.memory);
   }
   CPhonebookItem sim;
   sim.m_entry.SetMemory(MEMORY_SIM);
-  sim.m_entry.m_nLocation = 5;
+  sim.m_entry.SetLocation(5);
   EXPECT_EQ(sim.GetId(), 0x20005);
 }
 
@@ -198,7 +198,7 @@ class FakeSyncItem : public CSyncItem {
 TEST(CPhonebookItem, FlagsBackupAndCopies) {
   CPhonebookItem item;
   item.m_entry.SetMemory(MEMORY_PHONE);
-  item.m_entry.m_nLocation = 4;
+  item.m_entry.SetLocation(4);
   item.m_entry.SetName(u"Old");
 
   FakeSyncItem phone;
@@ -214,7 +214,7 @@ TEST(CPhonebookItem, FlagsBackupAndCopies) {
 
   item.SaveBackup();
   phone.entry.SetMemory(MEMORY_SIM);  // the phone's entry in another memory and place
-  phone.entry.m_nLocation = 99;
+  phone.entry.SetLocation(99);
   phone.entry.SetName(u"Old");
   EXPECT_EQ(item.CompareWithBackup(&phone), 0);
   phone.entry.SetName(u"New");
@@ -225,7 +225,7 @@ TEST(CPhonebookItem, FlagsBackupAndCopies) {
 
   item.CopyFrom(&phone);
   EXPECT_EQ(Str(item.m_entry.GetName()), u"New");
-  EXPECT_EQ(item.m_entry.m_nLocation, 4);  // own location and memory kept
+  EXPECT_EQ(item.m_entry.GetLocation(), 4);  // own location and memory kept
   EXPECT_EQ(item.m_entry.GetMemory(), MEMORY_PHONE);
   EXPECT_EQ(item.m_nShownKind, NUMBER_MOBILE);
   EXPECT_EQ(Str(item.GetShownNumber()), u"+4912345");

@@ -66,7 +66,7 @@ TEST_F(VCardItem, EveryFieldSurvivesTheRoundTrip) {
   CPhonebookEntryEx in, out;
   Fill(in);
   in.SetMemory(MEMORY_CONTACT_LIST);
-  in.m_nLocation = 12;
+  in.SetLocation(12);
   std::string card = CardOf(in);
   EXPECT_EQ(card.rfind("\r\n\r\n"), std::string::npos) << card;
   EXPECT_NE(card.find("X-IRMC-LUID:000042\r\n"), std::string::npos) << card;
@@ -74,7 +74,7 @@ TEST_F(VCardItem, EveryFieldSurvivesTheRoundTrip) {
   EXPECT_EQ(out.Compare(in), 0) << card;
   EXPECT_EQ(U8(out.GetLuid()), "000042");
   EXPECT_EQ(out.GetMemory(), MEMORY_CONTACT_LIST);
-  EXPECT_EQ(out.m_nLocation, 12);
+  EXPECT_EQ(out.GetLocation(), 12);
   EXPECT_EQ(out.m_nPreferredKind, NUMBER_WORK);  // no TEL is marked preferred: work comes first
 }
 
@@ -387,7 +387,7 @@ TEST_F(VCardItem, AnUnparsableCardGivesOnlyItsPlace) {
   e.SetName(u"stale");
   item.ToEntry(&e);
   EXPECT_EQ(e.GetName(), nullptr);
-  EXPECT_EQ(e.m_nLocation, 4);
+  EXPECT_EQ(e.GetLocation(), 4);
   EXPECT_EQ(e.GetMemory(), MEMORY_CONTACT_LIST);
 }
 

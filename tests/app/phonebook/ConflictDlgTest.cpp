@@ -27,11 +27,11 @@ class ConflictTest : public ::testing::Test {
  protected:
   void SetUp() override {
     local_.m_entry.SetMemory(MEMORY_PHONE);
-    local_.m_entry.m_nLocation = 5;
+    local_.m_entry.SetLocation(5);
     local_.m_entry.SetName(u"Muster");
     local_.m_entry.SetMobileNumber(u"+49171");
     local_.m_entry.SetHomeNumber(u"+4930");
-    phone_.entry.m_nLocation = 5;
+    phone_.entry.SetLocation(5);
     phone_.entry.SetName(u"Muster, Max");
     phone_.entry.SetGeneralNumber(u"+49999");
   }
@@ -58,7 +58,7 @@ TEST_F(ConflictTest, DescribesBothSides) {
   DescribeEntry(&local_.m_entry, true, text);
   DescribeEntry(nullptr, false, text);
   CPhonebookEntryEx contact;
-  contact.m_nLocation = 3;
+  contact.SetLocation(3);
   contact.SetName(u"Muster");
   contact.SetFirstName(u"Max");
   contact.SetFaxNumber(u"+491");

@@ -45,7 +45,7 @@ std::string State(CPhonebookDoc& doc) {
   std::string out;
   for (CPhonebookItem* item : doc.AllItems()) {
     const CPhonebookEntryEx& e = item->m_entry;
-    out += std::to_string(e.GetMemory()) + "/" + std::to_string(e.m_nLocation) + " " + Narrow(e.GetName()) + " " +
+    out += std::to_string(e.GetMemory()) + "/" + std::to_string(e.GetLocation()) + " " + Narrow(e.GetName()) + " " +
            Narrow(e.GetPreferredNumber()) + " g" + std::to_string(e.m_nGroup) + " ";
     if (item->GetFlag(ITEM_ADDED)) out += 'a';
     if (item->GetFlag(ITEM_MODIFIED)) out += 'm';
@@ -72,7 +72,7 @@ class EntryDialogsTest : public ::testing::Test {
   void Synced(int32_t memory, int32_t location, const char16_t* name, const char16_t* number, int32_t group = 0) {
     CPhonebookEntryEx e;
     e.SetMemory(memory);
-    e.m_nLocation = location;
+    e.SetLocation(location);
     e.SetName(name);
     e.SetGeneralNumber(number);
     e.m_nPreferredKind = NUMBER_GENERAL;
@@ -159,7 +159,7 @@ TEST_F(EntryDialogsTest, SavingAnEntryAsTheDocumentSeesIt) {
       doc_.AllItems().front()->ToEntry(&entry);
     } else {
       entry.SetMemory(MEMORY_SIM);
-      entry.m_nLocation = doc_.GetFreeLocation(MEMORY_SIM);
+      entry.SetLocation(doc_.GetFreeLocation(MEMORY_SIM));
       entry.m_nPreferredKind = NUMBER_GENERAL;
     }
     driver_.Expect(Step::ForDialog(E::kDialogId).Then([&](ui::Dialog& d) {
@@ -288,7 +288,7 @@ TEST_F(EntryDialogsTest, NameControlsFollowTheMemoryAndThePhone) {
     doc_.Clear();
     CPhonebookEntryEx e;
     e.SetMemory(c.memory);
-    e.m_nLocation = 3;
+    e.SetLocation(3);
     e.SetName(u"Smith");
     if (c.memory == MEMORY_CONTACT_LIST) e.SetFirstName(u"Anna");
     e.SetMobileNumber(u"+4917");
@@ -404,7 +404,7 @@ TEST_F(EntryDialogsTest, MoreReplacesTheNumbersAndThePreferredOne) {
   profile_.MultiFieldEntries = 1;
   CPhonebookEntryEx e;
   e.SetMemory(MEMORY_PHONE);
-  e.m_nLocation = 1;
+  e.SetLocation(1);
   e.SetName(u"Smith");
   e.SetMobileNumber(u"+4917");
   e.SetNote(u"n");

@@ -110,7 +110,7 @@ class KalumoLoad0 : public uitest::UiTest {
     for (const auto& [location, name] : entries) {
       CPhonebookEntryEx e;
       e.SetMemory(memory);
-      e.m_nLocation = location;
+      e.SetLocation(location);
       e.SetName(name.c_str());
       e.SetMobileNumber(number);
       e.m_nPreferredKind = NUMBER_MOBILE;
@@ -175,7 +175,7 @@ class KalumoLoad0 : public uitest::UiTest {
       if (item->m_entry.GetMemory() != memory || item->GetFlag(ITEM_DELETED)) continue;
       const char16_t* name = item->m_entry.GetName();
       const char16_t* number = item->GetShownNumber();
-      out[item->m_entry.m_nLocation] = {platform::Utf16ToUtf8(name ? name : u""),
+      out[item->m_entry.GetLocation()] = {platform::Utf16ToUtf8(name ? name : u""),
                                         platform::Utf16ToUtf8(number ? number : u"")};
     }
     return out;
@@ -302,7 +302,7 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
   auto conflict = [&](const char16_t* mine, const char16_t* theirs) {
     CPhonebookItem* item = nullptr;
     for (CPhonebookItem* i : page->Document().AllItems())
-      if (i->m_entry.GetMemory() == MEMORY_PHONE && i->m_entry.m_nLocation == 1) item = i;
+      if (i->m_entry.GetMemory() == MEMORY_PHONE && i->m_entry.GetLocation() == 1) item = i;
     ASSERT_TRUE(item);
     CPhonebookEntryEx edited;
     item->CopyEntryTo(&edited);

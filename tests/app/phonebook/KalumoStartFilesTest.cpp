@@ -245,7 +245,7 @@ TEST_F(StartFiles, ADamagedProtectedDataFileIsToldAndLeftAsItIs) {
   for (int i = 1; i <= 12; ++i) {
     auto item = std::make_unique<CPhonebookItem>();
     item->m_entry.SetMemory(MEMORY_PHONE);
-    item->m_entry.m_nLocation = i;
+    item->m_entry.SetLocation(i);
     item->m_entry.SetName(platform::Utf8ToUtf16("Entry " + std::to_string(i)).c_str());
     item->m_entry.SetMobileNumber(u"01711234567");
     pointers.push_back(item.get());

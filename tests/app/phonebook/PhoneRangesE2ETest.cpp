@@ -99,7 +99,7 @@ class PhoneRanges : public uitest::UiTest, public ::testing::WithParamInterface<
       auto add = [&](int32_t memory, int location, const char16_t* name, const std::string& number) {
         CPhonebookEntryEx e;
         e.SetMemory(memory);
-        e.m_nLocation = location;
+        e.SetLocation(location);
         e.SetName(name);
         e.SetMobileNumber(platform::Utf8ToUtf16(number).c_str());
         e.m_nPreferredKind = NUMBER_MOBILE;
@@ -196,7 +196,7 @@ class PhoneRanges : public uitest::UiTest, public ::testing::WithParamInterface<
     for (CPhonebookItem* item : Page().Document().AllItems()) {
       if (item->m_entry.GetMemory() != memory || item->GetFlag(ITEM_DELETED)) continue;
       bool flagged = item->GetFlag(ITEM_ADDED) || item->GetFlag(ITEM_MODIFIED);
-      out[item->m_entry.m_nLocation] = WString(item->m_entry.GetName()) + (flagged ? u"*" : u"");
+      out[item->m_entry.GetLocation()] = WString(item->m_entry.GetName()) + (flagged ? u"*" : u"");
     }
     return out;
   }
@@ -294,7 +294,7 @@ class UnreadOnThePhone : public PhoneRanges {
       for (const auto& [location, name] : added) {
         CPhonebookEntryEx e;
         e.SetMemory(MEMORY_SIM);
-        e.m_nLocation = location;
+        e.SetLocation(location);
         e.SetName(name.c_str());
         e.SetMobileNumber(platform::Utf8ToUtf16("+4930" + std::to_string(location)).c_str());
         e.m_nPreferredKind = NUMBER_MOBILE;
@@ -497,7 +497,7 @@ class FullSim : public UnreadOnThePhone {
       for (int i = 1; i <= 10; ++i) {
         CPhonebookEntryEx e;
         e.SetMemory(MEMORY_SIM);
-        e.m_nLocation = i;
+        e.SetLocation(i);
         e.SetName(Name(i).c_str());
         e.SetMobileNumber(platform::Utf8ToUtf16("+49301" + std::to_string(i)).c_str());
         e.m_nPreferredKind = NUMBER_MOBILE;
@@ -547,7 +547,7 @@ class FullSim : public UnreadOnThePhone {
     for (CPhonebookItem* item : Page().Document().AllItems())
       if (item->m_entry.GetMemory() == MEMORY_SIM && !item->GetFlag(ITEM_DELETED) && item->m_entry.GetName() &&
           name == item->m_entry.GetName())
-        return item->m_entry.m_nLocation;
+        return item->m_entry.GetLocation();
     return 0;
   }
 };

@@ -40,7 +40,7 @@ std::unique_ptr<CPhonebookItem> FullItem(int n) {
   CPhonebookEntryEx& e = item->m_entry;
   WString k = platform::Utf8ToUtf16(std::to_string(n));
   e.SetMemory(n % 3 == 0 ? MEMORY_PHONE : n % 3 == 1 ? MEMORY_SIM : MEMORY_CONTACT_LIST);
-  e.m_nLocation = n % 3 == 1 ? 1 + n % 200 : 1 + n;
+  e.SetLocation(n % 3 == 1 ? 1 + n % 200 : 1 + n);
   e.m_nGroup = n % 5;
   for (size_t i = 0; i < kPhoneBlockBytes; ++i) e.m_phoneBlock[i] = static_cast<uint8_t>(n + i);
   e.m_nReservedNumber = n * 3;
@@ -85,7 +85,7 @@ WString Describe(CPhonebookItem& item) {
                               e.GetWorkNumber(), e.GetFaxNumber(), e.GetHomeNumber(), e.GetNote(), e.GetAddress(),
                               e.GetEmail(), e.GetExtraText(), e.GetLuid(), e.GetCompany(), e.GetTitle()})
       s += Text(t) + u"|";
-    s += platform::Utf8ToUtf16(std::to_string(e.GetMemory()) + "," + std::to_string(e.m_nLocation) + "," +
+    s += platform::Utf8ToUtf16(std::to_string(e.GetMemory()) + "," + std::to_string(e.GetLocation()) + "," +
                                std::to_string(e.m_nGroup) + "," + std::to_string(e.m_nReservedNumber) + "," +
                                std::to_string(e.m_nOutlookOid) + "," + std::to_string(e.m_nReservedFlag) + "," +
                                std::to_string(e.m_nPreferredKind) + "," + std::to_string(e.m_phoneBlock[31]));
@@ -136,7 +136,7 @@ TEST(PhonebookDataFile, GoldenBytesOfTheLayout) {
   CPhonebookItem item;
   item.m_entry.SetMemory(MEMORY_SIM);
   item.m_entry.m_nGroup = 2;
-  item.m_entry.m_nLocation = 5;
+  item.m_entry.SetLocation(5);
   item.m_entry.SetName(u"Ab");
   item.m_entry.SetMobileNumber(u"1");
   item.m_entry.m_nPreferredKind = NUMBER_MOBILE;
@@ -349,7 +349,7 @@ TEST(PhonebookDataFile, UnreadNamesFollowTheRecordWhereOlderReadersStop) {
   CPhonebookItem plain, unread;
   for (CPhonebookItem* item : {&plain, &unread}) {
     item->m_entry.SetMemory(MEMORY_SIM);
-    item->m_entry.m_nLocation = 5;
+    item->m_entry.SetLocation(5);
     item->m_entry.SetMobileNumber(u"1");
     item->m_entry.m_nPreferredKind = NUMBER_MOBILE;
     item->m_nShownKind = NUMBER_MOBILE;

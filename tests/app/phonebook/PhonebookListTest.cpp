@@ -40,7 +40,7 @@ TEST_F(PhonebookList, RowImagesShowMemoryInAllAndStateElsewhere) {
   Find(P, 4)->SetFlag(ITEM_MODIFIED, 1);
   CPhonebookEntryEx added;
   added.SetMemory(C);
-  added.m_nLocation = 0;
+  added.SetLocation(0);
   added.SetName(u"New");
   ASSERT_TRUE(doc.AddEntry(added));
 
@@ -247,7 +247,7 @@ TEST_F(PhonebookList, RowsOutliveFreedItemsAndTheOtherListsIndex) {
   // An item added since the last synchronisation is freed at once.
   CPhonebookEntryEx fresh;
   fresh.SetMemory(S);
-  fresh.m_nLocation = 4;
+  fresh.SetLocation(4);
   fresh.SetName(u"D");
   ASSERT_TRUE(page->Document().AddEntry(fresh));
   list.Refresh();

@@ -140,7 +140,7 @@ class PhonebookPage : public uitest::UiTest {
     for (const EntrySpec& e : entries) {
       CPhonebookEntryEx entry;
       entry.SetMemory(e.memory);
-      entry.m_nLocation = e.location;
+      entry.SetLocation(e.location);
       entry.SetName(e.name);
       if (e.number) entry.SetGeneralNumber(e.number);
       entry.m_nPreferredKind = NUMBER_GENERAL;
@@ -202,7 +202,7 @@ class PhonebookPage : public uitest::UiTest {
   }
   CPhonebookItem* Find(int32_t memory, int32_t location) {
     for (CPhonebookItem* item : page->Document().AllItems())
-      if (item->m_entry.GetMemory() == memory && item->m_entry.m_nLocation == location) return item;
+      if (item->m_entry.GetMemory() == memory && item->m_entry.GetLocation() == location) return item;
     return nullptr;
   }
 

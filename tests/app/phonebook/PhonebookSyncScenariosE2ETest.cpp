@@ -155,7 +155,7 @@ class SyncFixture : public ::testing::Test {
   CPhonebookItem* Put(int32_t memory, int location, const char16_t* name, const char16_t* number) {
     CPhonebookEntryEx e;
     e.SetMemory(memory);
-    e.m_nLocation = location;
+    e.SetLocation(location);
     e.SetName(name);
     e.SetMobileNumber(number);
     e.m_nPreferredKind = NUMBER_MOBILE;
@@ -867,7 +867,7 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
   auto live = [&] {
     std::vector<CPhonebookItem*> out;
     for (CPhonebookItem* item : doc_->AllItems())
-      if (!item->GetFlag(ITEM_DELETED) && doc_->IsLocationInRange(MEMORY_SIM, item->m_entry.m_nLocation))
+      if (!item->GetFlag(ITEM_DELETED) && doc_->IsLocationInRange(MEMORY_SIM, item->m_entry.GetLocation()))
         out.push_back(item);
     return out;
   };
@@ -899,7 +899,7 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
           if (!mine.empty()) {
             CPhonebookItem* item = mine[pick(mine.size())];
             forget(item->m_entry.GetName());
-            int location = item->m_entry.m_nLocation;
+            int location = item->m_entry.GetLocation();
             doc_->DeleteEntry(item->m_entry);
             addHere(location);
           }

@@ -98,7 +98,7 @@ TEST_F(PhonebookView, DeleteDropsAnAddedEntryAndMarksASyncedOne) {
   Start();
   CPhonebookEntryEx fresh;
   fresh.SetMemory(S);
-  fresh.m_nLocation = 2;
+  fresh.SetLocation(2);
   fresh.SetName(u"Added");
   ASSERT_TRUE(page->Document().AddEntry(fresh));
   ShowList(LIST_SIM);
@@ -176,7 +176,7 @@ TEST_F(PhonebookView, AddAndUseNumberOpenTheEntryAtTheLowestFreeLocation) {
   std::vector<std::tuple<int32_t, int32_t, int32_t, WString>> opened;
   page->entryDialog = [&](CPhonebookEntryEx* e, bool) {
     const char16_t* mobile = e->GetMobileNumber();
-    opened.emplace_back(e->GetMemory(), e->m_nLocation, e->m_nPreferredKind, mobile ? mobile : u"");
+    opened.emplace_back(e->GetMemory(), e->GetLocation(), e->m_nPreferredKind, mobile ? mobile : u"");
     return ui::IDCANCEL;
   };
   Command(V::kAdd);
@@ -189,7 +189,7 @@ TEST_F(PhonebookView, AddAndUseNumberOpenTheEntryAtTheLowestFreeLocation) {
   // Full: the quota message and no dialog.
   CPhonebookEntryEx fill;
   fill.SetMemory(S);
-  fill.m_nLocation = 2;
+  fill.SetLocation(2);
   fill.SetName(u"S2");
   ASSERT_TRUE(page->Document().AddEntry(fill));
   driver.Expect(Step::ForMessage(kTextQuotaExceeded).Answer(ui::IDOK));
@@ -311,7 +311,7 @@ TEST_F(PhonebookView, ANameOrderChosenInTheOptionsReachesTheDocument) {
   for (auto [first, name] : {std::pair{u"Max", u"Muster"}, std::pair{u"Zoe", u"Adler"}}) {
     CPhonebookEntryEx e;
     e.SetMemory(C);
-    e.m_nLocation = page->Document().GetFreeLocation(C);
+    e.SetLocation(page->Document().GetFreeLocation(C));
     e.SetFirstName(first);
     e.SetName(name);
     e.SetMobileNumber(first[0] == u'M' ? u"0171" : u"0172");

@@ -70,7 +70,7 @@ class FakePhoneStore : public CPhoneStore {
     auto item = std::make_unique<FakePhoneItem>();
     item->id = id;
     item->entry.SetMemory(level == STORE_LUID ? MEMORY_CONTACT_LIST : (id & 0x20000) ? MEMORY_SIM : MEMORY_PHONE);
-    item->entry.m_nLocation = id & 0xFFFF;
+    item->entry.SetLocation(id & 0xFFFF);
     item->entry.SetName(name);
     item->entry.SetLuid(luid);
     ++g_fakeKeyChanges;

@@ -276,7 +276,7 @@ class ScreenTapWithEntries : public ScreenTap {
     for (auto [name, number] : {std::pair{u"Anna", u"+491701111"}, std::pair{u"Bert", u"+491702222"}}) {
       CPhonebookEntryEx e;
       e.SetMemory(MEMORY_PHONE);
-      e.m_nLocation = location++;
+      e.SetLocation(location++);
       e.SetName(name);
       e.SetMobileNumber(number);
       e.m_nPreferredKind = NUMBER_MOBILE;

@@ -239,10 +239,16 @@ TEST_F(SmsStoreE2E, PostOfficeDeletesOnlyWhatIsSaved) {
   EXPECT_EQ(CountToPhone("AT+CMGD"), 0u);
   std::filesystem::remove(host);
 
-  // Saved first, then every message and the status report leave the phone.
+  // Saved first, then every message leaves the phone; the status report,
+  // which the store neither files nor shows, stays there, read after read.
   store_.DeleteAll();
   ASSERT_TRUE(store_.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
-  EXPECT_EQ(MessagesOnPhone(), 0u);
+  ASSERT_EQ(MessagesOnPhone(), 1u);
+  EXPECT_EQ(sim_->State().messages.front().index, 5);
+  const size_t deletes = CountToPhone("AT+CMGD");
+  ASSERT_TRUE(store_.ReadPhoneMessages(SMS_FOLDER_INBOX, SMS_FOLDER_SENT_PHONE, false));
+  EXPECT_EQ(MessagesOnPhone(), 1u);
+  EXPECT_EQ(CountToPhone("AT+CMGD"), deletes);
   CSmsStore saved;
   ASSERT_TRUE(saved.Load(kFile));
   EXPECT_EQ(Texts(saved, SMS_FOLDER_INBOX).size(), 3u);

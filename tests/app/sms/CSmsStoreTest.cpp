@@ -82,6 +82,11 @@ class SmsStore : public ::testing::Test {
     m->SetConcatHeader(ref, total, seq);
     return m;
   }
+  static CSmsMessage* WithHeader(CSmsMessage* m, const std::vector<uint8_t>& udh) {
+    std::memset(m->m_record.udh, 0, sizeof m->m_record.udh);
+    std::memcpy(m->m_record.udh, udh.data(), udh.size());
+    return m;
+  }
   static std::vector<uint8_t> Udh(const CSmsMessage& m) { return {m.m_record.udh, m.m_record.udh + 6}; }
 };
 
@@ -222,6 +227,92 @@ TEST_F(SmsStore, JoinsPartsOutOfOrderByTheirSender) {
   reloaded.DeleteMessage(listed[2]);
   EXPECT_EQ(reloaded.Count(), 4u);
   EXPECT_EQ(WString(Listed(reloaded, SMS_FOLDER_INBOX)[1]->GetText()), u"B1B2B3");
+}
+
+TEST_F(SmsStore, JoinsPartsWhateverTheHeaderHolds) {
+  // The same long message of two parts under every header networks use;
+  // the tail listed first, as phones list a reversed pair.
+  const std::vector<std::vector<uint8_t>> headers[] = {
+      {{6, 8, 4, 0xBE, 0xEF, 2, 2}, {6, 8, 4, 0xBE, 0xEF, 2, 1}},
+      {{8, 0x24, 1, 1, 0, 3, 9, 2, 2}, {8, 0x24, 1, 1, 0, 3, 9, 2, 1}},
+      {{11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 9, 2, 2}, {11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 9, 2, 1}},
+  };
+  for (const auto& pair : headers) {
+    CSmsStore store;
+    store.Insert(WithHeader(ReceivedPart("+111", 0, 2, 2, "tail"), pair[0]));
+    store.Insert(WithHeader(ReceivedPart("+111", 0, 2, 1, "head "), pair[1]));
+    auto listed = Listed(store, SMS_FOLDER_INBOX);
+    ASSERT_EQ(listed.size(), 1u) << int(pair[0][1]);
+    EXPECT_EQ(WString(listed[0]->GetText()), u"head tail");
+    EXPECT_FALSE(CSmsStore::IsIncomplete(*listed[0]));
+  }
+  // A 16-bit reference is no 8-bit one of the same value.
+  CSmsStore store;
+  store.Insert(WithHeader(ReceivedPart("+111", 0, 2, 1, "A1"), {6, 8, 4, 0, 7, 2, 1}));
+  store.Insert(ReceivedPart("+111", 7, 2, 2, "B2"));
+  auto listed = Listed(store, SMS_FOLDER_INBOX);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(WString(listed[0]->GetText()), u"A1[...]");
+  EXPECT_EQ(WString(listed[1]->GetText()), u"B2");
+}
+
+TEST_F(SmsStore, AMissingPartIsMarkedAndJoinedWhenItComes) {
+  CSmsStore store;
+  store.Insert(ReceivedPart("+111", 4, 5, 1, "A1"));
+  store.Insert(ReceivedPart("+111", 4, 5, 4, "A4"));
+  auto listed = Listed(store, SMS_FOLDER_INBOX);
+  ASSERT_EQ(listed.size(), 1u);
+  CSmsMessage* head = listed[0];
+  EXPECT_TRUE(CSmsStore::IsIncomplete(*head));
+  EXPECT_EQ(WString(head->GetText()), u"A1[...]A4[...]");
+  store.Insert(ReceivedPart("+111", 4, 5, 3, "A3"));
+  store.Insert(ReceivedPart("+111", 4, 5, 5, "A5"));
+  EXPECT_EQ(WString(head->GetText()), u"A1[...]A3A4A5");
+  store.Insert(ReceivedPart("+111", 4, 5, 2, "A2"));
+  EXPECT_EQ(WString(head->GetText()), u"A1A2A3A4A5");
+  EXPECT_FALSE(CSmsStore::IsIncomplete(*head));
+  EXPECT_EQ(Listed(store, SMS_FOLDER_INBOX).size(), 1u);
+
+  // Kept so: the file brings the incomplete group back with its mark.
+  CSmsStore partial;
+  partial.Insert(ReceivedPart("+111", 4, 3, 3, "A3"));
+  partial.Insert(ReceivedPart("+111", 4, 3, 1, "A1"));
+  ASSERT_TRUE(partial.Save(kFile, true));
+  CSmsStore reloaded;
+  ASSERT_TRUE(reloaded.Load(kFile));
+  listed = Listed(reloaded, SMS_FOLDER_INBOX);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(WString(listed[0]->GetText()), u"A1[...]A3");
+  // and the part that came last fills the gap.
+  reloaded.Insert(ReceivedPart("+111", 4, 3, 2, "A2"));
+  EXPECT_EQ(WString(listed[0]->GetText()), u"A1A2A3");
+}
+
+TEST_F(SmsStore, APartThatCameTwiceIsNoMessageOfItsOwn) {
+  struct Case {
+    std::vector<int> sequences;  // arrival order of parts of a group of 3
+    size_t kept;
+  } cases[] = {
+      {{1, 2, 3, 2}, 3},  // after the group was whole
+      {{1, 2, 2, 3}, 3},  // while it was open
+      {{3, 3, 1, 2}, 3},  // while its first part had not come
+      {{1, 1, 2, 3}, 3},  // the first part itself
+  };
+  for (const Case& c : cases) {
+    CSmsStore store;
+    for (int seq : c.sequences) store.Insert(ReceivedPart("+111", 9, 3, seq, "P" + std::to_string(seq)));
+    auto listed = Listed(store, SMS_FOLDER_INBOX);
+    ASSERT_EQ(listed.size(), 1u) << c.sequences[3];
+    EXPECT_EQ(WString(listed[0]->GetText()), u"P1P2P3");
+    EXPECT_EQ(store.Count(), c.kept);
+  }
+  // Another text in the same place is another message: nothing is dropped.
+  CSmsStore store;
+  store.Insert(ReceivedPart("+111", 9, 2, 1, "P1"));
+  store.Insert(ReceivedPart("+111", 9, 2, 2, "P2"));
+  store.Insert(ReceivedPart("+111", 9, 2, 2, "other"));
+  EXPECT_EQ(store.Count(), 3u);
+  EXPECT_EQ(Listed(store, SMS_FOLDER_INBOX).size(), 2u);
 }
 
 TEST_F(SmsStore, WrittenGroupsComeBackAfterAReload) {

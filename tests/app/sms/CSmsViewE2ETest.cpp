@@ -164,10 +164,12 @@ TEST_F(SmsJobs, ReceiveInPeekModeThenReloadAllThenPostOffice) {
   EXPECT_EQ(platform::Registry::Instance().GetDword(*platform::Registry::Instance().OpenKey(kKey), u"ReadAll", &readAll), platform::RegResult::Ok);
   EXPECT_EQ(readAll, 0u);
 
-  // Post office: everything is saved, then leaves the phone.
+  // Post office: every message is saved, then leaves the phone; the status
+  // report, which nothing files, stays there.
   SetMode(0, 0);
   Job(smscmd::kReceive);
-  EXPECT_EQ(sim->State().messages.size(), 0u);
+  ASSERT_EQ(sim->State().messages.size(), 1u);
+  EXPECT_EQ(sim->State().messages.front().index, 5);
   CSmsStore saved;
   ASSERT_TRUE(saved.Load(page->DataPath().c_str()));
   EXPECT_EQ(Texts(saved, 400).size(), 4u);
