@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/common/CSmsMessage.h"
 #include "app/phonebook/CCopyMoveDlg.h"
 #include "app/phonebook/CEntryEditDlg.h"
 #include "app/phonebook/CLocalPhonebook.h"
@@ -48,6 +49,55 @@ constexpr uint32_t kStepPauseMs = 1000;
 
 // A report lists this many entries and counts the rest.
 constexpr size_t kListedEntries = 10;
+
+// A count's text in its form for one when there is one, else as given.
+WString CountText(uint32_t textId, int32_t count) {
+  static const std::pair<uint32_t, uint32_t> kForOne[] = {
+      {kTextSyncReport, kTextSyncReportOne},         {kTextUnlistedConflicts, kTextUnlistedConflictsOne},
+      {kTextRefusedEntries, kTextRefusedEntriesOne}, {kTextNotSentEntries, kTextNotSentEntriesOne},
+      {kTextSkippedCards, kTextSkippedCardsOne},     {kTextPartlyReadCards, kTextPartlyReadCardsOne},
+      {kTextPhoneFull, kTextPhoneFullOne},           {kTextShortenedNames, kTextShortenedNamesOne},
+      {kTextSkippedFull, kTextSkippedFullOne},       {kTextLettersNotHeld, kTextLettersNotHeldOne},
+  };
+  if (count == 1)
+    for (const auto& [many, one] : kForOne)
+      if (many == textId) return LoadText(one);
+  return LoadText(textId);
+}
+
+// The letters of name the phone's kept form lacks when the phone's
+// character set could not hold them: left out of its middle, put in place
+// of another, or a tail of letters outside the GSM alphabet; empty for a
+// name cut for the text length.
+WString LettersLeftOut(const WString& name, const WString& kept) {
+  WString left;
+  auto add = [&](char16_t c) {
+    if (left.find(c) == WString::npos) left += c;
+  };
+  size_t k = 0, tail = name.size();
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (k < kept.size() && name[i] == kept[k]) {
+      if (++k == kept.size()) tail = i + 1;
+    } else if (k < kept.size()) {
+      add(name[i]);
+    }
+  }
+  if (kept.empty()) tail = 0;
+  if (k < kept.size()) {
+    // The phone put other letters in: the ones it lacks.
+    left.clear();
+    for (char16_t c : name)
+      if (kept.find(c) == WString::npos) add(c);
+    return left;
+  }
+  if (!left.empty()) return left;
+  for (size_t i = tail; i < name.size(); ++i) {
+    const char16_t letter[2] = {name[i], 0};
+    if (IsGsmDefaultText(letter)) return {};  // a cut for the length
+    add(name[i]);
+  }
+  return left;
+}
 
 // The line after a list cut to kListedEntries; empty when it was not cut.
 WString MoreLine(size_t count) {
@@ -634,7 +684,7 @@ void CPhonebookView::OnImportOutlook() {
   if (TellOutlookFailure(report)) return;
   // A full memory is told, not passed over in silence.
   if (report.notDone > 0)
-    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), report.notDone), ui::MB_OK,
+    ui::AppMessageBox(platform::FormatText(CountText(kTextSkippedFull, report.notDone).c_str(), report.notDone), ui::MB_OK,
                       kTextSkippedFull);
 }
 
@@ -712,7 +762,8 @@ void CPhonebookView::OnImportData() {
   m_bModified = 1;
   // As for the Outlook import: a full memory is told, not passed over.
   if (skipped > 0)
-    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), skipped), ui::MB_OK, kTextSkippedFull);
+    ui::AppMessageBox(platform::FormatText(CountText(kTextSkippedFull, skipped).c_str(), skipped), ui::MB_OK,
+                      kTextSkippedFull);
 }
 
 WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
@@ -872,26 +923,30 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
     platform::WString lines;
     for (size_t i = 0; i < count && i < kListedEntries; ++i) lines += line(i) + u"\r\n";
     lines += MoreLine(count);
-    tell(textId, platform::FormatText(LoadText(textId).c_str(), static_cast<int>(count), lines.c_str()));
+    tell(textId, platform::FormatText(CountText(textId, static_cast<int32_t>(count)).c_str(), static_cast<int>(count),
+                                      lines.c_str()));
   };
   // Entries that found no room keep their changes for a later run.
   if (!report.phoneFull.empty())
     listed(kTextPhoneFull, report.phoneFull.size(),
            [&](size_t i) { return report.phoneFull[i].name.empty() ? WString(u"-") : report.phoneFull[i].name; });
   const int32_t unnamed = report.notPlaced - static_cast<int32_t>(report.phoneFull.size());
-  if (unnamed > 0) tell(kTextSyncReport, platform::FormatText(LoadText(kTextSyncReport).c_str(), unnamed));
+  if (unnamed > 0) tell(kTextSyncReport, platform::FormatText(CountText(kTextSyncReport, unnamed).c_str(), unnamed));
   if (!report.outsideRange.empty())
     listed(kTextOutsideRange, report.outsideRange.size(), [&](size_t i) {
       const SyncReport::Refused& r = report.outsideRange[i];
       return platform::FormatText(u"%s: %s", place(r.id).c_str(), r.name.empty() ? u"-" : r.name.c_str());
     });
   if (report.skippedCards > 0)
-    tell(kTextSkippedCards, platform::FormatText(LoadText(kTextSkippedCards).c_str(), report.skippedCards));
+    tell(kTextSkippedCards,
+         platform::FormatText(CountText(kTextSkippedCards, report.skippedCards).c_str(), report.skippedCards));
   if (report.partlyReadCards > 0)
-    tell(kTextPartlyReadCards, platform::FormatText(LoadText(kTextPartlyReadCards).c_str(), report.partlyReadCards));
+    tell(kTextPartlyReadCards,
+         platform::FormatText(CountText(kTextPartlyReadCards, report.partlyReadCards).c_str(), report.partlyReadCards));
   if (report.unlistedConflicts > 0)
     tell(kTextUnlistedConflicts,
-         platform::FormatText(LoadText(kTextUnlistedConflicts).c_str(), report.unlistedConflicts));
+         platform::FormatText(CountText(kTextUnlistedConflicts, report.unlistedConflicts).c_str(),
+                              report.unlistedConflicts));
   // What the phone refused and what Kalumo did not send are told apart.
   std::vector<const SyncReport::Refused*> refused, notSent;
   for (const SyncReport::Refused& r : report.refused) (r.notSent == SyncReport::kSent ? refused : notSent).push_back(&r);
@@ -923,11 +978,22 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
     });
   if (!report.unreadable.empty())
     listed(kTextUnreadableLocations, report.unreadable.size(), [&](size_t i) { return place(report.unreadable[i]); });
-  if (!report.shortened.empty())
-    listed(kTextShortenedNames, report.shortened.size(), [&](size_t i) {
-      const SyncReport::Shortened& n = report.shortened[i];
+  // Names cut for the text length and names the phone's character set
+  // could not hold are told apart.
+  std::vector<const SyncReport::Shortened*> cut, lettersOut;
+  for (const SyncReport::Shortened& n : report.shortened)
+    (LettersLeftOut(n.name, n.kept).empty() ? cut : lettersOut).push_back(&n);
+  if (!cut.empty())
+    listed(kTextShortenedNames, cut.size(), [&](size_t i) {
+      const SyncReport::Shortened& n = *cut[i];
       return platform::FormatText(u"%s: %s... (%d of %d characters)", place(n.id).c_str(), VisibleText(n.kept).c_str(),
                                   static_cast<int>(n.kept.size()), static_cast<int>(n.name.size()));
+    });
+  if (!lettersOut.empty())
+    listed(kTextLettersNotHeld, lettersOut.size(), [&](size_t i) {
+      const SyncReport::Shortened& n = *lettersOut[i];
+      return platform::FormatText(u"%s: %s, kept as %s (without %s)", place(n.id).c_str(), VisibleText(n.name).c_str(),
+                                  VisibleText(n.kept).c_str(), VisibleText(LettersLeftOut(n.name, n.kept)).c_str());
     });
 }
 

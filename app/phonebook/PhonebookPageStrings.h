@@ -64,6 +64,18 @@ enum PhonebookPageText {
   kTextNotSentEntries = 65411,
   kTextDataFileDamaged = 65414,
   kTextDownloadDiscards = 65430,
+  // The same reports for one entry.
+  kTextSyncReportOne = 65431,
+  kTextUnlistedConflictsOne = 65432,
+  kTextRefusedEntriesOne = 65433,
+  kTextNotSentEntriesOne = 65434,
+  kTextSkippedCardsOne = 65435,
+  kTextPartlyReadCardsOne = 65436,
+  kTextPhoneFullOne = 65437,
+  kTextShortenedNamesOne = 65438,
+  kTextSkippedFullOne = 65439,
+  kTextLettersNotHeld = 65440,
+  kTextLettersNotHeldOne = 65441,
 };
 
 // Adds the texts and the pictures at first use.

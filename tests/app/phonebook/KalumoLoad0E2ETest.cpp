@@ -367,7 +367,7 @@ TEST_F(KalumoLoad0, WhatASyncCouldNotDoIsToldAndTheRestIsWritten) {
     const char16_t* noRoom;   // null: no such message
     const char16_t* refused;
   } phones[] = {
-      {"numeric +CME errors", false, u"The phone is full: 1 entries stay on the handheld and are written once the phone "
+      {"numeric +CME errors", false, u"The phone is full: 1 entry stays on the handheld and is written once the phone "
                                       u"has room:\r\nDora\r\n", u"SIM 2: Bert (operation not allowed)"},
       {"no +CMEE", true, nullptr, u"SIM 2: Bert (refused)\r\nSIM 4: Dora (refused)"},
   };
@@ -621,12 +621,12 @@ TEST_F(KalumoLoad0, ADownloadThatWouldDiscardHandheldEditsAsksFirst) {
   // Two handheld edits the phone lacks: one name changed, one entry added.
   CPhonebookEntryEx edited;
   for (CPhonebookItem* item : page->Document().AllItems())
-    if (item->m_entry.GetMemory() == MEMORY_PHONE && item->m_entry.m_nLocation == 1) edited.CopyFrom(item->m_entry);
+    if (item->m_entry.GetMemory() == MEMORY_PHONE && item->m_entry.GetLocation() == 1) edited.CopyFrom(item->m_entry);
   edited.SetName(u"Jürgen B");
   ASSERT_TRUE(page->Document().ReplaceEntry(edited));
   CPhonebookEntryEx added;
   added.SetMemory(MEMORY_PHONE);
-  added.m_nLocation = 3;
+  added.SetLocation(3);
   added.SetName(u"Emil");
   added.SetMobileNumber(u"0171555");
   ASSERT_TRUE(page->Document().AddEntry(added));
@@ -701,6 +701,44 @@ TEST_F(KalumoLoad0, ASyncThatFailedWithoutChangesLeavesNothingToAskOrWriteAtClos
   EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
   EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).size() == 1u);
   EXPECT_EQ(inode(), before);
+}
+
+// A phone whose only set is GSM: a letter it cannot hold is told as such,
+// apart from a name cut for the phone's text length, and a count of one
+// reads as one.
+TEST_F(KalumoLoad0, LettersThePhoneCannotHoldAreToldApartFromNamesCutForLength) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = {"GSM"};
+  phonesim::Phonebook* simBook = state.FindPhonebook("SM");
+  simBook->size = 10;
+  simBook->entries.clear();
+  ASSERT_TRUE(StartPhone(state));
+  page = StartWith(MEMORY_SIM, {{4, u"Zoë Smith"}, {5, u"Dorothea Wilhelmina"}}, u"+49302");
+  ASSERT_TRUE(page);
+  driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+    d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(IMPACT_HANDHELD_WINS);
+    d.CheckDlgButton(1054, 0);  // the SIM only
+    d.CheckDlgButton(1056, 1);
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  driver.Expect(Step::ForMessage(kTextShortenedNames).Snapshot("phonebook_sync_cut_for_length").Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(kTextLettersNotHeld).Snapshot("phonebook_sync_letters_not_held").Answer(ui::IDOK));
+  Command(V::kSyncPhone);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            u"1 name the phone keeps shortened to its text length:\r\nSIM 5: Dorothea Wilhe... (14 of 19 characters)\r\n");
+  EXPECT_EQ(boxes[1].text,
+            u"Letters the phone's character set cannot hold were left out of 1 name; the handheld keeps it "
+            u"whole:\r\nSIM 4: Zoë Smith, kept as Zo Smith (without ë)\r\n");
+  // The same box with the input panel raised.
+  ui::InputPanel::Show();
+  driver.Expect(Step::ForMessage(kTextLettersNotHeld).Snapshot("phonebook_sync_letters_not_held_panel_raised").Answer(ui::IDOK));
+  ui::MessageBox(frame, boxes[1].text, boxes[1].caption, boxes[1].type, boxes[1].id);
+  ui::InputPanel::Hide();
+  Quit(true);
 }
 
 }  // namespace
