@@ -109,16 +109,8 @@ bool CKalumoApp::TakeDataFolder() {
   }
   auto& registry = platform::Registry::Instance();
   const std::string store = home + "/registry.db";
-  // SQLite takes an empty file for a new store: a store cut to nothing
-  // would give new settings without a word.
-  auto sizeOf = [](const std::string& path) {
-    std::error_code e;
-    auto n = std::filesystem::file_size(path, e);
-    return e ? -1 : static_cast<long long>(n);
-  };
-  const bool cutToNothing = sizeOf(store) == 0 && sizeOf(store + "-wal") <= 0;
   std::error_code ec;
-  if (!cutToNothing && registry.IsReadable()) return true;
+  if (!platform::Registry::IsDamaged()) return true;
   // A damaged store is kept for whoever wants to mend it, and a new one
   // is started beside it.
   platform::Registry::Reset();

@@ -724,8 +724,10 @@ void CSmsView::OnManageFolders() {
 // ---- jobs ----
 
 WString CSmsView::ProgressText(const ProgressStatus::Snapshot& s) {
+  // A total the phone has not told (0) is not shown as one.
   auto counted = [&](int textId) {
-    return LoadText(textId) + u" " + Format("%d/%d...", s.current, s.total, 0);
+    return LoadText(textId) + u" " +
+           (s.total > 0 ? Format("%d/%d...", s.current, s.total, 0) : Format("%d...", s.current, 0, 0));
   };
   switch (s.state) {
     case PROGRESS_CONNECTING:

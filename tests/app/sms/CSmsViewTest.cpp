@@ -61,7 +61,8 @@ TEST(SmsListRules, ProgressTextsByState) {
   } cases[] = {
       {1, 0, 0, 0, u"Connecting..."},       {2, 0, 0, 0, u"Checking Phone..."},
       {2, 1, 0, 0, u"Checking SIM Card..."}, {4, 0, 0, 0, u"Disconnecting..."},
-      {101, 0, 3, 7, u"Reading SMS... 3/7..."}, {102, 0, 1, 2, u"Sending 1/2..."},
+      {101, 0, 3, 7, u"Reading SMS... 3/7..."}, {101, 0, 3, 0, u"Reading SMS... 3..."},
+      {102, 0, 1, 2, u"Sending 1/2..."},
       {103, 0, 5, 5, u"Deleting 5/5..."},    {3, 0, 1, 1, u""},
   };
   for (const Case& c : cases) {
