@@ -147,6 +147,8 @@ bool CSyncProgressDlg::OnInitDialog() {
                 CTransferAnimWnd::kId);
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
+  if (!job.title.empty()) SetWindowText(job.title);
+  if (!job.showTransfer) m_anim.ShowWindow(ui::SW_HIDE);
   return true;
 }
 

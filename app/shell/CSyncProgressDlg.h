@@ -28,6 +28,10 @@ struct SyncProgressJob {
   std::function<void(CSyncProgressDlg&)> timerRoutine;
   // For the timer routine: what a long connect says instead of its state.
   ConnectWait connectWait;
+  // A job that is no transfer with the phone (an import): its own title
+  // in place of "Synchronizing", and no handheld-and-phone picture.
+  platform::WString title;
+  bool showTransfer = true;
 };
 
 // The handheld and the phone with a marker that moves between them.
