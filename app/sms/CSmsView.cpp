@@ -326,10 +326,13 @@ void CSmsView::ShowMessage(CSmsMessage* message) {
   const SmsRecord& r = message->m_record;
   // A predefined text has no party; a message moved or imported into the
   // Messages folder or a user folder shows whom it came from or went to.
+  // The phone's own stored outgoing messages carry their recipient where a
+  // received one has its sender.
   bool toSomeone = CSmsStore::DirectionOf(*message) == SmsDirection::Sent ||
+                   message->m_nFolder == SMS_FOLDER_SENT_PHONE ||
                    (message->m_nFolder == SMS_FOLDER_DELETED && r.destination[0]);
   NameNumber party;
-  party.number = NumberText(toSomeone ? r.destination : r.otherParty);
+  party.number = NumberText(toSomeone && r.destination[0] ? r.destination : r.otherParty);
   FindName(party.number.c_str(), party.name);
   WString line1 = LoadText(toSomeone ? kTextRecipients : kTextSender) + u":" + party.GetDisplayText();
   m_header.SetTexts(line1, TimeLine(message));

@@ -124,6 +124,11 @@ TEST_F(SmsView, RowsShowNamesAndDatesAndTheFirstNewMessageIsSelected) {
   EXPECT_EQ(page->Header().Line2(), u" Time:10:00:00   1/5/24");
   EXPECT_EQ(page->Viewer().GetWindowText(), u"Seen before");
   uitest::PictureOf(driver, *frame, "sms_page_inbox");
+
+  // A message the phone keeps as its own sent one names its recipient.
+  Received(store, SMS_FOLDER_SENT_PHONE, u"+4930111", u"On my way", Stamp(2024, 1, 6, 11, 0));
+  Show(SMS_FOLDER_SENT_PHONE);
+  EXPECT_EQ(page->Header().Line1(), u" Recipients:Anna(+4930111)");
 }
 
 TEST_F(SmsView, NamesComeFromTheContactStore) {
