@@ -16,7 +16,10 @@ namespace {
 
 // The worker's status texts reach the dialog as this message.
 constexpr uint32_t kMsgStatusText = 0x8109;
-constexpr int kCancelWaitStepMs = 100;
+// The join looks at the worker this often and asks the cancel again every
+// kCancelRepeatSteps looks.
+constexpr int kCancelWaitStepMs = 5;
+constexpr int kCancelRepeatSteps = 20;
 constexpr int kAnimHeight = 48;
 constexpr int kAnimGapBelowStatus = 10;
 constexpr int kPictureMargin = 12;
@@ -105,9 +108,11 @@ void CSyncProgressDlg::JoinWorker() {
   // conflict dialog) are refused, so this wait cannot block the worker. A
   // cancel is asked again at each step: a phone wait that began after it
   // (a link brought up again) would not have seen it.
+  int looks = 0;
   ui::WaitForWorker(
-      [this] {
-        if (job.running && job.cancelRequested && job.cancelRoutine) job.cancelRoutine(*this);
+      [this, &looks] {
+        if (job.running && job.cancelRequested && job.cancelRoutine && ++looks % kCancelRepeatSteps == 0)
+          job.cancelRoutine(*this);
         return job.running == 0;
       },
       kCancelWaitStepMs);
