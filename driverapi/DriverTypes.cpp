@@ -56,6 +56,8 @@ void SmsRecordToBytes(const SmsRecord& r, uint8_t* out) {
   PutI32(out + 32, r.timeZoneQuarters);
   PutI32(out + 36, r.reportStatus);
   PutI32(out + 40, static_cast<int32_t>(r.decodedFlags));
+  out[44] = r.nationalLocking;
+  out[45] = r.nationalSingle;
   PutI32(out + 64, r.textLength);
   PutI32(out + 68, r.validity);
   PutI32(out + 72, r.hasUdh);
@@ -86,6 +88,8 @@ void SmsRecordFromBytes(const uint8_t* p, SmsRecord& r) {
   r.timeZoneQuarters = GetI32(p + 32);
   r.reportStatus = GetI32(p + 36);
   r.decodedFlags = static_cast<uint32_t>(GetI32(p + 40));
+  r.nationalLocking = p[44];
+  r.nationalSingle = p[45];
   r.textLength = GetI32(p + 64);
   r.validity = GetI32(p + 68);
   r.hasUdh = GetI32(p + 72);

@@ -264,6 +264,8 @@ enum SmsDecodedFlags : uint32_t {
   SMSF_UNDECODABLE = 0x8,     // the PDU could not be decoded: text holds it as the phone gave it
                               // (its octets as 8-bit data, or the line's characters when it was
                               // not hex), cut to the field; fields read before the fault stay
+  SMSF_NATIONAL = 0x10,       // nationalLocking and nationalSingle name the tables of the text's
+                              // GSM codes (a national text too long for the UTF-16 form)
 };
 
 // In the record's first reserved word (offset 448): the text holds GSM
@@ -282,7 +284,9 @@ struct SmsRecord {
   int32_t reportStatus;      // TP-ST of a status report (below 0x20 delivered, 0x20..0x3F
                              // still trying, above failed), with SMSF_REPORT_STATUS
   uint32_t decodedFlags;     // SmsDecodedFlags
-  uint8_t reserved44[20];
+  uint8_t nationalLocking;   // the tables the GSM codes of the text are read
+  uint8_t nationalSingle;    // with (locking, single shift), with SMSF_NATIONAL
+  uint8_t reserved46[18];
   int32_t textLength;  // bytes
   int32_t validity;    // minutes
   int32_t hasUdh;

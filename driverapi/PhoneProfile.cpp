@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <fstream>
+#include <cerrno>
 #include <unistd.h>
 #include <vector>
 
@@ -223,12 +223,9 @@ bool SaveSettingsFile(const std::string& hostPath, const PhoneProfile& profile) 
 SettingsLoad LoadSettingsFile(const std::string& hostPath, PhoneProfile& profile) {
   // Only the header and the record are read: a longer file (written by a
   // later version, or padded) still gives its record.
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) return access(hostPath.c_str(), F_OK) == 0 ? SettingsLoad::ReadFailed : SettingsLoad::Missing;
-  std::vector<uint8_t> bytes(kSettingsFileSize);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) return SettingsLoad::ReadFailed;
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  std::vector<uint8_t> bytes;
+  if (!platform::ReadFileHead(hostPath, bytes, kSettingsFileSize, nullptr))
+    return errno == ENOENT ? SettingsLoad::Missing : SettingsLoad::ReadFailed;
   if (bytes.size() < kSettingsHeaderSize + kPortFieldEnd) return SettingsLoad::TooShort;
   // Files of version 0 wrote the header as zero and nobody read it: any
   // other word there is read as version 0 too.

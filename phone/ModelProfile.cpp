@@ -1,11 +1,13 @@
 #include "phone/ModelProfile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "drivers/core/dTrace.h"
 #include "phone/DorsanTexts.h"
 #include "platform/core/ByteOrder.h"
+#include "platform/core/FileIO.h"
 #include "platform/text/CUnicodeTextFile.h"
 
 namespace {
@@ -137,7 +139,14 @@ int PhoneProfile_Initialize() {
     if (opened && file.Seek(start) >= 0)
       while (!sections && file.ReadRawLine() == CUnicodeTextFile::RawLine::Line)
         sections = !file.CurrentLine().empty() && file.CurrentLine()[0] == u'[';
-    if (!opened || sections) DorsanMessageBox(u"Profile version incorrect!", u"Critical Error", CTextStore::kMbOk);
+    const std::string why = opened ? std::string() : platform::ReadOpenFailure();
+    if (!why.empty() && why != std::strerror(ENOENT))
+      // There, but not a list of another version: say which file and why.
+      DorsanMessageBox(platform::WString(u"The phone model list ") + kModelFilePath + u" could not be opened: " +
+                           platform::Utf8ToUtf16(why) + u".",
+                       u"Critical Error", CTextStore::kMbOk);
+    else if (!opened || sections)
+      DorsanMessageBox(u"Profile version incorrect!", u"Critical Error", CTextStore::kMbOk);
     else list.damaged = true;
     file.Close();
     return 0;

@@ -12,6 +12,19 @@ const char* const kAdrFields[] = {"BOX", "EXT ADD", "STREET", "L", "R", "PC", "C
 
 bool IsEmpty(const char16_t* text) { return !text || !text[0]; }
 
+// A 4.0 card gives a number as a "tel:" URI (TEL;VALUE=uri:tel:+1-418-262-6501):
+// the number is what follows the scheme, up to the URI's parameters.
+int TelNumber(int found, char16_t* number) {
+  if (found != 1 || !number) return found;
+  static const char16_t kScheme[] = u"tel:";
+  for (int i = 0; i < 4; ++i)
+    if ((number[i] | 0x20) != kScheme[i]) return found;
+  int n = 0;
+  for (const char16_t* p = number + 4; *p && *p != u';'; ++p) number[n++] = *p;
+  number[n] = 0;
+  return found;
+}
+
 }  // namespace
 
 VCard::VCard() { root = createNode("VCARD"); }
@@ -89,7 +102,7 @@ int VCard::getTypedTelephone(char16_t* number, const char* type, const char* als
     if (!NamesEqual(tel->name, "TEL") || !hasType(tel, type) || (also && !hasType(tel, also)) || hasType(tel, "FAX"))
       continue;
     getString(tel, number, root);
-    return 1;
+    return TelNumber(1, number);
   }
   return -1;
 }
@@ -107,13 +120,19 @@ void VCard::addMobilTelephone(const char16_t* number) { addTypedTelephone(number
 int VCard::getMobilTelephone(char16_t* number) { return getTypedTelephone(number, "CELL", nullptr); }
 
 void VCard::addFaxTelephone(const char16_t* number) { addTypedTelephone(number, "FAX"); }
-int VCard::getFaxTelephone(char16_t* number) { return getSingleString(root, number, "TEL", "FAX", nullptr); }
+int VCard::getFaxTelephone(char16_t* number) {
+  return TelNumber(getSingleString(root, number, "TEL", "FAX", nullptr), number);
+}
 
 void VCard::addPagerNumber(const char16_t* number) { addTypedTelephone(number, "PAGER"); }
-int VCard::getPagerNumber(char16_t* number) { return getSingleString(root, number, "TEL", "PAGER", nullptr); }
+int VCard::getPagerNumber(char16_t* number) {
+  return TelNumber(getSingleString(root, number, "TEL", "PAGER", nullptr), number);
+}
 
 void VCard::addTelephone(const char16_t* number) { addPropValueW(root, "TEL", number, nullptr); }
-int VCard::getTelephone(char16_t* number) { return getSingleString(root, number, "TEL", nullptr, "NOSUB"); }
+int VCard::getTelephone(char16_t* number) {
+  return TelNumber(getSingleString(root, number, "TEL", nullptr, "NOSUB"), number);
+}
 
 int VCard::getTelephoneEx(int next, char16_t* number, int* type) {
   VObject* tel = getNextPropObject(root, next ? telCursor : nullptr, "TEL", nullptr, nullptr, nullptr);
@@ -122,6 +141,7 @@ int VCard::getTelephoneEx(int next, char16_t* number, int* type) {
   telCursor = tel;
   if (!tel) return 0;
   getString(tel, number, tel);
+  TelNumber(1, number);
   // The kind comes from the first three parameters, as bare names or TYPE values.
   int kind = 0;
   static const struct {

@@ -192,6 +192,7 @@ class Parser {
   size_t tokenStart_ = 0;
   bool crlfLines_ = false;  // the BEGIN line of the card being read ends with CR LF
   bool version3_ = false;   // the card being read says VERSION:3.0 or later
+  bool componentStarts_ = false;  // the next text follows a ";" of a structured value
   bool numberValue_ = false;  // the value being read is a TEL's
   bool structured_ = false;   // the property has fields, which ";" separates
 };
@@ -342,17 +343,14 @@ Token Parser::lexValue() {
   if (c == kEnd) return Token::EndVCard;  // the card ends with its last value
   if (c == ';' && structured_) {
     in_.get();
-    for (;;) {
-      int d = in_.peek();
-      if (IsBlank(d)) {
-        in_.get();
-      } else if (d == '\n' && IsBlank(in_.peekSecond())) {
-        in_.get();
-        ++line_;
-      } else {
-        break;
-      }
+    // A component keeps its blanks (the postal code " 94043"); a fold right
+    // after the ";" is no part of it.
+    while (in_.peek() == '\n' && IsBlank(in_.peekSecond())) {
+      in_.get();
+      in_.get();
+      ++line_;
     }
+    componentStarts_ = true;
     return Token::Semicolon;
   }
   if (c == '\n') {
@@ -414,13 +412,14 @@ Token Parser::lexUcs2() {
 
 namespace {
 
-// What a backslash escapes: ";" and itself, and in a 3.0 card also a line
-// feed ("\n"), "," and ":". 0: no escape, the backslash stays.
+// What a backslash escapes: ";" and itself, and in a 3.0 or 4.0 card also a
+// line feed ("\n"), "," and ":", and the quote that address books' exports
+// escape ("\"AS IS\""). 0: no escape, the backslash stays.
 int Escaped(int c, bool version3) {
   if (c == ';' || c == '\\') return c;
   if (!version3) return 0;
   if (c == 'n' || c == 'N') return '\n';
-  return c == ',' || c == ':' ? c : 0;
+  return c == ',' || c == ':' || c == '"' ? c : 0;
 }
 
 }  // namespace
@@ -493,7 +492,9 @@ void Parser::skipSoftBreaks() {
 // property, to a ";" of its own. Escapes are read after the line is
 // unfolded, so a fold or soft break between "\" and ";" keeps the escape.
 void Parser::lexText(bool quotedPrintable) {
-  if (!quotedPrintable)
+  const bool component = componentStarts_;
+  componentStarts_ = false;
+  if (!quotedPrintable && !component)
     while (IsBlank(in_.peek())) in_.get();
   for (;;) {
     bool literal = true;

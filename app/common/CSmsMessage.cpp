@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr char16_t kSingles[] = {0x000A, 0x000D, 0x0080, 0x00A1, 0x00A7, 0x00BF, 0x00C9, 0x00D1, 0x00D6,
+// U+0080 has no code (it makes a text UCS-2); U+000C is the page break 1B 0A.
+constexpr char16_t kSingles[] = {0x000A, 0x000C, 0x000D, 0x00A1, 0x00A7, 0x00BF, 0x00C9, 0x00D1, 0x00D6,
                                  0x00D8, 0x00DC, 0x00DF, 0x00E0, 0x00E4, 0x00E5, 0x00E6, 0x00E8, 0x00E9,
                                  0x00EC, 0x00F1, 0x00F2, 0x00F6, 0x00F8, 0x00F9, 0x00FC, 0x0393, 0x0394,
                                  0x0398, 0x039B, 0x039E, 0x03A0, 0x03A3, 0x03A6, 0x03A8, 0x03A9};
@@ -141,7 +142,9 @@ int CSmsMessage::DecodeText(char16_t* out, int size) const {
     out[n] = 0;
   } else if (r.reserved448[0] == kGsmCodesMark && !r.eightBit) {
     int count = std::clamp<int>(r.textLength, 0, static_cast<int>(kSmsTextMax));
-    GsmToUcs2(r.text, count, out, static_cast<size_t>(size));
+    GsmTables tables;
+    if (r.decodedFlags & SMSF_NATIONAL) tables = {r.nationalLocking, r.nationalSingle};
+    GsmToUcs2(r.text, count, out, static_cast<size_t>(size), tables);
     out[size - 1] = 0;
   } else {
     AnsiToUnits(reinterpret_cast<const char*>(r.text), kSmsTextMax, out, size);

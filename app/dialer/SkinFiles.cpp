@@ -12,6 +12,7 @@
 #include "drivers/core/dRegKey.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
 
 using platform::WString;
 using platform::WStringView;
@@ -30,12 +31,10 @@ WString ReadDialerFilePath() {
 bool CanReadDeviceFile(WStringView devicePath) {
   auto host = platform::ResolveDevicePath(devicePath);
   if (!host) return false;
-  const int fd = ::open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = platform::OpenFileToRead(*host);
   if (fd < 0) return false;
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return regular;
+  return true;
 }
 
 namespace {

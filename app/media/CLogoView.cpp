@@ -13,6 +13,7 @@
 #include "app/shell/CUiHelper.h"
 #include "app/shell/LinkFailure.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/media/PictureShrinker.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
@@ -105,6 +106,15 @@ std::shared_ptr<CLogoPicture> CLogoView::FirstSelected() const {
 
 bool CLogoView::LoadWhole(CLogoPicture& picture) {
   if (picture.EnsureLoaded()) return true;
+  int width = 0, height = 0;
+  picture.GetImageSize(&width, &height);
+  if (width > 0 && height > 0 && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > platform::kMaxDecodedPixels) {
+    // The list read the size from the header: the picture itself is fine.
+    ui::AppMessageBox(platform::FormatText(LoadText(kLogoTextTooLargeToEdit).c_str(), picture.GetPath().c_str(), width,
+                                           height, static_cast<int>(platform::kMaxDecodedPixels / 1'000'000)),
+                      ui::MB_OK | ui::MB_ICONEXCLAMATION, kLogoTextTooLargeToEdit);
+    return false;
+  }
   theTextStore.MessageBox(kLogoTextOperationFailed);
   return false;
 }

@@ -211,6 +211,7 @@ void CPictureList::DrawItem(ui::DRAWITEMSTRUCT& dis) {
   }
   WString name = picture->GetPath();
   CUiHelper::StripFolder(name);
+  name = platform::ShownFileName(name);
   dc.TextOut(text.left + 5, row.top, name);
   dc.TextOut(text.left + 5 + dc.GetTextExtent(name).cx + 10, row.top, size);
   WString time;

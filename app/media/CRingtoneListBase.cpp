@@ -7,6 +7,7 @@
 #include "app/media/CRingtoneView.h"
 #include "app/media/RingtoneStrings.h"
 #include "app/shell/CUiHelper.h"
+#include "platform/core/DevicePath.h"
 #include "platform/ui/Resources.h"
 
 using platform::WString;
@@ -156,7 +157,8 @@ bool CRingtoneFileList::AddFileRow(WStringView path, int row) {
   if (!melody.LoadFile(path)) return false;
   WString name(path);
   CUiHelper::StripFolder(name);
-  int at = InsertItem(row, name, type);
+  // A name that is not UTF-8 shows its bytes; the row acts on its own path.
+  int at = InsertItem(row, platform::ShownFileName(name), type);
   if (at < 0) return false;
   WString date;
   if (theUiHelper) theUiHelper->GetFileTimeText(date, path, nullptr);

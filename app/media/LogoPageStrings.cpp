@@ -28,6 +28,8 @@ const BuiltinString kLogoPageStrings[] = {
     {kLogoTextDownloading, u"Downloading..."},
     {kLogoTextDownloadFailed, u"Donwnload Failed"},
     {kLogoTextPictures, u"Pictures:"},
+    {kLogoTextTooLargeToEdit, u"The picture %s is %d x %d pixels, too large to edit or convert here: Kalumo takes "
+                              u"pictures of up to %d million pixels. Make it smaller in a picture program first."},
 };
 const BuiltinStringsRegistration kRegistration(kProgramStringsModule, "LogoPageStrings", kLogoPageStrings);
 

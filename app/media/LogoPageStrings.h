@@ -23,6 +23,7 @@ enum LogoPageText : int {
   kLogoTextDownloading = 65266,
   kLogoTextDownloadFailed = 65267,
   kLogoTextPictures = 65270,
+  kLogoTextTooLargeToEdit = 65434,
 };
 
 // Adds the texts, with the kind labels, once.

@@ -4,6 +4,7 @@
 
 #include "app/phonebook/SyncDialogStrings.h"
 #include "app/shell/CUiHelper.h"
+#include "platform/core/SecretText.h"
 #include "platform/text/CTextStore.h"
 #include "platform/ui/WindowTextSink.h"
 
@@ -38,7 +39,7 @@ void MoveText(ui::Dialog& d, uint32_t from, uint32_t to) {
   WString text = d.GetDlgItemText(from);
   d.SetDlgItemText(to, text);
   d.SetDlgItemText(from, u"");
-  std::fill(text.begin(), text.end(), u'\0');
+  platform::WipeText(text);
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ CPasswordDlg::CPasswordDlg(bool newPassword, ui::Window* parent)
   MapCommand(kMaskInput, [this] { ApplyMask(IsDlgButtonChecked(kMaskInput) != 0); });
 }
 
-CPasswordDlg::~CPasswordDlg() { std::fill(m_password.begin(), m_password.end(), u'\0'); }
+CPasswordDlg::~CPasswordDlg() { platform::WipeText(m_password); }
 
 bool CPasswordDlg::OnInitDialog() {
   CPhonebookDialog::OnInitDialog();
@@ -88,9 +89,9 @@ void CPasswordDlg::OnOK() {
   if (m_bNewPassword) {
     WString confirm = GetDlgItemText(ConfirmEdit());
     bool same = password == confirm;
-    std::fill(confirm.begin(), confirm.end(), u'\0');
+    platform::WipeText(confirm);
     if (!same) {
-      std::fill(password.begin(), password.end(), u'\0');
+      platform::WipeText(password);
       theTextStore.MessageBox(kTextPasswordsDiffer);
       FocusPassword();
       return;
@@ -101,8 +102,11 @@ void CPasswordDlg::OnOK() {
     FocusPassword();
     return;
   }
-  std::fill(m_password.begin(), m_password.end(), u'\0');
+  platform::WipeText(m_password);
   m_password = std::move(password);
+  // The edits give their text up too: the caller holds the one copy.
+  SetDlgItemText(PasswordEdit(), u"");
+  SetDlgItemText(ConfirmEdit(), u"");
   CPhonebookDialog::OnOK();
 }
 

@@ -23,6 +23,7 @@
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterface.h"
+#include "platform/core/Process.h"
 #include "platform/core/Registry.h"
 
 using platform::WString;
@@ -61,6 +62,7 @@ CPhonebookDoc::CPhonebookDoc()
 }
 
 CPhonebookDoc::~CPhonebookDoc() {
+  if (!m_keys.Empty()) KeepKeys(EncFileKeys());
   PublishRun(nullptr);
   // Runs before the stores they point to.
   m_pIrmcRun.reset();
@@ -1272,11 +1274,11 @@ bool CPhonebookDoc::IsPasswordProtected(WStringView path, int kind) {
   return EncFileIsEncrypted(&encrypted, path) && encrypted;
 }
 
-bool CPhonebookDoc::ProbeFile(WStringView path, bool usePassword, WStringView password) {
+bool CPhonebookDoc::ProbeFile(WStringView path, bool usePassword, const EncFileKeys& keys) {
   m_bProtected = m_bMarker = 0;
   m_nFileVersion = 0;
   DataFileProbe probe;
-  m_lastFileError = ProbeDataFilePath(path, usePassword, password, probe);
+  m_lastFileError = ProbeDataFilePath(path, usePassword, keys, probe);
   if (m_lastFileError != DataFileError::None) return false;
   m_bProtected = probe.isProtected;
   m_bMarker = probe.hasMarker;
@@ -1295,63 +1297,74 @@ bool CPhonebookDoc::ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> item
   return true;
 }
 
-bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, WStringView password) {
+bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, const EncFileKeys& keys) {
   DataFileContents contents;
-  m_lastFileError = ReadDataFile(path, usePassword, password, contents);
+  m_lastFileError = ReadDataFile(path, usePassword, keys, contents);
   // Nothing of the open phonebook goes before the new file was read whole.
   if (m_lastFileError != DataFileError::None) return false;
   m_bProtected = contents.probe.isProtected;
   m_bMarker = contents.probe.hasMarker;
   m_nFileVersion = contents.probe.version;
+  m_bLoadedLegacyKey = contents.probe.legacyKey;
   m_currentPath = WString(path);
   return ReplaceAll(std::move(contents.items));
 }
 
-bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, WStringView password) {
+bool CPhonebookDoc::SaveFile(WStringView path, bool usePassword, const EncFileKeys& keys) {
   WString target = path.empty() ? m_currentPath : WString(path);
   if (target.empty()) {
     m_lastFileError = DataFileError::CannotWrite;
     return false;
   }
-  m_lastFileError = WriteDataFile(target, AllItems(), usePassword, password);
+  m_lastFileError = WriteDataFile(target, AllItems(), usePassword, keys);
   if (m_lastFileError != DataFileError::None) return false;
   m_currentPath = target;
+  if (usePassword) m_bWeakerKey = false;
   return true;
 }
 
-bool CPhonebookDoc::OpenDataFile(WStringView path, WStringView password) {
+bool CPhonebookDoc::OpenDataFile(WStringView path, const EncFileKeys& keys) {
   const bool isProtected = IsPasswordProtected(path, 0);
-  if (isProtected && password.empty()) {
+  if (isProtected && keys.Empty()) {
     m_lastFileError = DataFileError::NeedsPassword;
     return false;
   }
-  if (!LoadFile(path, isProtected, isProtected ? password : WStringView())) return false;
-  m_password = isProtected ? WString(password) : WString();
+  if (!LoadFile(path, isProtected, isProtected ? keys : EncFileKeys())) return false;
+  KeepKeys(isProtected ? keys : EncFileKeys());
+  m_bWeakerKey = isProtected && m_bLoadedLegacyKey && keys.LegacyLosesBits();
   m_bProtected = isProtected;
   return true;
 }
 
-bool CPhonebookDoc::NewDataFile(WStringView path, WStringView password) {
-  const bool isProtected = !password.empty();
+bool CPhonebookDoc::NewDataFile(WStringView path, const EncFileKeys& keys) {
+  const bool isProtected = !keys.Empty();
   // The empty file first: when it cannot be written nothing of the open
   // phonebook is lost.
-  m_lastFileError = WriteDataFile(path, {}, isProtected, password);
+  m_lastFileError = WriteDataFile(path, {}, isProtected, keys);
   if (m_lastFileError != DataFileError::None) return false;
   Clear();
   m_currentPath = WString(path);
-  m_password = WString(password);
-  ProbeFile(path, isProtected, password);
+  KeepKeys(keys);
+  m_bWeakerKey = false;
+  ProbeFile(path, isProtected, m_keys);
   m_bProtected = isProtected;
   m_lastFileError = DataFileError::None;
   return true;
 }
 
-bool CPhonebookDoc::SaveDataFile(WStringView path) { return SaveFile(path, HasPassword(), m_password); }
+void CPhonebookDoc::KeepKeys(const EncFileKeys& keys) {
+  m_keys = keys;
+  m_keys.DropLegacy();
+  // A core file would hold the key: none while a protected file is open.
+  platform::AllowCoreDumps(m_keys.Empty());
+}
 
-bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringView password, int* skipped) {
+bool CPhonebookDoc::SaveDataFile(WStringView path) { return SaveFile(path, HasPassword(), m_keys); }
+
+bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, const EncFileKeys& keys, int* skipped) {
   if (skipped) *skipped = 0;
   DataFileContents contents;
-  m_lastFileError = ReadDataFile(path, usePassword, password, contents);
+  m_lastFileError = ReadDataFile(path, usePassword, keys, contents);
   if (m_lastFileError != DataFileError::None) return false;
   for (auto& item : contents.items) {
     // An entry the other file waits to delete on the phone is gone for its user.
@@ -1367,10 +1380,10 @@ bool CPhonebookDoc::ImportDataFile(WStringView path, bool usePassword, WStringVi
   return true;
 }
 
-bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, WStringView password, int* skipped) {
+bool CPhonebookDoc::ImportTextFile(WStringView path, bool usePassword, const EncFileKeys& keys, int* skipped) {
   if (skipped) *skipped = 0;
   std::vector<PbfEntry> entries;
-  m_lastFileError = ReadPbfFile(path, usePassword, password, entries);
+  m_lastFileError = ReadPbfFile(path, usePassword, keys, entries);
   if (m_lastFileError != DataFileError::None) return false;
   for (const PbfEntry& line : entries) {
     int32_t memory = line.sim ? MEMORY_SIM : MEMORY_PHONE;

@@ -155,29 +155,33 @@ class CPhonebookDoc : public CPhoneClient {
   // The data file. The password flag says whether the file is protected.
   // kind: 1 the old text format, any other the data file.
   static bool IsPasswordProtected(platform::WStringView path, int kind);
-  bool ProbeFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  bool ProbeFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys);
   // Replaces the entries only when the whole file was read.
-  bool LoadFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  bool LoadFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys);
   // path empty: the current path.
-  bool SaveFile(platform::WStringView path, bool usePassword, platform::WStringView password);
+  bool SaveFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys);
   // skipped (may be null) counts the entries that found no free location.
-  bool ImportDataFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+  bool ImportDataFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                       int* skipped = nullptr);
-  bool ImportTextFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+  bool ImportTextFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                       int* skipped = nullptr);
-  // The open data file with its password. The password and the protected
-  // flag follow the file: a file without the container is read without
-  // password (the one given is not kept), a protected one needs a password
-  // (NeedsPassword when it is empty), and both change only when the file
-  // was read whole.
-  bool OpenDataFile(platform::WStringView path, platform::WStringView password);
+  // The open data file with the keys of its password (the password itself
+  // is not kept). The keys and the protected flag follow the file: a file
+  // without the container is read without them (the ones given are not
+  // kept), a protected one needs a password (NeedsPassword when it is
+  // empty), and both change only when the file was read whole. Only the
+  // key files are written with now is kept.
+  bool OpenDataFile(platform::WStringView path, const EncFileKeys& keys);
   // An empty phonebook written to path, protected exactly when the password
   // is not empty. False, with the open phonebook and its file unchanged,
   // when the file cannot be written.
-  bool NewDataFile(platform::WStringView path, platform::WStringView password);
-  // Saves with the open file's password; path empty: the current path.
+  bool NewDataFile(platform::WStringView path, const EncFileKeys& keys);
+  // Saves with the open file's key; path empty: the current path.
   bool SaveDataFile(platform::WStringView path);
-  bool HasPassword() const { return !m_password.empty(); }
+  bool HasPassword() const { return !m_keys.Empty(); }
+  // The open file was protected with the older key, which drops part of its
+  // password: saving it protects it with the whole password.
+  bool OpenedWithWeakerKey() const { return m_bWeakerKey; }
 
   // Why the last file operation failed (None after a success).
   DataFileError LastFileError() const { return m_lastFileError; }
@@ -270,7 +274,10 @@ class CPhonebookDoc : public CPhoneClient {
   int32_t m_bProtected = 0;
   int32_t m_bMarker = 0;
   platform::WString m_currentPath;
-  platform::WString m_password;  // of the open data file; empty when it is not protected
+  void KeepKeys(const EncFileKeys& keys);
+  EncFileKeys m_keys;  // of the open data file; empty when it is not protected
+  bool m_bWeakerKey = false;
+  bool m_bLoadedLegacyKey = false;  // the last file loaded was protected with the older key
   DataFileError m_lastFileError = DataFileError::None;
   int m_nOutlookFailures = 0;
   OutlookReport m_outlookReport;

@@ -25,6 +25,7 @@
 #include "app/shell/LinkFailure.h"
 #include "app/shell/PhoneCapability.h"
 #include "app/common/CNameNumberArray.h"
+#include "platform/core/SecretText.h"
 #include "app/shell/PhoneGlobals.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Registry.h"
@@ -173,7 +174,7 @@ CPhonebookView::CPhonebookView() : m_policy(IMPACT_ASK, this) {
   // profile: the data file follows at once, so it never lags the phone.
   m_doc.SetCommittedHandler([this] {
     m_bCommitted = true;
-    if (!m_doc.SaveFile(u"", m_bProtected != 0, m_password)) m_bSaveFailed = true;
+    if (!m_doc.SaveDataFile(u"")) m_bSaveFailed = true;
   });
   g_pPhonebookDoc = &m_doc;
   g_pPhonebookModes = &m_modes;
@@ -307,7 +308,7 @@ void CPhonebookView::TakeQueryText() {
   m_list.SetNameFilter(text);
 }
 
-bool CPhonebookView::SaveNow() { return m_doc.SaveFile(u"", m_bProtected != 0, m_password); }
+bool CPhonebookView::SaveNow() { return m_doc.SaveDataFile(u""); }
 
 void CPhonebookView::ReadPageOptions() {
   auto& reg = platform::Registry::Instance();
@@ -329,18 +330,18 @@ void CPhonebookView::ApplyNameOrder(int32_t order) {
 }
 
 bool CPhonebookView::OpenDataFile(WStringView path) {
-  // A password belongs to one file only.
-  m_password.clear();
   m_bProtected = 0;
-  WString password;
-  bool usePassword = false;
   const bool isProtected = CPhonebookDoc::IsPasswordProtected(path, 0);
   for (;;) {
+    // Only the keys of the typed password are kept, never the text.
+    EncFileKeys keys;
     if (isProtected) {
+      WString password;
       if (RunPasswordDialog(false, &password) != ui::IDOK) return false;
-      usePassword = !password.empty();
+      keys = EncFileKeys(password);
+      platform::WipeText(password);
     }
-    if (m_doc.LoadFile(path, usePassword, password)) break;
+    if (m_doc.OpenDataFile(path, keys)) break;
     // A wrong or missing password is not a damaged file: the user may try again.
     DataFileError error = m_doc.LastFileError();
     // A damaged file is named as such before the frame asks for another.
@@ -351,9 +352,13 @@ bool CPhonebookView::OpenDataFile(WStringView path) {
     WString text = platform::FormatText(LoadText(kTextWrongPassword).c_str(), WString(path).c_str());
     if (ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONEXCLAMATION, kTextWrongPassword) != ui::IDYES) return false;
   }
-  m_password = password;
-  m_bProtected = usePassword ? 1 : 0;
-  m_bModified = 0;
+  m_bProtected = m_doc.HasPassword() ? 1 : 0;
+  // A file protected with the older key counts as changed, so that the
+  // next save protects it with the whole password.
+  m_bModified = m_doc.OpenedWithWeakerKey() ? 1 : 0;
+  if (m_doc.OpenedWithWeakerKey())
+    ui::AppMessageBox(platform::FormatText(LoadText(kTextWeakerKey).c_str(), WString(path).c_str()),
+                      ui::MB_OK | ui::MB_ICONINFORMATION, kTextWeakerKey);
   ReadPageOptions();
   return true;
 }
@@ -362,7 +367,7 @@ bool CPhonebookView::SaveDataFile(WStringView path) {
   if (!m_bModified) return true;
   // No data file open: nothing may be written, and nothing was saved.
   if (path.empty()) return false;
-  if (!m_doc.SaveFile(path, m_bProtected != 0, m_password)) return false;
+  if (!m_doc.SaveDataFile(path)) return false;
   m_bModified = 0;
   return true;
 }
@@ -370,10 +375,10 @@ bool CPhonebookView::SaveDataFile(WStringView path) {
 bool CPhonebookView::NewDataFile(WStringView path) {
   WString password;
   if (RunPasswordDialog(true, &password) != ui::IDOK) password.clear();
-  m_password = password;
-  m_bProtected = password.empty() ? 0 : 1;
-  m_doc.Clear();
-  if (!m_doc.SaveFile(path, m_bProtected != 0, m_password)) return false;
+  EncFileKeys keys(password);
+  platform::WipeText(password);
+  if (!m_doc.NewDataFile(path, keys)) return false;
+  m_bProtected = m_doc.HasPassword() ? 1 : 0;
   m_bModified = 0;
   return true;
 }
@@ -382,8 +387,7 @@ bool CPhonebookView::HasUnsavedChanges() { return m_bModified != 0; }
 
 bool CPhonebookView::QuerySaveDataFile(WStringView path) {
   if (!m_bModified) return true;
-  if (MessageBox(kTextSaveQuestion, CTextStore::kMbYesNo) == ui::IDYES &&
-      !m_doc.SaveFile(path, m_bProtected != 0, m_password))
+  if (MessageBox(kTextSaveQuestion, CTextStore::kMbYesNo) == ui::IDYES && !m_doc.SaveDataFile(path))
     return false;
   m_bModified = 0;
   return true;
@@ -748,11 +752,13 @@ void CPhonebookView::OnImportData() {
   const int kind = EndsWithNoCase(path, u"pbf") ? 1 : 0;
   WString password;
   if (CPhonebookDoc::IsPasswordProtected(path, kind) && RunPasswordDialog(false, &password) != ui::IDOK) return;
-  bool usePassword = !password.empty();
+  const bool usePassword = !password.empty();
+  const EncFileKeys keys(password);
+  platform::WipeText(password);
   int skipped = 0;
   RefreshRanges();
-  bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, password, &skipped)
-                      : m_doc.ImportDataFile(path, usePassword, password, &skipped);
+  bool ok = kind == 1 ? m_doc.ImportTextFile(path, usePassword, keys, &skipped)
+                      : m_doc.ImportDataFile(path, usePassword, keys, &skipped);
   if (!ok) {
     MessageBox(kTextImportFailed);
     return;

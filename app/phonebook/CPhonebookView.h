@@ -133,7 +133,6 @@ class CPhonebookView : public CPageView, public CLetterBar::Owner {
   ui::Edit m_queryEdit;
   CPhonebookDoc m_doc;
   int32_t m_nNameOrder = 0;
-  platform::WString m_password;
   int32_t m_bProtected = 0;
   int32_t m_bModified = 0;
   int32_t m_bRemoveX = 1;

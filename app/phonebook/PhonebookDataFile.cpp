@@ -26,22 +26,22 @@ struct PlainStream {
   }
 };
 
-DataFileError LoadStream(platform::WStringView path, bool usePassword, platform::WStringView password,
-                         bool withMagic, PlainStream& plain) {
+DataFileError LoadStream(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
+                         bool withMagic, PlainStream& plain, bool* legacyKey = nullptr) {
   auto host = platform::ResolveDevicePath(path);
   std::vector<uint8_t> raw;
   if (!host || !platform::ReadWholeFile(*host, raw, kEncFileMaxBytes)) return DataFileError::CannotRead;
-  const bool isContainer = raw.size() >= sizeof kEncFileMagic && std::memcmp(raw.data(), kEncFileMagic, 8) == 0;
+  const bool isContainer = EncFileHasMagic(raw.data(), raw.size());
   if (!usePassword) {
     if (withMagic && isContainer) return DataFileError::NeedsPassword;
     plain.bytes = std::move(raw);
     return DataFileError::None;
   }
   if (withMagic && !isContainer) return DataFileError::NotProtected;
-  if (password.empty()) return DataFileError::WrongPassword;
+  if (keys.Empty()) return DataFileError::WrongPassword;
   if (!Rc2KeySchedule::Available()) return DataFileError::NoCipher;
   plain.wipe = true;
-  if (!EncFileDecryptBytes(raw.data(), raw.size(), password, !withMagic, plain.bytes))
+  if (!EncFileDecryptBytes(raw.data(), raw.size(), keys, !withMagic, plain.bytes, nullptr, legacyKey))
     return DataFileError::Damaged;
   return DataFileError::None;
 }
@@ -116,22 +116,29 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
   return DataFileError::None;
 }
 
-DataFileError ReadDataFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+DataFileError ReadDataFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                            DataFileContents& out) {
   out = DataFileContents();
   PlainStream plain;
-  if (DataFileError e = LoadStream(path, usePassword, password, true, plain); e != DataFileError::None) return e;
+  bool legacyKey = false;
+  if (DataFileError e = LoadStream(path, usePassword, keys, true, plain, &legacyKey); e != DataFileError::None)
+    return e;
   DataFileError e = ParseDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out);
   if (e != DataFileError::None) out.items.clear();
+  out.probe.legacyKey = usePassword && legacyKey;
   return e;
 }
 
-DataFileError ProbeDataFilePath(platform::WStringView path, bool usePassword, platform::WStringView password,
+DataFileError ProbeDataFilePath(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                                 DataFileProbe& out) {
   out = DataFileProbe();
   PlainStream plain;
-  if (DataFileError e = LoadStream(path, usePassword, password, true, plain); e != DataFileError::None) return e;
-  return ProbeDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out);
+  bool legacyKey = false;
+  if (DataFileError e = LoadStream(path, usePassword, keys, true, plain, &legacyKey); e != DataFileError::None)
+    return e;
+  DataFileError e = ProbeDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out);
+  out.legacyKey = usePassword && legacyKey;
+  return e;
 }
 
 std::vector<uint8_t> BuildDataFile(const std::vector<CPhonebookItem*>& items, bool protectedStream) {
@@ -162,10 +169,10 @@ std::vector<uint8_t> BuildDataFile(const std::vector<CPhonebookItem*>& items, bo
 }
 
 DataFileError WriteDataFile(platform::WStringView path, const std::vector<CPhonebookItem*>& items,
-                            bool usePassword, platform::WStringView password) {
+                            bool usePassword, const EncFileKeys& keys) {
   auto host = platform::ResolveDevicePath(path);
   if (!host) return DataFileError::CannotWrite;
-  if (usePassword && password.empty()) return DataFileError::WrongPassword;
+  if (usePassword && keys.Empty()) return DataFileError::WrongPassword;
   if (usePassword && !Rc2KeySchedule::Available()) return DataFileError::NoCipher;
   PlainStream plain;
   plain.wipe = usePassword;
@@ -174,7 +181,7 @@ DataFileError WriteDataFile(platform::WStringView path, const std::vector<CPhone
     return platform::WriteFileAtomically(*host, plain.bytes.data(), plain.bytes.size()) ? DataFileError::None
                                                                                         : DataFileError::CannotWrite;
   std::vector<uint8_t> container;
-  if (!EncFileEncryptBytes(plain.bytes.data(), plain.bytes.size(), password, true, container))
+  if (!EncFileEncryptBytes(plain.bytes.data(), plain.bytes.size(), keys, true, container))
     return DataFileError::NoCipher;
   return platform::WriteFileAtomically(*host, container.data(), container.size()) ? DataFileError::None
                                                                                   : DataFileError::CannotWrite;
@@ -240,7 +247,7 @@ bool IsPbfProtected(platform::WStringView path) {
   return !error && size > 0 && size % 8 == 0;
 }
 
-DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                           std::vector<PbfEntry>& out) {
   out.clear();
   auto host = platform::ResolveDevicePath(path);
@@ -250,7 +257,7 @@ DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform
   const bool isProtected = IsPbfProtected(path);
   if (isProtected && !usePassword) return DataFileError::NeedsPassword;
   PlainStream plain;
-  if (DataFileError e = LoadStream(path, isProtected, password, false, plain); e != DataFileError::None) return e;
+  if (DataFileError e = LoadStream(path, isProtected, keys, false, plain); e != DataFileError::None) return e;
   // The decrypted text begins as a clear file does; a wrong password gives
   // other bytes.
   if (isProtected && !BeginsWithCapText(plain.bytes.data(), plain.bytes.size())) return DataFileError::WrongPassword;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/phonebook/CPhonebookItem.h"
+#include "app/phonebook/EncFile.h"
 #include "platform/core/Text.h"
 
 constexpr uint8_t kDataFileMarker[8] = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x00};
@@ -44,6 +45,7 @@ struct DataFileProbe {
   bool isProtected = false;
   bool hasMarker = false;
   size_t itemsOffset = 0;  // where the item records begin in the plain stream
+  bool legacyKey = false;  // protected with the older key, which drops bits of some passwords
 };
 
 struct DataFileContents {
@@ -59,9 +61,9 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
 DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileProbe& out);
 
 // The file forms. With usePassword the file must be a container.
-DataFileError ReadDataFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+DataFileError ReadDataFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                            DataFileContents& out);
-DataFileError ProbeDataFilePath(platform::WStringView path, bool usePassword, platform::WStringView password,
+DataFileError ProbeDataFilePath(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                                 DataFileProbe& out);
 
 // The plain stream of items in the newest layout.
@@ -69,7 +71,7 @@ std::vector<uint8_t> BuildDataFile(const std::vector<CPhonebookItem*>& items, bo
 // Writes a new file and renames it over path: the old file stays when any
 // step fails.
 DataFileError WriteDataFile(platform::WStringView path, const std::vector<CPhonebookItem*>& items,
-                            bool usePassword, platform::WStringView password);
+                            bool usePassword, const EncFileKeys& keys);
 
 // One line of a pbf file.
 struct PbfEntry {
@@ -86,5 +88,5 @@ std::vector<PbfEntry> ParsePbfText(const uint8_t* bytes, size_t length);
 // byte-order mark when it has one); a protected one is whole cipher blocks
 // of the container without its magic, decrypted in memory.
 bool IsPbfProtected(platform::WStringView path);
-DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, platform::WStringView password,
+DataFileError ReadPbfFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                           std::vector<PbfEntry>& out);

@@ -55,6 +55,9 @@ const BuiltinString kPhonebookPageStrings[] = {
      u"for a later run:\r\n%s"},
     {kTextDataFileDamaged, u"The data file %s is damaged and cannot be read as it is. It is left unchanged."},
     {kTextWrongPassword, u"The password is wrong, so the data file %s cannot be opened. Do you want to try again?"},
+    {kTextWeakerKey, u"The data file %s was protected by an older Kalumo, which used only part of the letters of "
+                     u"your password, so other passwords open it too. Saving it will protect it better: from then "
+                     u"on your whole password protects it."},
     {kTextPhonebookNotWhole,
      u"The phone's phonebook could not be read whole, so it was not synchronised. Please try again."},
     {kTextSkippedCards, u"%d cards of the phone could not be read and were left out; the phone keeps them as they are."},

@@ -63,6 +63,7 @@ enum PhonebookPageText {
   kTextWrongPassword = 65406,
   kTextNotSentEntries = 65411,
   kTextDataFileDamaged = 65414,
+  kTextWeakerKey = 65436,
   kTextDownloadDiscards = 65430,
   // The same reports for one entry.
   kTextSyncReportOne = 65431,
@@ -70,7 +71,7 @@ enum PhonebookPageText {
   kTextRefusedEntriesOne = 65433,
   kTextNotSentEntriesOne = 65434,
   kTextSkippedCardsOne = 65435,
-  kTextPartlyReadCardsOne = 65436,
+  kTextPartlyReadCardsOne = 65443,
   kTextPhoneFullOne = 65437,
   kTextShortenedNamesOne = 65438,
   kTextSkippedFullOne = 65439,

@@ -21,7 +21,8 @@ struct Crypto {
   X(ERR_get_error) X(ERR_clear_error) X(ERR_error_string_n) X(OSSL_LIB_CTX_new) X(OSSL_LIB_CTX_free)           \
   X(OSSL_PROVIDER_load) X(OSSL_PROVIDER_unload) X(EVP_CIPHER_fetch) X(EVP_CIPHER_free) X(EVP_CIPHER_CTX_new)    \
   X(EVP_CIPHER_CTX_free) X(EVP_CipherInit_ex2) X(EVP_CIPHER_CTX_set_key_length) X(EVP_CIPHER_CTX_set_params)    \
-  X(EVP_CIPHER_CTX_set_padding) X(EVP_CipherUpdate) X(OSSL_PARAM_construct_size_t) X(OSSL_PARAM_construct_end)
+  X(EVP_CIPHER_CTX_set_padding) X(EVP_CipherUpdate) X(OSSL_PARAM_construct_size_t) X(OSSL_PARAM_construct_end)     \
+  X(EVP_Q_digest)
 #define KALUMO_CRYPTO_POINTER(name) decltype(&::name) name = nullptr;
   KALUMO_CRYPTO_CALLS(KALUMO_CRYPTO_POINTER)
 #undef KALUMO_CRYPTO_POINTER
@@ -180,3 +181,18 @@ bool Rc2KeySchedule::Run(bool encrypt, const uint8_t* in, uint8_t* out, size_t l
 
 bool Rc2KeySchedule::Encrypt(const uint8_t* in, uint8_t* out, size_t length) { return Run(true, in, out, length); }
 bool Rc2KeySchedule::Decrypt(const uint8_t* in, uint8_t* out, size_t length) { return Run(false, in, out, length); }
+
+bool Sha256Digest(const uint8_t* data, size_t length, uint8_t (&digest)[kSha256Bytes], std::string* error) {
+  Crypto& c = Lib();
+  if (!c.ready) {
+    if (error) *error = "SHA-256 is unavailable: " KALUMO_LIBCRYPTO_SONAME " could not be loaded";
+    return false;
+  }
+  size_t produced = 0;
+  // The default library context: SHA-256 is in OpenSSL's default provider.
+  if (c.EVP_Q_digest(nullptr, "SHA256", nullptr, data, length, digest, &produced) != 1 || produced != kSha256Bytes) {
+    if (error) *error = "SHA-256 failed (" + OpenSslReason() + ")";
+    return false;
+  }
+  return true;
+}

@@ -41,3 +41,7 @@ class Rc2KeySchedule {
   bool m_bKeyed = false;
   std::string m_error;
 };
+
+// SHA-256 from the same libcrypto, loaded on first use as RC2 is.
+constexpr size_t kSha256Bytes = 32;
+bool Sha256Digest(const uint8_t* data, size_t length, uint8_t (&digest)[kSha256Bytes], std::string* error = nullptr);

@@ -1,5 +1,7 @@
 #include "app/shell/CKalumoApp.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/common/COutlookSession.h"
@@ -28,6 +30,10 @@ constexpr int kTextAlreadyRunning = 65400;
 constexpr int kTextReadOnlyFolder = 65401;
 constexpr int kTextStoreSetAside = 65402;
 constexpr int kTextStoreUnusable = 65405;
+constexpr int kTextFolderOthersWrite = 65437;
+constexpr int kTextFolderOthersRead = 65438;
+constexpr int kTextStoreIsLink = 65439;
+constexpr char16_t kFolderToldValue[] = u"OpenDataFolderTold";
 
 // Before the frame exists: a box of its own, captioned with the program's name.
 void Tell(int id, const WString& text) {
@@ -45,6 +51,21 @@ std::string FreeName(const std::string& name) {
   for (int n = 2; std::filesystem::exists(candidate, ec) || std::filesystem::exists(candidate + "-wal", ec); ++n)
     candidate = name + "-" + std::to_string(n);
   return candidate;
+}
+
+// Takes the group's and others' bits off every file and folder below the
+// data folder (links are not followed): the folder's own mode is the
+// user's choice.
+void MakeContentsPrivate(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec || fs::is_symlink(st) || !(fs::is_regular_file(st) || fs::is_directory(st))) continue;
+    if ((st.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+      fs::permissions(it->path(), fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, ec);
+  }
 }
 
 }  // namespace
@@ -89,6 +110,16 @@ bool CKalumoApp::ImportPhrases(platform::WStringView devicePath) {
 
 bool CKalumoApp::TakeDataFolder() {
   const std::string home = platform::KalumoHome();
+  // Another account that may write the folder could put its own files (or
+  // links to the user's other files) in place of Kalumo's.
+  struct stat folder {};
+  if (::stat(home.c_str(), &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH))) {
+    Tell(kTextFolderOthersWrite, platform::FormatText(LoadText(kTextFolderOthersWrite).c_str(),
+                                                      platform::Utf8ToUtf16(home).c_str(),
+                                                      platform::Utf8ToUtf16(home).c_str()));
+    SetQuitCode(1);
+    return false;
+  }
   m_pFolderLock.reset();  // a start again within the process takes it anew
   m_pFolderLock = std::make_unique<platform::DataFolderLock>(home);
   switch (m_pFolderLock->GetState()) {
@@ -110,7 +141,16 @@ bool CKalumoApp::TakeDataFolder() {
   auto& registry = platform::Registry::Instance();
   const std::string store = home + "/registry.db";
   std::error_code ec;
-  if (!platform::Registry::IsDamaged()) return true;
+  if (std::filesystem::is_symlink(store, ec)) {
+    // Not set aside either: the link and the file it names stay as they are.
+    Tell(kTextStoreIsLink, store);
+    SetQuitCode(1);
+    return false;
+  }
+  if (!platform::Registry::IsDamaged()) {
+    KeepFolderPrivate(home, folder.st_mode);
+    return true;
+  }
   // A damaged store is kept for whoever wants to mend it, and a new one
   // is started beside it.
   platform::Registry::Reset();
@@ -135,7 +175,23 @@ bool CKalumoApp::TakeDataFolder() {
   Tell(kTextStoreSetAside, platform::FormatText(LoadText(kTextStoreSetAside).c_str(),
                                                 platform::Utf8ToUtf16(store).c_str(),
                                                 platform::Utf8ToUtf16(aside).c_str()));
+  KeepFolderPrivate(home, folder.st_mode);
   return true;
+}
+
+void CKalumoApp::KeepFolderPrivate(const std::string& home, unsigned folderMode) {
+  if (!(folderMode & (S_IRWXG | S_IRWXO))) return;
+  // Others may list the folder: its files are made the user's alone at
+  // every start (a file another program put there too), and that is told once.
+  MakeContentsPrivate(home);
+  auto& registry = platform::Registry::Instance();
+  auto key = registry.CreateKey(CMainFrame::kRegistryKey);
+  uint32_t told = 0;
+  if (!key || (registry.GetDword(*key, kFolderToldValue, &told) == platform::RegResult::Ok && told)) return;
+  const WString folder = platform::Utf8ToUtf16(home);
+  Tell(kTextFolderOthersRead,
+       platform::FormatText(LoadText(kTextFolderOthersRead).c_str(), folder.c_str(), folder.c_str()));
+  (void)registry.SetDword(*key, kFolderToldValue, 1);
 }
 
 bool CKalumoApp::InitInstance() {

@@ -33,6 +33,8 @@ class CKalumoApp : public ui::Application {
   // damaged one set aside); false, after saying why, when the program
   // must end: another copy runs on the folder, or it cannot be written.
   bool TakeDataFolder();
+  // A data folder others can read: its contents made private, told once.
+  void KeepFolderPrivate(const std::string& home, unsigned folderMode);
 
   std::unique_ptr<platform::DataFolderLock> m_pFolderLock;
   platform::WString m_commandLineWord;

@@ -57,6 +57,13 @@ const BuiltinString kShellStrings[] = {
             u"settings until it is replaced. The data file %s itself is intact."},
     {65405, u"Kalumo's settings store %s could not be read, nor set aside. Kalumo ends now; your data files are "
             u"intact."},
+    {65437, u"Other users can write to the data folder %s, so they could replace Kalumo's files with their own. "
+            u"Kalumo ends now and leaves the folder as it is. Make the folder yours alone, for example with the "
+            u"command: chmod go-w \"%s\", then start Kalumo again."},
+    {65438, u"Other users can look into the data folder %s. Kalumo has made its files readable by you alone; to "
+            u"hide the names of the files too, use the command: chmod 700 \"%s\"."},
+    {65439, u"Kalumo's settings store %s is a link to another file, so Kalumo did not open it (it would write its "
+            u"settings into that file). Kalumo ends now; remove the link, then start Kalumo again."},
     {65413, u"The choice could not be kept in the settings store, so it holds only until Kalumo ends."},
     {65410, u"The phone model list \\Windows\\kalumo.klp is damaged: a model's line is cut short, so that model "
             u"and the ones after it cannot be chosen in the settings until the list is replaced. The data file %s itself is intact."},

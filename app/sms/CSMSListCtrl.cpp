@@ -105,7 +105,7 @@ WString CSMSListCtrl::Preview(const char16_t* text) {
   if (!text) return out;
   for (int examined = 0; examined < kPreviewChars && text[examined]; ++examined) {
     char16_t c = text[examined];
-    if (c == u'\r' || c == u'\n') {
+    if (c == u'\r' || c == u'\n' || c == u'\f') {
       cut = true;
       break;
     }

@@ -1,7 +1,9 @@
 #include "app/sms/CSmsEncodingDlg.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "app/shell/CUiHelper.h"
 #include "app/sms/TransferStrings.h"
@@ -55,28 +57,39 @@ constexpr size_t kHeadBytes = size_t{8} << 10;
 }  // namespace
 
 int CSmsEncodingDlg::ProposedCodePage(const std::string& hostPath, std::string* head) {
-  std::ifstream in(hostPath, std::ios::binary);
   if (head) head->clear();
+  const int fd = platform::OpenFileToRead(hostPath);
+  if (fd < 0) return 0;
   bool nonAscii = false, valid = true;
   std::string piece(kPieceBytes, '\0');
   std::string carried;  // a sequence cut at the end of the last piece
-  for (bool first = true; in && valid; first = false) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    std::string_view bytes(piece.data(), static_cast<size_t>(in.gcount()));
+  for (bool first = true; valid; first = false) {
+    size_t got = 0;
+    while (got < piece.size()) {
+      const ssize_t n = ::read(fd, piece.data() + got, piece.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    std::string_view bytes(piece.data(), got);
     if (bytes.empty()) break;
     const size_t zero = bytes.find('\0');
     if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
     if (head && head->size() < kHeadBytes) head->append(bytes.substr(0, kHeadBytes - head->size()));
     // A byte-order mark names its own encoding.
-    if (first && bytes.substr(0, 3) == "\xEF\xBB\xBF") return 65001;
+    if (first && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+      ::close(fd);
+      return 65001;
+    }
     std::string text = carried + std::string(bytes);
     size_t tail = 0;
-    const bool atEnd = zero != std::string_view::npos || static_cast<size_t>(in.gcount()) < piece.size();
+    const bool atEnd = zero != std::string_view::npos || got < piece.size();
     valid = platform::IsValidUtf8(text, atEnd ? nullptr : &tail);
     nonAscii = nonAscii || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     carried = text.substr(text.size() - tail);
-    if (zero != std::string_view::npos) break;
+    if (atEnd) break;
   }
+  ::close(fd);
   return valid && carried.empty() && nonAscii ? 65001 : 0;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/core/DevicePath.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
 #include "platform/text/CTextStore.h"
@@ -336,7 +337,10 @@ void CSmsView::ShowMessage(CSmsMessage* message) {
   FindName(party.number.c_str(), party.name);
   WString line1 = LoadText(toSomeone ? kTextRecipients : kTextSender) + u":" + party.GetDisplayText();
   m_header.SetTexts(line1, TimeLine(message));
-  m_viewer.SetText(CSmsMessage::AddCR(CSMSListCtrl::ShownText(*message).c_str()));
+  // A page break shows as a line break; the message keeps its code.
+  WString shown = CSMSListCtrl::ShownText(*message);
+  std::replace(shown.begin(), shown.end(), u'\f', u'\n');
+  m_viewer.SetText(CSmsMessage::AddCR(shown));
 }
 
 void CSmsView::OnActivateRow() { SendMessage(ui::WM_COMMAND, smscmd::kForwardRow, 0); }
@@ -443,7 +447,11 @@ void CSmsView::TellSaveFailure() {
 }
 
 void CSmsView::SetAsideUnreadableStore() {
-  if (m_bStoreFailureTold || !platform::DeviceFileExists(m_dataPath)) return;
+  if (m_bStoreFailureTold) return;
+  // A link out of the data folder is not followed, so neither read nor set
+  // aside; "0 Record(s)" alone would look like lost messages.
+  const bool outside = platform::LeadsOutOfTheRoot(m_dataPath);
+  if (!outside && !platform::DeviceFileExists(m_dataPath)) return;
   m_bStoreFailureTold = 1;
   // The damaged file stays as it is, under a name no later save takes;
   // the store starts afresh beside it.
@@ -462,6 +470,10 @@ void CSmsView::SetAsideUnreadableStore() {
     }
     ui::AppMessageBox(text, ui::MB_OK | ui::MB_ICONEXCLAMATION, static_cast<uint32_t>(id));
   };
+  if (outside) {
+    tell(kTextStoreIsLink, {m_dataPath});
+    return;
+  }
   if (!aside.empty() && platform::MoveDeviceFile(m_dataPath, aside) && m_store.Load(m_dataPath.c_str())) {
     tell(kTextStoreSetAside, {m_dataPath, aside});
     return;

@@ -49,6 +49,8 @@ const BuiltinString kSmsStrings[] = {
     {kTextSaveFailed, u"The messages could not be saved."},
     {kTextStoreSetAside, u"The message store %1 could not be read. It was kept unchanged as %2, and an empty message store was started."},
     {kTextStoreUnreadable, u"The message store %1 could not be read. It is left unchanged; new messages cannot be saved."},
+    {kTextStoreIsLink, u"The message store %1 is a link to a file outside Kalumo's data folder, so Kalumo did not open "
+                       u"it. It is left unchanged; new messages cannot be saved until the link is replaced by the file."},
     {kTextImportUnread,
      u"The message file %s could not be read, so its messages were not taken into the message store. It is left as "
      u"it is."},

@@ -48,6 +48,7 @@ enum SmsText : int {
   kTextSaveFailed = 65330,
   kTextStoreSetAside = 65336,
   kTextStoreUnreadable = 65337,
+  kTextStoreIsLink = 65435,
   kTextImportUnread = 65412,
   // Before the raw data of a message the phone holds that could not be
   // decoded.

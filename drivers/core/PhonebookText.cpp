@@ -127,7 +127,15 @@ uint32_t CharsetOfName(std::string_view name) {
   // Phones name the same sets in other spellings.
   if (SameName(name.data(), name.size(), "ISO8859-1") || SameName(name.data(), name.size(), "8859_1")) return PCS_8859_1;
   if (SameName(name.data(), name.size(), "UTF8")) return PCS_UTF8;
+  // IRA is the international reference version of ASCII.
+  if (SameName(name.data(), name.size(), "ASCII")) return PCS_IRA;
   return 0;
+}
+
+bool IsCharsetList(const char* text, size_t length) {
+  std::string_view answer(text, length);
+  size_t first = answer.find_first_not_of(' ');
+  return first != std::string_view::npos && (answer[first] == '(' || answer.find(',') != std::string_view::npos);
 }
 
 uint32_t ParseCharsetList(const char* text, size_t length) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/HexText.h"
@@ -65,17 +66,33 @@ int DecodeAddress(const uint8_t* address, size_t avail, int digits, char* out, s
   if ((type & 0x70) == 0x50) {
     // Alphanumeric sender: GSM septets packed into the semi-octets, which
     // the length counts; the bits after the last septet are no character.
+    // Escape pairs are characters of the extension table ("[Bank]"). The
+    // field is UTF-8, as the message page reads it; a character is never cut.
     uint8_t codes[16];
     size_t septets = static_cast<size_t>(digits) * 4 / 7;
     size_t count = UnpackSeptets(0, octets, septets, address + 1, codes, sizeof codes);
-    for (size_t i = 0; i < count && n + 1 < outSize; ++i) {
-      if (codes[i] == kGsmEscape) continue;
-      out[n++] = static_cast<char>(GsmToLatin1(codes[i]));
+    char16_t units[17];
+    int chars = GsmToUcs2(codes, static_cast<int>(count), units, std::size(units));
+    for (int i = 0; i < chars; ++i) {
+      const unsigned u = units[i];
+      const size_t size = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+      if (n + size >= outSize) break;
+      if (size == 1) {
+        out[n++] = static_cast<char>(u);
+      } else if (size == 2) {
+        out[n++] = static_cast<char>(0xC0 | u >> 6);
+        out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        out[n++] = static_cast<char>(0xE0 | u >> 12);
+        out[n++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        out[n++] = static_cast<char>(0x80 | (u & 0x3F));
+      }
     }
     out[n] = 0;
     return static_cast<int>(1 + octets);
   }
-  if (type == 145 && n + 1 < outSize) out[n++] = '+';
+  // International by the type of number alone, whatever the numbering plan.
+  if ((type & 0x70) == 0x10 && n + 1 < outSize) out[n++] = '+';
   for (int i = 0; i < digits && n + 1 < outSize; ++i) {
     uint8_t octet = address[1 + i / 2];
     int v = (i % 2 == 0) ? (octet & 0x0F) : (octet >> 4);
@@ -198,6 +215,52 @@ void StoreUcs2Body(const uint8_t* bytes, size_t count, SmsRecord& r) {
 
 namespace {
 
+constexpr uint8_t kSingleShiftElement = 0x24, kLockingShiftElement = 0x25;
+
+// The national tables the header's shift elements name (the last of each
+// counts, as for any repeated element).
+GsmTables ShiftTablesOf(const uint8_t* header, size_t length) {
+  GsmTables tables;
+  for (size_t i = 0; i + 2 <= length;) {
+    const size_t len = header[i + 1];
+    if (i + 2 + len > length) break;
+    if (len == 1 && header[i] == kSingleShiftElement) tables.single = header[i + 2];
+    if (len == 1 && header[i] == kLockingShiftElement) tables.locking = header[i + 2];
+    i += 2 + len;
+  }
+  return tables;
+}
+
+// The header into the record's field. One longer than the field keeps the
+// elements that say how the message goes together first (concatenation,
+// then the shifts, then the rest in order) as far as whole elements fit.
+void KeepHeader(const uint8_t* ud, size_t L, SmsRecord& r) {
+  std::memset(r.udh, 0, sizeof r.udh);
+  if (L + 1 <= kSmsUdhBytes) {
+    std::memcpy(r.udh, ud, L + 1);
+    return;
+  }
+  const uint8_t* header = ud + 1;
+  size_t kept = 1;
+  auto take = [&](auto wanted) {
+    for (size_t i = 0; i + 2 <= L;) {
+      const size_t size = 2 + size_t{header[i + 1]};
+      if (i + size > L) break;
+      if (wanted(header[i]) && kept + size <= kSmsUdhBytes) {
+        std::memcpy(r.udh + kept, header + i, size);
+        kept += size;
+      }
+      i += size;
+    }
+  };
+  auto concatenation = [](uint8_t iei) { return iei == 0x00 || iei == 0x08; };
+  auto shift = [](uint8_t iei) { return iei == kSingleShiftElement || iei == kLockingShiftElement; };
+  take(concatenation);
+  take(shift);
+  take([&](uint8_t iei) { return !concatenation(iei) && !shift(iei); });
+  r.udh[0] = static_cast<uint8_t>(kept - 1);
+}
+
 // The user data of a decoded PDU into the record.
 bool DecodeUserData(Cursor& c, DataCoding coding, bool udhi, SmsRecord& r) {
   if (!c.has(1)) return false;
@@ -218,8 +281,7 @@ bool DecodeUserData(Cursor& c, DataCoding coding, bool udhi, SmsRecord& r) {
   if (udhi && udl > 0) {
     size_t L = ud[0];
     if (L + 1 > octets) return false;
-    size_t keep = L + 1 < kSmsUdhBytes ? L + 1 : kSmsUdhBytes;
-    std::memcpy(r.udh, ud, keep);
+    KeepHeader(ud, L, r);
     r.hasUdh = 1;
     skip = L + 1;
     if (alphabet == 0) {
@@ -253,19 +315,36 @@ bool DecodeUserData(Cursor& c, DataCoding coding, bool udhi, SmsRecord& r) {
     // The text starts on the septet boundary after the header and its fill bits.
     size_t septets = UnpackSeptets(fill, octets - skip, static_cast<size_t>(textLength), ud + skip,
                                    codes, sizeof codes);
+    const GsmTables tables = udhi && udl > 0 ? ShiftTablesOf(ud + 1, skip - 1) : GsmTables{};
+    const bool national = tables.locking != 0 || tables.single != 0;
     char16_t units[161];
-    int n = GsmToUcs2(codes, static_cast<int>(septets), units, 161);
+    int n = GsmToUcs2(codes, static_cast<int>(septets), units, 161, tables);
     bool latin = true;
     for (int i = 0; i < n; ++i)
       if (units[i] > 0xFF) latin = false;
+    constexpr int kUtf16Units = static_cast<int>(kSmsTextMax / 2);
     if (latin) {
       for (int i = 0; i < n; ++i) r.text[i] = static_cast<uint8_t>(units[i]);
       textLength = n;
+    } else if (national && n <= kUtf16Units) {
+      // A national letter has no code of the default tables: the text is
+      // kept as UTF-16, as a UCS-2 message is.
+      for (int i = 0; i < n; ++i) {
+        r.text[2 * i] = static_cast<uint8_t>(units[i]);
+        r.text[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
+      }
+      r.ucs2 = 1;
+      textLength = 2 * n;
     } else {
       // As UTF-16 only 81 characters would fit the field; its 160 septets
-      // always do, marked as GSM codes.
+      // always do, marked as GSM codes (with the tables they are read with).
       std::memcpy(r.text, codes, septets);
       r.reserved448[0] = kSmsGsmCodesMark;
+      if (national) {
+        r.nationalLocking = tables.locking;
+        r.nationalSingle = tables.single;
+        r.decodedFlags |= SMSF_NATIONAL;
+      }
       textLength = static_cast<int>(septets);
     }
   }
@@ -313,6 +392,7 @@ bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& r) {
   r.timeZoneQuarters = 0;
   r.reportStatus = 0;
   r.decodedFlags = 0;
+  r.nationalLocking = r.nationalSingle = 0;
   if (r.reserved448[0] == kSmsGsmCodesMark) r.reserved448[0] = 0;
   if (!pdu || length < 1) return false;
   Cursor c{pdu, length};

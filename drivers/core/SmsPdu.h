@@ -22,7 +22,8 @@ bool IsDialString(const char* text, const char* allowed, size_t maxDigits = 40);
 int EncodeAddress(const char* number, uint8_t* out, size_t outSize);
 // Address bytes from the type of address on, `digits` semi-octets of them;
 // avail bounds what may be read. Writes a terminated text (cut to outSize - 1;
-// an alphanumeric address is unpacked from its septets to Latin-1). Returns
+// "+" first for an international number, whatever its plan; an alphanumeric
+// address is unpacked from its septets, escape pairs included, to UTF-8). Returns
 // the bytes consumed, or -1 when the address runs past avail.
 int DecodeAddress(const uint8_t* address, size_t avail, int digits, char* out, size_t outSize);
 // The service-centre part of a PDU as a phone lists it (length octet in
@@ -61,9 +62,12 @@ void StoreUcs2Body(const uint8_t* bytes, size_t count, SmsRecord& record);
 
 // TPDU without the service-centre address. False for a PDU that is not a
 // well-formed DELIVER, SUBMIT or STATUS-REPORT; the fields filled before the
-// fault stay. The user data is read by its length. A 7-bit text with a
-// character beyond Latin-1 is kept as GSM codes with kSmsGsmCodesMark,
-// other 7-bit texts as Latin-1.
+// fault stay. The user data is read by its length. A 7-bit text is read
+// with the national tables its header's shift elements name; one with a
+// character beyond Latin-1 is kept as UTF-16 when it has national tables and
+// fits that form, else as GSM codes with kSmsGsmCodesMark (and the tables,
+// SMSF_NATIONAL); other 7-bit texts as Latin-1. A header longer than the
+// record's field keeps its concatenation and shift elements first.
 bool DecodePdu(const uint8_t* pdu, size_t length, SmsRecord& record);
 // A PDU as the phone lists it: the service-centre part, which goes into the
 // record's settings, then the TPDU (DecodePdu).

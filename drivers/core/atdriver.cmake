@@ -1,7 +1,8 @@
 # GSM alphabet, hex text and logo packing: also built into the program and
 # the phone-access library.
 kalumo_static_library(kalumo_gsm_alphabet
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GsmAlphabet.cpp ${CMAKE_CURRENT_LIST_DIR}/HexText.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GsmAlphabet.cpp ${CMAKE_CURRENT_LIST_DIR}/GsmNationalTables.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HexText.cpp
           ${CMAKE_CURRENT_LIST_DIR}/OtaBitmap.cpp ${CMAKE_CURRENT_LIST_DIR}/PhonebookText.cpp
   LIBS kalumo_platform_core)
 

@@ -329,7 +329,7 @@ void dATCmd::parseResponse(int tableIndex) {
     case AT_CLIP: onClip(s); break;
     case AT_CSCS:
       // The test command's list; the read command names one set alone.
-      if (s.peek('(')) {
+      if (IsCharsetList(s.text() + s.position(), s.length() - s.position())) {
         offeredCharsets_ = ParseCharsetList(s.text() + s.position(), s.length() - s.position());
         charsetsKnown_ = offeredCharsets_ != 0;
       }

@@ -75,6 +75,57 @@ const SecretCommand kSecretCommands[] = {
     {"+CPIN=", 0}, {"+CPIN2=", 0}, {"+CPWD=", 1}, {"+CLCK=", 2}, {"^SPWD=", 1},
 };
 
+// Masks, after each occurrence of name in text (upper is text in capitals),
+// the parameters from first on up to the line's or command's end, quoted
+// or not; a parameter of at most shortKept characters stays (a state or a
+// mode beside the data).
+void MaskParameters(std::string& text, const std::string& upper, const char* name, int first, size_t shortKept) {
+  size_t at = 0;
+  while ((at = upper.find(name, at)) != std::string::npos) {
+    size_t p = at + std::strlen(name);
+    int param = 0;
+    bool quoted = false;
+    while (p < text.size() && text[p] != '\r' && text[p] != '\n' && (quoted || text[p] != ';')) {
+      size_t end = p;
+      while (end < text.size() && text[end] != '\r' && text[end] != '\n' && (quoted || (text[end] != ',' && text[end] != ';'))) {
+        if (text[end] == '"') quoted = !quoted;
+        ++end;
+      }
+      size_t length = 0;
+      for (size_t i = p; i < end; ++i) length += text[i] != ' ';
+      if (param >= first && length > shortKept)
+        for (size_t i = p; i < end; ++i)
+          if (text[i] != '"' && text[i] != ' ') text[i] = '*';
+      p = end;
+      if (p < text.size() && text[p] == ',') {
+        ++p;
+        ++param;
+      }
+    }
+    at = p;
+  }
+}
+
+// Commands and answers of every driver whose parameters from the given one
+// on are the user's data whether quoted or not: numbers dialled by the
+// T39/T68 driver (*EVD) or keyed (+CKPD, tones +VTS), the service centre,
+// USSD texts, call forwarding numbers, the subscriber's and phone's
+// numbers, and the location area and cell of the network registration
+// (its one-digit mode, state and access technology stay).
+struct DataCommand {
+  const char* name;
+  int first;
+  size_t shortKept;
+};
+const DataCommand kDataCommands[] = {
+    {"*EVD=", 0, 0},   {"+CKPD=", 0, 0},  {"+VTS=", 0, 0},   {"+CSCA=", 0, 0},  {"+CSCA:", 0, 0},
+    {"+CUSD=", 1, 0},  {"+CUSD:", 1, 0},  {"+CCFC=", 2, 0},  {"+CCFC:", 2, 0},  {"+CIMI:", 0, 0},
+    {"+CGSN:", 0, 0},  {"+CREG:", 0, 1},  {"+CGREG:", 0, 1}, {"+CEREG:", 0, 1},
+};
+// An answer line of digits alone this long is a serial or subscriber
+// number (IMEI, IMSI) or a phone number.
+constexpr size_t kBareNumberDigits = 6;
+
 // Commands and answers whose quoted parameters are names, numbers or texts
 // of the user's (a phone with echo on repeats the commands).
 const char* const kQuotedData[] = {"+CPBW=", "+CPBR:", "+CPBF=", "+CPBF:", "+CLIP:", "+CCWA:", "+COLP:",
@@ -125,6 +176,11 @@ void MaskLine(std::string& line, bool* messageFollows) {
       else if (quoted) c = '*';
     }
   }
+  for (const DataCommand& dc : kDataCommands) MaskParameters(line, upper, dc.name, dc.first, dc.shortKept);
+  if (const size_t digits = head.find_first_not_of("0123456789");
+      head.size() >= kBareNumberDigits && (digits == std::string::npos || head.find_first_not_of(' ', digits) == std::string::npos))
+    for (char& c : line)
+      if (c >= '0' && c <= '9') c = '*';
   // A dialled number.
   if (size_t d = upper.find("ATD"); d != std::string::npos)
     for (size_t i = d + 3; i < line.size() && line[i] != ';'; ++i) line[i] = '*';
@@ -161,25 +217,7 @@ std::string dMaskSecrets(const char* bytes, size_t length) {
   std::string text(bytes, length);
   std::string upper = text;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const SecretCommand& sc : kSecretCommands) {
-    size_t at = 0;
-    while ((at = upper.find(sc.name, at)) != std::string::npos) {
-      size_t p = at + std::strlen(sc.name);
-      int param = 0;
-      bool quoted = false;
-      for (; p < text.size() && text[p] != '\r' && text[p] != '\n' && (quoted || text[p] != ';'); ++p) {
-        char c = text[p];
-        if (c == '"') {
-          quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-          ++param;
-        } else if (param >= sc.firstSecret && c != ' ') {
-          text[p] = '*';
-        }
-      }
-      at = p;
-    }
-  }
+  for (const SecretCommand& sc : kSecretCommands) MaskParameters(text, upper, sc.name, sc.firstSecret, 0);
   return text;
 }
 
@@ -195,7 +233,8 @@ bool dDriverLogOpen(const char16_t* devicePath) {
   // The old log becomes the backup by a rename: every driver open does it,
   // and a copy of a diagnostic file is not worth a sync on the way.
   if (::rename(host->c_str(), backup->c_str()) == 0) {
-    int old = ::open(backup->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Not blocking: a FIFO planted as the log would hold the open for ever.
+    int old = ::open(backup->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (old >= 0) {
       ::fchmod(old, 0600);
       ::close(old);

@@ -23,7 +23,9 @@ void dDriverLogAppend(const char* bytes, size_t length);
 // +CLCK and ^SPWD replaced by "*".
 std::string dMaskSecrets(const char* bytes, size_t length);
 // The text with the quoted names and numbers of phonebook, message and call
-// commands and answers, dialled numbers and PDUs replaced by "*".
+// commands and answers, dialled and keyed numbers (ATD, *EVD, +CKPD, +VTS),
+// service centre, USSD and forwarding parameters, subscriber and phone
+// numbers, the registration's location area and cell, and PDUs replaced by "*".
 // *messageFollows carries over from one piece of the log to the next: set
 // after a command or answer whose next lines are a message's text, which
 // are masked whole up to a final result.

@@ -11,6 +11,7 @@
 #include "drivers/models/IrmcCards.h"
 #include "platform/core/Clock.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/SerialPort.h"
 #include "platform/melody/CNoteList.h"
 
 namespace {
@@ -177,7 +178,14 @@ bool dATCmdT39::enterObexMode() {
     std::lock_guard<std::mutex> lock(mutex_);
     commandIndex_ = -1;
   }
-  return r == RES_OK && obexMode_;
+  if (r == RES_OK && obexMode_) return true;
+  // The failure the user is told names the port and why, not only "No connection".
+  const std::string command(text, std::strlen(text) - 2);
+  const std::string why =
+      r == RES_ERROR ? "the phone refused the switch to OBEX (" + command + " answered ERROR)"
+                     : "the phone did not switch to OBEX (" + command + " got no CONNECT)";
+  platform::NoteLinkFailure(platform::Utf16ToUtf8(ProfilePort(*profile())), why);
+  return false;
 }
 
 bool dATCmdT39::sendPacket(const uint8_t* bytes, int32_t length) {

@@ -79,7 +79,7 @@ std::optional<std::vector<DeviceFolderEntry>> ListDeviceFolder(WStringView devic
   std::vector<DeviceFolderEntry> out;
   for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e2;
-    out.push_back({Utf8ToUtf16(it->path().filename().string()), it->is_directory(e2)});
+    out.push_back({HostNameToDevice(it->path().filename().string()), it->is_directory(e2)});
   }
   return out;
 }
@@ -105,13 +105,13 @@ bool CopyDeviceFile(WStringView from, WStringView to, bool overwrite) {
   if (fs::exists(*dst, ec)) {
     if (!overwrite || fs::equivalent(*src, *dst, ec)) return Failed(std::errc::file_exists);
   }
-  int in = ::open(src->c_str(), O_RDONLY | O_CLOEXEC);
+  int in = OpenFileToRead(*src);
   if (in < 0) return Failed(std::error_code(errno, std::generic_category()));
   struct stat st {};
   // As every writer does: a synced temporary file renamed over the target,
   // so neither a failed copy nor a crash after it leaves half a target.
   AtomicFile out;
-  bool ok = ::fstat(in, &st) == 0 && out.Open(*dst, static_cast<int>(st.st_mode & 0777));
+  bool ok = ::fstat(in, &st) == 0 && out.Open(*dst);
   char buf[65536];
   while (ok) {
     ssize_t n = ::read(in, buf, sizeof buf);
@@ -146,7 +146,7 @@ bool MoveDeviceFile(WStringView from, WStringView to) {
     // Names are matched without case: the target is the source itself when
     // only the case changes; give it the new spelling.
     if (!fs::equivalent(*src, *dst, ec)) return Failed(std::errc::file_exists);
-    std::string name = Utf16ToUtf8(to);
+    std::string name = DeviceNameToHost(to);
     size_t cut = name.find_last_of("\\/");
     fs::path spelled = fs::path(*src).parent_path() / (cut == std::string::npos ? name : name.substr(cut + 1));
     if (spelled == fs::path(*src)) return true;
@@ -162,7 +162,9 @@ bool CreateDeviceFolder(WStringView devicePath) {
   if (!host) return Failed(std::errc::no_such_file_or_directory);
   std::error_code ec;
   if (fs::is_directory(*host, ec)) return true;
-  return fs::create_directory(*host, ec) || Failed(ec);
+  if (::mkdir(host->c_str(), kPrivateFolderMode) != 0) return Failed(std::error_code(errno, std::generic_category()));
+  ::chmod(host->c_str(), kPrivateFolderMode);
+  return true;
 }
 
 std::string DeviceFileFailure() { return t_failure; }
@@ -184,11 +186,11 @@ std::vector<StorageCard> StorageCards() {
   for (const std::string& f : folders) {
     if (out.size() >= kMaxStorageCards) break;
     if (!fs::is_directory(f, ec)) continue;
-    WString name = Utf8ToUtf16(fs::path(f).filename().string());
+    WString name = HostNameToDevice(fs::path(f).filename().string());
     if (name.empty()) continue;
     bool taken = false;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-      if (EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), name)) taken = true;
+      if (EqualsNoCase(HostNameToDevice(it->path().filename().string()), name)) taken = true;
     for (const StorageCard& c : out)
       if (EqualsNoCase(c.name, name)) taken = true;
     if (!taken) out.push_back({name, f});

@@ -13,6 +13,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/DeviceFolder.h"
+#include "platform/core/FileIO.h"
 
 namespace fs = std::filesystem;
 
@@ -53,8 +54,7 @@ std::string KalumoHome() {
 
 std::string DeviceRoot() {
   std::string root = KalumoHome() + "/root";
-  std::error_code ec;
-  fs::create_directories(root, ec);
+  (void)CreatePrivateFolders(root);
   return root;
 }
 
@@ -73,7 +73,7 @@ std::optional<std::vector<std::string>> Components(WStringView path) {
       cur.clear();
       return true;
     }
-    parts.push_back(Utf16ToUtf8(cur));
+    parts.push_back(DeviceNameToHost(cur));
     cur.clear();
     return true;
   };
@@ -128,7 +128,71 @@ std::optional<fs::path> FollowLinks(const fs::path& start) {
 
 }  // namespace
 
-std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
+namespace {
+
+constexpr char16_t kEscapedByte = 0xDC00;
+
+bool IsEscapedByte(char16_t c) { return c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF; }
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  return IsValidUtf8(s.substr(i, len)) ? len : 0;
+}
+
+}  // namespace
+
+WString HostNameToDevice(std::string_view hostName) {
+  WString out;
+  for (size_t i = 0; i < hostName.size();) {
+    const size_t len = Utf8SequenceAt(hostName, i);
+    if (len == 0) {
+      out.push_back(static_cast<char16_t>(kEscapedByte + static_cast<unsigned char>(hostName[i])));
+      ++i;
+      continue;
+    }
+    out += Utf8ToUtf16(hostName.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+std::string DeviceNameToHost(WStringView deviceName) {
+  std::string out;
+  size_t run = 0;  // start of the text since the last escaped byte
+  for (size_t i = 0; i <= deviceName.size(); ++i) {
+    if (i < deviceName.size() && !IsEscapedByte(deviceName[i])) continue;
+    out += Utf16ToUtf8(deviceName.substr(run, i - run));
+    if (i < deviceName.size()) out.push_back(static_cast<char>(deviceName[i] - kEscapedByte));
+    run = i + 1;
+  }
+  return out;
+}
+
+WString ShownFileName(WStringView deviceName) {
+  WString out;
+  for (char16_t c : deviceName) {
+    if (!IsEscapedByte(c)) {
+      out.push_back(c);
+      continue;
+    }
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    const unsigned byte = c - kEscapedByte;
+    out += u"\\x";
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 15]);
+  }
+  return out;
+}
+
+namespace {
+
+// The host path of a device path; *outside: a link on the way leads out of
+// the root, which is why there is none.
+std::optional<std::string> Resolve(WStringView devicePath, bool* outside) {
+  *outside = false;
   if (devicePath.empty()) return std::nullopt;
   auto parts = Components(devicePath);
   if (!parts) return std::nullopt;
@@ -139,9 +203,9 @@ std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
   if (!parts->empty()) {
     std::error_code ec;
     bool inRoot = false;
-    WString want = Utf8ToUtf16(parts->front());
+    WString want = HostNameToDevice(parts->front());
     for (fs::directory_iterator it(cur, ec), end; !ec && it != end && !inRoot; it.increment(ec))
-      inRoot = EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), want);
+      inRoot = EqualsNoCase(HostNameToDevice(it->path().filename().string()), want);
     if (!inRoot) {
       if (auto card = StorageCardOf(devicePath)) {
         cur = confine = card->hostPath;
@@ -159,10 +223,10 @@ std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
         cur = exact;
         continue;
       }
-      WString want = Utf8ToUtf16(part);
+      WString want = HostNameToDevice(part);
       fs::path found;
       for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
-        if (EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), want)) {
+        if (EqualsNoCase(HostNameToDevice(it->path().filename().string()), want)) {
           found = it->path();
           break;
         }
@@ -182,8 +246,23 @@ std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
   if (!physicalRoot || !physical) return std::nullopt;
   auto rootStr = physicalRoot->string();
   auto s = physical->string();
-  if (s != rootStr && s.compare(0, rootStr.size() + 1, rootStr + "/") != 0) return std::nullopt;
+  if (s != rootStr && s.compare(0, rootStr.size() + 1, rootStr + "/") != 0) {
+    *outside = true;
+    return std::nullopt;
+  }
   return cur.string();
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveDevicePath(WStringView devicePath) {
+  bool outside = false;
+  return Resolve(devicePath, &outside);
+}
+
+bool LeadsOutOfTheRoot(WStringView devicePath) {
+  bool outside = false;
+  return !Resolve(devicePath, &outside) && outside;
 }
 
 int OpenDeviceFileForWriting(const std::string& hostPath, int mode) {
@@ -243,16 +322,13 @@ std::optional<WString> ToDevicePath(const std::string& hostPath) {
   if (ps == rs) return WString(u"\\");
   if (ps.compare(0, rs.size() + 1, rs + "/") != 0) return std::nullopt;
   WString out;
-  for (char16_t c : Utf8ToUtf16(ps.substr(rs.size()))) out.push_back(c == '/' ? u'\\' : c);
+  for (char16_t c : HostNameToDevice(ps.substr(rs.size()))) out.push_back(c == '/' ? u'\\' : c);
   return out;
 }
 
 bool CreateDeviceFolders(WStringView deviceFolder) {
   auto host = ResolveDevicePath(deviceFolder);
-  if (!host) return false;
-  std::error_code ec;
-  fs::create_directories(*host, ec);
-  return fs::is_directory(*host, ec);
+  return host && CreatePrivateFolders(*host);
 }
 
 std::string ShippedDataDir() {
@@ -279,11 +355,13 @@ bool SeedShippedFiles(const std::string& srcDir, WStringView destFolder) {
     auto target = ResolveDevicePath(rel);
     if (!target) { ok = false; continue; }
     if (fs::exists(*target, ec)) continue;
-    fs::create_directories(fs::path(*target).parent_path(), ec);
+    (void)CreatePrivateFolders(fs::path(*target).parent_path().string());
     if (!fs::copy_file(it->path(), *target, fs::copy_options::skip_existing, ec) || ec) {
       DebugOutput("seed: cannot copy " + it->path().string() + "\n");
       ok = false;
+      continue;
     }
+    fs::permissions(*target, fs::perms::owner_read | fs::perms::owner_write, ec);
   }
   return ok;
 }

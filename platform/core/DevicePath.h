@@ -27,6 +27,18 @@ std::string DeviceRoot();
 // symbolic links that lead outside the root, whether or not their target
 // exists.
 [[nodiscard]] std::optional<std::string> ResolveDevicePath(WStringView devicePath);
+// Host file names are bytes, mostly UTF-8. A name that is not keeps its
+// bytes in its device form: each byte outside a UTF-8 sequence becomes the
+// lone surrogate U+DC00 + byte, which no UTF-8 name can give, so two names
+// never meet in one device name and the host name comes back whole.
+WString HostNameToDevice(std::string_view hostName);
+std::string DeviceNameToHost(WStringView deviceName);
+// A device name as the user sees it: such bytes written as "\xE9".
+WString ShownFileName(WStringView deviceName);
+
+// Whether ResolveDevicePath gives nothing for the path because a symbolic
+// link on it leads out of the root (so that the user can be told why).
+bool LeadsOutOfTheRoot(WStringView devicePath);
 
 // Opens a file below the root for writing (created with mode, truncated),
 // following no symbolic link below the root, so a link planted after

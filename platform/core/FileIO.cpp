@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string_view>
 
@@ -60,6 +61,34 @@ void RemoveStaleTemporaries(const std::string& folder) {
   ::closedir(dir);
 }
 
+bool CreatePrivateFolders(const std::string& hostFolder) {
+  struct stat st {};
+  if (hostFolder.empty() || ::stat(hostFolder.c_str(), &st) == 0) return !hostFolder.empty() && S_ISDIR(st.st_mode);
+  const std::string parent = FolderOf(hostFolder);
+  if (parent != hostFolder && !CreatePrivateFolders(parent)) return false;
+  if (::mkdir(hostFolder.c_str(), kPrivateFolderMode) == 0) {
+    ::chmod(hostFolder.c_str(), kPrivateFolderMode);
+    return true;
+  }
+  return errno == EEXIST && ::stat(hostFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PrepareStoreFile(const std::string& hostPath, std::string* why) {
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (why) *why = kStoreIsLinkReason;
+    return false;
+  }
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+  if (fd >= 0) {
+    ::fchmod(fd, kPrivateFileMode);
+    ::close(fd);
+  }
+  // Another process that made it meanwhile made it as we would.
+  return true;
+}
+
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open(const std::string& hostPath, int mode) {
@@ -76,6 +105,8 @@ bool AtomicFile::Open(const std::string& hostPath, int mode) {
       if (errno != EEXIST) break;
       continue;
     }
+    // The umask may take bits away, never the caller's mode.
+    ::fchmod(fd_, static_cast<mode_t>(mode));
     // Held until the file is renamed or removed. A cleaner that took the
     // file between its creation and this lock has unlinked it: start over.
     // Where the file system has no locks, cleaners cannot lock either and
@@ -157,16 +188,52 @@ bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t s
 
 namespace {
 
+thread_local std::string t_readOpenFailure;
+
+}  // namespace
+
+int OpenFileToRead(const std::string& hostPath) {
+  t_readOpenFailure.clear();
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    t_readOpenFailure = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    t_readOpenFailure = std::strerror(error);
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    t_readOpenFailure = "not a file";
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  // A regular file reads the same either way; blocking again keeps a slow
+  // disk's read from coming back as EAGAIN.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string ReadOpenFailure() { return t_readOpenFailure; }
+
+namespace {
+
 // Up to limit bytes; *rest tells whether the file holds more.
 bool ReadUpTo(const std::string& hostPath, std::vector<uint8_t>& out, size_t limit, bool* rest) {
   out.clear();
   *rest = false;
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenFileToRead(hostPath);
   if (fd < 0) return false;
   // Room for the whole file at once: growing by doubling touches twice its
   // size in fresh pages, which a large file pays in page faults.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+  if (::fstat(fd, &st) == 0 && st.st_size > 0)
     out.reserve(std::min(static_cast<size_t>(st.st_size), limit));
   uint8_t buf[65536];
   for (;;) {
@@ -197,10 +264,10 @@ FileReader::~FileReader() {
 bool FileReader::Open(const std::string& hostPath) {
   if (fd_ >= 0) ::close(fd_);
   size_ = 0;
-  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = OpenFileToRead(hostPath);
   if (fd_ < 0) return false;
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0) {
     ::close(fd_);
     fd_ = -1;
     return false;

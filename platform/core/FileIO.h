@@ -8,6 +8,22 @@
 
 namespace platform {
 
+// Files and folders the program makes: readable by the user alone.
+constexpr int kPrivateFileMode = 0600;
+constexpr int kPrivateFolderMode = 0700;
+
+// Makes a host folder and the folders above it that are missing, each with
+// kPrivateFolderMode whatever the umask; folders that exist stay as they are.
+bool CreatePrivateFolders(const std::string& hostFolder);
+
+// Before an SQLite store is opened (with SQLITE_OPEN_NOFOLLOW): a store
+// that is a symbolic link is refused, so that no other program's database
+// is written through it (*why says so in plain words), and a missing one is
+// made with kPrivateFileMode, which SQLite gives its journal and log too.
+bool PrepareStoreFile(const std::string& hostPath, std::string* why = nullptr);
+// The words PrepareStoreFile gives for a store that is a link.
+inline constexpr char kStoreIsLinkReason[] = "it is a link to another file, so Kalumo did not open it";
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -15,8 +31,9 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file beside hostPath (mode as given).
-  [[nodiscard]] bool Open(const std::string& hostPath, int mode = 0644);
+  // Creates the temporary file beside hostPath with the mode given,
+  // whatever the umask: the user's data is the user's alone by default.
+  [[nodiscard]] bool Open(const std::string& hostPath, int mode = kPrivateFileMode);
   [[nodiscard]] bool Write(const void* data, size_t size);
   // fsync, rename over the target, fsync the folder. False on any failure,
   // after which the target is untouched. Without replace an existing target
@@ -60,7 +77,18 @@ class FileReader {
   uint64_t size_ = 0;
 };
 
-[[nodiscard]] bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size, int mode = 0644);
+// Opens a file the program reads without ever waiting on what is not one:
+// open() of a FIFO waits for a writer for ever and a terminal would become
+// the controlling one, so the open does not block, a FIFO, device or folder
+// is refused after fstat and only a regular file is read, blocking again.
+// -1 on failure, with errno set and ReadOpenFailure() saying why.
+[[nodiscard]] int OpenFileToRead(const std::string& hostPath);
+// Why the last OpenFileToRead of this thread failed, in plain words: "not a
+// file" for anything but a regular file, else the system's reason.
+std::string ReadOpenFailure();
+
+[[nodiscard]] bool WriteFileAtomically(const std::string& hostPath, const void* data, size_t size,
+                                       int mode = kPrivateFileMode);
 [[nodiscard]] bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);
 // At most maxSize bytes from the start; *whole tells whether that was all.
 [[nodiscard]] bool ReadFileHead(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize, bool* whole);

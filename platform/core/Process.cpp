@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,5 +160,7 @@ bool OpenWithDesktop(const std::string& target, std::function<void()> onFailed) 
     };
   return StartProcess("xdg-open", {target}, std::move(onExit));
 }
+
+void AllowCoreDumps(bool allow) { (void)::prctl(PR_SET_DUMPABLE, allow ? 1 : 0); }
 
 }  // namespace platform

@@ -17,6 +17,10 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 // before what their onExit reaches (the window framework) goes. A program
 // still running is left to run; its onExit is never called.
 void StopProcessWatches();
+
+// Whether a crash may write this process's memory to a core file (and
+// another process of the user may read it): off while secrets are held.
+void AllowCoreDumps(bool allow);
 // Opens a document or URL with the desktop's handler (xdg-open). False when
 // the handler could not be started; one that gives up later (no program for
 // the target, or the target missing) calls onFailed on its own thread.

@@ -6,6 +6,7 @@
 
 #include "platform/core/Debug.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
 
 namespace platform {
 
@@ -42,7 +43,10 @@ struct Registry::Impl {
   bool Ensure() {
     if (db) return true;
     std::string path = KalumoHome() + "/registry.db";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (!PrepareStoreFile(path) ||
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
       DebugOutput("registry: cannot open " + path + "\n");
       sqlite3_close(db);
       db = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
 #include "platform/pim/ContactProperties.h"
 
 namespace pim {
@@ -261,9 +262,16 @@ bool ContactStore::Open(const std::string& path) {
     openError_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
     if (int e = db_ ? sqlite3_system_errno(db_) : 0; e != 0) openError_ += std::string(" (") + std::strerror(e) + ")";
   };
+  if (std::string why; !platform::PrepareStoreFile(path, &why)) {
+    openError_ = why;
+    platform::DebugOutput("contacts: cannot open " + path + ": " + openError_ + "\n");
+    result_ = StoreResult::Failed;
+    return false;
+  }
   // Every use of the connection holds m_, so SQLite's own lock of it would
   // only be taken on top.
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                       nullptr) != SQLITE_OK) {
     noteError();
     platform::DebugOutput("contacts: cannot open " + path + ": " + openError_ + "\n");

@@ -7,6 +7,7 @@
 
 #include "platform/core/ByteOrder.h"
 #include "platform/core/DevicePath.h"
+#include "platform/core/FileIO.h"
 
 namespace {
 
@@ -32,21 +33,19 @@ bool CUnicodeTextFile::Open(platform::WStringView devicePath, TextFileAccess acc
   auto hostPath = platform::ResolveDevicePath(devicePath);
   if (!hostPath) return false;
 
-  struct stat st {};
-  bool exists = ::stat(hostPath->c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
-
   if (access == TextFileAccess::Read) {
-    if (!exists) return false;
-    fd_ = ::open(hostPath->c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = platform::OpenFileToRead(*hostPath);
     if (fd_ < 0) return false;
   } else {
+    struct stat st {};
+    bool exists = ::stat(hostPath->c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return false;
     if (creation == TextFileCreation::CreateNew && exists) return false;
     if ((creation == TextFileCreation::OpenExisting ||
          creation == TextFileCreation::TruncateExisting) && !exists)
       return false;
     // A file written anew keeps the permissions of the one it replaces.
-    int mode = exists ? static_cast<int>(st.st_mode & 0777) : 0644;
+    int mode = exists ? static_cast<int>(st.st_mode & 0777) : platform::kPrivateFileMode;
     if (!out_.Open(*hostPath, mode)) return false;
   }
 

@@ -239,6 +239,44 @@ TEST_F(VCardClasses, AValueWithSeparatorsReadsBackWhole) {
   EXPECT_EQ(note.str(), u"a;b;c");
 }
 
+// Cards of 3.0 and 4.0 as address books export them: every escape of the
+// text values read (the quote too), a number given as a "tel:" URI, and
+// each component of a structured value as written (the postal code's blank).
+TEST_F(VCardClasses, CardsOfCommonAddressBooksReadAsWritten) {
+  for (const char* version : {"3.0", "4.0"}) {
+    SCOPED_TRACE(version);
+    const std::string text = "BEGIN:VCARD\r\nVERSION:"s + version +
+                             "\r\nN:Doe;John;;;\r\n"
+                             "NOTE:Sold \\\"AS IS\\\"\\, see \\\\share\\; call\\nsoon\r\n"
+                             "TEL;VALUE=uri;TYPE=cell:tel:+1-418-262-6501\r\n"
+                             "TEL;VALUE=uri;TYPE=work:tel:+1-418-656-9254;ext=102\r\n"
+                             "ADR:;;123 Main Street;Any Town;CA; 94043;U.S.A.\r\nEND:VCARD\r\n";
+    TestCard card;
+    ASSERT_EQ(card.Parse_MIME(text.data(), text.size()), 1);
+    Text note, mobile, work, any, box, ext, street, city, region, zip, country;
+    EXPECT_EQ(card.getNote(note.units), 1);
+    EXPECT_EQ(note.str(), u"Sold \"AS IS\", see \\share; call\nsoon");
+    EXPECT_EQ(card.getMobilTelephone(mobile.units), 1);
+    EXPECT_EQ(mobile.str(), u"+1-418-262-6501");
+    EXPECT_EQ(card.getWorkTelephone(work.units), 1);
+    EXPECT_EQ(work.str(), u"+1-418-656-9254");
+    int type = 0;
+    EXPECT_EQ(card.getTelephoneEx(0, any.units, &type), 1);
+    EXPECT_EQ(any.str(), u"+1-418-262-6501");
+    EXPECT_EQ(card.getAddress(box.units, ext.units, street.units, city.units, region.units, zip.units, country.units),
+              1);
+    EXPECT_EQ(street.str() + u"|" + city.str() + u"|" + region.str() + u"|" + zip.str() + u"|" + country.str(),
+              u"123 Main Street|Any Town|CA| 94043|U.S.A.");
+  }
+  // A 2.1 card escapes only ";" and the backslash: its quote escape stays.
+  const std::string old = "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:a \\\"b\\\" c\\;d\r\nEND:VCARD\r\n";
+  TestCard card;
+  ASSERT_EQ(card.Parse_MIME(old.data(), old.size()), 1);
+  Text note;
+  card.getNote(note.units);
+  EXPECT_EQ(note.str(), u"a \\\"b\\\" c;d");
+}
+
 TEST_F(VCardClasses, CopiesOwnTheirTreesAndOutliveTheOriginal) {
   auto* original = new TestCard;
   original->addNote(u"kept");

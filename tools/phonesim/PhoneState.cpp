@@ -165,7 +165,7 @@ Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
                           "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
-                          "cpbr_single_locations", "no_cmee", "v250_line_editing", "sbnr_empty"});
+                          "cpbr_single_locations", "no_cmee", "v250_line_editing", "sbnr_empty", "cscs_list"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -209,6 +209,11 @@ Quirks ReadQuirks(const json& q) {
     if (out.sbnrEmpty != "not_found" && out.sbnrEmpty != "ok" && out.sbnrEmpty != "unknown")
       Refuse("quirks.sbnr_empty", "must be not_found, ok or unknown");
   }
+  if (q.contains("cscs_list")) {
+    out.cscsList = String(q["cscs_list"], "quirks.cscs_list");
+    if (out.cscsList != "standard" && out.cscsList != "no_parentheses" && out.cscsList != "ascii")
+      Refuse("quirks.cscs_list", "must be standard, no_parentheses or ascii");
+  }
   return out;
 }
 
@@ -229,7 +234,8 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"cpbr_single_locations", q.cpbrSingleLocations},
           {"no_cmee", q.noCmee},
           {"v250_line_editing", q.v250LineEditing},
-          {"sbnr_empty", q.sbnrEmpty}};
+          {"sbnr_empty", q.sbnrEmpty},
+          {"cscs_list", q.cscsList}};
 }
 
 IrmcState ReadIrmc(const json& v, IrmcState irmc) {

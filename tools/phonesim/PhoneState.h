@@ -122,6 +122,10 @@ struct Quirks {
   // "ok" a bare OK (gammu's reading of the S45), "unknown" +CME ERROR: 100
   // (the S55).
   std::string sbnrEmpty = "not_found";
+  // The +CSCS=? answer: "standard" ("GSM","IRA",...), "no_parentheses"
+  // "GSM","IRA",... as some phones answer, "ascii" ("GSM","ASCII",...) with
+  // IRA spelled so (and taken so when set).
+  std::string cscsList = "standard";
 };
 
 struct PhoneState {

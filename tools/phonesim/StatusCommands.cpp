@@ -111,9 +111,11 @@ Result Cops(CommandContext& c) {
 Result Cscs(CommandContext& c) {
   switch (c.Form()) {
     case CommandForm::Test: {
+      const std::string& form = c.State().quirks.cscsList;
       std::string list;
-      for (const auto& name : c.State().charsets) list += (list.empty() ? "\"" : ",\"") + name + "\"";
-      c.Line("+CSCS: (" + list + ")");
+      for (const auto& name : c.State().charsets)
+        list += (list.empty() ? "\"" : ",\"") + (form == "ascii" && name == "IRA" ? "ASCII" : name) + "\"";
+      c.Line(form == "no_parentheses" ? "+CSCS: " + list : "+CSCS: (" + list + ")");
       return Result::Ok();
     }
     case CommandForm::Read:
@@ -123,6 +125,7 @@ Result Cscs(CommandContext& c) {
       auto args = c.Arguments();
       if (args.size() != 1) return Result::Error();
       auto charset = CharsetByName(args[0].text);
+      if (!charset && c.State().quirks.cscsList == "ascii" && args[0].text == "ASCII") charset = Charset::Ira;
       const auto& offered = c.State().charsets;
       if (!charset || std::find(offered.begin(), offered.end(), CharsetName(*charset)) == offered.end())
         return Result::Cme(4);

@@ -311,6 +311,7 @@ int main() {
         std::error_code ec;
         std::filesystem::remove_all(fresh, ec);
         std::filesystem::copy(pristine, fresh, std::filesystem::copy_options::recursive);
+        std::filesystem::permissions(fresh, std::filesystem::perms::owner_all, ec);
         runEnv.push_back("KALUMO_HOME=" + fresh);
       }
       std::chrono::system_clock::time_point drawn;

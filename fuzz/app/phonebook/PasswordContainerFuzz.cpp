@@ -1,5 +1,7 @@
-// The password container: any bytes and password, never a crash; whatever
-// decrypts encrypts back to the same container.
+// The password container: any bytes and password, never a crash, under
+// either key (the old magic's or the new one's); whatever decrypts under
+// the new key encrypts back to the same container, and an older container
+// saved again reads back to the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -17,13 +19,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < units; ++i) password += static_cast<char16_t>(data[1 + 2 * i] | (data[2 + 2 * i] << 8));
   const uint8_t* body = data + 1 + 2 * units;
   size_t length = size - 1 - 2 * units;
+  const EncFileKeys keys(password);
   for (bool noMagic : {false, true}) {
-    std::vector<uint8_t> plain, container;
-    if (!EncFileDecryptBytes(body, length, password, noMagic, plain)) continue;
-    // Blocks are encrypted on their own: encrypting the decrypted blocks
-    // gives the input again, followed by one zero-fill block.
-    if (!EncFileEncryptBytes(plain.data(), plain.size(), password, !noMagic, container)) __builtin_trap();
-    if (container.size() != length + 8 || !std::equal(body, body + length, container.begin())) __builtin_trap();
+    std::vector<uint8_t> plain, container, back;
+    bool legacy = false;
+    if (!EncFileDecryptBytes(body, length, keys, noMagic, plain, nullptr, &legacy)) continue;
+    // Without magic the older key; with it, the key its magic names.
+    if (legacy != (noMagic || body[7] == 'e')) __builtin_trap();
+    if (!EncFileEncryptBytes(plain.data(), plain.size(), keys, !noMagic, container)) __builtin_trap();
+    if (!legacy || noMagic) {
+      // Blocks are encrypted on their own: encrypting the decrypted blocks
+      // gives the input again, followed by one zero-fill block.
+      if (container.size() != length + 8 || !std::equal(body, body + length, container.begin())) __builtin_trap();
+      continue;
+    }
+    // Saved again, an older container takes the new magic and key.
+    bool wide = false;
+    if (!EncFileHasMagic(container.data(), container.size(), &wide) || !wide) __builtin_trap();
+    if (!EncFileDecryptBytes(container.data(), container.size(), keys, false, back) ||
+        !std::equal(plain.begin(), plain.end(), back.begin()))
+      __builtin_trap();
   }
   return 0;
 }

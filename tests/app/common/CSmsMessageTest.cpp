@@ -29,6 +29,8 @@ TEST(CSmsMessage, GsmTestDecidesTheCoding) {
       {nullptr, true}, {u"", true}, {u"Hello @home $5 _x", true}, {u"\u00A3 \u00C4 \u03A9 \u0394", true},
       {u"\u20AC", false}, {u"`", false}, {u"\u00E7", false}, {u"\u0416", false}, {u"\t", false},
       {u"[]{}|~^\\", true},
+      {u"cost \u0080 5", false},  // no code: UCS-2 rather than dropped
+      {u"page\fbreak", true},     // the page break has its escape pair
   };
   for (const auto& c : cases) EXPECT_EQ(IsGsmDefaultText(c.text), c.gsm) << (c.text ? platform::Utf16ToUtf8(c.text) : "null");
 }
@@ -162,6 +164,24 @@ TEST(CSmsMessage, DefaultsCopyAndNumbers) {
   EXPECT_TRUE(copy.IsNew());
   copy.ClearNew();
   EXPECT_FALSE(copy.IsNew());
+}
+
+// What goes out keeps every character: U+0080 makes the text UCS-2, and a
+// page break that came in goes back as its escape pair.
+TEST(CSmsMessage, NoCharacterIsDroppedOnTheWayOut) {
+  CSmsMessage m;
+  m.EncodeText(u"cost \u0080 5");
+  EXPECT_EQ(m.m_record.ucs2, 1);
+  EXPECT_EQ(WString(m.GetText()), u"cost \u0080 5");
+  m.DropCachedText();
+  EXPECT_EQ(WString(m.GetText()), u"cost \u0080 5");
+  CSmsMessage ff;
+  ff.EncodeText(u"a\fb");
+  EXPECT_EQ(ff.m_record.ucs2, 0);
+  EXPECT_EQ(ff.m_record.textLength, 4);
+  EXPECT_EQ(std::memcmp(ff.m_record.text, "a\x1B\x0A" "b", 4), 0);
+  ff.DropCachedText();
+  EXPECT_EQ(WString(ff.GetText()), u"a\fb");
 }
 
 TEST(CSmsMessage, ConcatenationHeader) {

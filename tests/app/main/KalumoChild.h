@@ -76,6 +76,10 @@ class Child {
 // own under dir.
 inline std::vector<std::string> KalumoEnvironment(const std::filesystem::path& home, const std::string& display,
                                                   const std::filesystem::path& dir) {
+  // A data folder of the user's alone, as the program makes one: one that
+  // others may look into is told at the start.
+  std::error_code ec;
+  std::filesystem::permissions(home, std::filesystem::perms::owner_all, ec);
   const auto runtime = dir / "run";
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);

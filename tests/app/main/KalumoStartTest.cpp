@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,7 +69,7 @@ class KalumoStart : public ::testing::Test {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     dir_ = testsupport::MakeTempDir("start");
     home_ = dir_ / "home";
-    fs::create_directories(home_);
+    MakeHome();
     const auto displayFile = dir_ / "display";
     xvfb_ = std::make_unique<Process>(
         std::vector<std::string>{"/bin/sh", "-c",
@@ -89,6 +90,12 @@ class KalumoStart : public ::testing::Test {
     if (const char* asan = getenv("ASAN_OPTIONS"))
       env_.push_back("ASAN_OPTIONS=" + std::regex_replace(asan, std::regex("strict_string_checks=1"),
                                                           "strict_string_checks=0"));
+  }
+
+  // The data folder as the program makes one: the user's alone.
+  void MakeHome() {
+    fs::create_directories(home_);
+    fs::permissions(home_, fs::perms::owner_all);
   }
 
   fs::path Bin(const std::string& name) const { return testsupport::BinaryDir() / "app" / name; }
@@ -416,6 +423,168 @@ TEST_F(KalumoStart, ARequestToEndWhileAStartBoxWaitsEndsTheProgram) {
   ASSERT_TRUE(WaitStarted(*again)) << again->Output();
   EXPECT_TRUE(Boxes(*again).empty()) << again->Output();
   Close(*again);
+}
+
+// A FIFO where the program reads a file (a tar or a storage card can carry
+// one) would hold open() for ever: each is refused as "not a file", the
+// program goes on, and the desktop's request to end still ends it.
+TEST_F(KalumoStart, AFifoWhereAFileIsReadNeitherHangsTheStartNorStopsTheEnd) {
+  struct Case {
+    const char* name;
+    fs::path path;  // under the home
+    const char* page;
+    std::string said;  // a box that names the file and the reason, when one is shown
+    bool rebuilt = false;  // a file of the program's own that it writes anew in the FIFO's place
+  };
+  const Case cases[] = {
+      {"settings file", "root/My Documents/Phone.kld", "Load0", "The settings file \\My Documents\\Phone.kld"},
+      {"data file", "root/My Documents/Phone.klf", "Load0", ""},
+      {"message file", "root/smsdata.smf", "Load1", ""},
+      {"contacts index", "root/Windows/t2cIndex.inx", "Load0", "", true},
+      {"model list", "root/Windows/kalumo.klp", "Load0",
+       "The phone model list \\Windows\\kalumo.klp could not be opened: not a file."},
+      {"network table", "root/Windows/GSM_country.txt", "Load4", ""},
+      {"ring tone", "root/My Documents/aaa.mid", "Load2", ""},
+      {"picture", "root/My Documents/aaa.bmp", "Load3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home_);
+    MakeHome();
+    PrepareHome();
+    {
+      // The start before seeds the shipped files, so the FIFO takes the
+      // place of one that is there.
+      auto seeding = Start({Bin("Kalumo").string(), c.page});
+      ASSERT_TRUE(WaitStarted(*seeding)) << seeding->Output();
+      ASSERT_TRUE(seeding->Signal(SIGTERM));
+      ASSERT_TRUE(seeding->WaitExit());
+    }
+    const fs::path fifo = home_ / c.path;
+    fs::create_directories(fifo.parent_path());
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto kalumo = Start({Bin("Kalumo").string(), c.page});
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      return kalumo->Exited() || !Boxes(*kalumo).empty() ||
+             kalumo->Output().find("Kalumo: started") != std::string::npos;
+    }, kBound)) << kalumo->Output();
+    ASSERT_FALSE(kalumo->Exited()) << kalumo->Output();
+    if (!c.said.empty()) {
+      ASSERT_TRUE(WaitBox(*kalumo, 1)) << kalumo->Output();
+      EXPECT_NE(Boxes(*kalumo)[0].text.find(c.said), std::string::npos) << Boxes(*kalumo)[0].text;
+    }
+    ASSERT_TRUE(kalumo->Signal(SIGTERM));
+    ASSERT_TRUE(kalumo->WaitExit()) << kalumo->Output();
+    EXPECT_EQ(kalumo->ExitCode(), 0) << kalumo->Output();
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(c.rebuilt ? S_ISREG(st.st_mode) : S_ISFIFO(st.st_mode)) << std::oct << st.st_mode;
+  }
+}
+
+// Every file and folder the program makes is the user's alone whatever the
+// umask (here none at all), and so are the files a data folder that
+// others may look into held before: told once.
+TEST_F(KalumoStart, TheDataIsTheUsersAloneWhateverTheUmask) {
+  PrepareHome();
+  fs::permissions(home_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  const fs::path messages = Root() / "smsdata.smf";
+  testsupport::WriteFileBytes(messages, {});
+  fs::permissions(messages, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+  const std::vector<std::string> withoutUmask = {"/bin/sh", "-c", "umask 000 && exec \"$0\" Load1",
+                                                 Bin("Kalumo").string()};
+  auto kalumo = Start(withoutUmask);
+  ASSERT_TRUE(WaitBox(*kalumo, 1)) << kalumo->Output();
+  EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65438});
+  EXPECT_NE(Boxes(*kalumo)[0].text.find("Other users can look into the data folder " + home_.string()),
+            std::string::npos);
+  Keys(*kalumo, "Return", 1);
+  ASSERT_TRUE(WaitStarted(*kalumo)) << kalumo->Output();
+  Close(*kalumo);
+  // Told once; a new file in the folder is made private again at the start.
+  testsupport::WriteFileBytes(Root() / "My Documents" / "tone.mid", {'M', 'T', 'h', 'd'});
+  fs::permissions(Root() / "My Documents" / "tone.mid", fs::perms::others_read, fs::perm_options::add);
+  auto again = Start(withoutUmask);
+  ASSERT_TRUE(WaitStarted(*again)) << again->Output();
+  EXPECT_TRUE(Boxes(*again).empty()) << again->Output();
+  Close(*again);
+  size_t files = 0;
+  for (auto it = fs::recursive_directory_iterator(home_); it != fs::recursive_directory_iterator(); ++it) {
+    const auto st = it->symlink_status();
+    if (!fs::is_regular_file(st) && !fs::is_directory(st)) continue;
+    files += fs::is_regular_file(st);
+    EXPECT_EQ(st.permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+        << it->path() << " " << std::oct << static_cast<unsigned>(st.permissions());
+  }
+  EXPECT_GT(files, 5u);  // the stores, their logs, the seeded files, the data and message files
+  EXPECT_TRUE(fs::exists(home_ / "registry.db-wal") || fs::exists(home_ / "registry.db"));
+}
+
+// A data folder other users may write to, and stores that are links to
+// other programs' databases: refused with words, nothing written through them.
+TEST_F(KalumoStart, AFolderOthersMayWriteAndStoresThatAreLinksAreRefused) {
+  PrepareHome();
+  const auto data = Bytes(DataFile());
+  fs::permissions(home_, fs::perms::others_write, fs::perm_options::add);
+  auto kalumo = Start();
+  ASSERT_TRUE(WaitBox(*kalumo, 1)) << kalumo->Output();
+  EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65437});
+  EXPECT_NE(Boxes(*kalumo)[0].text.find("Other users can write to the data folder " + home_.string()),
+            std::string::npos);
+  EXPECT_NE(Boxes(*kalumo)[0].text.find("chmod go-w \"" + home_.string() + "\""), std::string::npos);
+  Keys(*kalumo, "Return", 1);
+  ASSERT_TRUE(kalumo->WaitExit());
+  EXPECT_EQ(kalumo->ExitCode(), 1);
+  fs::permissions(home_, fs::perms::others_write, fs::perm_options::remove);
+
+  // Another program's database, and a link to it in each store's place.
+  const fs::path other = dir_ / "other.db";
+  ASSERT_EQ(testsupport::RunCommand("sqlite3 '" + other.string() + "' 'CREATE TABLE mine(x); INSERT INTO mine VALUES(1);'"),
+            0);
+  const auto otherBytes = Bytes(other);
+  for (const char* store : {"registry.db", "contacts.db"}) {
+    SCOPED_TRACE(store);
+    for (const char* part : {"", "-wal", "-shm"}) fs::remove(home_ / (std::string(store) + part));
+    fs::create_symlink(other, home_ / store);
+    auto linked = Start();
+    ASSERT_TRUE(WaitBox(*linked, 1)) << linked->Output();
+    const std::string said = Boxes(*linked)[0].text;
+    EXPECT_NE(said.find((home_ / store).string()), std::string::npos) << said;
+    EXPECT_NE(said.find("link"), std::string::npos) << said;
+    while (!linked->Exited()) {
+      const size_t seen = Boxes(*linked).size();
+      Keys(*linked, "Return", 1);
+      testsupport::WaitUntil([&] { return linked->Exited() || Boxes(*linked).size() > seen; }, kBound);
+    }
+    EXPECT_EQ(Bytes(other), otherBytes);
+    EXPECT_FALSE(fs::exists(dir_ / "other.db-wal"));
+    EXPECT_TRUE(fs::is_symlink(home_ / store));
+    fs::remove(home_ / store);
+  }
+  EXPECT_EQ(Bytes(DataFile()), data);
+}
+
+// A message store that is a link out of the data folder is not followed,
+// and the page says so instead of showing an empty store.
+TEST_F(KalumoStart, AMessageStoreThatIsALinkOutOfTheFolderIsNamed) {
+  PrepareHome();
+  const fs::path outside = dir_ / "elsewhere.smf";
+  testsupport::WriteFileBytes(outside, {1, 2, 3});
+  fs::create_directories(Root());
+  fs::create_symlink(outside, Root() / "smsdata.smf");
+  auto kalumo = Start({Bin("Kalumo").string(), "Load1"});
+  ASSERT_TRUE(WaitBox(*kalumo, 1)) << kalumo->Output();
+  EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65435});
+  EXPECT_NE(Boxes(*kalumo)[0].text.find("The message store \\smsdata.smf is a link"), std::string::npos)
+      << Boxes(*kalumo)[0].text;
+  Keys(*kalumo, "Return");
+  ASSERT_TRUE(WaitStarted(*kalumo)) << kalumo->Output();
+  Close(*kalumo);
+  EXPECT_EQ(Bytes(outside), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(fs::is_symlink(Root() / "smsdata.smf"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/text/CTextStore.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/InputPanel.h"
 #include "tests/app/shell/BarTaps.h"
 #include "tests/app/media/LogoPageFixtures.h"
 #include "tests/app/media/RingtoneFixtures.h"
@@ -287,9 +288,21 @@ TEST_F(LogoPage, PicturesDeclaringMoreThanTheirFilesHoldAreLeftOut) {
   EXPECT_TRUE(screen->HasThumbnail());
   SelectOnly(1);
   RecordingLogoView::onEdit = [](CLogoPicture*, bool) { return 2; };
-  driver.Expect(Step::ForMessage(kLogoTextOperationFailed).Answer(ui::IDOK));
-  Command(CLogoView::kEdit);
-  EXPECT_EQ(driver.PendingSteps(), 0u);
+  // Edit and Convert say the picture's size and the limit, not a bare failure.
+  for (uint32_t command : {CLogoView::kEdit, CLogoView::kConvert}) {
+    SCOPED_TRACE(command);
+    // Pictured with the input panel lowered, then raised.
+    const bool raised = command == CLogoView::kConvert;
+    if (raised) ui::InputPanel::Show();
+    Step tooLarge = Step::ForMessage(kLogoTextTooLargeToEdit);
+    tooLarge.text = u"is 16000 x 16000 pixels, too large to edit or convert here: Kalumo takes pictures of up to 24 "
+                    u"million pixels";
+    driver.Expect(tooLarge.Snapshot(raised ? "logo_picture_too_large_panel_raised" : "logo_picture_too_large")
+                      .Answer(ui::IDOK));
+    Command(command);
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+    if (raised) ui::InputPanel::Hide();
+  }
   EXPECT_FALSE(screen->IsLoaded());
 }
 

@@ -244,6 +244,33 @@ TEST_F(RingtonePage, CopyCutPasteRenameAndDelete) {
   EXPECT_EQ(driver.PendingSteps(), 0u);
 }
 
+// A file name that is not UTF-8 beside the name its bytes would turn into
+// with a replacement character: two rows, the first showing its byte
+// escaped; each row plays and deletes its own file.
+TEST_F(RingtonePage, ANameThatIsNotUtf8IsShownEscapedAndActsOnItsOwnFile) {
+  const std::string folder = Host(kTones).string();
+  std::filesystem::create_directories(folder);
+  const std::string latin1 = folder + "/caf\xE9.rt", replaced = folder + "/caf\xEF\xBF\xBD.rt";
+  const std::string one = "One:d=4,o=5,b=125:c", two = "Two:d=4,o=5,b=125:d,e";
+  testsupport::WriteFileBytes(latin1, std::vector<uint8_t>(one.begin(), one.end()));
+  testsupport::WriteFileBytes(replaced, std::vector<uint8_t>(two.begin(), two.end()));
+  OpenFrame();
+  driver.TapHeader(page->m_fileList, 0);
+  EXPECT_EQ(Rows(), (std::vector<WString>{u"caf\\xE9.rt", u"caf\uFFFD.rt"}));
+  SelectOnly(0);
+  EXPECT_EQ(page->m_info.TitleText(), u"Title: One");
+  SelectOnly(1);
+  EXPECT_EQ(page->m_info.TitleText(), u"Title: Two");
+  EXPECT_TRUE(uitest::PictureOf(driver, *frame, "ringtone_page_name_not_utf8").Width() > 0);
+  SelectOnly(0);
+  driver.Expect(Step::ForMessage(kTextDeleteSelected).Answer(ui::IDYES));
+  Command(CRingtoneView::kDelete);
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(latin1));
+  EXPECT_TRUE(std::filesystem::exists(replaced));
+  EXPECT_EQ(Rows(), std::vector<WString>{u"caf\uFFFD.rt"});
+}
+
 // As for logos: empty slots in each answer form are passed over, a failed
 // read ends the list and says so. A tone is named after its slot.
 TEST_F(RingtonePage, DownloadsWhatTheSlotsHoldAndStopsAtAFailedRead) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "app/phonebook/EncFile.h"
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
+#include "tests/app/phonebook/OlderContainer.h"
 #include "tests/app/shell/FakePhone.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
@@ -567,6 +569,47 @@ TEST_F(PhonebookDocTest, ThePasswordAndTheProtectedFlagFollowTheOpenFile) {
   EXPECT_TRUE(doc.IsProtected());
   ASSERT_TRUE(doc.SaveDataFile(u""));
   EXPECT_TRUE(CPhonebookDoc::IsPasswordProtected(u"\\P.klf", 0));
+}
+
+// A file protected before every bit of the password counted: it opens as
+// it did (so its Latin-1 twin opens it too), the document says so when
+// the password had letters beyond Latin-1, and a save protects it with the
+// whole password, after which the twin is refused. Core dumps are off while
+// a protected file is open.
+TEST_F(PhonebookDocTest, AnOlderProtectedFileOpensAndItsSaveTakesTheWholePassword) {
+  const std::u16string cyrillic = u"\u043f\u0430\u0440\u043e\u043b\u044c", twin = u"?0@>;L";
+  Fill({{MEMORY_SIM, 1, u"secret", u"1"}});
+  const auto stream = BuildDataFile(doc_.AllItems(), true);
+  for (const char16_t* name : {u"\\Old.klf", u"\\Ascii.klf"}) {
+    const auto container = OlderContainer(stream, name[1] == u'O' ? std::u16string_view(cyrillic) : u"pw");
+    ASSERT_TRUE(platform::WriteFileAtomically(*platform::ResolveDevicePath(name), container.data(), container.size()));
+  }
+  CPhonebookDoc doc;
+  ASSERT_TRUE(doc.OpenDataFile(u"\\Ascii.klf", u"pw"));
+  EXPECT_FALSE(doc.OpenedWithWeakerKey()) << "an ASCII password lost nothing";
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE), 0);
+  ASSERT_TRUE(doc.OpenDataFile(u"\\Old.klf", twin));
+  EXPECT_FALSE(doc.OpenedWithWeakerKey()) << "the twin is ASCII: its older key lost nothing of it";
+  ASSERT_TRUE(doc.OpenDataFile(u"\\Old.klf", cyrillic));
+  EXPECT_TRUE(doc.OpenedWithWeakerKey());
+  ASSERT_TRUE(doc.SaveDataFile(u""));
+  EXPECT_FALSE(doc.OpenedWithWeakerKey());
+  const auto saved = testsupport::ReadFileBytes(*platform::ResolveDevicePath(u"\\Old.klf"));
+  ASSERT_GE(saved.size(), 8u);
+  EXPECT_EQ(std::string(saved.begin(), saved.begin() + 8), "dEncFil2");
+  CPhonebookDoc reader;
+  EXPECT_FALSE(reader.OpenDataFile(u"\\Old.klf", twin));
+  EXPECT_EQ(reader.LastFileError(), DataFileError::WrongPassword);
+  ASSERT_TRUE(reader.OpenDataFile(u"\\Old.klf", cyrillic));
+  EXPECT_FALSE(reader.OpenedWithWeakerKey());
+  EXPECT_EQ(State(reader, MEMORY_SIM, 1), "a");
+  // The saved file keeps the same key without the password being kept.
+  ASSERT_TRUE(reader.SaveDataFile(u""));
+  EXPECT_TRUE(CPhonebookDoc().OpenDataFile(u"\\Old.klf", cyrillic));
+  // An unprotected file open again: core dumps are back.
+  ASSERT_TRUE(reader.NewDataFile(u"\\Clear.klf", u""));
+  ASSERT_TRUE(doc.NewDataFile(u"\\Clear2.klf", u""));
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE), 1);
 }
 
 TEST_F(PhonebookDocTest, ADamagedFileIsRefusedAndNotOverwritten) {

@@ -560,6 +560,14 @@ TEST_F(VCardItem, CardsOfPhonesAndPeersGiveTheirEntries) {
       {"raw UCS2 out of step with its pairs ends at its line end",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=UCS2:\x04\x18\x04\r\nTEL:+7001\r\nEND:VCARD\r\n",
        "||gen +7001|work |home |cell |fax |||||И"},
+      {"an address book's 4.0 export: a tel: URI, escaped quotes",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Doe;Jo;;;\r\nTEL;VALUE=uri:tel:+1-418-262-6501\r\n"
+       "NOTE:Sold \\\"AS IS\\\"\\, no returns\r\nEND:VCARD\r\n",
+       "Doe|Jo|gen +1-418-262-6501|work |home |cell |fax |||||Sold \"AS IS\", no returns"},
+      {"an address book's 3.0 export: escaped quotes in NOTE and TITLE",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jo;;;\r\nTEL;TYPE=CELL:+4917\r\nTITLE:\\\"Chief\\\"\r\n"
+       "NOTE:\\\"AS IS\\\"\r\nEND:VCARD\r\n",
+       "Doe|Jo|gen |work |home |cell +4917|fax ||||\"Chief\"|\"AS IS\""},
       {"UCS2 in quoted-printable, with a little-endian byte-order mark",
        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UCS2;ENCODING=QUOTED-PRINTABLE:=04=18;=FF=FE=1F=04\r\nEND:VCARD\r\n",
        "И|П|gen |work |home |cell |fax |||||"},

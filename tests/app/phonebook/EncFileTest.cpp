@@ -6,6 +6,8 @@
 #include "app/phonebook/Rc2KeySchedule.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
+#include "platform/core/Text.h"
+#include "tests/app/phonebook/OlderContainer.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST(EncFile, ContainerLayoutAndRoundTrip) {
     for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7 + 1);
     ASSERT_TRUE(EncFileEncryptBytes(plain.data(), plain.size(), u"pw", true, container));
     ASSERT_EQ(container.size(), c.container);
-    EXPECT_EQ(std::string(container.begin(), container.begin() + 8), "dEncFile");
+    EXPECT_EQ(std::string(container.begin(), container.begin() + 8), "dEncFil2");
     ASSERT_TRUE(EncFileDecryptBytes(container.data(), container.size(), u"pw", false, back));
     // The plain bytes, then the zero fill of the last block.
     ASSERT_EQ(back.size(), c.container - 8);
@@ -96,16 +98,53 @@ TEST(EncFile, ContainerLayoutAndRoundTrip) {
   EXPECT_EQ(container, Hex("a7a1e63f3b9a55c7"));
 }
 
-TEST(EncFile, KeyFromThePassword) {
-  // Only the low byte of each character counts, and only 128 characters.
-  EXPECT_EQ(EncFileKey(u"\u4161b"), EncFileKey(u"ab"));
+TEST(EncFile, EveryBitOfThePasswordMakesTheKeyOfNewContainers) {
+  // SHA-256 of the password's UTF-16LE bytes (Python's hashlib).
+  EXPECT_EQ(EncFileKeys(u"secret").Wide(), Hex("b3a8deb9283b154ae3f5606a323d066d246e7440e2d8d4c9a87aa61b95183a26"));
+  // Cyrillic letters and their Latin-1 twins of the same low bytes, a
+  // character beyond the 128th, and plain ASCII.
+  struct Case {
+    std::u16string password, twin;
+    bool legacyLoses;
+  };
   std::u16string longer(200, u'x'), cut(128, u'x');
   longer[150] = u'y';
-  EXPECT_EQ(EncFileKey(longer), EncFileKey(cut));
-  std::vector<uint8_t> plain = {1, 2, 3}, a, b;
-  ASSERT_TRUE(EncFileEncryptBytes(plain.data(), plain.size(), u"\u4161b", true, a));
-  ASSERT_TRUE(EncFileEncryptBytes(plain.data(), plain.size(), u"ab", true, b));
-  EXPECT_EQ(a, b);
+  const Case cases[] = {{u"\u043f\u0430\u0440\u043e\u043b\u044c", u"?0@>;L", true},
+                        {u"\u4161b", u"ab", true},
+                        {longer, cut, true}};
+  const std::vector<uint8_t> plain = {1, 2, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.twin));
+    // The older key makes twins of them, as files written before show.
+    EXPECT_EQ(EncFileKey(c.password), EncFileKey(c.twin));
+    EXPECT_EQ(EncFileKeys(c.password).LegacyLosesBits(), c.legacyLoses);
+    EXPECT_NE(EncFileKeys(c.password).Wide(), EncFileKeys(c.twin).Wide());
+    std::vector<uint8_t> a, b, back;
+    ASSERT_TRUE(EncFileEncryptBytes(plain.data(), plain.size(), c.password, true, a));
+    ASSERT_TRUE(EncFileEncryptBytes(plain.data(), plain.size(), c.twin, true, b));
+    EXPECT_NE(a, b);
+    // The twin's key decrypts the new container to other bytes.
+    bool legacy = true;
+    ASSERT_TRUE(EncFileDecryptBytes(a.data(), a.size(), c.twin, false, back, nullptr, &legacy));
+    EXPECT_FALSE(legacy);
+    EXPECT_FALSE(std::equal(plain.begin(), plain.end(), back.begin()));
+    ASSERT_TRUE(EncFileDecryptBytes(a.data(), a.size(), c.password, false, back));
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.begin()));
+    // A container of before opens as it did, with either twin, and says so.
+    const std::vector<uint8_t> old = OlderContainer(plain, c.password);
+    for (const std::u16string& password : {c.password, c.twin}) {
+      ASSERT_TRUE(EncFileDecryptBytes(old.data(), old.size(), password, false, back, nullptr, &legacy));
+      EXPECT_TRUE(legacy);
+      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.begin()));
+    }
+  }
+  EXPECT_FALSE(EncFileKeys(u"plain ascii").LegacyLosesBits());
+  EXPECT_FALSE(EncFileKeys(u"caf\u00e9").LegacyLosesBits());
+  // Only the new key stays once a file is open.
+  EncFileKeys keys(u"secret");
+  keys.DropLegacy();
+  EXPECT_TRUE(keys.Legacy().empty());
+  EXPECT_FALSE(keys.Empty());
 }
 
 TEST(EncFile, RefusesWhatItCannotDecrypt) {

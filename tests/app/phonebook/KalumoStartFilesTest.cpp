@@ -25,6 +25,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/InputPanel.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/app/phonebook/OlderContainer.h"
 #include "tests/platform/ui/UiTestUtil.h"
 #include "tests/support/ProgramPages.h"
 
@@ -235,6 +236,55 @@ TEST_F(StartFiles, AWrongPasswordIsToldAndAnotherTryOpensTheFile) {
             u"The password is wrong, so the data file \\My Documents\\Phone.klf cannot be opened. Do you want to try "
             u"again?");
   PictureWithPanel("start_wrong_password");
+}
+
+// A data file protected before every bit of the password counted, opened
+// with a Cyrillic password: it opens, the user is told that saving will
+// protect it better, and the exit saves it under the whole password.
+TEST_F(StartFiles, AnOlderProtectedFileSaysThatSavingProtectsItBetter) {
+  const std::u16string cyrillic = u"\u043f\u0430\u0440\u043e\u043b\u044c";
+  ASSERT_EQ(WriteDataFile(kDataFile, {}, false, u""), DataFileError::None);
+  const auto older = OlderContainer(BuildDataFile({}, true), cyrillic);
+  testsupport::WriteFileBytes(Host(kDataFile), older);
+  driver.Expect(Password(cyrillic.c_str()));
+  driver.Expect(Step::ForMessage(65436).Snapshot("start_weaker_key_65436").Answer(ui::IDOK));
+  Program().SetCommandLine({});
+  ASSERT_TRUE(Program().InitInstance());
+  frame = Program().Frame();
+  ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_TRUE(frame->IsDataFileOpen());
+  EXPECT_EQ(TextOf(65436),
+            u"The data file \\My Documents\\Phone.klf was protected by an older Kalumo, which used only part of the "
+            u"letters of your password, so other passwords open it too. Saving it will protect it better: from then on "
+            u"your whole password protects it.");
+  PictureWithPanel("start_weaker_key");
+  // The exit saves it (no question: nothing the user changed), with the new key.
+  driver.Expect(Step::ForMessage(65097).Answer(ui::IDYES));
+  frame->SendMessage(ui::WM_COMMAND, cmd::kExit, 0);
+  EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+  Program().ExitInstance();
+  frame = nullptr;
+  const auto saved = testsupport::ReadFileBytes(Host(kDataFile));
+  ASSERT_GE(saved.size(), 8u);
+  EXPECT_EQ(std::string(saved.begin(), saved.begin() + 8), "dEncFil2");
+}
+
+// A data folder others may look into is told once and its files made the
+// user's alone; one others may write to is refused. Both pictured.
+TEST_F(StartFiles, ADataFolderOthersMayReadIsToldOnceAndOneTheyMayWriteIsRefused) {
+  const std::string home = platform::KalumoHome();
+  const auto data = Host(kDataFile);
+  fs::permissions(data, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  fs::permissions(home, fs::perms::others_write | fs::perms::others_exec, fs::perm_options::add);
+  EXPECT_FALSE(Start("start_folder_others_write", {65437}));
+  EXPECT_EQ(frame, nullptr);
+  EXPECT_NE(TextOf(65437).find(platform::Utf8ToUtf16("chmod go-w \"" + home + "\"")), WString::npos);
+  testsupport::EndProgram();
+  fs::permissions(home, fs::perms::others_write, fs::perm_options::remove);
+  EXPECT_TRUE(Start("start_folder_others_read", {65438}));
+  EXPECT_EQ(fs::status(data).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  fs::permissions(home, fs::perms::others_exec, fs::perm_options::remove);
 }
 
 // One byte changed in the middle of a protected data file: the right

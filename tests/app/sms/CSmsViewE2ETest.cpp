@@ -303,6 +303,99 @@ TEST_F(SmsJobs, AnUndecodableMessageIsShownAsSuchWithItsRawData) {
   EXPECT_EQ(platform::Utf16ToUtf8(CSMSListCtrl::ShownText(*shown)), "Unreadable message, as the phone holds it: " + raw);
 }
 
+// Messages as networks send them, read from the phone onto the page: the
+// national tables (Turkish single and locking shift, Urdu, a long Turkish
+// part), senders with extension characters, an international number of an
+// unknown plan, a page break; and a long message with a 16-bit reference
+// after a shift element whose middle part comes a receive later (its last
+// part twice).
+TEST_F(SmsJobs, MessagesAsNetworksSendThemOnThePage) {
+  StartPhone(json::array());
+  const std::string sender = "+491721234599";
+  const std::string p1 = "00440C9194711232549900006240502100004019090804BEEF0301240101807C6FE6E7329B9C76A7F520";
+  const std::string p2 = "00440C9194711232549900006240503100004012090804BEEF0302240101B0DEA4E76110";
+  const std::string p3 = "00440C9194711232549900006240502100004010090804BEEF0303240101307FBB5D";
+  const std::string p3again = "00440C9194711232549900006240502150004010090804BEEF0303240101307FBB5D";
+  const struct {
+    std::string pdu, party;
+    WString text;
+  } messages[] = {
+      {"00440C919471103254760000624050210000401503240101D81C37C9CD7433DE9437E74D7A3307", "+491701234567",
+       u"\u011E\u0130\u015E\u00E7\u20AC\u011F\u0131\u015F"},
+      {"00440C91947110325476000062405021000040100325010120800EA0058801E2803A", "+491701234567",
+       u"\u20AC \u0131 \u011E \u011F \u015E \u015F"},
+      {"00440C919471103254760000624050210000400C0325010D4097D9EC376800", "+491701234567", u"hello \u067B"},
+      {"00440C9194711032547600006240502100004069032501016030180C0683C16030180C0683C16030180C0683C16030180C0683C16030"
+       "180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683C1"
+       "6030180C",
+       "+491701234567", WString(100, u'\u011F')},
+      {"000414D0E10D6FE3DBA036A94D1900006240502100004002C834", "a[]{}\xE2\x82\xAC", u"Hi"},
+      {"00040ED01B9E30EC5E6F7C00006240502100004002C834", "[Bank]", u"Hi"},
+      {"00040C9044770009103200006240502100004002C834", "+447700900123", u"Hi"},
+      {"00040C9194711032547600006240502100004004E18D420C", "+491701234567", u"a\fb"},
+  };
+  sim->Access([&](phonesim::CommandInterpreter& p) {
+    int at = 10;
+    for (const auto& m : messages) {
+      ASSERT_EQ(p.State().AddMessage(phonesim::StoredMessage{"SM", at, 1, m.pdu}), at);
+      ++at;
+    }
+    ASSERT_EQ(p.State().AddMessage(phonesim::StoredMessage{"ME", 30, 0, p1}), 30);
+    ASSERT_EQ(p.State().AddMessage(phonesim::StoredMessage{"ME", 31, 0, p3}), 31);
+    ASSERT_EQ(p.State().AddMessage(phonesim::StoredMessage{"ME", 32, 0, p3again}), 32);
+  });
+  Job(smscmd::kReceive);
+  ASSERT_EQ(page->CurrentFolder(), 400);
+  EXPECT_EQ(page->GetItemCount(), static_cast<int>(2 + std::size(messages) + 1));
+  auto rowOf = [&](const std::string& party, const WString& text) {
+    for (int r = 0; r < page->GetItemCount(); ++r)
+      if (CSmsMessage* m = page->List().MessageAt(r); m && m->GetText() == text && party == m->m_record.otherParty)
+        return r;
+    return -1;
+  };
+  for (const auto& m : messages) EXPECT_GE(rowOf(m.party, m.text), 0) << m.pdu;
+  // The sender is what the row shows, read whole.
+  EXPECT_EQ(page->List().GetItemText(rowOf("[Bank]", u"Hi"), 1), u"[Bank]");
+  EXPECT_EQ(page->List().GetItemText(rowOf("a[]{}\xE2\x82\xAC", u"Hi"), 1), u"a[]{}\u20AC");
+  EXPECT_EQ(page->List().GetItemText(rowOf("+447700900123", u"Hi"), 1), u"+447700900123");
+
+  // The long message: one row that says it is incomplete, its parts in
+  // order with the mark where the middle one is missing.
+  const WString incomplete = u"Ho\u015Fgeldiniz [...]son.";
+  int row = rowOf(sender, incomplete);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(page->List().GetItemText(row, 0), u"Incomplete...");
+  driver.TapListItem(page->List(), row);
+  driver.Pump();
+  EXPECT_EQ(page->Viewer().GetText(), u"Incomplete message: " + incomplete);
+  uitest::PicturesWithPanel(driver, *frame, "sms_page_incomplete");
+
+  // A page break shows as a line break and goes on in Forward as it came.
+  driver.TapListItem(page->List(), rowOf("+491701234567", u"a\fb"));
+  driver.Pump();
+  EXPECT_EQ(page->Viewer().GetText(), u"a\r\nb");
+  driver.Expect(Step::ForDialog(CSenderDlg::kDialogId).Then([&](ui::Dialog& d) {
+    EXPECT_NE(dynamic_cast<CSenderDlg&>(d).Editor().GetText().find(u'\f'), WString::npos);
+    d.EndDialog(ui::IDCANCEL);
+  }));
+  Command(smscmd::kForward);
+
+  // The middle part comes: it joins the row, which is whole now.
+  sim->Access([&](phonesim::CommandInterpreter& p) {
+    p.State().AddMessage(phonesim::StoredMessage{"ME", 33, 0, p2});
+  });
+  Job(smscmd::kReceive);
+  EXPECT_EQ(page->GetItemCount(), static_cast<int>(2 + std::size(messages) + 1));
+  row = rowOf(sender, u"Ho\u015Fgeldiniz k\u0131sa son.");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(page->List().GetItemText(row, 0), u"Ho\u015Fgeldini...");
+  driver.TapListItem(page->List(), row);
+  driver.Pump();
+  EXPECT_EQ(page->Viewer().GetText(), u"Ho\u015Fgeldiniz k\u0131sa son.");
+  uitest::PictureOf(driver, *frame, "sms_page_joined_late");
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+}
+
 // What phones list, whole: real networks' messages (alphanumeric senders,
 // 7-bit texts beyond Latin-1 of up to 160 septets a part, octets after the
 // user data) and hostile PDUs. Every one is on the page, each text whole in

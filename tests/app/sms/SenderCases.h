@@ -42,6 +42,10 @@ inline std::vector<CounterCase> CounterCases() {
       {"Cyrillic 71", Repeat(u"\u0416", 71), text, u"71[2]", 2, true, -1},
       {"c cedilla", S(u"\u00E7") + Repeat(u"a", 69), text, u"70[1]", 1, true, -1},
       {"c cedilla 71", S(u"\u00E7") + Repeat(u"a", 70), text, u"71[2]", 2, true, -1},
+      // A character without a GSM code makes the text UCS-2, never dropped.
+      {"U+0080", S(u"cost \u0080 5"), text, u"8[1]", 1, true, -1},
+      // The page break goes as its escape pair.
+      {"page break", S(u"a\fb"), text, u"3[1]", 1, false, -1},
       // The CR of each line break is not sent.
       {"CR LF lines", Repeat(u"a", 79) + u"\r\n" + Repeat(u"b", 80), text, u"160[1]", 1, false, -1},
       {"signature", Repeat(u"a", 155), text, u"160[1]", 1, false, -1, u"Anna"},

@@ -369,6 +369,27 @@ TEST_F(Dorsan02, NamesWithLineEditingBytesArriveWhole) {
   EXPECT_EQ(sim->State().phonebooks.at("ME").entries.count(50), 0u);
 }
 
+// The sets a phone offers, in each form real phones answer +CSCS=? with: a
+// list without parentheses is a list, and "ASCII" is IRA. A name with "@"
+// (GSM code 0, dropped by a line-editing phone) goes whole in IRA.
+TEST_F(Dorsan02, CharsetListsInEveryForm) {
+  dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 0);
+  for (const char* form : {"standard", "no_parentheses", "ascii"}) {
+    SCOPED_TRACE(form);
+    StartPhoneWithQuirks(std::string("{\"v250_line_editing\": true, \"cscs_list\": \"") + form + "\"}");
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    sim->ClearTranscript();
+    ASSERT_EQ(WriteEntry(MEM_ME, 60, u"Pizza@Luigi", "+4930123"), RES_OK);
+    const std::string sent = ToPhone();
+    EXPECT_NE(sent.find("AT+CSCS=\"IRA\""), std::string::npos) << sent;
+    EXPECT_EQ(sim->State().phonebooks.at("ME").entries.at(60).name, u"Pizza@Luigi");
+    driver->endSession();
+    driver.reset();
+    sim->Stop();
+  }
+}
+
 TEST_F(Dorsan02, PhonebookAnswersOfRealPhones) {
   const char* const quirks[] = {
       "{}",

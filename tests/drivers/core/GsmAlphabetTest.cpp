@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drivers/core/GsmAlphabet.h"
 #include "drivers/core/HexText.h"
@@ -27,12 +28,52 @@ TEST(GsmAlphabet, DecodesDefaultAndExtensionCodes) {
   } cases[] = {
       {std::string("\x00\x01\x02\x10\x1F", 5), u"@£$ΔÉ"},
       {"\x1B\x65\x1B\x14\x1B\x28\x1B\x29\x1B\x2F\x1B\x3C\x1B\x3D\x1B\x3E\x1B\x40", u"€^{}\\[~]|"},
-      {"\x1B\x0A", u"\n"},       // line break in place of the form feed
+      {"\x1B\x0A", u"\f"},       // the page break
       {"\x1B\x1B", u" "},
       {"\x1B\x41", u"A"},        // no extension: the default character
       {"ab\x1B", u"ab"},         // an escape without a code is dropped
   };
   for (const auto& c : cases) EXPECT_EQ(Gsm(c.codes), c.text);
+}
+
+// Every table of the national languages, locking and single shift, read
+// at places that tell them apart; what a single shift table lacks is the
+// locking table's character.
+TEST(GsmAlphabet, NationalTablesOfEveryLanguage) {
+  struct Case {
+    int locking, single;
+    std::vector<uint8_t> codes;
+    std::u16string text;
+  } cases[] = {
+      {1, 1, {0x04, 0x07, 0x0B, 0x0C, 0x1C, 0x1D, 0x40, 0x60, 0x1B, 0x47, 0x1B, 0x49, 0x1B, 0x63}, u"€ıĞğŞşİçĞİç"},
+      {2, 2, {0x1B, 0x41, 0x1B, 0x49, 0x1B, 0x4F, 0x1B, 0x55, 0x1B, 0x09, 0x1B, 0x6F, 0x1B, 0x42}, u"ÁÍÓÚçóB"},
+      {3, 3, {0x04, 0x12, 0x15, 0x5B, 0x7D, 0x1B, 0x1E, 0x1B, 0x12, 0x1B, 0x7F}, u"êª∞Ã`ÊΦâ"},
+      {4, 4, {0x00, 0x1D, 0x4F, 0x7F, 0x1B, 0x20, 0x1B, 0x2C}, u"\u0981\u099C\u09BD\u09F1\u09EC\u09F3"},
+      {5, 5, {0x00, 0x7F, 0x1B, 0x20, 0x1B, 0x19}, u"\u0A81\u0AF1\u0AEA\u0964"},
+      {6, 6, {0x00, 0x7F, 0x1B, 0x20, 0x1B, 0x1C, 0x1B, 0x30}, u"\u0901\u097F\u096A\u0966\u095B"},
+      {7, 7, {0x02, 0x24, 0x7F, 0x1B, 0x26}, u"\u0C83\u0CA1\u0CE3\u0CDE"},
+      {8, 8, {0x02, 0x7F, 0x1B, 0x2D}, u"\u0D03\u0D79\u0D75"},
+      {9, 9, {0x00, 0x7F, 0x1B, 0x20, 0x1B, 0x2C}, u"\u0B01\u0B63\u0B6A\u0B71"},
+      {10, 10, {0x00, 0x7F, 0x1B, 0x2D}, u"\u0A01\u0A74\u0A75"},
+      {11, 11, {0x01, 0x7F, 0x1B, 0x24, 0x1B, 0x25}, u"\u0B82\u0BF9\u0BEE\u0BEF"},
+      {12, 12, {0x00, 0x7F, 0x1B, 0x1C, 0x1B, 0x30}, u"\u0C01\u0C63\u0C66\u0C7D"},
+      {13, 13, {0x00, 0x03, 0x7F, 0x1B, 0x20, 0x1B, 0x3F}, u"\u0627\u067B\u0670\u06F4\u06D4"},
+      // Each table stands alone: a locking shift with the default extension
+      // table, a single shift over the default alphabet.
+      {1, 0, {0x04, 0x1B, 0x65, 0x1B, 0x47}, u"€€G"},
+      {0, 1, {0x04, 0x1B, 0x47}, u"èĞ"},
+      {99, 99, {0x04, 0x1B, 0x47}, u"èG"},  // an unknown language: the default tables
+      {4, 0, {0x05, 0x1B, 0x1B}, u"\u0987 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locking);
+    char16_t out[64];
+    GsmTables tables{static_cast<uint8_t>(c.locking), static_cast<uint8_t>(c.single)};
+    int n = GsmToUcs2(c.codes.data(), static_cast<int>(c.codes.size()), out, 64, tables);
+    EXPECT_EQ(std::u16string(out, static_cast<size_t>(n)), c.text);
+  }
+  // Spanish has no locking table: its alphabet is the default one.
+  EXPECT_EQ(std::memcmp(GsmLockingTable(2), GsmLockingTable(0), 128 * sizeof(char16_t)), 0);
 }
 
 TEST(GsmAlphabet, EncodesEscapesAndLeavesOutUnknownCharacters) {
@@ -41,6 +82,7 @@ TEST(GsmAlphabet, EncodesEscapesAndLeavesOutUnknownCharacters) {
   EXPECT_EQ(ToGsm(u"@"), std::string(1, '\0'));
   EXPECT_EQ(ToGsm(u"çx"), "x");
   EXPECT_EQ(ToGsm(u"Ç"), "\x09");
+  EXPECT_EQ(ToGsm(u"a\fb"), "a\x1B\x0A" "b");  // the page break goes back as it came
   // An escape pair never splits at the end of the output.
   EXPECT_EQ(ToGsm(u"ab€", 4), "ab");
 }
@@ -51,6 +93,8 @@ TEST(GsmAlphabet, EncodableAndSimpleTests) {
   EXPECT_FALSE(IsGsmEncodable(u"`"));
   EXPECT_FALSE(IsGsmEncodable(u"ç"));
   EXPECT_FALSE(IsGsmEncodable(u"Жук"));
+  EXPECT_FALSE(IsGsmEncodable(u"cost \u0080 5"));  // no code: the text goes as UCS-2
+  EXPECT_TRUE(IsGsmEncodable(u"page\fbreak"));
   EXPECT_TRUE(IsSimpleText(u"Grüße"));
   EXPECT_FALSE(IsSimpleText(u"a\u20ACb"));
   EXPECT_FALSE(IsSimpleText(u"\u0001"));

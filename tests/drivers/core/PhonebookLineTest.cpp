@@ -29,8 +29,15 @@ TEST(PhonebookText, CharsetListsOfRealPhones) {
       {" (\"gsm\",\"ucs2\")", PCS_GSM | PCS_UCS2},
       {"(\"GSM\",\"UCS2", PCS_GSM},  // cut off: the open name is not taken
       {"()", 0},
+      {"(\"ASCII\",\"GSM\",\"UCS2\")", PCS_IRA | PCS_GSM | PCS_UCS2},  // ASCII is IRA
+      {" \"IRA\",\"UCS2\"", PCS_IRA | PCS_UCS2},                    // a list without parentheses
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseCharsetList(c.answer, std::strlen(c.answer)), c.sets) << c.answer;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseCharsetList(c.answer, std::strlen(c.answer)), c.sets) << c.answer;
+    EXPECT_TRUE(IsCharsetList(c.answer, std::strlen(c.answer))) << c.answer;
+  }
+  // The read command's answer names the one set in use.
+  EXPECT_FALSE(IsCharsetList(" \"UCS2\"", 7));
 }
 
 TEST(PhonebookText, EachNameInTheSetThatHoldsItWhole) {

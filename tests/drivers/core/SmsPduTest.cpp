@@ -43,7 +43,9 @@ std::u16string Text16(const SmsRecord& r) {
     }
   } else if (r.reserved448[0] == kSmsGsmCodesMark) {
     char16_t units[kSmsTextBytes];
-    int n = GsmToUcs2(r.text, r.textLength, units, kSmsTextBytes);
+    GsmTables tables;
+    if (r.decodedFlags & SMSF_NATIONAL) tables = {r.nationalLocking, r.nationalSingle};
+    int n = GsmToUcs2(r.text, r.textLength, units, kSmsTextBytes, tables);
     s.assign(units, static_cast<size_t>(n));
   } else {
     for (int i = 0; i < r.textLength; ++i) s.push_back(r.text[i]);
@@ -491,6 +493,88 @@ TEST(SmsPdu, SevenBitTextsBeyondLatin1AreKeptWhole) {
     EXPECT_EQ(r.text[r.textLength], 0);
     EXPECT_EQ(r.text[r.textLength + 1], 0);
   }
+}
+
+// National shift elements in the header (0x24 single, 0x25 locking): the
+// text is read with the language's tables. A text the Latin form holds stays
+// in it; one with national letters becomes UTF-16 (as UCS-2 is kept) while it
+// fits that form, else GSM codes that name their tables. Built from the
+// tables' codes; python-gammu reads these with the default tables (the wrong
+// letters), so it is no peer here.
+TEST(SmsPdu, NationalShiftTablesOfEveryKind) {
+  enum Form { kLatin, kUtf16, kNationalCodes };
+  const struct {
+    const char* what;
+    const char* pdu;
+    std::u16string text;
+    Form form;
+  } cases[] = {
+      {"Turkish single shift", "00440C919471103254760000624050210000401503240101D81C37C9CD7433DE9437E74D7A3307",
+       u"ĞİŞç€ğış", kUtf16},
+      {"Turkish locking shift", "00440C91947110325476000062405021000040100325010120800EA0058801E2803A",
+       u"€ ı Ğ ğ Ş ş", kUtf16},
+      {"Portuguese locking and single shift", "00440C919471103254760000624050210000400C0625010324010384EDC603",
+       u"êÃÊ", kLatin},
+      {"Spanish single shift", "00440C919471103254760000624050210000400F03240102986FD2A076B81F768701",
+       u"sí mañana", kLatin},
+      {"Urdu locking shift", "00440C919471103254760000624050210000400C0325010D4097D9EC376800", u"hello ٻ", kUtf16},
+      {"Hindi locking and single shift", "00440C9194711032547600006240502100004011062501062401062F21F37BCA82361D",
+       u"नमस्ते १", kUtf16},
+      {"a locking shift of 100 letters, too long for UTF-16",
+       "00440C9194711032547600006240502100004069032501016030180C0683C16030180C0683C16030180C0683C16030180C0683C1603"
+       "0180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683C16030180C0683"
+       "C16030180C",
+       std::u16string(100, u'ğ'), kNationalCodes},
+      {"a header longer than the record keeps", "00440C91947110325476000062405021000040120C250101240101080401020201389B23",
+       u"ŞĞ", kUtf16},
+      {"an unknown language reads as the default tables", "00440C91947110325476000062405021000040100325016320800EA0058801E2803A",
+       u"è ì Ø ø Æ æ", kLatin},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmsRecord r{};
+    ASSERT_TRUE(DecodeWithSmsc(c.pdu, r));
+    EXPECT_EQ(Text16(r), c.text);
+    EXPECT_EQ(r.ucs2, c.form == kUtf16 ? 1 : 0);
+    EXPECT_EQ(r.reserved448[0] == kSmsGsmCodesMark, c.form == kNationalCodes);
+    EXPECT_EQ((r.decodedFlags & SMSF_NATIONAL) != 0, c.form == kNationalCodes);
+    EXPECT_EQ(r.text[r.textLength], 0);
+    EXPECT_EQ(r.text[r.textLength + 1], 0);
+  }
+  // The kept header leads with the concatenation element, then the shifts
+  // as far as they fit.
+  SmsRecord r{};
+  ASSERT_TRUE(DecodeWithSmsc(cases[7].pdu, r));
+  const uint8_t kept[kSmsUdhBytes] = {9, 8, 4, 1, 2, 2, 1, 0x25, 1, 1, 0, 0};
+  EXPECT_EQ(std::memcmp(r.udh, kept, sizeof kept), 0);
+}
+
+// Senders and numbers read whole: an alphanumeric sender's escape pairs are
+// its extension characters (the field is UTF-8, as the page reads it),
+// and "+" follows the type of number whatever the plan (python-gammu agrees
+// on the number; it keeps the escape codes of a sender raw).
+TEST(SmsPdu, SendersAndNumbersReadWhole) {
+  const struct {
+    const char* pdu;
+    const char* party;
+  } cases[] = {
+      {"000414D0E10D6FE3DBA036A94D1900006240502100004002C834", "a[]{}\xE2\x82\xAC"},
+      {"00040ED01B9E30EC5E6F7C00006240502100004002C834", "[Bank]"},
+      {"00040C9044770009103200006240502100004002C834", "+447700900123"},
+      {"00040C9144770009103200006240502100004002C834", "+447700900123"},
+      {"00040C8144770009103200006240502100004002C834", "447700900123"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pdu);
+    SmsRecord r{};
+    ASSERT_TRUE(DecodeWithSmsc(c.pdu, r));
+    EXPECT_STREQ(r.otherParty, c.party);
+    EXPECT_EQ(Text16(r), u"Hi");
+  }
+  // A service centre of an unknown plan is international all the same.
+  SmsRecord r{};
+  ASSERT_TRUE(DecodeWithSmsc("0790447700090001040C9144770009103200006240502100004002C834", r));
+  EXPECT_STREQ(r.settings.serviceCentre, "+447700900010");
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "phone/CIrmcSync.h"
 #include "phone/CPhoneInterfaceImpl.h"
 #include "phone/ModelProfile.h"
+#include "platform/core/SerialPort.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/DynamicLibrary.h"
@@ -474,9 +475,11 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
   const struct {
     const char* what;
     Fault fault;
+    const char* told = "";  // what the failure note says after the port
   } cases[] = {
-      {"never answers CONNECT", {FaultKind::Silence, "*EOBEX", 0, 1}},
-      {"refuses the switch", {FaultKind::Error, "*EOBEX", 0, 1}},
+      {"never answers CONNECT", {FaultKind::Silence, "*EOBEX", 0, 1}, "the phone did not switch to OBEX (AT*EOBEX got no CONNECT)"},
+      {"refuses the switch", {FaultKind::Error, "*EOBEX", 0, 1}, "the phone refused the switch to OBEX (AT*EOBEX answered ERROR)"},
+      {"answers garbage", {FaultKind::Error, "*EOBEX", 0, 1, 0, "\r\n#?!\r\n"}, "the phone did not switch to OBEX"},
       {"silent in OBEX mode", {FaultKind::Silence, "OBEX:GET", 1, 1}},
       // The info, then the first part of the phonebook; the second is cut.
       {"download cut short", {FaultKind::ShortAnswer, "OBEX:GET", 2, 1, 0, {}, 40}},
@@ -488,9 +491,15 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
     SCOPED_TRACE(c.what);
     sim->AddFault(c.fault);
     const size_t switches = Count(ToPhone(), "AT*EOBEX");
+    platform::ClearPortOpenFailure();
     PhonebookList me;
     EXPECT_EQ(ReadRange(MEM_ME, me), RES_WRITE_FAILED);
     EXPECT_EQ(me.head, nullptr);  // nothing of a failed download is handed over
+    if (*c.told) {
+      // The port and the reason, for the "No connection" the user is shown.
+      const std::string note = platform::PortOpenFailureNote();
+      EXPECT_NE(note.find(sim->SlavePath() + ": " + c.told), std::string::npos) << note;
+    }
     sim->ClearFaults();
     ASSERT_EQ(ReadRange(MEM_ME, me), RES_OK);
     size_t n = 0;

@@ -70,7 +70,7 @@ TEST(DevicePath, TheDataFolderMadeAtFirstStartIsPrivate) {
   EXPECT_EQ(KalumoHome(), (dir / "xdg/share/kalumo").string());
   EXPECT_EQ(modeOf(dir / "xdg/share/kalumo"), 0700);
   EXPECT_EQ(modeOf(dir / "xdg/share"), 0755);  // only the program's own folder
-  EXPECT_EQ(modeOf(DeviceRoot()), 0755);        // inside it, reached by nobody else
+  EXPECT_EQ(modeOf(DeviceRoot()), 0700);        // inside it, private too whatever the umask
   setenv("KALUMO_HOME", (dir / "home/").c_str(), 1);
   KalumoHome();
   EXPECT_EQ(modeOf(dir / "home"), 0700);

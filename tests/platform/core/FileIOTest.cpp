@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/FileIO.h"
@@ -59,6 +62,40 @@ TEST(FileIO, AReaderGivesExactPiecesAndFailsPastTheEnd) {
   EXPECT_FALSE(none.Open((dir / "missing").string()));
   EXPECT_FALSE(none.Read(piece, 1));
   EXPECT_FALSE(none.Open(dir.string()));  // a folder is no file
+}
+
+// A FIFO with no writer (open() would wait for one for ever), a folder and
+// a terminal are refused at once by every reader, each with "not a file";
+// the regular file beside them reads.
+TEST(FileIO, EveryReaderRefusesWhatIsNotAFileWithoutWaiting) {
+  auto dir = testsupport::MakeTempDir();
+  const std::string fifo = (dir / "fifo").string(), plain = (dir / "plain").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteFileAtomically(plain, "abc", 3));
+  for (const std::string& path : {fifo, dir.string(), std::string("/dev/tty"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+    FileReader reader;
+    EXPECT_FALSE(ReadWholeFile(path, bytes));
+    EXPECT_FALSE(ReadFileHead(path, bytes, 8, &whole));
+    EXPECT_FALSE(reader.Open(path));
+    const int fd = OpenFileToRead(path);
+    EXPECT_EQ(fd, -1);
+    if (fd >= 0) ::close(fd);
+    // A terminal we may not open at all (no controlling one) says so instead.
+    if (path != "/dev/tty") EXPECT_EQ(ReadOpenFailure(), "not a file");
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(plain, bytes));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_FALSE(ReadWholeFile((dir / "missing").string(), bytes));
+  EXPECT_EQ(ReadOpenFailure(), std::strerror(ENOENT));
+  // Reads of a regular file block again: its descriptor has no O_NONBLOCK left.
+  const int fd = OpenFileToRead(plain);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  ::close(fd);
 }
 
 namespace {
