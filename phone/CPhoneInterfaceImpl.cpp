@@ -87,11 +87,13 @@ void CPhoneInterfaceImpl::SetEventCallback(DriverEventCallback callback) {
 
 int CPhoneInterfaceImpl::BeginSession(int32_t sessionType, int32_t argument) {
   if (!driver_) return 0;
+  aborted_ = false;
   // With link on demand the driver counts sessions and connects on the first.
   if (profile_->LinkOnDemand) return driver_->beginSession(sessionType, argument) ? 1 : 0;
   if (driver_->beginSession(sessionType, argument)) return 1;
-  // The link dropped: reopen it once and try again.
-  if (!Reopen()) return 0;
+  // The link dropped: reopen it once and try again, unless the user stopped
+  // the wait.
+  if (aborted_ || !Reopen()) return 0;
   return driver_->beginSession(sessionType, argument) ? 1 : 0;
 }
 
@@ -100,6 +102,7 @@ void CPhoneInterfaceImpl::EndSession() {
 }
 
 void CPhoneInterfaceImpl::Abort() {
+  aborted_ = true;
   if (driver_) driver_->abort();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The library's phone interface: driver search and loading, sessions with
 // one retry, forwarding, and the whole-list and status reads.
+#include <atomic>
+
 #include "phone/CPhoneInterface.h"
 #include "platform/core/DynamicLibrary.h"
 
@@ -72,4 +74,6 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
   int32_t connectionType_ = 0;
   const char16_t* portName_ = nullptr;
   DriverEventCallback eventCallback_ = nullptr;
+  // An abort since the session began: the session gives up, not reopens.
+  std::atomic<bool> aborted_{false};
 };

@@ -17,6 +17,8 @@
 #include "phone/CPhoneInterface.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Power.h"
+#include "platform/core/Thread.h"
+#include "platform/ui/Window.h"
 
 using platform::WString;
 using platform::WStringView;
@@ -53,7 +55,36 @@ CDialerLine::CDialerLine() : m_callEndsSeen(g_nCallEndsPosted.load()), m_callEnd
   m_callLog.OnSaveFailed([this] { m_pHost->TellCallLogNotSaved(m_callLog.Path(), m_callLog.LastSaveFailure()); });
 }
 
-CDialerLine::~CDialerLine() = default;
+CDialerLine::~CDialerLine() {
+  if (m_nPhoneJobs.load() > 0)
+    if (CPhoneInterface* phone = g_pPhone) phone->Abort();
+  JoinPhoneWorker();
+}
+
+void CDialerLine::JoinPhoneWorker() {
+  if (!m_phoneWorker.joinable()) return;
+  // The worker's hand-over to this thread is refused while it waits here.
+  ui::WaitForWorker([this] { return m_nPhoneJobs.load() == 0; });
+  m_phoneWorker.join();
+}
+
+void CDialerLine::RunPhoneJob(std::function<int()> job, std::function<void(int)> done) {
+  ++m_nPhoneJobs;
+  auto before = std::make_shared<std::thread>(std::move(m_phoneWorker));
+  m_phoneWorker = platform::StartThread("DialerPhone", [this, before, job = std::move(job), done = std::move(done)] {
+    if (before->joinable()) before->join();
+    int result = job();
+    // The result goes to the user-interface thread; a line that is being
+    // destroyed refuses it, and then nothing is left to tell.
+    ui::CallOnUiThread(
+        [&]() -> intptr_t {
+          done(result);
+          return 0;
+        },
+        0);
+    --m_nPhoneJobs;
+  });
+}
 
 template <class Fn>
 bool CDialerLine::InDialSession(int32_t argument, Fn fn) {
@@ -123,10 +154,7 @@ const std::vector<WString>& CDialerLine::CategoryNames() {
 // ---------------------------------------------------------------------------
 // Phone exchanges
 
-int CDialerLine::Dial() {
-  m_bPhoneUnreached = false;
-  m_callEnd = CALL_END_NONE;
-  m_callError = 0;
+bool CDialerLine::DialText(WString& text) {
   if (m_nMode == DS_CONTACT || m_nMode == DS_SEARCH_CONTACT) {
     if (const ContactNumberEntry* e = m_contactNumbers.GetCurrent()) {
       WString cleaned;
@@ -137,10 +165,13 @@ int CDialerLine::Dial() {
       m_number = cleaned;
     }
   }
-  WString text = m_prefix.Apply(m_number);
+  text = m_prefix.Apply(m_number);
   // The text becomes an AT command's dial string: only dial characters, and
   // never cut to the field (a cut number calls someone else).
-  if (text.empty() || text.size() > kMaxDialChars || !IsDialString(text)) return 0;
+  return !text.empty() && text.size() <= kMaxDialChars && IsDialString(text);
+}
+
+int CDialerLine::DialTextOnPhone(const WString& text, bool& unreached, bool* aborted, CallEnding* ending) {
   PhonebookRecord record{};
   for (size_t i = 0; i < text.size(); ++i) record.number[i] = static_cast<char>(text[i]);
   PhoneRequest request{};
@@ -148,15 +179,42 @@ int CDialerLine::Dial() {
   request.index = 0;
   int result = 0;
   bool connected = false;
-  bool session = InDialSession(static_cast<int32_t>(text.size() + 1), [&](CPhoneInterface& p) {
-    result = p.Dial(&request);
-    connected = p.IsConnected() != 0;
-  });
-  if (!result) {
-    m_callEnd = request.callEnd;
-    m_callError = request.phoneError;
+  CPhoneInterface* phone = g_pPhone;
+  m_bConnecting = phone && !phone->IsConnected();
+  bool session = phone && phone->BeginSession(SESSION_DIAL, static_cast<int32_t>(text.size() + 1));
+  if (m_bConnecting.exchange(false) && !ui::IsUiThread())
+    // The display said "Connecting": it says "Calling" now.
+    ui::CallOnUiThread(
+        [this]() -> intptr_t {
+          if (m_nState == DS_CALLING) m_pHost->Repaint();
+          return 0;
+        },
+        0);
+  if (session) {
+    // Whatever the dial answers is its result: at once, or once the phone
+    // told how the call went.
+    result = phone->Dial(&request);
+    if (aborted) *aborted = request.result == RES_ABORTED;
+    if (!result && ending) *ending = {request.callEnd, request.phoneError};
+    connected = phone->IsConnected() != 0;
+    phone->EndSession();
   }
-  m_bPhoneUnreached = !result && (!session || !connected);
+  unreached = !result && (!session || !connected);
+  return result;
+}
+
+int CDialerLine::Dial() {
+  m_bPhoneUnreached = false;
+  m_callEnd = CALL_END_NONE;
+  m_callError = 0;
+  WString text;
+  if (!DialText(text)) return 0;
+  bool unreached = false;
+  CallEnding ending;
+  int result = DialTextOnPhone(text, unreached, nullptr, &ending);
+  m_bPhoneUnreached = unreached;
+  m_callEnd = ending.why;
+  m_callError = ending.phoneError;
   return result;
 }
 
@@ -168,6 +226,16 @@ int CDialerLine::HangUp() {
     result = p.HangUpOrAnswer(&request);
   });
   return result;
+}
+
+bool CDialerLine::HangUpNowOrAfterWorker() {
+  // The phone takes one exchange at a time: beside a running job the
+  // hang-up goes after it, and the call counts as ended.
+  if (IsPhoneWorkBusy()) {
+    RunPhoneJob([this] { return HangUp(); }, [](int) {});
+    return true;
+  }
+  return HangUp() != 0;
 }
 
 int CDialerLine::Answer() {
@@ -193,14 +261,10 @@ bool CDialerLine::LoadNetworkTable() {
   return m_bNetworkTableLoaded != 0;
 }
 
-void CDialerLine::RefreshOperator() {
-  if (!g_pPhone) {
-    m_operatorName = kNoNetwork;
-    return;
-  }
-  OperatorInfo info{};
-  int ok = 0;
-  bool opened = InDialSession(0, [&](CPhoneInterface& p) {
+// The phone's operator, asked twice a second apart; false when the
+// session did not open.
+bool CDialerLine::ReadOperator(OperatorInfo& info, int& ok) {
+  return InDialSession(0, [&](CPhoneInterface& p) {
     PhoneRequest request{};
     request.operatorInfo = &info;
     ok = p.GetOperator(&request);
@@ -212,7 +276,9 @@ void CDialerLine::RefreshOperator() {
       ok = p.GetOperator(&request);
     }
   });
-  if (!opened) return;
+}
+
+void CDialerLine::TakeOperator(const OperatorInfo& info, int ok) {
   if (!ok) {
     m_operatorName = kNoNetwork;
     return;
@@ -225,6 +291,39 @@ void CDialerLine::RefreshOperator() {
   } else {
     m_operatorName = kNoNetwork;
   }
+}
+
+void CDialerLine::RefreshOperator() {
+  if (!g_pPhone) {
+    m_operatorName = kNoNetwork;
+    return;
+  }
+  OperatorInfo info{};
+  int ok = 0;
+  if (ReadOperator(info, ok)) TakeOperator(info, ok);
+}
+
+void CDialerLine::RefreshOperatorBeside() {
+  if (!g_pPhone) {
+    m_operatorName = kNoNetwork;
+    m_pHost->Repaint();
+    return;
+  }
+  struct Read {
+    OperatorInfo info{};
+    int ok = 0;
+    bool opened = false;
+  };
+  auto read = std::make_shared<Read>();
+  RunPhoneJob(
+      [this, read] {
+        read->opened = ReadOperator(read->info, read->ok);
+        return 0;
+      },
+      [this, read](int) {
+        if (read->opened) TakeOperator(read->info, read->ok);
+        m_pHost->Repaint();
+      });
 }
 
 bool CDialerLine::PollsResting() const { return m_pollRestUntilMs && Now() < m_pollRestUntilMs; }
@@ -253,8 +352,8 @@ int CDialerLine::ParseSignalReply(const char* text) {
 int CDialerLine::ReadSignalLevel() {
   if (!m_bLinkReady || !m_bOperatorKnown) return -1;
   // No poll while a call is set up or in progress: the poll's own answers
-  // would be mixed with the call's progress.
-  if (InCall(m_nState)) return m_nSignal;
+  // would be mixed with the call's progress; none beside the phone worker.
+  if (InCall(m_nState) || IsPhoneWorkBusy()) return m_nSignal;
   if (PollsResting()) return -1;
   char reply[256] = {};
   DriverResult result = RES_NOT_CONNECTED;
@@ -283,7 +382,7 @@ int CDialerLine::ParseBatteryReply(const char* text) {
 
 int CDialerLine::ReadBatteryLevel() {
   if (!g_pPhone) return -1;
-  if (InCall(m_nState)) return m_nBattery;
+  if (InCall(m_nState) || IsPhoneWorkBusy()) return m_nBattery;
   if (PollsResting()) return -1;
   char reply[256] = {};
   DriverResult result = RES_NOT_CONNECTED;
@@ -296,7 +395,8 @@ int CDialerLine::ReadBatteryLevel() {
 
 bool CDialerLine::SendKeyTone(char16_t key) {
   bool valid = (key >= u'0' && key <= u'9') || key == u'*' || key == u'#';
-  if (!valid) return false;
+  // A tone while the dial still waits has no call to go to.
+  if (!valid || IsPhoneWorkBusy()) return false;
   int model = CurrentModel();
   std::string command = model >= 500 && model <= 509 ? std::string("AT+CKPD=\"") + static_cast<char>(key) + "\""
                                                      : std::string("AT+VTS=") + static_cast<char>(key);
@@ -455,27 +555,75 @@ void CDialerLine::Call() {
   platform::LocalTime start = platform::Clock::Now();
   m_nMode = old;
   m_nState = DS_CALLING;
+  m_bPhoneUnreached = false;
+  WString text;
+  bool dialable = DialText(text);
+  auto dial = std::make_shared<PendingDial>(PendingDial{old, name, m_number, start, false, {}});
+  if (!dialable) {
+    m_pHost->Repaint();
+    OnDialAnswered(0, false, false, *dial, infrared);
+    return;
+  }
+  m_pDial = dial;
+  m_bDialEnded = false;
+  m_bConnecting = g_pPhone && !g_pPhone->IsConnected();
   m_pHost->Repaint();
+  // What the worker learns beside the dial's result.
+  struct Outcome {
+    bool unreached = false;
+    bool hungUp = false;
+    CallEnding ending;
+  };
+  auto outcome = std::make_shared<Outcome>();
   m_callEndsBeforeDial = g_nCallEndsPosted.load();
-  int dialled = Dial();
+  RunPhoneJob(
+      [this, text, outcome] {
+        bool aborted = false;
+        int dialled = DialTextOnPhone(text, outcome->unreached, &aborted, &outcome->ending);
+        // Ended while the dial waited for the phone's answer: the number went
+        // out, and the call the phone may be setting up goes.
+        if (m_bDialEnded && aborted) dialled = 1;
+        if (m_bDialEnded && dialled) outcome->hungUp = HangUp() != 0;
+        return dialled;
+      },
+      [this, outcome, dial, infrared](int dialled) {
+        bool ended = m_bDialEnded.exchange(false);
+        if (ended && dialled && !outcome->hungUp) RunPhoneJob([this] { return HangUp(); }, [](int) {});
+        dial->ending = outcome->ending;
+        OnDialAnswered(dialled, outcome->unreached, ended, *dial, infrared);
+      });
+}
+
+void CDialerLine::LogDialled(PendingDial& dial) {
+  if (dial.logged) return;
+  dial.logged = true;
+  // Only a number the phone took is a used number and a dialled call.
+  m_lastUsed.Add(dial.old == DS_TYPING ? nullptr : dial.name.c_str(), dial.number.c_str());
+  m_callLog.Add(CALL_DIALLED, dial.name, dial.number, dial.start, u"");
+}
+
+void CDialerLine::OnDialAnswered(int dialled, bool unreached, bool ended, PendingDial& dial, bool infrared) {
   // A call the network tried (busy, unanswered, cut) was dialled; one the
   // phone refused never left it.
-  if (dialled || CallReachedFarEnd(m_callEnd)) {
-    // Only a number the phone took is a used number and a dialled call.
-    m_lastUsed.Add(old == DS_TYPING ? nullptr : name.c_str(), m_number.c_str());
-    m_callLog.Add(CALL_DIALLED, name, m_number, start, u"");
-  }
-  if (!dialled && m_callEnd != CALL_END_NONE) {
+  if (dialled || CallReachedFarEnd(dial.ending.why)) LogDialled(dial);
+  if (m_pDial.get() == &dial) m_pDial.reset();
+  // The user ended the call meanwhile: the line is idle already.
+  if (ended || m_nState != DS_CALLING) return;
+  const int old = dial.old;
+  m_callEnd = dial.ending.why;
+  m_callError = dial.ending.phoneError;
+  if (!dialled && dial.ending.why != CALL_END_NONE) {
     // The phone said why no call came of it: the user hears which, and the
     // number stays for the next try.
     m_nState = old;
     m_pHost->Repaint();
-    m_pHost->TellCallNotMade(CallEndText(m_number, m_callEnd, m_callError));
+    m_pHost->TellCallNotMade(CallEndText(dial.number, dial.ending.why, dial.ending.phoneError));
     return;
   }
-  if (!dialled && m_bPhoneUnreached) {
+  if (!dialled && unreached) {
     // The phone is gone: the user hears so, and the number stays for the
     // next try.
+    m_bPhoneUnreached = true;
     m_nState = old;
     m_pHost->Repaint();
     m_pHost->TellPhoneUnreached();
@@ -498,10 +646,20 @@ void CDialerLine::End() {
     m_pHost->Repaint();
   };
   // The phone keeps the call when it refused to hang up and is still there.
-  auto hungUp = [this] { return HangUp() || !g_pPhone || !g_pPhone->IsConnected(); };
+  auto hungUp = [this] { return HangUpNowOrAfterWorker() || !g_pPhone || !g_pPhone->IsConnected(); };
   switch (state) {
     case DS_CALLING:
       m_pHost->Beep();
+      if (m_nPhoneJobs.load() > 0) {
+        // The dial is still running: it stops now, and the worker hangs up
+        // what the phone set up; the window does not wait for the phone.
+        // Once the link was up the number went out: a dialled call.
+        if (m_pDial && !m_bConnecting) LogDialled(*m_pDial);
+        m_bDialEnded = true;
+        if (CPhoneInterface* phone = g_pPhone) phone->Abort();
+        goIdle(IdleState());
+        return;
+      }
       if (!hungUp()) return;
       goIdle(IdleState());
       return;
@@ -517,7 +675,7 @@ void CDialerLine::End() {
       m_pHost->StopRingTone();
       m_callLog.Add(CALL_RECEIVED, m_callerName, m_callerNumber, platform::Clock::Now(), u"");
       m_pHost->Beep();
-      HangUp();
+      HangUpNowOrAfterWorker();
       goIdle(IdleState());
       return;
     case DS_TYPING:
@@ -657,6 +815,9 @@ bool CDialerLine::OnRingTimer() {
 
 void CDialerLine::OnCallConnected() {
   if (m_nState != DS_CALLING) return;
+  // The far end answered: the phone took the number, whatever its answer
+  // to the dial says later.
+  if (m_pDial) LogDialled(*m_pDial);
   StartTalk();
   m_nState = DS_TALKING_OUT;
   m_pHost->Repaint();
@@ -706,7 +867,7 @@ void CDialerLine::OnCallEnded(int32_t why, int32_t phoneError) {
       break;
     case DS_TALKING_IN:
     case DS_TALKING_OUT:
-      HangUp();
+      HangUpNowOrAfterWorker();
       StopTalk();
       LogTalkTime(state == DS_TALKING_IN ? CALL_RECEIVED : CALL_DIALLED);
       break;

@@ -4,8 +4,12 @@
 // and battery, key tones, network search and choice). The dialer window
 // only forwards its buttons, timers and the phone's call messages here and
 // carries out what the line asks of it through its Host.
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dialer/CCallLog.h"
@@ -17,9 +21,11 @@
 #include "app/dialer/CSpeedDialList.h"
 #include "app/shell/CGsmOperatorTable.h"
 #include "app/shell/CPhoneClient.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Text.h"
 
 class CPhoneInterface;
+struct OperatorInfo;
 
 enum DialerState : int32_t {
   DS_IDLE = 1,
@@ -135,13 +141,21 @@ class CDialerLine : public CPhoneClient {
   int IdleState() const;
 
   // Phone exchanges, each in a dial session. Dial: 1 when the phone took
-  // the number, 0 when nothing was sent or it was refused.
+  // the number, 0 when nothing was sent or it was refused. The call-state
+  // machine runs Dial and the hang-up of a call being set up on its phone
+  // worker, so the window answers meanwhile.
   int Dial();
+  // A dial or hang-up is running on the phone worker.
+  bool IsPhoneWorkBusy() const { return m_nPhoneJobs.load() > 0; }
+  // The worker is bringing the link up for the dial ("Connecting").
+  bool IsConnecting() const { return m_bConnecting.load(); }
   int HangUp();
   int Answer();
   void Disconnect();
   void Connect();
   void RefreshOperator();
+  // The same on the phone worker; the display is repainted once it is read.
+  void RefreshOperatorBeside();
   int ReadSignalLevel();
   int ReadBatteryLevel();
   static int ParseBatteryReply(const char* text);
@@ -186,6 +200,8 @@ class CDialerLine : public CPhoneClient {
   template <class Fn>
   bool InDialSession(int32_t argument, Fn fn);
   bool LoadNetworkTable();
+  bool ReadOperator(OperatorInfo& info, int& ok);
+  void TakeOperator(const OperatorInfo& info, int ok);
   platform::WString LookupCallerName(const platform::WString& number);
   bool ChooseDialTarget(platform::WString& name, platform::WString& number);
   void Call();
@@ -196,6 +212,35 @@ class CDialerLine : public CPhoneClient {
   void StopTalk();
   bool PollsResting() const;
   void RestPolls(int result);
+  // The dial text of the current target; false when it is no dial string.
+  bool DialText(platform::WString& text);
+  // How the phone said a dial ended or was refused (CallEnd, +CME number).
+  struct CallEnding {
+    int32_t why = 0;
+    int32_t phoneError = 0;
+  };
+  // aborted: the dial was sent and stopped before the phone answered it;
+  // ending: why a dial that failed failed, when the phone said.
+  int DialTextOnPhone(const platform::WString& text, bool& unreached, bool* aborted = nullptr,
+                      CallEnding* ending = nullptr);
+  // Runs job on the phone worker, after any job before it; done gets its
+  // result on the user-interface thread.
+  void RunPhoneJob(std::function<int()> job, std::function<void(int)> done);
+  // A call being set up, logged once: when the phone took the number, it
+  // connected, or the user ended it after the number went out.
+  struct PendingDial {
+    int old = 0;
+    platform::WString name, number;
+    platform::LocalTime start{};
+    bool logged = false;
+    CallEnding ending;
+  };
+  void LogDialled(PendingDial& dial);
+  void OnDialAnswered(int dialled, bool unreached, bool ended, PendingDial& dial, bool infrared);
+  void JoinPhoneWorker();
+  // A hang-up at once, or queued after the worker's job; true when done or
+  // queued.
+  bool HangUpNowOrAfterWorker();
 
   class QuietHost : public Host {};
   QuietHost m_quietHost;
@@ -230,6 +275,13 @@ class CDialerLine : public CPhoneClient {
   // does not end the new call.
   uint32_t m_callEndsSeen = 0;
   uint32_t m_callEndsBeforeDial = 0;
+  // The phone worker: the newest job's thread, which joins the one before.
+  std::thread m_phoneWorker;
+  std::atomic<int> m_nPhoneJobs{0};
+  std::atomic<bool> m_bConnecting{false};
+  // The user ended the call while its dial was still running.
+  std::atomic<bool> m_bDialEnded{false};
+  std::shared_ptr<PendingDial> m_pDial;
 
   CGsmOperatorTable m_networkTable;
   int32_t m_bNetworkTableLoaded = 0;

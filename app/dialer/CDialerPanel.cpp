@@ -326,9 +326,8 @@ bool CDialerPanel::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       return true;
     }
     if (id == DC_REFRESH_OPERATOR) {
-      ui::WaitCursor wait;
-      m_pLine->RefreshOperator();
-      Repaint();
+      // The page is drawn first; the phone is asked beside the window.
+      m_pLine->RefreshOperatorBeside();
       return true;
     }
     if (id == DC_CONTACTS) {

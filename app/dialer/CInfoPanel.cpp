@@ -146,6 +146,7 @@ InfoPanelContent CInfoPanel::Gather() const {
   c.number = line.GetNumber();
   c.callerName = line.GetCallerName();
   c.callerNumber = line.GetCallerNumber();
+  c.connecting = line.IsConnecting();
   CContactNumbers& numbers = line.ContactNumbers();
   c.contactName = numbers.GetDisplayName();
   for (int k = 0; k < numbers.GetCount() && k < static_cast<int>(numbers.Entries().size()); ++k)
@@ -247,6 +248,9 @@ void CInfoPanel::Draw(gdi::DC& dc, const InfoPanelContent& c, size_t* numberFit)
     case DS_CALLING: {
       CPanelFont font(dc, 0);
       DrawCentred(dc, u"Calling", m_line1);
+      // The number called, and while the phone is being linked, so.
+      DrawCentred(dc, c.number, m_line2);
+      if (c.connecting) DrawCentred(dc, u"Connecting...", m_line3);
       break;
     }
     case DS_RINGING: {

@@ -43,6 +43,7 @@ struct InfoPanelContent {
   platform::WString speedDialName{};
   platform::WString lastUsedText{};
   platform::WString talkTime{};
+  bool connecting = false;  // a call waits for the link to come up
   bool showIcons = true;
   int signalLevel = -1;
   int batteryLevel = -1;

@@ -79,7 +79,11 @@ int main(int argc, char** argv) {
     return Fail("Kalumo is running with the data in " + home + "; close it first.");
   if (lock.GetState() == platform::DataFolderLock::State::ReadOnly)
     return Fail("the data folder " + home + " is read-only.");
-  if (base.empty()) base = LastDataFile();
+  // A damaged settings store is the program's to set aside and tell of, at
+  // its start: nothing is read from it or written to it here.
+  const bool damaged = platform::Registry::IsDamaged();
+  if (damaged) platform::Registry::Reset();
+  if (base.empty() && !damaged) base = LastDataFile();
   if (base.empty()) base = kDefaultData;
 
   size_t cut = base.find_last_of(u'\\');
@@ -103,6 +107,12 @@ int main(int argc, char** argv) {
       WriteDataFile(base + u".klf", {}, false, u"") != DataFileError::None)
     return Fail("cannot write " + *dataPath);
 
+  if (damaged) {
+    std::printf("Kalumo will use %s (data file %s); its settings store %s/registry.db is damaged, and Kalumo "
+                "sets it aside at its start\n",
+                port.c_str(), dataPath->c_str(), home.c_str());
+    return 0;
+  }
   auto& reg = platform::Registry::Instance();
   auto key = reg.CreateKey(kKalumoKey);
   if (!key || reg.SetString(*key, kTheLastFile, base + u".klf") != platform::RegResult::Ok)

@@ -7,8 +7,10 @@
 #include "app/media/CRingtoneListBase.h"
 #include "app/media/CRingtoneView.h"
 #include "app/media/RingtoneStrings.h"
+#include "app/shell/CUiHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/text/CTextStore.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WaveMessages.h"
 
@@ -98,7 +100,12 @@ void CMelodyPlayButton::OnLButtonDown(uint32_t, ui::Point) {
   // through this button and would otherwise hammer the device).
   if (platform::Clock::TickCount64() < m_pauseEnd) return;
   if (!LoadMelody()) return;
-  if (!OpenDevice()) return;
+  if (!OpenDevice()) {
+    // The user pressed Play and hears nothing: say why. The dialer's bell
+    // (which hears m_onClosed) falls back to its own bell instead.
+    if (!m_onClosed) ui::AppMessageBox(LoadText(kTextNoSoundDevice), ui::MB_OK | ui::MB_ICONEXCLAMATION, kTextNoSoundDevice);
+    return;
+  }
   m_bOpening = 1;
   m_bIdle = 0;
   SetPagePlaying(true);

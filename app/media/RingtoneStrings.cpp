@@ -35,6 +35,7 @@ const BuiltinString kRingtoneStrings[] = {
     {kTextDownloadFailed, u"Donwnload Failed"},
     {kTextRingtones, u"Ringtones:"},
     {kTextRingtoneSaveFailed, u"The ring tone could not be saved!"},
+    {kTextNoSoundDevice, u"No sound device could be opened, so the ring tone cannot be played."},
 };
 const BuiltinStringsRegistration kRegistration(kProgramStringsModule, "RingtoneStrings", kRingtoneStrings);
 

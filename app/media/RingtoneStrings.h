@@ -34,6 +34,8 @@ enum RingtoneText {
   kTextRingtones = 65271,
   // Our own: a ring tone that could not be written is told, not lost quietly.
   kTextRingtoneSaveFailed = 65311,
+  // A play with no sound device is told, not left silent.
+  kTextNoSoundDevice = 65442,
 };
 
 // Adds the texts, and the pictures, at first use.

@@ -80,6 +80,18 @@ std::vector<CPhonebookItem*> CPhonebookDoc::AllItems() const {
   return out;
 }
 
+int32_t CPhonebookDoc::CountUnsentChanges(int32_t media) const {
+  int32_t count = 0;
+  for (CPhonebookItem* item : AllItems()) {
+    int32_t memory = item->m_entry.GetMemory();
+    int32_t of = memory == MEMORY_PHONE ? MEDIA_PHONE : memory == MEMORY_SIM ? MEDIA_SIM
+                 : memory == MEMORY_CONTACT_LIST ? MEDIA_CONTACT_LIST : 0;
+    if ((of & media) && (item->GetFlag(ITEM_ADDED) || item->GetFlag(ITEM_MODIFIED) || item->GetFlag(ITEM_DELETED)))
+      ++count;
+  }
+  return count;
+}
+
 CPhonebookItem* CPhonebookDoc::FindItem(int32_t id) const {
   LocationKey key = SplitLocationId(id);
   return m_pLocal->FindAt(key.memory, static_cast<int32_t>(key.location));

@@ -145,6 +145,12 @@ class CPhonebookDoc : public CPhoneClient {
   int SyncMemories();
   int CommitMemories();
   bool HasPendingMemories() const { return m_bPending != 0; }
+  // Entries of the media (MEDIA_...) whose handheld change (added, edited,
+  // deleted) has not reached the phone yet: what a download would discard.
+  int32_t CountUnsentChanges(int32_t media) const;
+  // The entries as the data file would hold them, to tell whether a run
+  // changed anything.
+  std::vector<uint8_t> ContentBytes() const { return BuildDataFile(AllItems(), false); }
   // What the runs since SetSyncOptions could not do as asked.
   const SyncReport& LastSyncReport() const { return m_syncReport; }
   // Who settles conflicts (the page's policy); not owned.

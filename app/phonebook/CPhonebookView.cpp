@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/common/CSmsMessage.h"
 #include "app/phonebook/CCopyMoveDlg.h"
 #include "app/phonebook/CEntryEditDlg.h"
 #include "app/phonebook/CLocalPhonebook.h"
@@ -46,6 +47,64 @@ namespace {
 
 // The pause between the steps of "Sync. with Phone".
 constexpr uint32_t kStepPauseMs = 1000;
+
+// A report lists this many entries and counts the rest.
+constexpr size_t kListedEntries = 10;
+
+// A count's text in its form for one when there is one, else as given.
+WString CountText(uint32_t textId, int32_t count) {
+  static const std::pair<uint32_t, uint32_t> kForOne[] = {
+      {kTextSyncReport, kTextSyncReportOne},         {kTextUnlistedConflicts, kTextUnlistedConflictsOne},
+      {kTextRefusedEntries, kTextRefusedEntriesOne}, {kTextNotSentEntries, kTextNotSentEntriesOne},
+      {kTextSkippedCards, kTextSkippedCardsOne},     {kTextPartlyReadCards, kTextPartlyReadCardsOne},
+      {kTextPhoneFull, kTextPhoneFullOne},           {kTextShortenedNames, kTextShortenedNamesOne},
+      {kTextSkippedFull, kTextSkippedFullOne},       {kTextLettersNotHeld, kTextLettersNotHeldOne},
+  };
+  if (count == 1)
+    for (const auto& [many, one] : kForOne)
+      if (many == textId) return LoadText(one);
+  return LoadText(textId);
+}
+
+// The letters of name the phone's kept form lacks when the phone's
+// character set could not hold them: left out of its middle, put in place
+// of another, or a tail of letters outside the GSM alphabet; empty for a
+// name cut for the text length.
+WString LettersLeftOut(const WString& name, const WString& kept) {
+  WString left;
+  auto add = [&](char16_t c) {
+    if (left.find(c) == WString::npos) left += c;
+  };
+  size_t k = 0, tail = name.size();
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (k < kept.size() && name[i] == kept[k]) {
+      if (++k == kept.size()) tail = i + 1;
+    } else if (k < kept.size()) {
+      add(name[i]);
+    }
+  }
+  if (kept.empty()) tail = 0;
+  if (k < kept.size()) {
+    // The phone put other letters in: the ones it lacks.
+    left.clear();
+    for (char16_t c : name)
+      if (kept.find(c) == WString::npos) add(c);
+    return left;
+  }
+  if (!left.empty()) return left;
+  for (size_t i = tail; i < name.size(); ++i) {
+    const char16_t letter[2] = {name[i], 0};
+    if (IsGsmDefaultText(letter)) return {};  // a cut for the length
+    add(name[i]);
+  }
+  return left;
+}
+
+// The line after a list cut to kListedEntries; empty when it was not cut.
+WString MoreLine(size_t count) {
+  return count > kListedEntries ? platform::FormatText(u"and %d more\r\n", static_cast<int>(count - kListedEntries))
+                                : WString();
+}
 
 const ui::MenuTemplate& PageMenu() {
   using V = CPhonebookView;
@@ -657,7 +716,7 @@ void CPhonebookView::OnImportOutlook() {
   if (TellOutlookFailure(report)) return;
   // A full memory is told, not passed over in silence.
   if (report.notDone > 0)
-    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), report.notDone), ui::MB_OK,
+    ui::AppMessageBox(platform::FormatText(CountText(kTextSkippedFull, report.notDone).c_str(), report.notDone), ui::MB_OK,
                       kTextSkippedFull);
 }
 
@@ -670,14 +729,13 @@ bool CPhonebookView::TellOutlookFailure(const CPhonebookDoc::OutlookReport& repo
 
 void CPhonebookView::OfferExportAgain(const std::vector<int32_t>& gone) {
   if (gone.empty()) return;
-  constexpr size_t kShown = 10;
   WString lines;
-  for (size_t i = 0; i < gone.size() && i < kShown; ++i) {
+  for (size_t i = 0; i < gone.size() && i < kListedEntries; ++i) {
     CPhonebookItem* item = m_doc.GetLocalStore() ? static_cast<CPhonebookItem*>(m_doc.GetLocalStore()->FindById(gone[i])) : nullptr;
     const char16_t* name = item ? item->m_entry.GetName() : nullptr;
     lines += platform::FormatText(u"%s\r\n", name ? name : u"-");
   }
-  if (gone.size() > kShown) lines += u"...\r\n";
+  lines += MoreLine(gone.size());
   WString text = platform::FormatText(LoadText(kTextContactsGone).c_str(), static_cast<int>(gone.size()), lines.c_str());
   if (ui::AppMessageBox(text, ui::MB_YESNO, kTextContactsGone) != ui::IDYES) return;
   {
@@ -738,7 +796,8 @@ void CPhonebookView::OnImportData() {
   m_bModified = 1;
   // As for the Outlook import: a full memory is told, not passed over.
   if (skipped > 0)
-    ui::AppMessageBox(platform::FormatText(LoadText(kTextSkippedFull).c_str(), skipped), ui::MB_OK, kTextSkippedFull);
+    ui::AppMessageBox(platform::FormatText(CountText(kTextSkippedFull, skipped).c_str(), skipped), ui::MB_OK,
+                      kTextSkippedFull);
 }
 
 WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
@@ -779,7 +838,8 @@ int CPhonebookView::SyncWorker(CSyncProgressDlg& dialog) {
 void CPhonebookView::SyncTimer(CSyncProgressDlg& dialog) {
   ProgressStatus::Snapshot s;
   if (!m_doc.TryGetProgress(s, 250)) return;
-  WString text = ProgressText(s);
+  WString text = dialog.job.connectWait.Text(s.state);
+  if (text.empty()) text = ProgressText(s);
   if (!text.empty())
     if (ui::Window* status = dialog.GetDlgItem(CSyncProgressDlg::kStatusId)) status->SetWindowText(text);
   if (s.state == 3 || s.state == 8) dialog.SetProgress(s.totalKnown, s.total, s.current);
@@ -789,9 +849,21 @@ void CPhonebookView::SyncTimer(CSyncProgressDlg& dialog) {
   // conflict dialog.
 }
 
+bool CPhonebookView::DownloadMayDiscard() {
+  // The download is the dialog's remembered choice too: a later run may
+  // not replace edits the user made since without a word.
+  if (m_modes.m_nPhoneMode != SYNC_MODE_DOWNLOAD) return true;
+  int32_t unsent = m_doc.CountUnsentChanges(m_modes.m_nMediaMode);
+  if (unsent == 0) return true;
+  WString changes = unsent == 1 ? WString(u"1 change") : platform::FormatText(u"%d changes", unsent);
+  WString text = platform::FormatText(LoadText(kTextDownloadDiscards).c_str(), changes.c_str());
+  return ui::AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONWARNING | ui::MB_DEFBUTTON2, kTextDownloadDiscards) ==
+         ui::IDYES;
+}
+
 void CPhonebookView::OnSyncPhone() {
   m_policy.NewRun();
-  if (RunPhoneSyncDialog() != ui::IDOK) {
+  if (RunPhoneSyncDialog() != ui::IDOK || !DownloadMayDiscard()) {
     m_policy.NewRun();
     return;
   }
@@ -799,11 +871,13 @@ void CPhonebookView::OnSyncPhone() {
   m_bCommitted = false;
   m_bSaveFailed = false;
   platform::ClearPortOpenFailure();
-  const bool hadPhone = g_pPhone != nullptr;
+  // A run that fails may still have changed entries in its finished steps.
+  const std::vector<uint8_t> before = m_bModified ? std::vector<uint8_t>() : m_doc.ContentBytes();
   // The worker changes the entries: the lists read none meanwhile.
   m_list.SetRedrawEnabled(false);
   m_recipientsList.SetRedrawEnabled(false);
   int result = 0;
+  bool cancelled = false;
   {
     CSyncProgressDlg dialog(this);
     dialog.job.workerRoutine = [this](CSyncProgressDlg& d) { return SyncWorker(d); };
@@ -812,6 +886,7 @@ void CPhonebookView::OnSyncPhone() {
     dialog.job.stopRoutine = [this](CSyncProgressDlg&) { m_doc.Stop(); };
     dialog.DoModal();
     result = dialog.job.result;
+    cancelled = dialog.job.cancelRequested != 0;
   }
   m_list.SetRedrawEnabled(true);
   m_recipientsList.SetRedrawEnabled(true);
@@ -826,18 +901,22 @@ void CPhonebookView::OnSyncPhone() {
       saveFailed = true;
     if (m_pServices) m_pServices->m_bContactsChanged = 1;
   } else {
-    // What the finished steps did stays, and must be saved some time.
-    if (hadPhone) m_bModified = 1;
+    // What the finished steps did stays, and must be saved some time; a run
+    // that changed nothing leaves nothing to save.
+    if (!m_bModified && m_doc.ContentBytes() != before) m_bModified = 1;
     // A phone that is still there but sent less than its whole phonebook
     // is no lost connection; the port and what the phone did (an answer
-    // that did not end, one that came too late) are said when known.
-    if (m_doc.LastSyncReport().readCut)
-      TellLinkFailure(kTextPhonebookNotWhole);
-    else if (int32_t level = m_doc.LastSyncReport().unsupportedLevel)
-      ui::AppMessageBox(platform::FormatText(LoadText(kTextCannotSyncLevel).c_str(), level), ui::MB_OK,
-                        kTextCannotSyncLevel);
-    else
-      TellLinkFailure(kTextNoConnection);
+    // that did not end, one that came too late) are said when known; a run
+    // the user stopped failed by no fault.
+    if (!cancelled) {
+      if (m_doc.LastSyncReport().readCut)
+        TellLinkFailure(kTextPhonebookNotWhole);
+      else if (int32_t level = m_doc.LastSyncReport().unsupportedLevel)
+        ui::AppMessageBox(platform::FormatText(LoadText(kTextCannotSyncLevel).c_str(), level), ui::MB_OK,
+                          kTextCannotSyncLevel);
+      else
+        TellLinkFailure(kTextNoConnection);
+    }
   }
   // Entries that found no room keep their changes for a later run; the
   // user hears of them.
@@ -876,35 +955,38 @@ const char16_t* PhoneErrorText(int32_t code) {
 
 void CPhonebookView::ShowSyncReport(const SyncReport& report) {
   auto tell = [](uint32_t id, const platform::WString& text) { ui::AppMessageBox(text, ui::MB_OK, id); };
-  constexpr size_t kShown = 10;
   auto place = [](int32_t id) {
     return platform::FormatText(u"%s %d", (id & kSimLocationBit) ? u"SIM" : u"Phone", id & 0xFFFF);
   };
-  // One line an entry, at most kShown of them.
+  // One line an entry, at most kListedEntries of them.
   auto listed = [&](uint32_t textId, size_t count, const std::function<platform::WString(size_t)>& line) {
     platform::WString lines;
-    for (size_t i = 0; i < count && i < kShown; ++i) lines += line(i) + u"\r\n";
-    if (count > kShown) lines += u"...\r\n";
-    tell(textId, platform::FormatText(LoadText(textId).c_str(), static_cast<int>(count), lines.c_str()));
+    for (size_t i = 0; i < count && i < kListedEntries; ++i) lines += line(i) + u"\r\n";
+    lines += MoreLine(count);
+    tell(textId, platform::FormatText(CountText(textId, static_cast<int32_t>(count)).c_str(), static_cast<int>(count),
+                                      lines.c_str()));
   };
   // Entries that found no room keep their changes for a later run.
   if (!report.phoneFull.empty())
     listed(kTextPhoneFull, report.phoneFull.size(),
            [&](size_t i) { return report.phoneFull[i].name.empty() ? WString(u"-") : report.phoneFull[i].name; });
   const int32_t unnamed = report.notPlaced - static_cast<int32_t>(report.phoneFull.size());
-  if (unnamed > 0) tell(kTextSyncReport, platform::FormatText(LoadText(kTextSyncReport).c_str(), unnamed));
+  if (unnamed > 0) tell(kTextSyncReport, platform::FormatText(CountText(kTextSyncReport, unnamed).c_str(), unnamed));
   if (!report.outsideRange.empty())
     listed(kTextOutsideRange, report.outsideRange.size(), [&](size_t i) {
       const SyncReport::Refused& r = report.outsideRange[i];
       return platform::FormatText(u"%s: %s", place(r.id).c_str(), r.name.empty() ? u"-" : r.name.c_str());
     });
   if (report.skippedCards > 0)
-    tell(kTextSkippedCards, platform::FormatText(LoadText(kTextSkippedCards).c_str(), report.skippedCards));
+    tell(kTextSkippedCards,
+         platform::FormatText(CountText(kTextSkippedCards, report.skippedCards).c_str(), report.skippedCards));
   if (report.partlyReadCards > 0)
-    tell(kTextPartlyReadCards, platform::FormatText(LoadText(kTextPartlyReadCards).c_str(), report.partlyReadCards));
+    tell(kTextPartlyReadCards,
+         platform::FormatText(CountText(kTextPartlyReadCards, report.partlyReadCards).c_str(), report.partlyReadCards));
   if (report.unlistedConflicts > 0)
     tell(kTextUnlistedConflicts,
-         platform::FormatText(LoadText(kTextUnlistedConflicts).c_str(), report.unlistedConflicts));
+         platform::FormatText(CountText(kTextUnlistedConflicts, report.unlistedConflicts).c_str(),
+                              report.unlistedConflicts));
   // What the phone refused and what Kalumo did not send are told apart.
   std::vector<const SyncReport::Refused*> refused, notSent;
   for (const SyncReport::Refused& r : report.refused) (r.notSent == SyncReport::kSent ? refused : notSent).push_back(&r);
@@ -948,11 +1030,22 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
       const SyncReport::Refused& r = report.changedOnPhone[i];
       return platform::FormatText(u"%s: %s", place(r.id).c_str(), r.name.empty() ? u"-" : VisibleText(r.name).c_str());
     });
-  if (!report.shortened.empty())
-    listed(kTextShortenedNames, report.shortened.size(), [&](size_t i) {
-      const SyncReport::Shortened& n = report.shortened[i];
+  // Names cut for the text length and names the phone's character set
+  // could not hold are told apart.
+  std::vector<const SyncReport::Shortened*> cut, lettersOut;
+  for (const SyncReport::Shortened& n : report.shortened)
+    (LettersLeftOut(n.name, n.kept).empty() ? cut : lettersOut).push_back(&n);
+  if (!cut.empty())
+    listed(kTextShortenedNames, cut.size(), [&](size_t i) {
+      const SyncReport::Shortened& n = *cut[i];
       return platform::FormatText(u"%s: %s... (%d of %d characters)", place(n.id).c_str(), VisibleText(n.kept).c_str(),
                                   static_cast<int>(n.kept.size()), static_cast<int>(n.name.size()));
+    });
+  if (!lettersOut.empty())
+    listed(kTextLettersNotHeld, lettersOut.size(), [&](size_t i) {
+      const SyncReport::Shortened& n = *lettersOut[i];
+      return platform::FormatText(u"%s: %s, kept as %s (without %s)", place(n.id).c_str(), VisibleText(n.name).c_str(),
+                                  VisibleText(n.kept).c_str(), VisibleText(LettersLeftOut(n.name, n.kept)).c_str());
     });
   // Contacts that were not the ones of the last run: what was done instead
   // of taking what the phone lacks as deleted.

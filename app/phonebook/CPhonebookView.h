@@ -96,6 +96,8 @@ class CPhonebookView : public CPageView, public CLetterBar::Owner {
   void OnExportOutlook();
   void OnImportData();
   void OnSyncPhone();
+  // False when the user keeps handheld edits a download would discard.
+  bool DownloadMayDiscard();
   // Tells the user what the last synchronisation could not do as asked.
   void ShowSyncReport(const SyncReport& report);
   void OnSyncOutlook();

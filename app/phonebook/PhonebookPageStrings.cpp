@@ -115,6 +115,24 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextCannotSyncLevel,
      u"The phone answered, but its contacts cannot be synchronised: it gives them only as one whole phonebook, "
      u"without a log of its changes or access to single contacts (IrMC level %d). Nothing was changed."},
+    {kTextSyncReportOne, u"%d entry could not be placed in the phone's memory."},
+    {kTextUnlistedConflictsOne, u"%d more conflict than could be listed: the handheld's version was written for it."},
+    {kTextRefusedEntriesOne, u"The phone refused %d entry; it keeps its changes for a later run:\r\n%s"},
+    {kTextNotSentEntriesOne,
+     u"Kalumo did not send %d entry to the phone, as a command line cannot carry it; it keeps its changes for a "
+     u"later run:\r\n%s"},
+    {kTextSkippedCardsOne, u"%d card of the phone could not be read and was left out; the phone keeps it as it is."},
+    {kTextPartlyReadCardsOne, u"%d card of the phone had lines that could not be read; the entry was read without them."},
+    {kTextPhoneFullOne, u"The phone is full: %d entry stays on the handheld and is written once the phone has room:\r\n%s"},
+    {kTextShortenedNamesOne, u"%d name the phone keeps shortened to its text length:\r\n%s"},
+    {kTextSkippedFullOne, u"%d contact not added: the memory is full."},
+    {kTextLettersNotHeld,
+     u"Letters the phone's character set cannot hold were left out of %d names; the handheld keeps them whole:\r\n%s"},
+    {kTextLettersNotHeldOne,
+     u"Letters the phone's character set cannot hold were left out of %d name; the handheld keeps it whole:\r\n%s"},
+    {kTextDownloadDiscards,
+     u"The download replaces the handheld's entries with the phone's. %s made on the handheld and not yet written "
+     u"to the phone would be lost.\r\nDownload anyway?"},
     {kTextContactsGone,
      u"Entries whose Outlook contact was deleted: %d\r\n%s\r\nExport them to Outlook again?"},
 };

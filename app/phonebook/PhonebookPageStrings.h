@@ -78,6 +78,19 @@ enum PhonebookPageText {
   kTextDataFileDamaged = 65414,
   kTextLocationTooLarge = 65419,
   kTextWeakerKey = 65436,
+  kTextDownloadDiscards = 65430,
+  // The same reports for one entry.
+  kTextSyncReportOne = 65431,
+  kTextUnlistedConflictsOne = 65432,
+  kTextRefusedEntriesOne = 65433,
+  kTextNotSentEntriesOne = 65444,
+  kTextSkippedCardsOne = 65445,
+  kTextPartlyReadCardsOne = 65443,
+  kTextPhoneFullOne = 65446,
+  kTextShortenedNamesOne = 65447,
+  kTextSkippedFullOne = 65448,
+  kTextLettersNotHeld = 65440,
+  kTextLettersNotHeldOne = 65441,
 };
 
 // Adds the texts and the pictures at first use.

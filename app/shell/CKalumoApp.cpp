@@ -140,14 +140,6 @@ bool CKalumoApp::TakeDataFolder() {
   }
   auto& registry = platform::Registry::Instance();
   const std::string store = home + "/registry.db";
-  // SQLite takes an empty file for a new store: a store cut to nothing
-  // would give new settings without a word.
-  auto sizeOf = [](const std::string& path) {
-    std::error_code e;
-    auto n = std::filesystem::file_size(path, e);
-    return e ? -1 : static_cast<long long>(n);
-  };
-  const bool cutToNothing = sizeOf(store) == 0 && sizeOf(store + "-wal") <= 0;
   std::error_code ec;
   if (std::filesystem::is_symlink(store, ec)) {
     // Not set aside either: the link and the file it names stay as they are.
@@ -155,7 +147,7 @@ bool CKalumoApp::TakeDataFolder() {
     SetQuitCode(1);
     return false;
   }
-  if (!cutToNothing && registry.IsReadable()) {
+  if (!platform::Registry::IsDamaged()) {
     KeepFolderPrivate(home, folder.st_mode);
     return true;
   }

@@ -19,7 +19,10 @@ namespace {
 
 // The worker's status texts reach the dialog as this message.
 constexpr uint32_t kMsgStatusText = 0x8109;
-constexpr int kCancelWaitStepMs = 100;
+// The join looks at the worker this often and asks the cancel again every
+// kCancelRepeatSteps looks.
+constexpr int kCancelWaitStepMs = 5;
+constexpr int kCancelRepeatSteps = 20;
 constexpr int kAnimHeight = 48;
 constexpr int kAnimGapBelowStatus = 10;
 constexpr int kPictureMargin = 12;
@@ -113,8 +116,17 @@ CSyncProgressDlg::~CSyncProgressDlg() {
 void CSyncProgressDlg::JoinWorker() {
   if (!m_worker.joinable()) return;
   // Calls the worker makes on the user-interface thread meanwhile (a
-  // conflict dialog) are refused, so this wait cannot block the worker.
-  ui::WaitForWorker([this] { return job.running == 0; }, kCancelWaitStepMs);
+  // conflict dialog) are refused, so this wait cannot block the worker. A
+  // cancel is asked again at each step: a phone wait that began after it
+  // (a link brought up again) would not have seen it.
+  int looks = 0;
+  ui::WaitForWorker(
+      [this, &looks] {
+        if (job.running && job.cancelRequested && job.cancelRoutine && ++looks % kCancelRepeatSteps == 0)
+          job.cancelRoutine(*this);
+        return job.running == 0;
+      },
+      kCancelWaitStepMs);
   m_worker.join();
 }
 
@@ -167,6 +179,8 @@ bool CSyncProgressDlg::OnInitDialog() {
                 CTransferAnimWnd::kId);
   WindowTextSink sink(*this);
   theTextStore.LoadDialogTexts(kDialogId, sink);
+  if (!job.title.empty()) SetWindowText(job.title);
+  if (!job.showTransfer) m_anim.ShowWindow(ui::SW_HIDE);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/shell/ProgressStatus.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/ui/Dialog.h"
 
@@ -28,6 +29,12 @@ struct SyncProgressJob {
   std::function<void(CSyncProgressDlg&)> stopRoutine;
   // On the user-interface thread once at start and every 500 ms.
   std::function<void(CSyncProgressDlg&)> timerRoutine;
+  // For the timer routine: what a long connect says instead of its state.
+  ConnectWait connectWait;
+  // A job that is no transfer with the phone (an import): its own title
+  // in place of "Synchronizing", and no handheld-and-phone picture.
+  platform::WString title;
+  bool showTransfer = true;
 };
 
 // The handheld and the phone with a marker that moves between them.

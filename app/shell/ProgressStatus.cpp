@@ -1,6 +1,8 @@
 #include "app/shell/ProgressStatus.h"
 
+#include "app/shell/PhoneGlobals.h"
 #include "driverapi/DriverTypes.h"
+#include "driverapi/PhoneProfile.h"
 #include "platform/core/Clock.h"
 
 int32_t ProgressStateForEvent(int32_t code) {
@@ -52,4 +54,18 @@ bool ProgressStatus::TryGet(Snapshot& out, uint32_t waitMs) const {
   std::lock_guard<platform::TimedMutex> lock(m_lock, std::adopt_lock);
   out = m_s;
   return true;
+}
+
+platform::WString ConnectWait::Text(int32_t state) {
+  uint64_t now = platform::Clock::TickCount64();
+  if (state != PROGRESS_CONNECTING) {
+    m_since = 0;
+    return {};
+  }
+  if (!m_since) m_since = now;
+  if (now - m_since < kPatienceMs) return {};
+  PhoneProfile* profile = g_pProfile;
+  platform::WString port = profile ? platform::WString(ProfilePort(*profile)) : platform::WString();
+  if (port.empty()) return {};
+  return u"No answer from " + port + u" yet...";
 }

@@ -4,6 +4,7 @@
 // dialogs' timers. Every access takes the record's lock.
 #include <cstdint>
 
+#include "platform/core/Text.h"
 #include "platform/core/TimedMutex.h"
 
 struct DriverEvent;
@@ -46,4 +47,17 @@ class ProgressStatus {
  private:
   mutable platform::TimedMutex m_lock;
   Snapshot m_s;
+};
+
+// A progress dialog's connect that waits long says so: after kPatienceMs
+// in PROGRESS_CONNECTING, "No answer from PORT yet..." (the port in use)
+// takes the place of "Connecting...". One per dialog, on its timer.
+class ConnectWait {
+ public:
+  static constexpr uint64_t kPatienceMs = 3000;
+  // Empty while the state is another or the wait is short.
+  platform::WString Text(int32_t state);
+
+ private:
+  uint64_t m_since = 0;
 };

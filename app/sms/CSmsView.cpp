@@ -327,10 +327,13 @@ void CSmsView::ShowMessage(CSmsMessage* message) {
   const SmsRecord& r = message->m_record;
   // A predefined text has no party; a message moved or imported into the
   // Messages folder or a user folder shows whom it came from or went to.
+  // The phone's own stored outgoing messages carry their recipient where a
+  // received one has its sender.
   bool toSomeone = CSmsStore::DirectionOf(*message) == SmsDirection::Sent ||
+                   message->m_nFolder == SMS_FOLDER_SENT_PHONE ||
                    (message->m_nFolder == SMS_FOLDER_DELETED && r.destination[0]);
   NameNumber party;
-  party.number = NumberText(toSomeone ? r.destination : r.otherParty);
+  party.number = NumberText(toSomeone && r.destination[0] ? r.destination : r.otherParty);
   FindName(party.number.c_str(), party.name);
   WString line1 = LoadText(toSomeone ? kTextRecipients : kTextSender) + u":" + party.GetDisplayText();
   m_header.SetTexts(line1, TimeLine(message));
@@ -736,8 +739,10 @@ void CSmsView::OnManageFolders() {
 // ---- jobs ----
 
 WString CSmsView::ProgressText(const ProgressStatus::Snapshot& s) {
+  // A total the phone has not told (0) is not shown as one.
   auto counted = [&](int textId) {
-    return LoadText(textId) + u" " + Format("%d/%d...", s.current, s.total, 0);
+    return LoadText(textId) + u" " +
+           (s.total > 0 ? Format("%d/%d...", s.current, s.total, 0) : Format("%d...", s.current, 0, 0));
   };
   switch (s.state) {
     case PROGRESS_CONNECTING:
@@ -774,7 +779,8 @@ int CSmsView::SmsJobThread(CSyncProgressDlg& dialog, int job) {
 void CSmsView::SmsJobProgress(CSyncProgressDlg& dialog) {
   ProgressStatus::Snapshot s;
   m_store.GetProgress(&s);
-  WString text = ProgressText(s);
+  WString text = dialog.job.connectWait.Text(s.state);
+  if (text.empty()) text = ProgressText(s);
   if (!text.empty())
     if (ui::Window* status = dialog.GetDlgItem(CSyncProgressDlg::kStatusId)) status->SetWindowText(text);
   if (s.state == PROGRESS_READING_MESSAGES || s.state == PROGRESS_DELETING_MESSAGES)
@@ -788,6 +794,7 @@ void CSmsView::RunJob(int job) {
   if (!PromptPhoneReady(kTextIrReady)) return;
   const bool reloadAllAtStart = m_bReloadAll.load();
   int result = 0;
+  bool cancelled = false;
   platform::ClearPortOpenFailure();
   {
     CSyncProgressDlg dialog(this);
@@ -797,6 +804,7 @@ void CSmsView::RunJob(int job) {
     dialog.job.cancelRoutine = [this](CSyncProgressDlg&) { m_store.Cancel(); };
     dialog.DoModal();
     result = dialog.job.result;
+    cancelled = dialog.job.cancelRequested != 0;
   }
   // Whatever the result: what was read or sent must survive a crash.
   bool saved = m_store.Save(m_dataPath.c_str(), false);
@@ -805,7 +813,8 @@ void CSmsView::RunJob(int job) {
       // Unkept, the next run reads everything again: slower, nothing lost.
       if (auto key = MainKey(true)) (void)platform::Registry::Instance().SetDword(*key, u"ReadAll", 0);
     if (job != kJobReceive) ui::MessageBeep(kJobBeep);
-  } else {
+  } else if (!cancelled) {
+    // A run the user stopped failed by no fault of the link.
     TellLinkFailure(job == kJobReceive ? kTextNoConnection : kTextSendFailed);
   }
   if (!saved) TellSaveFailure();

@@ -166,6 +166,8 @@ class CSmsView : public CPageView, public ISmsListOwner {
   // Imports the file in codePage on a progress dialog's worker, which a
   // cancel stops between pieces (what was filed stays); the count filed.
   int RunTextImport(platform::WStringView path, int codePage, int folder, bool* cancelled);
+  // After a stopped import: how many messages stayed, and where.
+  void TellImportStopped(int kept, int folder);
   // Runs Write SMS with these recipients and text; true unless cancelled.
   bool RunSender(CNameNumberArray recipients, platform::WString text);
   void RunJob(int job);

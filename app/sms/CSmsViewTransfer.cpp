@@ -20,6 +20,7 @@
 #include "platform/text/CTextStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 
 using platform::WString;
 using platform::WStringView;
@@ -111,6 +112,7 @@ void CSmsView::OnImport() {
   bool cancelled = false;
   int filed = RunTextImport(path, codePage, folder, &cancelled);
   if (filed == 0 && !cancelled) theTextStore.MessageBox(kTextOperationFailed);
+  if (cancelled) TellImportStopped(filed, folder);
   if (filed == 0) return;
   SaveStore();
   // New folders may have come in.
@@ -126,6 +128,8 @@ int CSmsView::RunTextImport(WStringView path, int codePage, int folder, bool* ca
   bool read = false;
   {
     CSyncProgressDlg dialog(this);
+    dialog.job.title = LoadText(kTextImportTitle);
+    dialog.job.showTransfer = false;
     dialog.job.workerRoutine = [&](CSyncProgressDlg&) {
       read = m_store.ImportEncodedText(path, codePage, folder, m_folders, progress);
       return read ? 1 : 0;
@@ -143,6 +147,22 @@ int CSmsView::RunTextImport(WStringView path, int codePage, int folder, bool* ca
   *cancelled = progress.cancel;
   // What was filed stays, cancelled or not: each message whole.
   return read || progress.cancel ? progress.filed.load() : 0;
+}
+
+void CSmsView::TellImportStopped(int kept, int folder) {
+  WString text;
+  if (kept == 0) {
+    text = LoadText(kTextImportKeptNone);
+  } else if (folder == 0) {  // filed by the file's folder lines
+    text = kept == 1 ? LoadText(kTextImportKeptOneByFile)
+                     : platform::FormatText(LoadText(kTextImportKeptByFile).c_str(), kept);
+  } else {
+    WString name;
+    m_folders.GetName(folder, name);
+    text = kept == 1 ? platform::FormatText(LoadText(kTextImportKeptOneInFolder).c_str(), name.c_str())
+                     : platform::FormatText(LoadText(kTextImportKeptInFolder).c_str(), kept, name.c_str());
+  }
+  ui::AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION, kTextImportKeptInFolder);
 }
 
 bool CSmsView::HandleExternalRequest() { return WriteSmsFromExchangeFile(kExchangeFile, true); }

@@ -8,6 +8,13 @@ enum TransferText : int {
   kTextUnmappedQuestion = 65350,
   // The progress of an import: the messages filed so far follow.
   kTextImportingSms = 65355,
+  // The import's progress title, and what a stopped import kept.
+  kTextImportTitle = 65470,
+  kTextImportKeptInFolder = 65471,
+  kTextImportKeptOneInFolder = 65472,
+  kTextImportKeptByFile = 65473,
+  kTextImportKeptOneByFile = 65474,
+  kTextImportKeptNone = 65475,
 };
 
 // Adds the table once (with the message page's texts).

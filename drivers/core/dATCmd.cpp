@@ -825,20 +825,25 @@ void dATCmd::noteInitFailure(DriverResult r, uint64_t bytesBefore) {
     phoneError = phoneError_;
     endless = endlessAnswer_;
   }
-  std::string why;
-  if (r == RES_ERROR)
+  std::string why, next;
+  if (r == RES_ERROR) {
     why = "the phone answers every command with an error (" +
           (phoneError ? "+CME ERROR: " + std::to_string(phoneError) : std::string("ERROR")) + ")";
-  else if (r == RES_TIMEOUT && bytes == 0)
+    next = "Is the SIM unlocked and the phone ready? Switch it off and on, then try again.";
+  } else if (r == RES_TIMEOUT && bytes == 0) {
     why = "nothing answers on this port";
-  else if (r == RES_TIMEOUT && endless)
+    next = "Is the phone switched on and in modem mode, and is this its port?";
+  } else if (r == RES_TIMEOUT && endless) {
     why = "the phone's answer does not end";
-  else if (r == RES_TIMEOUT)
+    next = "Switch the phone off and on; is another program using the port?";
+  } else if (r == RES_TIMEOUT) {
     why = "what comes back is no answer of a phone (bytes without a result)";
-  else
+    next = "Is this the phone's port, at the phone's baud rate? Is another program using it?";
+  } else {
     return;  // a lost link or a write that failed is told by the port
+  }
   platform::NoteLinkFailure(
-      platform::Utf16ToUtf8(transport_ ? ProfilePort(*profile_) : platform::WStringView()), why);
+      platform::Utf16ToUtf8(transport_ ? ProfilePort(*profile_) : platform::WStringView()), why, next);
 }
 
 // ---------------------------------------------------------------------------

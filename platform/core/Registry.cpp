@@ -1,5 +1,6 @@
 #include "platform/core/Registry.h"
 
+#include <filesystem>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -175,6 +176,17 @@ void Registry::SetWritesSynced(bool synced) {
   std::lock_guard<std::mutex> lock(impl_->m);
   impl_->synced = synced;
   if (impl_->db) impl_->ApplySync();
+}
+
+bool Registry::IsDamaged() {
+  const std::string store = KalumoHome() + "/registry.db";
+  auto sizeOf = [](const std::string& path) {
+    std::error_code e;
+    auto n = std::filesystem::file_size(path, e);
+    return e ? -1 : static_cast<long long>(n);
+  };
+  if (sizeOf(store) == 0 && sizeOf(store + "-wal") <= 0) return true;
+  return !Instance().IsReadable();
 }
 
 bool Registry::IsReadable() {

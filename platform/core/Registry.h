@@ -29,6 +29,10 @@ class Registry {
   // Opens the database when it is not open and checks it: false when it
   // cannot be opened or its content is damaged.
   [[nodiscard]] bool IsReadable();
+  // A store the program sets aside at its start: unreadable, or a file cut
+  // to nothing (SQLite would take it for a new, empty store). Checked
+  // before the store is opened.
+  [[nodiscard]] static bool IsDamaged();
   // Whether a write is on the disk when it returns (the default). Off, a
   // write may be lost to a power cut but never damages the store (its
   // write-ahead log); the next synced write or the close puts it there.

@@ -185,14 +185,33 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
   return ports;
 }
 
-void NotePortOpenFailure(const std::string& port, int error, std::string reason) {
-  std::lock_guard lock(FailureMutex());
-  Failure() = PortOpenFailure{port, error, std::move(reason)};
+namespace {
+
+// What to try when a port would not open, by the system's reason.
+std::string NextStepForOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return "Is the phone plugged in, and is this its port? Communication Settings name the port.";
+    case EBUSY:
+    case EAGAIN: return "Is another program using the port? Close it and try again.";
+    case EACCES:
+    case EPERM: return "This user may not use the port: add the user to the port's group (often \"dialout\").";
+    default: return {};
+  }
 }
 
-void NoteLinkFailure(const std::string& port, const std::string& reason) {
+}  // namespace
+
+void NotePortOpenFailure(const std::string& port, int error, std::string reason) {
   std::lock_guard lock(FailureMutex());
-  Failure() = PortOpenFailure{port, 0, reason};
+  std::string next = reason.empty() ? NextStepForOpenError(error) : std::string();
+  Failure() = PortOpenFailure{port, error, std::move(reason), std::move(next)};
+}
+
+void NoteLinkFailure(const std::string& port, const std::string& reason, const std::string& nextStep) {
+  std::lock_guard lock(FailureMutex());
+  Failure() = PortOpenFailure{port, 0, reason, nextStep};
 }
 
 std::optional<PortOpenFailure> LastPortOpenFailure() {
@@ -220,6 +239,7 @@ std::string PortOpenFailureNote() {
     note += " The port belongs to the group " + name + ": you must be a member of it (sudo usermod -aG " + name +
             " $USER) and log in again.";
   }
+  if (!failure->nextStep.empty()) note += "\n\n" + failure->nextStep;
   return note;
 }
 

@@ -63,14 +63,18 @@ std::vector<PublishedPort> PublishSerialPorts(const std::vector<std::string>& ex
 struct PortOpenFailure {
   std::string port;
   int error = 0;
-  std::string reason;  // said instead of the system's text when not empty
+  std::string reason;    // said instead of the system's text when not empty
+  std::string nextStep;  // what the user may try, a question or a sentence
 };
+// Without a next step a port that would not open gets the one its error
+// calls for.
 void NotePortOpenFailure(const std::string& port, int error, std::string reason = {});
-void NoteLinkFailure(const std::string& port, const std::string& reason);
+void NoteLinkFailure(const std::string& port, const std::string& reason, const std::string& nextStep = {});
 std::optional<PortOpenFailure> LastPortOpenFailure();
 void ClearPortOpenFailure();
 // What a failure message adds for the user: a paragraph "PORT: the
-// system's reason." after the last failure, else nothing.
+// system's reason." and the next step after the last failure, else
+// nothing.
 std::string PortOpenFailureNote();
 
 enum class WaitResult { Input, Stopped, Timeout, Error };

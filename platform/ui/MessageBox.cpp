@@ -1,8 +1,12 @@
 #include "platform/ui/MessageBox.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Static.h"
 #include "platform/ui/detail/Core.h"
@@ -24,6 +29,8 @@ namespace {
 
 constexpr uint32_t kTextId = 0xFFFF;
 constexpr uint32_t kIconItemId = 0xFFFE;
+// The text that is taller than the screen leaves for it, scrolled in place.
+constexpr uint32_t kScrolledTextId = 0xFFFD;
 constexpr int kIconSize = 32;
 constexpr int kMargin = 8;
 
@@ -127,12 +134,55 @@ platform::WString WrapToWidth(const gdi::DC& dc, platform::WStringView text, int
   return out;
 }
 
-// The box itself: its text over a row of buttons, placed when it opens.
+// A drag on a scrolled text moves it as a finger would, on a screen whose
+// stylus has no wheel.
+class DragScroller : public QObject {
+ public:
+  DragScroller(QAbstractScrollArea* area) : QObject(area), area_(area) { area->viewport()->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    // Only the stylus's own events: others also come while the area goes.
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        startY_ = static_cast<QMouseEvent*>(e)->position().y();
+        startValue_ = area_->verticalScrollBar()->value();
+        dragging_ = true;
+        return true;
+      case QEvent::MouseMove:
+        if (!dragging_) return false;
+        {
+          // The bar counts lines; a line is the font's height.
+          double lineHeight = std::max(1, area_->fontMetrics().height());
+          double moved = static_cast<QMouseEvent*>(e)->position().y() - startY_;
+          area_->verticalScrollBar()->setValue(startValue_ - static_cast<int>(moved / lineHeight));
+        }
+        return true;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        dragging_ = false;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QAbstractScrollArea* area_;
+  double startY_ = 0;
+  int startValue_ = 0;
+  bool dragging_ = false;
+};
+
+// The box itself: its text over a row of buttons, placed when it opens. A
+// text taller than the room above the buttons scrolls inside that room, so
+// the buttons stay on the screen whatever the caller says.
 class MessageBoxDialog : public Dialog {
  public:
   MessageBoxDialog(Window* owner, platform::WString text, platform::WString caption, uint32_t type)
       : Dialog(tmpl_, owner), text_(std::move(text)), caption_(std::move(caption)), type_(type) {
     items_.push_back(DlgLabel(kTextId, u"", 4, 4, 100, 10, SS_NOPREFIX));
+    items_.push_back(Hidden(DlgEdit(kScrolledTextId, 4, 4, 100, 10, ES_MULTILINE | ES_READONLY | WS_VSCROLL)));
     if (type & MB_ICONMASK) items_.push_back(DlgIcon(kIconItemId, 0, 4, 4));
     // The labels first: the template keeps pointers to their texts.
     std::vector<ButtonSpec> buttons = ButtonsOf(type);
@@ -168,11 +218,37 @@ class MessageBoxDialog : public Dialog {
     text.right = area.Width() - kMargin;
     // One line to spare: the label breaks its lines by its own rules.
     int line = dc.GetTextMetrics().height;
-    label->MoveWindow(text.left, text.top, text.Width(), text.Height() + line);
-    text.bottom = std::max(text.bottom, iconBottom - line);
+    int buttonHeight = line + 10;
+    // The room the text has: down to a line's gap above the buttons, which
+    // keep a margin to the screen's foot.
+    int room = area.Height() - kMargin - buttonHeight - line - 10 - text.top;
     label->SetWindowText(lines);
+    if (text.Height() > room) {
+      // The edit wraps the text itself beside its scroll bar, a long word
+      // (a device path) anywhere when it must.
+      label->ShowWindow(SW_HIDE);
+      if (Window* scrolled = GetDlgItem(kScrolledTextId)) {
+        scrolled->MoveWindow(text.left, text.top, text.Width(), room);
+        platform::WString crlf;
+        for (size_t i = 0; i < text_.size(); ++i) {
+          if (text_[i] == u'\r') continue;
+          if (text_[i] == u'\n') crlf += u'\r';
+          crlf += text_[i];
+        }
+        scrolled->SetWindowText(crlf);
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(scrolled->Impl()->Widget())) {
+          edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+          new DragScroller(edit);
+        }
+        scrolled->ShowWindow(SW_SHOW);
+      }
+      text.bottom = text.top + room;
+    } else {
+      label->MoveWindow(text.left, text.top, text.Width(), text.Height() + line);
+      text.bottom = std::max(text.bottom, iconBottom - line);
+    }
     std::vector<ButtonSpec> buttons = ButtonsOf(type_);
-    int width = 64, height = line + 10, gap = 8;
+    int width = 64, height = buttonHeight, gap = 8;
     int total = static_cast<int>(buttons.size()) * width + (static_cast<int>(buttons.size()) - 1) * gap;
     int x = (area.Width() - total) / 2, y = text.bottom + line + 10;
     size_t def = ((type_ & MB_DEFMASK) >> 8);

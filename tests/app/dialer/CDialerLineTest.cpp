@@ -196,9 +196,12 @@ TEST_F(DialerLineE2E, CallStateTable) {
     const char16_t* logNumber;
     bool withDuration;
   };
+  // The dial runs beside the window: the phone has it once ATD went.
   auto dial = [](DialerLineE2E& t) {
     t.Type("301234");
     t.line->OnCommand(DC_CALL);
+    EXPECT_TRUE(t.sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD301234;", 10000));
+    EXPECT_TRUE(t.driver.RunUntil([&] { return !t.line->IsPhoneWorkBusy(); }, 30000));
   };
   auto answeredOut = [dial](DialerLineE2E& t) {
     dial(t);
@@ -239,6 +242,8 @@ TEST_F(DialerLineE2E, CallStateTable) {
     sim->ClearTranscript();
     c.event(*this);
     ASSERT_TRUE(WaitState(c.end, true));
+    // The dial's own result (what the log keeps) comes from its worker.
+    ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
     for (const auto& command : c.commands)
       EXPECT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, command, 5000)) << command;
     if (c.end == DS_TYPING) {
@@ -342,9 +347,11 @@ TEST_F(DialerLineE2E, DialTextIsPrefixedAndADialString) {
   sim->ClearTranscript();
   line->OnCommand(DC_CALL);
   EXPECT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD0301234;", 5000));
-  EXPECT_EQ(line->CallLog().GetList(CALL_DIALLED)->back().name, u"Ann");
   line->OnCommand(DC_END);
   ASSERT_TRUE(WaitState(DS_IDLE));
+  ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
+  ASSERT_FALSE(line->CallLog().GetList(CALL_DIALLED)->empty());
+  EXPECT_EQ(line->CallLog().GetList(CALL_DIALLED)->back().name, u"Ann");
 
   // A number that is no dial string never reaches the phone.
   line->DialPrefix().SetPrefix(u"");
@@ -386,6 +393,7 @@ namespace {
 TEST_F(DialerLineE2E, LinkLostMidCall) {
   Type("301234");
   line->OnCommand(DC_CALL);
+  ASSERT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD301234;", 10000));
   sim->FarEndAnswers();
   ASSERT_TRUE(WaitState(DS_TALKING_OUT));
   sim->DropLink(600000);

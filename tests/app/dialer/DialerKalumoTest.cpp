@@ -122,8 +122,11 @@ class DialerKalumo : public uitest::UiTest {
     driver.Tap(*panel, Centre(id));
     driver.Pump();
   }
+  // The window goes on handling its messages meanwhile, as the phone's
+  // worker hands its results to it.
   bool Sent(const std::string& text, uint64_t ms = 20000) {
-    return sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, text, ms);
+    return driver.RunUntil([&] { return sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, text, 10); },
+                           static_cast<uint32_t>(ms));
   }
   bool WaitState(int state) {
     return driver.RunUntil([&] { return line->GetState() == state; }, 60000);
@@ -258,6 +261,51 @@ TEST_F(DialerKalumo, ADialThePhoneRefusesSaysWhyAndLogsWhatHappened) {
     EXPECT_EQ(line->CallLog().GetList(CALL_DIALLED)->size(), c.dialled);
   }
   Picture("kalumo_dialer_number_kept_after_refusal");
+}
+
+// A phone that does not answer the dial: the window goes on answering taps
+// while the dial waits (made far longer than the test's own wait), the
+// display says "Calling" with the number, and End ends it at once; the
+// dial stopped, the phone is told to hang up and nothing else is said.
+TEST_F(DialerKalumo, ACallThePhoneDoesNotAnswerLeavesTheWindowAnsweringAndEndsAtOnce) {
+  for (int id : {DC_DIGIT_0 + 3, DC_DIGIT_0 + 0, DC_DIGIT_0 + 1}) TapKey(id);
+  sim->AddFault({phonesim::FaultKind::Silence, "D", 0, 1});
+  platform::Clock::SetTimeoutScale(20.0);
+  sim->ClearTranscript();
+  TapKey(DC_CALL);
+  EXPECT_EQ(line->GetState(), DS_CALLING);
+  EXPECT_TRUE(Sent("ATD301;"));
+  EXPECT_TRUE(line->IsPhoneWorkBusy());
+  uitest::PicturesWithPanel(driver, *frame, "kalumo_dialer_calling_unanswered");
+  EXPECT_EQ(line->GetState(), DS_CALLING);
+  TapKey(DC_END);
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  Picture("kalumo_dialer_calling_ended");
+  EXPECT_TRUE(Sent("ATH"));
+  EXPECT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 60000));
+  platform::Clock::SetTimeoutScale(1.0);
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
+// The operator is read beside the window when the page asks for it: the
+// page is drawn while a phone that answers late is still being asked, and
+// the name comes once it answered.
+TEST_F(DialerKalumo, TheOperatorOfAPhoneThatAnswersLateComesAfterThePageIsDrawn) {
+  const platform::WString known = line->GetOperatorName();
+  ASSERT_TRUE(line->IsOperatorKnown());
+  sim->AddFault({phonesim::FaultKind::Late, "+COPS", 0, 1, 3000});
+  panel->PostMessage(ui::WM_COMMAND, DC_REFRESH_OPERATOR, 0);
+  driver.Pump();
+  EXPECT_TRUE(line->IsPhoneWorkBusy());
+  uitest::PicturesWithPanel(driver, *frame, "kalumo_dialer_operator_pending");
+  auto picture = uitest::PictureOf(driver, *frame, "kalumo_dialer_operator_pending");
+  ASSERT_GT(picture.Width(), 0);
+  // The skin is drawn, not a white sheet.
+  EXPECT_GT(uitest::PixelsUnlike(picture, ui::Rect{0, 60, 240, 300}, gdi::Rgb(255, 255, 255)), 5000);
+  EXPECT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 60000));
+  EXPECT_EQ(line->GetOperatorName(), known);
 }
 
 TEST_F(DialerKalumo, AnIncomingCallRingsIsAnsweredAndTalks) {

@@ -413,6 +413,27 @@ TEST_F(KalumoStart, ASaveKilledPartWayLeavesNoCopyAfterTheNextStart) {
   Close(*kalumo);
 }
 
+// The run command's settings tool on a damaged settings store leaves the
+// store to the program, which sets it aside and tells so at its start, as
+// without the tool.
+TEST_F(KalumoStart, ThePhoneSettingsToolLeavesADamagedStoreToTheProgram) {
+  PrepareHome();
+  std::vector<uint8_t> noise(6000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  for (const char* part : {"", "-wal", "-shm"}) fs::remove(home_ / (std::string("registry.db") + part));
+  testsupport::WriteFileBytes(home_ / "registry.db", noise);
+  std::string out;
+  EXPECT_EQ(PhoneSettings(&out), 0) << out;
+  EXPECT_NE(out.find("is damaged"), std::string::npos) << out;
+  EXPECT_EQ(Bytes(home_ / "registry.db"), noise);
+  auto kalumo = Start();
+  ASSERT_TRUE(WaitBox(*kalumo, 1)) << kalumo->Output();
+  EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65402});
+  ASSERT_TRUE(kalumo->Signal(SIGTERM));
+  ASSERT_TRUE(kalumo->WaitExit()) << kalumo->Output();
+  EXPECT_EQ(Bytes(home_ / "registry.db.damaged"), noise);
+}
+
 // The desktop's request to end (SIGTERM) while a box of the start waits for
 // its answer, before the main window exists: the program ends, with the
 // damaged settings store still kept aside.

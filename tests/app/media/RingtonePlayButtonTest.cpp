@@ -11,6 +11,7 @@
 #include "app/common/CMelody.h"
 #include "app/media/CMelodyPlayButton.h"
 #include "app/media/CRingtoneView.h"
+#include "app/media/RingtoneStrings.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/core/DevicePath.h"
 #include "platform/melody/MelodyFiles.h"
@@ -72,6 +73,27 @@ TEST_F(PlayButton, PlaysTheWholeFileAndSoxHearsItsLength) {
   auto at = out.find("RMS     amplitude:");
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_GT(std::stod(out.substr(at + 18)), 0.2) << out;  // not silence
+}
+
+// Play with no sound device says so; the dialer's bell, which plays its
+// own bell then, is not interrupted by a box.
+TEST_F(PlayButton, PlayWithNoSoundDeviceSaysSo) {
+  setenv("KALUMO_AUDIO", "alsa:kalumo_no_such_device", 1);
+  CMelodyPlayButton page;  // as the ring-tone page holds it
+  ASSERT_TRUE(page.CreateButton({60, 4}, &host, 1010));
+  const WString tune = Write(u"tune.rt", "Tune:d=4,o=5,b=120:c,e,g,2c6");
+  page.SetFile(tune);
+  driver.Expect(ui::Step::ForMessage(kTextNoSoundDevice).Snapshot("ringtone_play_no_sound_device").Answer(ui::IDOK));
+  driver.Tap(page, {5, 5});
+  driver.Pump();
+  EXPECT_EQ(driver.PendingSteps(), 0u);
+  EXPECT_TRUE(page.IsIdle());
+  button.SetFile(tune);
+  Tap();
+  driver.Pump();
+  EXPECT_TRUE(button.IsIdle());
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  page.DestroyWindow();
 }
 
 TEST_F(PlayButton, TwoTapsStopAThirdWhileStoppingAndOneRightAfterAreIgnored) {

@@ -227,7 +227,9 @@ TEST_F(KalumoFirstStart, ThePhoneSettingsToolThenKalumoEndOnThePhonebookWithTheP
   ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
   auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"No connection\n\n" + stable + u": No such file or directory.");
+  EXPECT_EQ(boxes[0].text, u"No connection\n\n" + stable +
+                               u": No such file or directory.\n\nIs the phone plugged in, and is this its port? "
+                               u"Communication Settings name the port.");
 }
 
 TEST_F(KalumoFirstStart, WithoutSettingsTheFirstDataFileIsPhoneKlfOnTheCable) {

@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -50,6 +51,29 @@ namespace {
 
 constexpr const char16_t* kBase = u"\\My Documents\\Simulated";
 constexpr const char16_t* kData = u"\\My Documents\\Simulated.klf";
+
+// A port where nothing answers: a pseudo-terminal no one reads.
+struct SilentPort {
+  SilentPort() : master(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) path = ptsname(master);
+  }
+  ~SilentPort() {
+    if (master >= 0) close(master);
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  int master;
+  std::string path;  // empty when it could not be made
+};
+
+// The example phone with an empty phone memory of that many locations.
+phonesim::PhoneState WithEmptyPhoneMemory(int size) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  phonesim::Phonebook* meBook = state.FindPhonebook("ME");
+  meBook->size = size;
+  meBook->entries.clear();
+  return state;
+}
 
 // Entries of one memory as (location, name, number).
 using Entries = std::map<int, std::pair<std::string, std::string>>;
@@ -115,6 +139,26 @@ class KalumoLoad0 : public uitest::UiTest {
   void Command(uint32_t id) {
     frame->SendMessage(ui::WM_COMMAND, id, 0);
     driver.Pump();
+  }
+  // The simulated phone in this state, the data file's settings on it.
+  bool StartPhone(const phonesim::PhoneState& state) {
+    sim = std::make_unique<phonesim::PhoneSim>(state);
+    std::string error;
+    if (!sim->Start(&error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return testsupport::WriteSettingsForPhone(*sim, kBase);
+  }
+  // The sync dialog answered for the phone memory only, under the policy
+  // when one is given.
+  void ExpectPhoneMemorySync(int32_t policy = -1) {
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([policy](ui::Dialog& d) {
+      if (policy >= 0) d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(policy);
+      d.CheckDlgButton(1054, 1);  // the phone memory only
+      d.CheckDlgButton(1056, 0);
+      d.PressButton(ui::IDOK);
+    }));
   }
   // "Sync. with Phone" over both memories under the policy.
   void Sync(int32_t policy, int32_t mode = SYNC_MODE_TWO_WAY) {
@@ -182,10 +226,7 @@ TEST_F(KalumoLoad0, EntriesTravelToThePhoneAndSurviveARestart) {
   meBook->entries[1] = {1, "0171333", 129, u"Carla"};
   meBook->entries[2] = {2, "0171444", 129, u"Dora"};
   meBook->entries[3] = {3, "0171555", 129, u"Emil"};
-  sim = std::make_unique<phonesim::PhoneSim>(state);
-  std::string error;
-  ASSERT_TRUE(sim->Start(&error)) << error;
-  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  ASSERT_TRUE(StartPhone(state));
   {
     CPhonebookDoc doc;  // a new protected data file
     ASSERT_TRUE(doc.SaveFile(kData, true, u"secret"));
@@ -333,7 +374,7 @@ TEST_F(KalumoLoad0, WhatASyncCouldNotDoIsToldAndTheRestIsWritten) {
     const char16_t* noRoom;   // null: no such message
     const char16_t* refused;
   } phones[] = {
-      {"numeric +CME errors", false, u"The phone is full: 1 entries stay on the handheld and are written once the phone "
+      {"numeric +CME errors", false, u"The phone is full: 1 entry stays on the handheld and is written once the phone "
                                       u"has room:\r\nDora\r\n", u"SIM 2: Bert (operation not allowed)"},
       {"no +CMEE", true, nullptr, u"SIM 2: Bert (refused)\r\nSIM 4: Dora (refused)"},
   };
@@ -379,14 +420,8 @@ TEST_F(KalumoLoad0, WhatASyncCouldNotDoIsToldAndTheRestIsWritten) {
 // Names no command line can carry are not sent: the box says Kalumo kept
 // them back and why, and shows their control characters by name.
 TEST_F(KalumoLoad0, NamesKalumoDoesNotSendAreToldAsItsOwnWithTheirControlCharactersShown) {
-  phonesim::PhoneState state = phonesim::PhoneState::Default();
-  phonesim::Phonebook* meBook = state.FindPhonebook("ME");
-  meBook->size = 20;
-  meBook->entries.clear();
-  sim = std::make_unique<phonesim::PhoneSim>(state);
-  std::string error;
-  ASSERT_TRUE(sim->Start(&error)) << error;
-  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase));
+  phonesim::PhoneState state = WithEmptyPhoneMemory(20);
+  ASSERT_TRUE(StartPhone(state));
   page = StartWith(MEMORY_PHONE,
                    {{1, u"Tab\tName"}, {2, u"Bell\a"}, {3, u"Esc\x1b[2J"}, {4, u"CR\rLF\n"}, {5, u"Plain"}}, u"0171");
   ASSERT_TRUE(page);
@@ -395,12 +430,7 @@ TEST_F(KalumoLoad0, NamesKalumoDoesNotSendAreToldAsItsOwnWithTheirControlCharact
     if (raised) ui::InputPanel::Show();
     else ui::InputPanel::Hide();
     driver.ClearLog();
-    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
-      d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(IMPACT_HANDHELD_WINS);
-      d.CheckDlgButton(1054, 1);  // the phone memory only
-      d.CheckDlgButton(1056, 0);
-      d.PressButton(ui::IDOK);
-    }));
+    ExpectPhoneMemorySync(IMPACT_HANDHELD_WINS);
     driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
     driver.Expect(Step::ForMessageText(u"Kalumo did not send 4 entries to the phone")
                       .Snapshot(raised ? "phonebook_sync_not_sent_panel_raised" : "phonebook_sync_not_sent")
@@ -427,30 +457,31 @@ TEST_F(KalumoLoad0, NamesKalumoDoesNotSendAreToldAsItsOwnWithTheirControlCharact
 // A phone that cannot be brought up: "No connection" names the port and
 // says what the phone does.
 TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string silent = ptsname(master);
+  SilentPort port;
+  ASSERT_FALSE(port.path.empty());
+  const std::string silent = port.path;
   const struct {
     const char* name;
     std::vector<phonesim::Fault> faults;
     bool bare;  // a port where nothing is
     std::string said;
   } cases[] = {
-      {"nothing answers", {}, true, silent + ": nothing answers on this port."},
+      {"nothing answers", {}, true,
+       silent + ": nothing answers on this port.\n\nIs the phone switched on and in modem mode, and is this its port?"},
       {"every command answered with an error",
        {{phonesim::FaultKind::Error, "*", 0, -1, 0, "+CME ERROR: 10"}},
        false,
-       ": the phone answers every command with an error (+CME ERROR: 10)."},
+       ": the phone answers every command with an error (+CME ERROR: 10).\n\nIs the SIM unlocked and the phone "
+       "ready? Switch it off and on, then try again."},
       {"random bytes",
        {{phonesim::FaultKind::Error, "*", 0, -1, 0, "\x9c\x13k\xe2\x01Z\xff"}},
        false,
-       ": what comes back is no answer of a phone (bytes without a result)."},
+       ": what comes back is no answer of a phone (bytes without a result).\n\nIs this the phone's port, at the "
+       "phone's baud rate? Is another program using it?"},
       {"an answer without end",
        {{phonesim::FaultKind::Endless, "*", 0, -1, 100, "+CPBR: 1,\"0171\",129,\"A\""}},
        false,
-       ": the phone's answer does not end."},
+       ": the phone's answer does not end.\n\nSwitch the phone off and on; is another program using the port?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,11 +496,7 @@ TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
     const std::string port = c.bare ? silent : sim->LinkPath();
     const WString said = platform::Utf8ToUtf16("No connection\n\n" + (c.bare ? std::string() : port) + c.said);
     driver.ClearLog();
-    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
-      d.CheckDlgButton(1054, 1);  // the phone memory only
-      d.CheckDlgButton(1056, 0);
-      d.PressButton(ui::IDOK);
-    }));
+    ExpectPhoneMemorySync();
     driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
     driver.Expect(Step::ForMessage(kTextNoConnection).Snapshot(std::string("phonebook_no_connection_") + c.name).Answer(ui::IDOK));
     Command(V::kSyncPhone);
@@ -486,7 +513,239 @@ TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
     ui::InputPanel::Hide();
     Quit(true);
   }
-  close(master);
+}
+
+// A box's button tapped where the screen shows it; false when the button is
+// not wholly on the 240 x 320 screen or the tap did not end the box.
+bool TapBoxButton(ui::TestDriver& driver, ui::Dialog& box, uint32_t button) {
+  ui::Window* b = box.GetDlgItem(button);
+  if (!b || !b->IsWindowVisible()) return false;
+  ui::Rect r = b->GetWindowRect();
+  if (r.top < 0 || r.left < 0 || r.bottom > 320 || r.right > 240) return false;
+  driver.TapScreen(box, r.Center());
+  return box.IsEnded();
+}
+
+// Sixteen names Kalumo keeps back make a box taller than the screen: its
+// list scrolls inside it, the count of the rest is given, and its OK is
+// on the screen, where a tap closes it.
+TEST_F(KalumoLoad0, AReportLongerThanTheScreenIsClosedByATapOnItsButton) {
+  phonesim::PhoneState state = WithEmptyPhoneMemory(40);
+  ASSERT_TRUE(StartPhone(state));
+  std::vector<std::pair<int, WString>> entries;
+  for (int i = 1; i <= 16; ++i) entries.push_back({i, platform::FormatText(u"Tabbed\tName number %d", i)});
+  page = StartWith(MEMORY_PHONE, entries, u"0171");
+  ASSERT_TRUE(page);
+  for (bool raised : {true, false}) {
+    SCOPED_TRACE(raised);
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.ClearLog();
+    ExpectPhoneMemorySync(IMPACT_HANDHELD_WINS);
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    bool tapped = false;
+    driver.Expect(Step::ForMessageText(u"Kalumo did not send 16 entries to the phone")
+                      .Snapshot(raised ? "phonebook_sync_16_not_sent_panel_raised" : "phonebook_sync_16_not_sent")
+                      .Then([&](ui::Dialog& d) { tapped = TapBoxButton(driver, d, ui::IDOK); })
+                      .Answer(ui::IDOK));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    EXPECT_TRUE(tapped);
+    auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"Phone 10: Tabbed<TAB>Name number 10"), WString::npos);
+    EXPECT_EQ(boxes[0].text.find(u"Phone 11:"), WString::npos);
+    EXPECT_NE(boxes[0].text.find(u"and 6 more"), WString::npos) << platform::Utf16ToUtf8(boxes[0].text);
+  }
+  Quit(true);
+}
+
+// Connecting to a port where nothing answers: the progress says that no
+// answer came from the port yet, and Cancel ends the wait at once,
+// whatever the port's time-outs (made far longer than the test's own wait
+// here), with no failure told.
+TEST_F(KalumoLoad0, CancelWhileConnectingToASilentPortEndsAtOnceWithoutAFailureBox) {
+  SilentPort port;
+  ASSERT_FALSE(port.path.empty());
+  const std::string silent = port.path;
+  sim = std::make_unique<phonesim::PhoneSim>(phonesim::PhoneState::Default());
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase, 201, silent));
+  page = StartWith(MEMORY_PHONE, {{1, u"Anna"}}, u"0171");
+  ASSERT_TRUE(page);
+  // Each of the phone's waits would take minutes.
+  platform::Clock::SetTimeoutScale(60.0);
+  bool connecting = false, tapped = false;
+  ExpectPhoneMemorySync();
+  // The wait says so, with the port, then Cancel is tapped.
+  const WString waiting = platform::Utf8ToUtf16("No answer from " + silent + " yet...");
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).Then([&](ui::Dialog& d) {
+    ui::Window* status = d.GetDlgItem(CSyncProgressDlg::kStatusId);
+    connecting = driver.RunUntil([&] { return status->GetWindowText() == u"Connecting..."; }, 60000);
+    EXPECT_TRUE(driver.RunUntil([&] { return status->GetWindowText() == waiting; }, 60000))
+        << platform::Utf16ToUtf8(status->GetWindowText());
+    uitest::PicturesWithPanel(driver, d, "phonebook_sync_no_answer_yet");
+    tapped = TapBoxButton(driver, d, ui::IDOK);
+  }));
+  Command(V::kSyncPhone);
+  platform::Clock::SetTimeoutScale(1.0);
+  EXPECT_TRUE(connecting);
+  EXPECT_TRUE(tapped);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+  EXPECT_EQ(Local(MEMORY_PHONE).size(), 1u);
+  Quit(true);
+}
+
+// A download chosen (and so remembered) replaces the handheld's entries:
+// with edits the phone does not have yet the user is told how many and
+// asked first; No keeps them, Yes downloads, and with nothing unsent
+// nothing is asked.
+TEST_F(KalumoLoad0, ADownloadThatWouldDiscardHandheldEditsAsksFirst) {
+  phonesim::PhoneState state = WithEmptyPhoneMemory(20);
+  phonesim::Phonebook* meBook = state.FindPhonebook("ME");
+  meBook->entries[1] = {1, "0171333", 129, u"Jürgen"};
+  meBook->entries[2] = {2, "0171444", 129, u"Dora"};
+  ASSERT_TRUE(StartPhone(state));
+  page = StartWith(MEMORY_PHONE, {}, u"");
+  ASSERT_TRUE(page);
+  auto download = [&] {
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.CheckRadioButton(1033, 1036, 1035);
+      d.SendMessage(ui::WM_COMMAND, 1035, 0);
+      d.CheckDlgButton(1054, 1);
+      d.CheckDlgButton(1056, 0);
+      d.PressButton(ui::IDOK);
+    }));
+  };
+  download();
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  Command(V::kSyncPhone);
+  ASSERT_EQ(Local(MEMORY_PHONE).at(1).first, "Jürgen");
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+
+  // Two handheld edits the phone lacks: one name changed, one entry added.
+  CPhonebookEntryEx edited;
+  for (CPhonebookItem* item : page->Document().AllItems())
+    if (item->m_entry.GetMemory() == MEMORY_PHONE && item->m_entry.GetLocation() == 1) edited.CopyFrom(item->m_entry);
+  edited.SetName(u"Jürgen B");
+  ASSERT_TRUE(page->Document().ReplaceEntry(edited));
+  CPhonebookEntryEx added;
+  added.SetMemory(MEMORY_PHONE);
+  added.SetLocation(3);
+  added.SetName(u"Emil");
+  added.SetMobileNumber(u"0171555");
+  ASSERT_TRUE(page->Document().AddEntry(added));
+
+  for (bool raised : {true, false}) {
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.ClearLog();
+    download();
+    bool tapped = false;
+    driver.Expect(Step::ForMessage(kTextDownloadDiscards)
+                      .Snapshot(raised ? "phonebook_download_discards_panel_raised" : "phonebook_download_discards")
+                      .Then([&](ui::Dialog& d) { tapped = TapBoxButton(driver, d, ui::IDNO); })
+                      .Answer(ui::IDYES));
+    Command(V::kSyncPhone);
+    EXPECT_TRUE(tapped);
+    EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+    auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"2 changes made on the handheld"), WString::npos) << platform::Utf16ToUtf8(boxes[0].text);
+    EXPECT_EQ(Local(MEMORY_PHONE).at(1).first, "Jürgen B");
+    EXPECT_EQ(Local(MEMORY_PHONE).size(), 3u);
+  }
+
+  // Yes: the phone's entries replace the edits; the next download asks nothing.
+  download();
+  driver.Expect(Step::ForMessage(kTextDownloadDiscards).Answer(ui::IDYES));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  Command(V::kSyncPhone);
+  EXPECT_EQ(Local(MEMORY_PHONE), OnPhone("ME"));
+  driver.ClearLog();
+  download();
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  Command(V::kSyncPhone);
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  Quit(true);
+}
+
+// A sync that failed without changing an entry leaves nothing to save:
+// the window closes without asking and the data file is not written.
+TEST_F(KalumoLoad0, ASyncThatFailedWithoutChangesLeavesNothingToAskOrWriteAtClose) {
+  SilentPort silent;
+  ASSERT_FALSE(silent.path.empty());
+  sim = std::make_unique<phonesim::PhoneSim>(phonesim::PhoneState::Default());
+  std::string error;
+  ASSERT_TRUE(sim->Start(&error)) << error;
+  ASSERT_TRUE(testsupport::WriteSettingsForPhone(*sim, kBase, 201, silent.path));
+  page = StartWith(MEMORY_PHONE, {{1, u"Anna"}}, u"0171");
+  ASSERT_TRUE(page);
+  const std::string file = *platform::ResolveDevicePath(kData);
+  // A save writes a new file in place of the old: another inode.
+  auto inode = [&] {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode();
+  ASSERT_NE(before, 0u);
+  ExpectPhoneMemorySync();
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  driver.Expect(Step::ForMessage(kTextNoConnection).Answer(ui::IDOK));
+  Command(V::kSyncPhone);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  EXPECT_FALSE(page->IsModified());
+  // The window's close asks nothing (an unexpected question would be a
+  // failure).
+  Program().SetMainWindow(nullptr);
+  frame->PostMessage(ui::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
+  Program().ExitInstance();
+  frame = nullptr;
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).size() == 1u);
+  EXPECT_EQ(inode(), before);
+}
+
+// A phone whose only set is GSM: a letter it cannot hold is told as such,
+// apart from a name cut for the phone's text length, and a count of one
+// reads as one.
+TEST_F(KalumoLoad0, LettersThePhoneCannotHoldAreToldApartFromNamesCutForLength) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = {"GSM"};
+  phonesim::Phonebook* simBook = state.FindPhonebook("SM");
+  simBook->size = 10;
+  simBook->entries.clear();
+  ASSERT_TRUE(StartPhone(state));
+  page = StartWith(MEMORY_SIM, {{4, u"Zoë Smith"}, {5, u"Dorothea Wilhelmina"}}, u"+49302");
+  ASSERT_TRUE(page);
+  driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+    d.GetDlgItemAs<ui::ComboBox>(1003)->SetCurSel(IMPACT_HANDHELD_WINS);
+    d.CheckDlgButton(1054, 0);  // the SIM only
+    d.CheckDlgButton(1056, 1);
+    d.PressButton(ui::IDOK);
+  }));
+  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  driver.Expect(Step::ForMessage(kTextShortenedNames).Snapshot("phonebook_sync_cut_for_length").Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(kTextLettersNotHeld).Snapshot("phonebook_sync_letters_not_held").Answer(ui::IDOK));
+  Command(V::kSyncPhone);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            u"1 name the phone keeps shortened to its text length:\r\nSIM 5: Dorothea Wilhe... (14 of 19 characters)\r\n");
+  EXPECT_EQ(boxes[1].text,
+            u"Letters the phone's character set cannot hold were left out of 1 name; the handheld keeps it "
+            u"whole:\r\nSIM 4: Zoë Smith, kept as Zo Smith (without ë)\r\n");
+  // The same box with the input panel raised.
+  ui::InputPanel::Show();
+  driver.Expect(Step::ForMessage(kTextLettersNotHeld).Snapshot("phonebook_sync_letters_not_held_panel_raised").Answer(ui::IDOK));
+  ui::MessageBox(frame, boxes[1].text, boxes[1].caption, boxes[1].type, boxes[1].id);
+  ui::InputPanel::Hide();
+  Quit(true);
 }
 
 // The phone's contacts after a factory reset: the handheld asks before it

@@ -619,7 +619,7 @@ TEST_F(UnreadOnThePhone, NamesAPhoneWithoutUcs2CannotHoldAreToldAndKept) {
   StartWith(state, {{4, u"Zoë"}, {5, u"Ærø"}, {6, u"Иван"}});
   if (HasFatalFailure()) return;
   ExpectReport(u"SIM 6: Иван (a character the phone's character set cannot carry)", "phonebook_sync_name_no_set_carries");
-  ExpectReport(u"SIM 4: Zo... (2 of 3 characters)", "phonebook_sync_name_letters_dropped");
+  ExpectReport(u"SIM 4: Zoë, kept as Zo (without ë)", "phonebook_sync_name_letters_dropped");
   SyncByTaps();
   if (HasFatalFailure()) return;
   EXPECT_EQ(OnPhone("SM"), (std::map<int, WString>{{4, u"Zo"}, {5, u"Ærø"}}));

@@ -361,7 +361,7 @@ TEST_F(PhonebookView, AnImportIntoAFullMemoryTellsHowManyFoundNoRoom) {
   Start();
   page->Document().SetMemoryRanges(1, 1000, 1, 2);  // one SIM location left
   page->importFile = u"\\My Documents\\Other.klf";
-  driver.Expect(Step::ForMessageText(u"1 contact(s) not added: the memory is full.").Answer(ui::IDOK));
+  driver.Expect(Step::ForMessageText(u"1 contact not added: the memory is full.").Answer(ui::IDOK));
   Command(V::kImportData);
   EXPECT_NE(Find(S, 2), nullptr);
   EXPECT_NE(Find(P, 1), nullptr);

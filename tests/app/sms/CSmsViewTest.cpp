@@ -61,7 +61,8 @@ TEST(SmsListRules, ProgressTextsByState) {
   } cases[] = {
       {1, 0, 0, 0, u"Connecting..."},       {2, 0, 0, 0, u"Checking Phone..."},
       {2, 1, 0, 0, u"Checking SIM Card..."}, {4, 0, 0, 0, u"Disconnecting..."},
-      {101, 0, 3, 7, u"Reading SMS... 3/7..."}, {102, 0, 1, 2, u"Sending 1/2..."},
+      {101, 0, 3, 7, u"Reading SMS... 3/7..."}, {101, 0, 3, 0, u"Reading SMS... 3..."},
+      {102, 0, 1, 2, u"Sending 1/2..."},
       {103, 0, 5, 5, u"Deleting 5/5..."},    {3, 0, 1, 1, u""},
   };
   for (const Case& c : cases) {
@@ -123,6 +124,11 @@ TEST_F(SmsView, RowsShowNamesAndDatesAndTheFirstNewMessageIsSelected) {
   EXPECT_EQ(page->Header().Line2(), u" Time:10:00:00   1/5/24");
   EXPECT_EQ(page->Viewer().GetWindowText(), u"Seen before");
   uitest::PictureOf(driver, *frame, "sms_page_inbox");
+
+  // A message the phone keeps as its own sent one names its recipient.
+  Received(store, SMS_FOLDER_SENT_PHONE, u"+4930111", u"On my way", Stamp(2024, 1, 6, 11, 0));
+  Show(SMS_FOLDER_SENT_PHONE);
+  EXPECT_EQ(page->Header().Line1(), u" Recipients:Anna(+4930111)");
 }
 
 TEST_F(SmsView, NamesComeFromTheContactStore) {

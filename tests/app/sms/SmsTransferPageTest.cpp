@@ -441,14 +441,26 @@ TEST_F(SmsTransfer, ALargeImportRunsOnTheProgressDialogAndCanBeStopped) {
       else ui::InputPanel::Hide();
       uitest::PictureOf(driver, d, raised ? "sms_import_progress_panel_raised" : "sms_import_progress");
     }
+    // Titled as what it is, without the handheld-and-phone transfer picture.
+    EXPECT_EQ(d.GetWindowText(), u"Importing Messages");
+    const ui::Window* picture = d.GetDlgItem(CTransferAnimWnd::kId);
+    EXPECT_TRUE(picture && !picture->IsWindowVisible());
     d.PressButton(ui::IDOK);  // its one button stops the import
   }));
+  driver.Expect(Step::ForMessage(kTextImportKeptInFolder).Answer(ui::IDOK));
   Command(smscmd::kImport);
   EXPECT_EQ(driver.PendingSteps(), 0u);
-  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
   CSmsStore& store = page->Store();
   const size_t kept = store.Count();
   EXPECT_LE(kept, static_cast<size_t>(lines));
+  // The stop says how many messages stayed and where.
+  const auto told = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(told.size(), 1u);
+  const WString expected = kept == 0   ? WString(u"Import stopped before any message was kept.")
+                           : kept == 1 ? WString(u"Import stopped. 1 message was kept in the folder the file names.")
+                                       : u"Import stopped. " + platform::Utf8ToUtf16(std::to_string(kept)) +
+                                             u" messages were kept in the folders the file names.";
+  EXPECT_EQ(told[0].text, expected);
   // The first messages of the file, in order, each whole.
   int n = 0;
   for (const auto& m : store.Messages()) {

@@ -294,6 +294,60 @@ TEST_F(DialogTest, MessageBoxesWrapLongTextsInsideTheScreen) {
   InputPanel::Hide();
 }
 
+// A text taller than the screen scrolls inside the box, by a drag of the
+// stylus, and the buttons stay on the screen, where a tap answers the box:
+// a list of 16 refused entries whose lines wrap, and a question with two
+// buttons, with the input panel raised and lowered.
+TEST_F(DialogTest, MessageBoxesTallerThanTheScreenScrollTheirTextAndKeepTheirButtons) {
+  platform::WString list = u"Kalumo did not send 16 entries to the phone, as a command line cannot carry them; they keep "
+                           u"their changes for a later run:\r\n";
+  for (int i = 1; i <= 16; ++i)
+    list += platform::FormatText(u"SIM %d: Entry number %d (a character the phone's character set cannot carry)\r\n", i, i);
+  list += u"The last line";
+  struct Case {
+    const char* name;
+    uint32_t type;
+    int tapped;
+  } cases[] = {{"ok", MB_OK | MB_ICONEXCLAMATION, IDOK}, {"yes_no", MB_YESNO, IDNO}};
+  for (bool raised : {true, false}) {
+    if (raised) InputPanel::Show();
+    else InputPanel::Hide();
+    for (const Case& c : cases) {
+      std::string name = std::string("message_box_tall_") + c.name + (raised ? "_panel_raised" : "_panel_lowered");
+      SCOPED_TRACE(name);
+      bool endedByTap = false;
+      driver.Expect(Step::ForMessage(65051)
+                        .Snapshot(name)
+                        .Then([&](Dialog& d) {
+                          auto* text = d.GetDlgItemAs<Edit>(0xFFFD);
+                          ASSERT_NE(text, nullptr);
+                          ASSERT_TRUE(text->IsWindowVisible());
+                          Rect r = text->GetWindowRect();
+                          // Every line is there to scroll to.
+                          EXPECT_NE(text->GetWindowText().find(u"The last line"), platform::WString::npos);
+                          Window* button = d.GetDlgItem(static_cast<uint32_t>(c.tapped));
+                          ASSERT_NE(button, nullptr);
+                          Rect b = button->GetWindowRect();
+                          EXPECT_GE(b.top, r.bottom);
+                          EXPECT_LE(b.bottom, 320);
+                          EXPECT_LE(r.right, 240);
+                          EXPECT_EQ(text->GetFirstVisibleLine(), 0);
+                          driver.Drag(*text, Point{r.Width() / 2, r.Height() - 10}, Point{r.Width() / 2, 10});
+                          driver.Pump();
+                          EXPECT_GT(text->GetFirstVisibleLine(), 3);
+                          driver.TapScreen(d, b.Center());
+                          endedByTap = d.IsEnded();
+                        })
+                        .Answer(IDCANCEL));
+      EXPECT_EQ(AppMessageBox(list, c.type, 65051), c.tapped);
+      EXPECT_TRUE(endedByTap);
+      EXPECT_EQ(driver.PendingSteps(), 0u);
+      EXPECT_TRUE(driver.Failures().empty());
+    }
+  }
+  InputPanel::Hide();
+}
+
 TEST_F(DialogTest, MessageBoxesAnswerByTextIdAndBeep) {
   driver.Expect(Step::ForMessage(65097).Answer(IDYES));
   driver.Expect(Step::ForMessageText(u"quota").Answer(IDOK));
