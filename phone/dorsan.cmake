@@ -25,3 +25,4 @@ add_custom_command(
   VERBATIM)
 add_custom_target(kalumo_model_file ALL DEPENDS ${KALUMO_MODEL_FILE})
 add_dependencies(Dorsan kalumo_model_file)
+install(FILES ${KALUMO_MODEL_FILE} DESTINATION share/kalumo)

@@ -62,8 +62,8 @@ const BuiltinString kPhonebookPageStrings[] = {
                      u"your password, so other passwords open it too. Saving it will protect it better: from then "
                      u"on your whole password protects it."},
     {kTextPhonebookNotWhole,
-     u"The phone sent its phonebook cut (less than it announced, or fewer contacts than it says it holds), so it "
-     u"was not synchronised and nothing was changed. Please try again."},
+     u"The phone's phonebook could not be read whole (it sent less than it announced or holds), so it was not "
+     u"synchronised and nothing was changed. Please try again."},
     {kTextSkippedCards, u"%d cards of the phone could not be read and were left out; the phone keeps them as they are."},
     {kTextPartlyReadCards, u"%d cards of the phone had lines that could not be read; the entries were read without them."},
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},

@@ -351,10 +351,12 @@ DriverResult dATCmdT39::readRange(PhoneRequest* request) {
     else dropObexSession();
     return RES_WRITE_FAILED;
   }
+  long totalRecords = -1;
   if (reply) {
     if (const char* at = std::strstr(reinterpret_cast<const char*>(reply), "Total-Records:")) {
       long total = std::strtol(at + 14, nullptr, 10);
       if (total >= 0 && total <= 0x7FFFFFFF) {
+        totalRecords = total;
         DriverEvent e{};
         e.code = EV_PB_STATUS;
         e.total = static_cast<int32_t>(total);
@@ -370,7 +372,10 @@ DriverResult dATCmdT39::readRange(PhoneRequest* request) {
   int whole = obex_.getNarrow("telecom/pb.vcf", &reply, &length);
   setObexTarget(nullptr);
   obex_.setMode(OBEX_MODE_GET, nullptr);
-  if (!whole || cardsFailed_) {
+  // An object that ended before its Length, at a card's end, is whole only
+  // when it holds every card the information log counts.
+  const bool cutShort = whole && obex_.endedShort() && (totalRecords < 0 || cardCounter_ - 1 < totalRecords);
+  if (!whole || cardsFailed_ || cutShort) {
     // A phonebook cut short is no phonebook: nothing of it is handed over.
     FreeRecordsAfter(list, keptTail);
     if (obex_.lastResponse()) obex_.disconnect();

@@ -231,13 +231,14 @@ std::string PortOpenFailureNote() {
                      (failure->reason.empty() ? std::strerror(failure->error) : failure->reason) + ".";
   // A port the user may not open is one of a group (dialout on most
   // systems) the user is not in yet; membership counts from the next login.
+  // That next step, with the group named, stands for the general one.
   struct stat st {};
   if (failure->reason.empty() && (failure->error == EACCES || failure->error == EPERM) &&
       ::stat(failure->port.c_str(), &st) == 0) {
     const struct group* g = ::getgrgid(st.st_gid);
     const std::string name = g && g->gr_name ? g->gr_name : std::to_string(st.st_gid);
-    note += " The port belongs to the group " + name + ": you must be a member of it (sudo usermod -aG " + name +
-            " $USER) and log in again.";
+    return note + " The port belongs to the group " + name + ": you must be a member of it (sudo usermod -aG " +
+           name + " $USER) and log in again.";
   }
   if (!failure->nextStep.empty()) note += "\n\n" + failure->nextStep;
   return note;

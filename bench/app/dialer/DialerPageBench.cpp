@@ -13,7 +13,9 @@
 #include "app/dialer/CDialerPanel.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/PhoneEventCallback.h"
+#include "bench/app/dialer/DialerBenchFrame.h"
 #include "bench/support/BenchSetup.h"
+#include "bench/support/BenchSizes.h"
 #include "platform/core/DeviceFolder.h"
 #include "platform/gdi/DC.h"
 #include "platform/media/CImageFile.h"
@@ -24,38 +26,15 @@
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using dialerbench::Frame;
+using dialerbench::Ms;
+using dialerbench::Steady;
+using bench::Median;
 
 template <class Pred>
 bool PumpUntil(Pred done, double seconds = 10) {
-  auto end = Steady::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Steady::now() > end) return false;
-    ui::PumpMessages();
-    std::this_thread::yield();
-  }
-  return true;
+  return dialerbench::PumpUntil(done, seconds);
 }
-
-// The frame passes the phone's call messages to the dialer window.
-class Frame : public ui::Window {
- public:
-  Frame() {
-    for (uint32_t msg : {WM_PHONE_CALLER_ID, WM_PHONE_CALL_CONNECTED, WM_PHONE_CALL_ENDED})
-      MapMessage(msg, [this, msg](ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
-        return panel ? panel->SendMessage(msg, w, l) : 0;
-      });
-  }
-  CDialerPanel* panel = nullptr;
-};
 
 }  // namespace
 

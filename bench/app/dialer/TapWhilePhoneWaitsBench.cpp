@@ -22,7 +22,9 @@
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
+#include "bench/app/dialer/DialerBenchFrame.h"
 #include "bench/support/BenchSetup.h"
+#include "bench/support/BenchSizes.h"
 #include "driverapi/DriverTypes.h"
 #include "phone/CPhoneInterface.h"
 #include "platform/core/Clock.h"
@@ -33,37 +35,15 @@
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using dialerbench::Frame;
+using dialerbench::Ms;
+using dialerbench::Steady;
+using bench::Median;
 
 template <class Pred>
 bool PumpUntil(Pred done, double seconds = 30) {
-  auto end = Steady::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Steady::now() > end) return false;
-    ui::PumpMessages();
-    std::this_thread::yield();
-  }
-  return true;
+  return dialerbench::PumpUntil(done, seconds);
 }
-
-class Frame : public ui::Window {
- public:
-  Frame() {
-    for (uint32_t msg : {WM_PHONE_CALLER_ID, WM_PHONE_CALL_CONNECTED, WM_PHONE_CALL_ENDED})
-      MapMessage(msg, [this, msg](ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
-        return panel ? panel->SendMessage(msg, w, l) : 0;
-      });
-  }
-  CDialerPanel* panel = nullptr;
-};
 
 ui::Point Centre(const CDialerPanel& panel, int id) {
   gdi::Rect r;

@@ -55,6 +55,8 @@ TEST(InstalledKalumo, StartsFromAnyPrefixWithItsOwnLibraries) {
   display = ":" + display.substr(0, display.size() - 1);
   const fs::path home = dir / "home";
   fs::create_directories(home);
+  // A data folder others may read is told at start: the user's own is private.
+  fs::permissions(home, fs::perms::owner_all);
   std::vector<std::string> env = KalumoEnvironment(home, display, dir);
   for (const char* unset : {"KALUMO_MODULE_DIR=", "KALUMO_DATA_DIR=", "KALUMO_SOURCE_DIR=", "KALUMO_BINARY_DIR=",
                             "LD_LIBRARY_PATH=", "KALUMO_DEBUG=1"})

@@ -914,7 +914,7 @@ TEST_F(KalumoLoad0, ARangeReadWhoseLinesRepeatStopsTheSyncAndWritesNothing) {
     EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
     auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(platform::Utf8ToUtf16(sim->SlavePath() + ": the phone's answer does not end.")),
+    EXPECT_NE(boxes[0].text.find(platform::Utf8ToUtf16(sim->LinkPath() + ": the phone's answer does not end.")),
               WString::npos)
         << platform::Utf16ToUtf8(boxes[0].text);
     EXPECT_EQ(sim->GetTranscript().Bytes(phonesim::Direction::ToPhone).find("+CPBW="), std::string::npos);
@@ -976,7 +976,7 @@ TEST_F(KalumoLoad0, ASlowPhoneShowsTheReadsProgressAndATooSlowOneIsNamed) {
     if (c.tooSlow) {
       auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].text.find(platform::Utf8ToUtf16(sim->SlavePath() + ": the phone answers too slowly.")),
+      EXPECT_NE(boxes[0].text.find(platform::Utf8ToUtf16(sim->LinkPath() + ": the phone answers too slowly.")),
                 WString::npos)
           << platform::Utf16ToUtf8(boxes[0].text);
       EXPECT_TRUE(Local(MEMORY_PHONE).empty());

@@ -459,11 +459,13 @@ TEST_F(ScreenTap, DialerFromAMessageCallsThroughTheDialerPage) {
   ASSERT_NE(dialer, nullptr);
   CDialerLine& line = dialer->m_line;
   ASSERT_TRUE(driver.RunUntil([&] { return line.GetState() == DS_CALLING; }, 60000));
-  EXPECT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD+4930123456;", 20000));
+  // The dial runs beside the window, which goes on answering meanwhile.
+  EXPECT_TRUE(driver.RunUntil(
+      [&] { return sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD+4930123456;", 0); }, 60000));
+  const auto* dialled = line.CallLog().GetList(CALL_DIALLED);
+  ASSERT_TRUE(driver.RunUntil([&] { return dialled->size() == 1u; }, 60000));
   driver.Pump();
   Snapshot(*frame, "screen_dialer_from_message");
-  const auto* dialled = line.CallLog().GetList(CALL_DIALLED);
-  ASSERT_EQ(dialled->size(), 1u);
   EXPECT_EQ(dialled->front().number, u"+4930123456");
   gdi::Rect end;
   ASSERT_TRUE(dialer->m_panel.m_skin.GetButtonRect(DC_END, &end));

@@ -243,9 +243,10 @@ TEST_F(SmsJobs, CancelStopsTheSendingAndKeepsTheRest) {
     EXPECT_TRUE(driver.RunUntil([&] { return Count("AT+CMGS=") >= 2; }, 30000));
     d.PressButton(ui::IDCANCEL);
   }));
-  driver.Expect(Step::ForMessage(kTextSendFailed).Answer(ui::IDOK));
   Command(smscmd::kSend);
   EXPECT_EQ(driver.PendingSteps(), 0u);
+  // The user stopped it: no failure is told.
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
   EXPECT_EQ(Texts(page->Store(), 500), std::vector<WString>{u"erste"});
   EXPECT_EQ(Texts(page->Store(), 300).size(), 2u);
   CSmsStore saved;

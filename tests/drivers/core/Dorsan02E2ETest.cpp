@@ -1001,7 +1001,7 @@ TEST_F(Dorsan02, RangeReadsThatRepeatThemselvesFail) {
     FreePhonebookList(list);
     auto note = platform::LastPortOpenFailure();
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->port, sim->SlavePath());
+    EXPECT_EQ(note->port, sim->LinkPath());
     EXPECT_EQ(note->reason, "the phone's answer does not end");
     // Read location by location, the phone answers as it should.
     sim->Access([](phonesim::CommandInterpreter& phone) { phone.State().quirks.cpbrRangeRepeats = false; });

@@ -498,7 +498,7 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
     if (*c.told) {
       // The port and the reason, for the "No connection" the user is shown.
       const std::string note = platform::PortOpenFailureNote();
-      EXPECT_NE(note.find(sim->SlavePath() + ": " + c.told), std::string::npos) << note;
+      EXPECT_NE(note.find(sim->LinkPath() + ": " + c.told), std::string::npos) << note;
     }
     sim->ClearFaults();
     ASSERT_EQ(ReadRange(MEM_ME, me), RES_OK);

@@ -67,7 +67,7 @@ TEST(SerialPort, BusyAndMissingDevicesFailClearly) {
 }
 
 // A port the user may not open: the words name the port's group and the
-// next step; other reasons are the system's alone.
+// next step; other reasons give the system's words and their own next step.
 TEST(SerialPort, APortThatMayNotBeOpenedNamesItsGroup) {
   Pty pty;
   struct stat st {};
@@ -78,7 +78,8 @@ TEST(SerialPort, APortThatMayNotBeOpenedNamesItsGroup) {
   EXPECT_EQ(PortOpenFailureNote(), "\n\n" + pty.path + ": Permission denied. The port belongs to the group " + group +
                                        ": you must be a member of it (sudo usermod -aG " + group + " $USER) and log in again.");
   NotePortOpenFailure(pty.path, EBUSY);
-  EXPECT_EQ(PortOpenFailureNote(), "\n\n" + pty.path + ": " + std::strerror(EBUSY) + ".");
+  EXPECT_EQ(PortOpenFailureNote(), "\n\n" + pty.path + ": " + std::strerror(EBUSY) +
+                                       ".\n\nIs another program using the port? Close it and try again.");
   ClearPortOpenFailure();
 }
 
