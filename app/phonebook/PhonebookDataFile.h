@@ -23,8 +23,8 @@ constexpr uint8_t kPasswordCheckBlock[8] = {'K', 'l', 'f', 'P', 'w', 'd', 0x5A, 
 // it: this tag (one that older readers leave alone, after the record's
 // fields), the count byte 2 and the CRC-32 as the two units of a text. The
 // cipher has no check of its own, so a damaged container would otherwise
-// decrypt to other bytes and open. A stream of entries without it was cut:
-// it is damaged.
+// decrypt to other bytes and open. A book without entries carries the check
+// alone after the head. A protected stream without it was cut: it is damaged.
 constexpr uint8_t kStreamCheckTag = 3;
 constexpr size_t kStreamCheckBytes = 6;
 
