@@ -403,6 +403,9 @@ const Case kCases[] = {
                            .Answer(ui::IDOK));
        t.ExportAll();
        EXPECT_TRUE(t.StoreNow().empty());
+       t.store.Close();
+       t.Release();
+       umount2(home.c_str(), MNT_DETACH);
      }},
 };
 

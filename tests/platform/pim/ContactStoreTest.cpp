@@ -359,6 +359,12 @@ class ContactStoreOnItsOwnDisk : public ::testing::Test {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") != 0)
       GTEST_SKIP() << "no private mount here (needs CAP_SYS_ADMIN)";
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (!mounted_) return;
+    umount2(readOnly_.c_str(), MNT_DETACH);
+    umount2(dir_.c_str(), MNT_DETACH);
   }
   Oid AddBig(ContactStore& s, int i) {
     ContactItem c;
@@ -367,6 +373,7 @@ class ContactStoreOnItsOwnDisk : public ::testing::Test {
     return s.CreateContact(c);
   }
   std::filesystem::path dir_, readOnly_;
+  bool mounted_ = false;
 };
 
 TEST_F(ContactStoreOnItsOwnDisk, AFullDiskIsNamedAndWhatWasWrittenStays) {
