@@ -635,10 +635,12 @@ constexpr int kExchangePasses = 8;
 // Nothing of n items was done: the store was held, failed or not there.
 int Refused(COutlookSession* session, CPhonebookDoc::OutlookReport& report, size_t n) {
   const pim::StoreResult result = session ? session->LastStoreResult() : CPoomApp::LastLogonResult();
-  if (result == pim::StoreResult::Busy)
+  if (result == pim::StoreResult::Busy) {
     report.busy = true;
-  else
+  } else {
     report.failed = true;
+    if (session) report.reason = session->Store()->LastError();
+  }
   report.notDone = static_cast<int>(n);
   return 0;
 }

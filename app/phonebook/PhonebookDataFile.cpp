@@ -82,7 +82,8 @@ DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedS
   return DataFileError::None;
 }
 
-DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out) {
+DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out,
+                            bool emptyCarriesCheck) {
   out.items.clear();
   if (DataFileError e = ProbeDataFile(bytes, length, protectedStream, out.probe); e != DataFileError::None)
     return e;
@@ -94,6 +95,15 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
     if (AllZero(bytes + at, length - at)) break;
     // Nothing follows the checked record.
     if (checked || length - at < 2) return DataFileError::Damaged;
+    // A protected book without entries carries its check alone after the
+    // head (no record of that length could fit in what is left).
+    if (protectedStream && out.probe.version >= 6 && out.items.empty() && length - at >= kStreamCheckBytes &&
+        bytes[at] == kStreamCheckTag && bytes[at + 1] == 2 &&
+        AllZero(bytes + at + kStreamCheckBytes, length - at - kStreamCheckBytes)) {
+      if (platform::Crc32(bytes, at) != platform::GetLE32(bytes + at + 2)) return DataFileError::Damaged;
+      checked = true;
+      break;
+    }
     size_t recordLength = platform::GetLE16(bytes + at);
     at += 2;
     if (recordLength > length - at) return DataFileError::Damaged;
@@ -117,9 +127,12 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
   // Fields no reader here knows are a later program's only in a checked
   // stream; elsewhere they are what a damaged block decrypted to.
   if (unknownFields && !checked) return DataFileError::Damaged;
-  // A protected stream of entries ends with its check: without it the file
-  // was cut (at a record's end, so that every record still fits).
-  if (protectedStream && out.probe.version >= 6 && !out.items.empty() && !checked) return DataFileError::Damaged;
+  // A protected stream ends with its check, with no entries too: without it
+  // the file was cut (at a record's end, or to its head).
+  // A book protected with the older key was written before empty books
+  // carried a check: an empty one of those opens as it did.
+  if (protectedStream && out.probe.version >= 6 && !checked && (emptyCarriesCheck || !out.items.empty()))
+    return DataFileError::Damaged;
   // An entry's id holds its location in 16 bits beside the memory's bit:
   // entries further on would be taken for others and lost at the next save,
   // so the file is refused whole (once it is known not to be damaged).
@@ -135,7 +148,7 @@ DataFileError ReadDataFile(platform::WStringView path, bool usePassword, const E
   bool legacyKey = false;
   if (DataFileError e = LoadStream(path, usePassword, keys, true, plain, &legacyKey); e != DataFileError::None)
     return e;
-  DataFileError e = ParseDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out);
+  DataFileError e = ParseDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out, !legacyKey);
   if (e != DataFileError::None) out.items.clear();
   out.probe.legacyKey = usePassword && legacyKey;
   return e;
@@ -170,9 +183,10 @@ std::vector<uint8_t> BuildDataFile(const std::vector<CPhonebookItem*>& items, bo
     platform::PutLE16(out.data() + lengthAt, static_cast<uint16_t>(n));
     lastLengthAt = lengthAt;
   }
-  if (protectedStream && !items.empty()) {
-    platform::PutLE16(out.data() + lastLengthAt,
-                      static_cast<uint16_t>(platform::GetLE16(out.data() + lastLengthAt) + kStreamCheckBytes));
+  if (protectedStream) {
+    if (!items.empty())
+      platform::PutLE16(out.data() + lastLengthAt,
+                        static_cast<uint16_t>(platform::GetLE16(out.data() + lastLengthAt) + kStreamCheckBytes));
     uint8_t check[kStreamCheckBytes] = {kStreamCheckTag, 2};
     platform::PutLE32(check + 2, platform::Crc32(out.data(), out.size()));
     out.insert(out.end(), check, check + kStreamCheckBytes);

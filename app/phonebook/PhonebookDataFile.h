@@ -23,8 +23,8 @@ constexpr uint8_t kPasswordCheckBlock[8] = {'K', 'l', 'f', 'P', 'w', 'd', 0x5A, 
 // it: this tag (one that older readers leave alone, after the record's
 // fields), the count byte 2 and the CRC-32 as the two units of a text. The
 // cipher has no check of its own, so a damaged container would otherwise
-// decrypt to other bytes and open. A stream of entries without it was cut:
-// it is damaged.
+// decrypt to other bytes and open. A book without entries carries the check
+// alone after the head. A protected stream without it was cut: it is damaged.
 constexpr uint8_t kStreamCheckTag = 3;
 constexpr size_t kStreamCheckBytes = 6;
 
@@ -58,7 +58,10 @@ struct DataFileContents {
 // The plain stream: head and records, every record checked against the
 // stream's length, and a protected stream against its check when it has one.
 // Trailing zero bytes (the container's last block) end it.
-DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out);
+// emptyCarriesCheck: a protected stream without entries carries its check
+// too (streams written since the check was given to empty books as well).
+DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out,
+                            bool emptyCarriesCheck = true);
 // Only the head (for probing).
 DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileProbe& out);
 

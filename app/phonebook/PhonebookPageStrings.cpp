@@ -68,6 +68,7 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextPartlyReadCards, u"%d cards of the phone had lines that could not be read; the entries were read without them."},
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},
     {kTextStoreFailed, u"Outlook's contacts could not be reached. Entries not transferred: %d."},
+    {kTextStoreWriteFailed, u"Outlook's contacts could not be changed: %s. Entries not transferred: %d."},
     {kTextUnreadableLocations,
      u"Locations the phone answered for with data that could not be read: %d. They are left as they are on both "
      u"sides, and no entry is placed there:\r\n%s"},

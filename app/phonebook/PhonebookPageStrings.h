@@ -54,6 +54,7 @@ enum PhonebookPageText {
   kTextStoreBusy = 65340,
   kTextStoreFailed = 65341,
   kTextContactsGone = 65342,
+  kTextStoreWriteFailed = 65344,
   kTextUnreadableLocations = 65360,
   kTextUnreadNames = 65361,
   kTextShortenedNames = 65362,

@@ -1,11 +1,14 @@
 #include "platform/pim/ContactStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -103,9 +106,10 @@ class Transaction {
   bool IsOpen() const { return open_; }
   bool Commit() {
     if (!open_) return false;
-    open_ = false;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return open_ = false, true;
+    // Rolled back when the guard goes, so that the caller still reads why
+    // the commit failed (a full disk rolls back at once).
+    open_ = sqlite3_get_autocommit(db_) == 0;
     return false;
   }
 
@@ -199,11 +203,39 @@ int ContactStore::OnBusy(void* self, int /*count*/) {
   return 1;
 }
 
+// Why the last call on db failed, in plain words where the cause is the
+// disk or the folder: SQLite's own text for those names no cause the user
+// can act on ("unable to open database file").
+std::string ContactStore::FailureReason() const {
+  if (!db_) return openError_.empty() ? std::string("the store is not open") : openError_;
+  const int code = sqlite3_errcode(db_) & 0xFF;
+  const int e = sqlite3_system_errno(db_);
+  const bool systemCause = code == SQLITE_CANTOPEN || code == SQLITE_IOERR || code == SQLITE_FULL ||
+                           code == SQLITE_READONLY;
+  if (code == SQLITE_FULL || (systemCause && (e == ENOSPC || e == EDQUOT))) return "no space left on the device";
+  if (systemCause) {
+    // The journal beside the store is made in its folder.
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    if (code == SQLITE_READONLY || e == EROFS || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+      return "the folder is read-only";
+  }
+  std::string why = sqlite3_errmsg(db_);
+  if (systemCause && e != 0) why += std::string(" (") + std::strerror(e) + ")";
+  return why;
+}
+
 StoreResult ContactStore::Fail() {
   int code = db_ ? (sqlite3_errcode(db_) & 0xFF) : SQLITE_ERROR;
   StoreResult r = code == SQLITE_BUSY || code == SQLITE_LOCKED ? StoreResult::Busy : StoreResult::Failed;
+  // Taken now: a rollback or close that follows resets SQLite's text.
+  lastError_ = r == StoreResult::Failed ? FailureReason() : std::string();
   result_ = r;
   return r;
+}
+
+std::string ContactStore::LastError() {
+  std::lock_guard<std::mutex> lock(m_);
+  return lastError_;
 }
 
 ContactStore::~ContactStore() { Close(); }
@@ -259,8 +291,8 @@ bool ContactStore::Open(const std::string& path) {
   openError_.clear();
   result_ = StoreResult::Ok;
   auto noteError = [&] {
-    openError_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    if (int e = db_ ? sqlite3_system_errno(db_) : 0; e != 0) openError_ += std::string(" (") + std::strerror(e) + ")";
+    openError_ = db_ ? FailureReason() : "out of memory";
+    lastError_ = openError_;
   };
   if (std::string why; !platform::PrepareStoreFile(path, &why)) {
     openError_ = why;

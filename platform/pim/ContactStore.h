@@ -152,8 +152,11 @@ class ContactStore {
                      std::vector<Oid>* created, std::vector<Oid>* gone,
                      const std::vector<ContactItem>* read = nullptr, std::vector<Oid>* moved = nullptr);
 
-  // How the last call went (on any thread).
+  // How the last call went (on any thread), and why the last one that
+  // Failed did: "no space left on the device", "the folder is read-only" or
+  // the database's and the system's words.
   StoreResult LastResult() const { return result_.load(); }
+  std::string LastError();
 
   // Property records.
   std::vector<Oid> RecordOids();  // database order
@@ -182,6 +185,7 @@ class ContactStore {
   // Called with m_ held at the start of each call.
   void StartWait();
   StoreResult Fail();
+  std::string FailureReason() const;
   static int OnBusy(void* self, int count);
   bool Exec(const char* sql);
 
@@ -189,6 +193,7 @@ class ContactStore {
   sqlite3* db_ = nullptr;
   std::string path_;
   std::string openError_;
+  std::string lastError_;
   int operations_ = 0;
   std::chrono::steady_clock::duration waitLeft_{};
   std::atomic<StoreResult> result_{StoreResult::Ok};

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/phonebook/PhonebookDataFile.h"
+#include "platform/core/ByteOrder.h"
 #include "tests/app/main/KalumoChild.h"
 #include "tests/support/TestSupport.h"
 
@@ -396,6 +397,50 @@ TEST_F(KalumoStart, AWrongPasswordIsSaidAndMayBeTriedAgain) {
   EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65406}) << kalumo->Output();
   Close(*kalumo);
   EXPECT_EQ(Bytes(DataFile()), data);
+}
+
+// A protected data file cut at a record's end, or to its head alone, opened
+// with the right password: named as damaged, nothing of it opens, and the
+// exit leaves it as it was.
+TEST_F(KalumoStart, AProtectedDataFileCutAtARecordIsDamagedAndKept) {
+  PrepareHome();
+  std::vector<uint8_t> whole;
+  {
+    const std::string own = getenv("KALUMO_HOME");
+    setenv("KALUMO_HOME", home_.c_str(), 1);
+    CPhonebookItem a, b;
+    a.m_entry.SetName(u"Ann");
+    b.m_entry.SetName(u"Bob");
+    ASSERT_EQ(WriteDataFile(u"\\My Documents\\Phone.klf", {&a, &b}, true, u"secret"), DataFileError::None);
+    setenv("KALUMO_HOME", own.c_str(), 1);
+    whole = Bytes(DataFile());
+  }
+  std::vector<uint8_t> plain;
+  ASSERT_TRUE(EncFileDecryptBytes(whole.data(), whole.size(), u"secret", false, plain));
+  const size_t head = 8 + 12;  // the password check, the marker and the version
+  const size_t first = head + 2 + platform::GetLE16(plain.data() + head);
+  for (size_t kept : {first, head}) {
+    SCOPED_TRACE(kept);
+    std::vector<uint8_t> cut;
+    ASSERT_TRUE(EncFileEncryptBytes(plain.data(), kept, u"secret", true, cut));
+    testsupport::WriteFileBytes(DataFile(), cut);
+    auto kalumo = Start();
+    Keys(*kalumo, "text:secret Return");  // the password dialog
+    ASSERT_TRUE(WaitBox(*kalumo, 1)) << kalumo->Output();
+    EXPECT_EQ(BoxIds(*kalumo), std::vector<int>{65414});
+    EXPECT_NE(Boxes(*kalumo)[0].text.find("is damaged"), std::string::npos);
+    Keys(*kalumo, "Return");
+    // "Unable to open data file", then the Open dialog, cancelled.
+    ASSERT_TRUE(WaitBox(*kalumo, 2)) << kalumo->Output();
+    EXPECT_EQ(Boxes(*kalumo)[1].id, 65076);
+    Keys(*kalumo, "Return");
+    Keys(*kalumo, "Escape");
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return kalumo->Output().find("Kalumo: started") != std::string::npos || kalumo->Exited(); }, kBound));
+    EXPECT_NE(kalumo->Output().find("Kalumo: started, no data file open"), std::string::npos) << kalumo->Output();
+    Close(*kalumo);
+    EXPECT_EQ(Bytes(DataFile()), cut);
+  }
 }
 
 // A save killed part-way leaves its temporary copy beside the file it was

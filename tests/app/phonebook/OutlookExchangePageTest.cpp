@@ -1,7 +1,11 @@
 // The phonebook page's exchange with the contact store, end to end: the
 // commands through the frame, the store as another process sees it.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <map>
@@ -366,6 +370,42 @@ const Case kCases[] = {
        EXPECT_EQ(t.StoreNow()[ada][prop::MobileTelephoneNumber], u"+44 7700 900999");
        t.ExportAll();
        EXPECT_EQ(t.StoreNow().size(), 2u);
+     }},
+    {"AnExportOnAFullDiskSaysSoAndWritesNothing",
+     [](OutlookExchangePage& t) {
+       // The home moved onto a small file system of this process's own,
+       // which a filler then fills.
+       const std::filesystem::path home = platform::KalumoHome();
+       if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+         GTEST_SKIP() << "no private mount here (needs CAP_SYS_ADMIN)";
+       t.store.Close();
+       t.Release();
+       const std::filesystem::path kept = home.string() + "-kept";
+       std::filesystem::copy(home, kept, std::filesystem::copy_options::recursive);
+       ASSERT_EQ(mount("tmpfs", home.c_str(), "tmpfs", 0, "size=2m"), 0);
+       std::filesystem::copy(kept, home, std::filesystem::copy_options::recursive);
+       std::filesystem::remove_all(kept);
+       ASSERT_TRUE(t.store.Open());
+       t.WriteFile({{MEMORY_SIM, 1, u"Alan Turing", u"+44 161 0000"}, {MEMORY_SIM, 2, u"Ada Lovelace", u"+44 7700"}});
+       t.Start();
+       {
+         std::FILE* filler = std::fopen((home / "filler").c_str(), "wb");
+         ASSERT_NE(filler, nullptr);
+         const std::vector<char> block(4096, 'f');
+         while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+         }
+         std::fclose(filler);
+       }
+       t.driver.Expect(ui::Step::ForMessageText(
+                           u"Outlook's contacts could not be changed: no space left on the device. Entries not "
+                           u"transferred: 2.")
+                           .Snapshot("outlook-store-full")
+                           .Answer(ui::IDOK));
+       t.ExportAll();
+       EXPECT_TRUE(t.StoreNow().empty());
+       t.store.Close();
+       t.Release();
+       umount2(home.c_str(), MNT_DETACH);
      }},
 };
 

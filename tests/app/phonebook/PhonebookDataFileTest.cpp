@@ -451,9 +451,9 @@ TEST(PhonebookDataFile, AChangedByteOrAMissingCheckOfAProtectedFileIsDamage) {
   ASSERT_EQ(older.items.size(), items.size());
   EXPECT_EQ(Describe(*older.items.back()), Describe(*items.back()));
 
-  // The file cut after each of its records, and one written without the
-  // check: nothing of it opens.
-  for (size_t kept = 1; kept <= items.size(); ++kept) {
+  // The file cut after each of its records or to its head, and one written
+  // without the check: nothing of it opens.
+  for (size_t kept = 0; kept <= items.size(); ++kept) {
     SCOPED_TRACE(kept);
     std::vector<CPhonebookItem*> first = Pointers(items);
     first.resize(kept);

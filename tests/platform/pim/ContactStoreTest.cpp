@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <map>
@@ -345,3 +347,67 @@ TEST(ContactStoreOpen, OpensAndReadsWhileAnotherProgramWrites) {
 }
 
 }  // namespace
+
+// A store on a small file system of the test's own (in a mount namespace of
+// this process): when the disk is full or the folder read-only, the failed
+// call says so in plain words, not in the database's.
+class ContactStoreOnItsOwnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::MakeTempDir("pimdisk");
+    readOnly_ = testsupport::MakeTempDir("pimdiskro");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") != 0)
+      GTEST_SKIP() << "no private mount here (needs CAP_SYS_ADMIN)";
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (!mounted_) return;
+    umount2(readOnly_.c_str(), MNT_DETACH);
+    umount2(dir_.c_str(), MNT_DETACH);
+  }
+  Oid AddBig(ContactStore& s, int i) {
+    ContactItem c;
+    c.Set(u"LastName", WString(u"n") + platform::Utf8ToUtf16(std::to_string(i)));
+    c.Set(u"Body", WString(4000, static_cast<char16_t>(u'a' + i % 26)));
+    return s.CreateContact(c);
+  }
+  std::filesystem::path dir_, readOnly_;
+  bool mounted_ = false;
+};
+
+TEST_F(ContactStoreOnItsOwnDisk, AFullDiskIsNamedAndWhatWasWrittenStays) {
+  ContactStore s;
+  ASSERT_TRUE(s.Open((dir_ / "contacts.db").string()));
+  int added = 0;
+  while (added < 1000 && AddBig(s, added) > 0) ++added;
+  ASSERT_LT(added, 1000);
+  EXPECT_EQ(s.LastResult(), StoreResult::Failed);
+  EXPECT_EQ(s.LastError(), "no space left on the device");
+  // A batch fails whole, with the same reason.
+  ContactItem c;
+  c.Set(u"Body", WString(20000, u'z'));
+  EXPECT_FALSE(s.WriteContacts({c, c, c}, {}, nullptr, nullptr));
+  EXPECT_EQ(s.LastError(), "no space left on the device");
+  EXPECT_EQ(s.Items().size(), static_cast<size_t>(added));
+}
+
+TEST_F(ContactStoreOnItsOwnDisk, AReadOnlyFolderIsNamed) {
+  {
+    ContactStore s;
+    ASSERT_TRUE(s.Open((dir_ / "contacts.db").string()));
+    ASSERT_GT(AddBig(s, 0), 0);
+  }
+  ASSERT_EQ(mount(dir_.c_str(), readOnly_.c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(mount(nullptr, readOnly_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  // The store keeps its write-ahead log beside it, so neither the store
+  // there nor one that must be made opens; both say why.
+  ContactStore s;
+  EXPECT_FALSE(s.Open((readOnly_ / "contacts.db").string()));
+  EXPECT_EQ(s.OpenError(), "the folder is read-only");
+  EXPECT_EQ(s.CreateContact(ContactItem()), 0);
+  EXPECT_EQ(s.LastResult(), StoreResult::Failed);
+  ContactStore fresh;
+  EXPECT_FALSE(fresh.Open((readOnly_ / "new.db").string()));
+  EXPECT_EQ(fresh.OpenError(), "the folder is read-only");
+}
