@@ -959,28 +959,17 @@ void dATCmd::onPduLine(const char* line, size_t length) {
     return;
   }
   pduPending_ = false;
-  // Some phones close the hex with a quote or a blank.
-  while (length > 0 && (line[length - 1] == '"' || line[length - 1] == ' ')) --length;
+  const std::string_view data(line, length);
   bool decoded = false;
-  uint8_t bytes[kMaxPduBytes * 2];
-  if (textModeForced()) {
-    size_t n = HexToBytes(line, length, bytes, sizeof bytes);
-    decoded = n * 2 == length;
-    if (decoded) {
-      SmsStateToFlags(messageState_, *rec);
-      StoreUcs2Body(bytes, n, *rec);
-      rec->textLength = static_cast<int32_t>(n > kSmsTextMax ? kSmsTextMax : n) & ~1;
-    }
-  } else {
-    // The TPDU follows the service-centre address, whose length octet
-    // comes first; the length in the header is only a cross-check.
-    size_t n = length % 2 == 0 && length <= sizeof bytes * 2 ? HexToBytes(line, length, bytes, sizeof bytes) : 0;
-    size_t tpdu = n > 0 ? 1u + bytes[0] : 0;
-    if (n * 2 == length && tpdu < n) {
-      if (expectedPduLength_ && expectedPduLength_ != (n - tpdu) * 2)
-        dTrace(0, u"PDU length differs from the header's; the PDU is taken\n");
-      SmsStateToFlags(messageState_, *rec);
-      decoded = DecodePduWithServiceCentre(bytes, n, *rec);
+  if (auto pdu = ParsePduLine(data, textModeForced(), expectedPduLength_ / 2)) {
+    SmsStateToFlags(messageState_, *rec);
+    if (textModeForced()) {
+      StoreUcs2Body(pdu->bytes.data(), pdu->length, *rec);
+      rec->textLength = static_cast<int32_t>(pdu->length > kSmsTextMax ? kSmsTextMax : pdu->length) & ~1;
+      decoded = true;
+    } else {
+      if (!pdu->lengthAgrees) dTrace(0, u"PDU length differs from the header's; the PDU is taken\n");
+      decoded = DecodePduWithServiceCentre(pdu->bytes.data(), pdu->length, *rec);
     }
   }
   if (!decoded) {
@@ -989,7 +978,8 @@ void dATCmd::onPduLine(const char* line, size_t length) {
     if (commandIndex_ == AT_CMGL) {
       // Listed as the phone holds it, so the user sees that it is there.
       SmsStateToFlags(messageState_, *rec);
-      StoreUndecodable(line, length, *rec);
+      const std::string_view hex = PduLineHex(data);
+      StoreUndecodable(hex.data(), hex.size(), *rec);
       event_.code = EV_SMS_LIST;
       event_.flags = EVF_COUNTER;
       ++event_.counter;
