@@ -524,7 +524,8 @@ DriverResult dATCmd::sendCommand(int tableIndex, bool noWait, const char* argume
     commandIndex_ = tableIndex;
   }
   if (tableIndex == AT_CPBS && profile_ && profile_->FirstCpbsDelay) {
-    // Some phones refuse +CPBS for a few seconds after they woke up.
+    // Some phones refuse +CPBS for a few seconds after they woke up: the
+    // model list gives the Nokia 6210, 6310i, 7110, 8310 and 6610 two.
     uint64_t elapsed = platform::Clock::TickCount64() - firstAtTick_;
     uint64_t delay = static_cast<uint64_t>(profile_->FirstCpbsDelay) * 1000;
     if (elapsed < delay) platform::Clock::Sleep(delay - elapsed);

@@ -446,6 +446,8 @@ uint32_t dATCmd::writableCharsets() const {
 
 CpbrCoding dATCmd::cpbrCoding() const {
   CpbrCoding coding;
+  // Names as hex of GSM codes: the Siemens S35i, S45 and ME45 (the model
+  // list's PhonebookBinary).
   coding.hexGsmNames = profile_->PhonebookBinary != 0;
   // A phone not told any set answers in its GSM.
   if (phoneCharset_.size() > 3)
@@ -641,8 +643,9 @@ DriverResult dATCmd::listSms(SmsList* list) {
   Target store;
   store.storeCount = true;
   if (profile_->CombinedSMSStorage) {
-    // The better of the two passes: a store the phone lacks does not fail
-    // the other's messages.
+    // Messages in two stores, "ME" and "SM": the Siemens S45 of the model
+    // list. The better of the two passes: a store the phone lacks does not
+    // fail the other's messages.
     DriverResult best = RES_ERROR;
     bool any = false;
     for (const char* arg : {"=\"ME\"", "=\"SM\""}) {

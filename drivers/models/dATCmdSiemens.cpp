@@ -202,7 +202,7 @@ DriverResult dATCmdSiemens::finishObjectRead(DriverResult result, LogoRecord* lo
   std::lock_guard<std::mutex> lock(mutex_);
   if (result == RES_OK && !objectDone_ && !objectFailed_) {
     if (blockCount_ == 0) {
-      result = RES_EMPTY;  // no such object
+      result = RES_EMPTY;  // no such object: a bare OK, as gammu reads the S45
     } else if (dataPending_ && blockCount_ == 1 && activity_ == headerLine_ + 1) {
       // An empty object: its empty data line does not show, the final
       // response follows the header.

@@ -182,6 +182,7 @@ TEST(AtAnswers, MessageHeaders) {
       {"quirk cmgr_header no_alpha", "1,24", false, 1, 24, ""},
       {"quirk cmgr_header alpha_extra_comma", "1,\"x\",,24", false, 1, 24, ""},
       {"quirk cmgr_header bare", "1", false, 1, 0, ""},
+      {"Siemens MC35, an empty location (as gammu reads it)", "0,,0", false, 0, 0, ""},
       {"27.005 text form", "\"REC UNREAD\",\"+4989\",,\"24/01/05,10:00:00+04\"", true, 0, 0, "+4989"},
   };
   for (const auto& r : cmgr) {
