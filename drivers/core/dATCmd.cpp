@@ -1,6 +1,7 @@
 // The AT engine itself: line assembly and classification, sending and
-// waiting, initialisation, character sets. The commands and the answer
-// parsers are in dATCmdCommands.cpp.
+// waiting, initialisation, character sets. The commands are in
+// dATCmdCommands.cpp, dATCmdPhonebook.cpp and dATCmdMessages.cpp; the
+// answer forms are read in AtAnswers.h.
 #include "drivers/core/dATCmd.h"
 
 #include <cstdio>
@@ -11,12 +12,15 @@
 #include "driverapi/PhoneProfile.h"
 #include "drivers/core/FinalResult.h"
 #include "drivers/core/HexText.h"
+#include "drivers/core/dATCmdShared.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dRegKey.h"
 #include "drivers/core/dTrace.h"
 #include "drivers/core/dTransport.h"
 #include "platform/core/SerialPort.h"
 #include "platform/core/SystemSound.h"
+
+using atcmd::kGsmCharset;
 
 const char* const kAtCommandTable[AT_COMMAND_COUNT] = {
     "+CPBR", "+CPBW", "+CPBS", "+CMGL", "+CMGR", "+CMGS", "+CMGW", "+CMGD", "+CNMI", "+CSCA",
@@ -29,8 +33,6 @@ namespace {
 // The first "AT" goes out byte by byte until an IrCOMM, IrDA or plain
 // Bluetooth link has been seen (only the Tactel stack needs it).
 std::atomic<bool> g_splitWakeUp{true};
-
-constexpr const char* kGsmCharset = "=\"GSM\"";
 
 uint32_t ReadDorsanDword(const char16_t* name, uint32_t fallback) {
   uint32_t value = fallback;
