@@ -112,6 +112,12 @@ MessageHeader ParseCmgl(std::string_view text, bool textMode) {
   return out;
 }
 
+std::optional<std::string> ParseCscsRead(std::string_view text) {
+  dFieldScanner s = Scan(text);
+  if (!s.peek('"')) return std::nullopt;
+  return Field(s, 15);
+}
+
 std::optional<int> ParseCsq(std::string_view text) {
   dFieldScanner s = Scan(text);
   int rssi = 0;

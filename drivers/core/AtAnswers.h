@@ -62,6 +62,11 @@ std::optional<PduLine> ParsePduLine(std::string_view line, bool textMode, size_t
 // named; 27.005 ends the PDU with the line).
 std::string_view PduLineHex(std::string_view line);
 
+// "+CSCS: "<chset>"" of the read command: the set the phone is in, at most
+// 15 characters; nothing when it names none in quotes. (The test command's
+// list is PhonebookText.h's ParseCharsetList.)
+std::optional<std::string> ParseCscsRead(std::string_view text);
+
 // "+CSQ: <rssi>,<ber>": the signal strength (0-31, 99 not known).
 std::optional<int> ParseCsq(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "driverapi/PhoneProfile.h"
+#include "drivers/core/AtAnswers.h"
 #include "drivers/core/FinalResult.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/dATCmdShared.h"
@@ -342,10 +343,8 @@ void dATCmd::parseResponse(int tableIndex) {
       if (IsCharsetList(s.text() + s.position(), s.length() - s.position())) {
         offeredCharsets_ = ParseCharsetList(s.text() + s.position(), s.length() - s.position());
         charsetsKnown_ = offeredCharsets_ != 0;
-      } else if (s.peek('"')) {
-        char name[16];
-        s.getField(name, sizeof name);
-        reportedCharset_ = std::string("=\"") + name + "\"";
+      } else if (auto name = ParseCscsRead(atcmd::Rest(s))) {
+        reportedCharset_ = "=\"" + *name + "\"";
       }
       break;
     default: break;

@@ -27,6 +27,21 @@ TEST(AtAnswers, SignalStrength) {
   for (const auto& r : rows) EXPECT_EQ(ParseCsq(r.text), r.rssi) << r.from;
 }
 
+TEST(AtAnswers, CharacterSetOfTheReadCommand) {
+  const struct {
+    const char* from;
+    const char* text;
+    std::optional<std::string> set;
+  } rows[] = {
+      {"27.007 form", "\"UCS2\"", "UCS2"},
+      {"blanks after the colon", "  \"8859-1\"", "8859-1"},
+      {"a name longer than any set is cut", "\"ABCDEFGHIJKLMNOPQ\"", "ABCDEFGHIJKLMNO"},
+      {"a name without quotes", "GSM", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(ParseCscsRead(r.text), r.set) << r.from;
+}
+
 TEST(AtAnswers, RegistrationWithLocation) {
   const struct {
     const char* from;
