@@ -69,6 +69,7 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},
     {kTextStoreFailed, u"Outlook's contacts could not be reached. Entries not transferred: %d."},
     {kTextStoreWriteFailed, u"Outlook's contacts could not be changed: %s. Entries not transferred: %d."},
+    {kTextStoreNotOpened, u"Outlook's contacts could not be opened: %s. Entries not transferred: %d."},
     {kTextUnreadableLocations,
      u"Locations the phone answered for with data that could not be read: %d. They are left as they are on both "
      u"sides, and no entry is placed there:\r\n%s"},

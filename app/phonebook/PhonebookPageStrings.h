@@ -55,6 +55,7 @@ enum PhonebookPageText {
   kTextStoreFailed = 65341,
   kTextContactsGone = 65342,
   kTextStoreWriteFailed = 65344,
+  kTextStoreNotOpened = 65349,
   kTextUnreadableLocations = 65360,
   kTextUnreadNames = 65361,
   kTextShortenedNames = 65362,
