@@ -109,6 +109,10 @@ struct Quirks {
   int reportedLocations = 0;
   // +CPBR names as plain text even while "UCS2" is selected.
   bool cpbrPlainNames = false;
+  // +CPBR names cut after this many characters of the form they are sent
+  // in (a buffer that ends inside the name): "Sam" in UCS2 as "005300" at
+  // 6; 0 none.
+  int cpbrNameCut = 0;
   // +CPBR numbers in the phone's display grouping: "+49 170-13".
   bool cpbrGroupedNumbers = false;
   // The +CPBR line of this location is "+CPBR: <n>,garbage"; 0 none.

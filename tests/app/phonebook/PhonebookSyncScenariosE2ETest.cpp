@@ -1656,3 +1656,62 @@ INSTANTIATE_TEST_SUITE_P(Answers, OlderDataFile, ::testing::Bool(),
                          });
 
 }  // namespace
+
+namespace {
+
+// A phone in UCS2 that sends SIM 2's name unreadably: as plain text where
+// the hex belongs, or cut inside it ("Sam" as "005300").
+struct UnreadForm {
+  const char* name;
+  bool cut;          // the name cut inside its hex; else plain text
+  bool readBefore;   // the handheld had the name whole from an earlier sync
+};
+
+void PrintTo(const UnreadForm& c, std::ostream* os) { *os << c.name; }
+
+class NameTypedOverUnread : public SyncFixture, public ::testing::WithParamInterface<UnreadForm> {};
+
+// The user renames the entry "Neu": it is written, and once the phone
+// sends its names readably again the handheld keeps "Neu" and takes
+// nothing back.
+TEST_P(NameTypedOverUnread, IsWrittenAndNeverTakenBack) {
+  const UnreadForm& c = GetParam();
+  phonesim::PhoneState state = SimPhone({{2, {2, "+4917012345", 145, u"Sam"}}});
+  if (c.cut) state.quirks.cpbrNameCut = 6;
+  else state.quirks.cpbrPlainNames = true;
+  StartPhone(state);
+  if (c.readBefore) {
+    Synced(MEMORY_SIM, 2, u"Sam", u"+4917012345");
+  } else {
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    ASSERT_EQ(Local()[kSimLocationBit | 2].first, c.cut ? u"?005300" : u"?Sam");
+  }
+  EditAt(MEMORY_SIM, 2, u"Neu");
+  Save();
+
+  sim_->ClearTranscript();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_NE(SentWrites().find("AT+CPBW=002,"), std::string::npos) << SentWrites();
+  EXPECT_EQ(sim_->State().FindPhonebook("SM")->entries.at(2).name, u"Neu");
+  Save();
+  Restart();
+  ExpectQuietRun(MEDIA_SIM);
+
+  sim_->Access([](phonesim::CommandInterpreter& p) {
+    p.State().quirks.cpbrNameCut = 0;
+    p.State().quirks.cpbrPlainNames = false;
+  });
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  EXPECT_EQ(phone[kSimLocationBit | 2], (std::pair<WString, std::string>{u"Neu", "+4917012345"}));
+  EXPECT_EQ(local, phone);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NameTypedOverUnread,
+    ::testing::Values(UnreadForm{"PlainText_NeverRead", false, false}, UnreadForm{"PlainText_ReadBefore", false, true},
+                      UnreadForm{"CutHex_NeverRead", true, false}, UnreadForm{"CutHex_ReadBefore", true, true}),
+    [](const ::testing::TestParamInfo<UnreadForm>& info) { return std::string(info.param.name); });
+
+}  // namespace
