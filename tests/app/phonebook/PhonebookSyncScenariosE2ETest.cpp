@@ -1715,3 +1715,64 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnreadForm>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A phone whose only set is GSM holds names with letters GSM lacks and
+// sends them with "?" for those. The handheld's whole "Zoë Brandt" stays as
+// it is; a number-only edit writes no "?" and no less of a name over the
+// phone's, and says which entries wait; a name without such letters is
+// written.
+TEST_F(SyncFixture, ANameReadWithThePhonesQuestionMarksIsNeverWrittenBackAsRead) {
+  phonesim::PhoneState state = SimPhone({{3, {3, "+4930003", 145, u"Zo\u00EB"}},
+                                         {4, {4, "+4930004", 145, u"\u0418\u0432\u0430\u043D"}},
+                                         {5, {5, "+4930005", 145, u"Zo\u00EB Brandt"}},
+                                         {6, {6, "+4930006", 145, u"Wer"}}});
+  state.charsets = {"GSM"};
+  StartPhone(state);
+  Synced(MEMORY_SIM, 5, u"Zo\u00EB Brandt", u"+4930005");
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  Side local = Local();
+  EXPECT_EQ(local[kSimLocationBit | 3].first, u"Zo?");
+  EXPECT_EQ(local[kSimLocationBit | 4].first, u"????");
+  EXPECT_EQ(local[kSimLocationBit | 5].first, u"Zo\u00EB Brandt");
+  for (int location : {3, 4, 5, 6}) {
+    // The number only, in the field it came in.
+    CPhonebookEntryEx e;
+    e.CopyFrom(Item(MEMORY_SIM, location)->m_entry);
+    const WString number = platform::Utf8ToUtf16("+493000" + std::to_string(location * 11));
+    if (e.GetGeneralNumber()) e.SetGeneralNumber(number.c_str());
+    else e.SetMobileNumber(number.c_str());
+    ASSERT_NE(doc_->ReplaceEntry(e), nullptr);
+  }
+  Save();
+  const Side before = Phone();
+
+  sim_->ClearTranscript();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  std::set<int32_t> told;
+  for (const SyncReport::Refused& r : doc_->LastSyncReport().notWholeNames) told.insert(r.id);
+  EXPECT_EQ(told, (std::set<int32_t>{kSimLocationBit | 3, kSimLocationBit | 4, kSimLocationBit | 5}));
+  EXPECT_EQ(Writes(), 1u) << SentWrites();  // "Wer" only
+  Side phone = Phone();
+  EXPECT_EQ(phone[kSimLocationBit | 6].second, "+49300066");
+  phone.erase(kSimLocationBit | 6);
+  Side unchanged = before;
+  unchanged.erase(kSimLocationBit | 6);
+  EXPECT_EQ(phone, unchanged);
+  Save();
+  Restart();
+  // They wait, told at each run, and nothing is written meanwhile.
+  ExpectQuietRun(MEDIA_SIM);
+  EXPECT_EQ(doc_->LastSyncReport().notWholeNames.size(), 3u);
+
+  // Named without the letters the phone lacks, the entry is written.
+  EditAt(MEMORY_SIM, 3, u"Zoe");
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_EQ(doc_->LastSyncReport().notWholeNames.size(), 2u);
+  EXPECT_EQ(Phone()[kSimLocationBit | 3], (std::pair<WString, std::string>{u"Zoe", "+49300033"}));
+  EXPECT_EQ(Local()[kSimLocationBit | 3], Phone()[kSimLocationBit | 3]);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+}  // namespace
