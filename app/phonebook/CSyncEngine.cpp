@@ -432,8 +432,9 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       continue;
     }
     // The state of the location at the last synchronisation: the replaced
-    // entry's when a new one took its place.
-    CLocalItem* base = del && !Flag(s, ITEM_MODIFIED) ? del : s;
+    // entry's when a new one took its place (a new entry edited since keeps
+    // a backup of its own, which is no state of the phone's).
+    CLocalItem* base = del && (Flag(s, ITEM_ADDED) || !Flag(s, ITEM_MODIFIED)) ? del : s;
     if (!PhoneChanged(base, r)) {
       Placed(s, PushUpdate(s));
     } else if (Flag(s, ITEM_ADDED) && !del) {
