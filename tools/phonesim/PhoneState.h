@@ -125,6 +125,7 @@ struct Quirks {
   // +CPBR names cut after this many characters of the form they are sent
   // in (a buffer that ends inside the name): "Sam" in UCS2 as "005300" at
   // 6; 0 none.
+  // Phones: none named; 27.007's <text> comes whole in the selected set.
   int cpbrNameCut = 0;
   // +CPBR numbers in the phone's display grouping: "+49 170-13".
   // Phones: none named; 27.007's <number> is a dial string.
