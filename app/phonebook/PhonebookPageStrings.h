@@ -93,6 +93,8 @@ enum PhonebookPageText {
   kTextSkippedFullOne = 65448,
   kTextLettersNotHeld = 65440,
   kTextLettersNotHeldOne = 65441,
+  kTextNamesNotWhole = 65451,
+  kTextNamesNotWholeOne = 65452,
 };
 
 // Adds the texts and the pictures at first use.

@@ -122,6 +122,11 @@ struct Quirks {
   // +CPBR names as plain text even while "UCS2" is selected.
   // Phones: gammu marks the LG KG800 and Huawei E17X as offering a UCS2 they do not use (NO_UCS2).
   bool cpbrPlainNames = false;
+  // +CPBR names cut after this many characters of the form they are sent
+  // in (a buffer that ends inside the name): "Sam" in UCS2 as "005300" at
+  // 6; 0 none.
+  // Phones: none named; 27.007's <text> comes whole in the selected set.
+  int cpbrNameCut = 0;
   // +CPBR numbers in the phone's display grouping: "+49 170-13".
   // Phones: none named; 27.007's <number> is a dial string.
   bool cpbrGroupedNumbers = false;
