@@ -77,8 +77,9 @@ bool DecodeName(const char* bytes, size_t length, const CpbrCoding& coding, char
 }
 
 void DecodeNumber(const char* bytes, size_t length, const CpbrCoding& coding, char* number, size_t size) {
-  // With "UCS2" selected many phones send the number hex-encoded too, some
-  // do not: take the hex form only when it decodes to a dial string.
+  // With "UCS2" selected many phones send the number hex-encoded too (gammu
+  // names the Sagem myX-7), some do not: take the hex form only when it
+  // decodes to a dial string.
   if (coding.charset == PCS_UCS2 && length >= 4 && length % 4 == 0 && length / 4 < size) {
     char16_t units[kPbNumberBytes];
     char text[kPbNumberBytes];
@@ -99,7 +100,8 @@ bool ParseEntry(dFieldScanner& s, const CpbrCoding& coding, PhonebookRecord& rec
   if (!s.getNumber(&rec.location) || rec.location < 0) return false;
   if (!s.accept(',')) return false;
   s.skipBlanks();
-  // Some phones put an empty field before the number.
+  // Some phones put an empty field before the number (none named; 27.007
+  // has <index>,<number>).
   if (s.accept(',')) s.skipBlanks();
   if (!s.accept('"')) return false;
   size_t start = s.position();

@@ -1173,11 +1173,11 @@ TEST_F(AtEngine, AbortAndDisconnectSignalUnderTheWaitsLock) {
 }
 
 TEST_F(AtEngine, AbortFromAnotherThreadEndsTheWait) {
-  testsupport::ScaledTimeouts scaled;
   Connect();
   Answer({{"AT+CSQ", ""}});
   // The phone never answers: only the abort can end the wait before its
-  // time-out, and the result tells which ended it.
+  // time-out, and the result tells which ended it. The time-out stays long
+  // in real time, so that a busy machine's late canceller is still in time.
   std::thread canceller([&] {
     ASSERT_TRUE(WaitForWrite(phone, "AT+CSQ"));
     engine->abort();
