@@ -27,6 +27,7 @@
 #include "app/common/CNameNumberArray.h"
 #include "platform/core/SecretText.h"
 #include "app/shell/PhoneGlobals.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SerialPort.h"
 #include "platform/text/CTextStore.h"
@@ -42,6 +43,13 @@ using platform::WStringView;
 using namespace phonebook_page;
 
 // "Sync. with Phone": the steps on the worker, the progress, and the report.
+
+namespace {
+
+// The pause between the steps of "Sync. with Phone".
+constexpr uint32_t kStepPauseMs = 1000;
+
+}  // namespace
 
 WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
   auto memoryName = [&](bool saving) {
@@ -65,13 +73,15 @@ WString CPhonebookView::ProgressText(const ProgressStatus::Snapshot& s) {
 int CPhonebookView::SyncWorker(CSyncProgressDlg& dialog) {
   dialog.SetStatusText(LoadText(kTextPreparing));
   m_doc.SetSyncOptions(m_modes.m_nPhoneMode, m_modes.m_nMediaMode);
-  // No pause between the steps: each step that speaks to the phone starts
-  // with a command whose answer it waits for (the phone is back in AT mode
-  // once it has answered the contact list's OBEX disconnect), and a step
-  // with nothing to do for the chosen memories speaks to it not at all.
   int ok = m_doc.SyncContactList();
-  if (ok && !dialog.job.cancelRequested) ok = m_doc.SyncMemories();
-  if (ok && !dialog.job.cancelRequested) ok = m_doc.CommitMemories();
+  if (ok && !dialog.job.cancelRequested) {
+    platform::Clock::Sleep(kStepPauseMs);
+    ok = m_doc.SyncMemories();
+  }
+  if (ok && !dialog.job.cancelRequested) {
+    platform::Clock::Sleep(kStepPauseMs);
+    ok = m_doc.CommitMemories();
+  }
   if (dialog.job.cancelRequested) ok = 0;
   return ok;
 }

@@ -6,7 +6,10 @@
 // command: it comes up inside the run as it does for a user. ROUNDS=N runs
 // of each size (default 5), the median printed with every run's ratio.
 // The end is the first paint of the page's list once the file is saved and
-// every entry listed, seen as the program makes it.
+// every entry listed, seen as the program makes it. The sync's chain holds
+// two pauses of one second between its steps, line or no line; the run
+// less those two seconds over the line time is the part the code controls,
+// printed beside the whole ratio.
 //
 // With 250 entries each round then renames 10 entries on the handheld and
 // runs "Sync. with Phone" again, and once more with nothing changed: the
@@ -53,6 +56,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kBytesPerSecond = 11520.0;  // 115200 baud, 10 bits a byte
 constexpr uint32_t kPhoneMemoryBox = 1054, kSimBox = 1056;
+constexpr double kSpecifiedPauses = 2.0;  // the chain's two 1-second pauses
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -133,7 +137,7 @@ int main() {
   CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
 
   for (int size : {50, 250}) {
-    std::vector<double> ratios, seconds, lines, extraReads, extraLine;
+    std::vector<double> ratios, seconds, lines, ownRatios, extraReads, extraLine;
     int quietReads = 0;
     for (int round = 0; round < rounds; ++round) {
       phonesim::PhoneSim::Options options;
@@ -198,6 +202,7 @@ int main() {
       seconds.push_back(s);
       lines.push_back(line);
       ratios.push_back(s / line);
+      ownRatios.push_back((s - kSpecifiedPauses) / line);
       watch.reset();
       if (size == 250) {
         // The same sync again: once after 10 renames here, once with nothing to do.
@@ -247,6 +252,8 @@ int main() {
     std::printf("%3d SIM entries: command to the entries on screen and the file saved, median %.3f s; line time of the "
                 "phone's bytes %.3f s; ratio %.3f (runs:%s)\n",
                 size, Median(seconds), Median(lines), Median(ratios), Each(ratios).c_str());
+    std::printf("    less the two specified 1-second pauses: %.3f s; over the line time %.3f (runs:%s)\n",
+                Median(seconds) - kSpecifiedPauses, Median(ownRatios), Each(ownRatios).c_str());
     if (!extraReads.empty())
       std::printf("    a sync writing 10 entries: %.0f reads more than the sync writing nothing (%d reads; allowed: "
                   "10; runs:%s), their answers %.3f s of line time\n",
