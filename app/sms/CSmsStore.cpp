@@ -804,10 +804,14 @@ std::unique_ptr<CSmsStore::PendingLoad> CSmsStore::PrepareLoad(const char16_t* p
   load->path = path ? platform::WString(path) : platform::WString();
   load->havePath = path != nullptr;
   load->host = HostPath(load->paths.messages);
-  // A save killed in the last run left its copy beside the messages; not on
-  // a worker, where another file's save in that folder might be running.
-  if (load->host) platform::RemoveStaleTemporaries(std::filesystem::path(*load->host).parent_path().string());
+  // Not on a worker, where another file's save in that folder might be running.
+  RemoveStaleCopies(path);
   return load;
+}
+
+void CSmsStore::RemoveStaleCopies(const char16_t* path) {
+  if (auto host = HostPath(PathsFor(path).messages))
+    platform::RemoveStaleTemporaries(std::filesystem::path(*host).parent_path().string());
 }
 
 void CSmsStore::ReadFile(PendingLoad& load) {

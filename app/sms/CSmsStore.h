@@ -123,6 +123,9 @@ class CSmsStore : public CPhoneClient {
   void CloseService();
 
   bool Load(const char16_t* path);
+  // Removes the temporary copies a save killed part-way left beside the
+  // message file at path; Load does it too, before it reads.
+  static void RemoveStaleCopies(const char16_t* path);
   // Load in two steps, so that a large file is read on a worker while the
   // program goes on: BeginLoad starts the read, and done (when given) is
   // called on the worker once the file was read; FinishLoad, on the store's

@@ -519,7 +519,9 @@ bool CSmsView::LoadStore() {
     return true;
   }
   // Any other first page is drawn without them: they are read when the
-  // page is first shown or a command needs them.
+  // page is first shown or a command needs them. A save killed in the last
+  // run left its copy beside them: gone at the start all the same.
+  CSmsStore::RemoveStaleCopies(m_dataPath.c_str());
   m_bReadDeferred = 1;
   return true;
 }
