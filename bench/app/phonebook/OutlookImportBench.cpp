@@ -5,7 +5,7 @@
 // in-process SQLite read of the same property rows. The import per contact
 // should stay about the same as the store grows. SIZES (default 2,500,
 // 10,000 and 50,000 contacts) and ROUNDS (default 3) as the other sized
-// benches; the measured path is the function ImportAllContacts, for
+// benches, the sizes taking turns in each round; the measured path is the function ImportAllContacts, for
 // valgrind --tool=callgrind --toggle-collect='*ImportAllContacts*'.
 #include <malloc.h>
 #include <sqlite3.h>
@@ -108,10 +108,17 @@ int main() {
   if (!home.ok()) return 1;
   const std::vector<int> sizes = bench::Sizes("2500,10000,50000");
   const int rounds = bench::Rounds(3);
-  double firstPerContact = 0, firstCpuPerContact = 0;
-  for (int n : sizes) {
+  // The sizes take turns within each round, so that a change of the
+  // machine's load between them weighs on every size alike; each round's
+  // own growth (per contact at a size over the same round's first size) is
+  // printed beside the medians'.
+  struct Runs {
     std::vector<double> ours, floor, oursCpu, floorCpu;
-    for (int round = 0; round < rounds; ++round) {
+  };
+  std::vector<Runs> runs(sizes.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t s = 0; s < sizes.size(); ++s) {
+      const int n = sizes[s];
       const std::vector<int32_t> oids = FillStore(n);
       if (static_cast<int>(oids.size()) != n) {
         std::fprintf(stderr, "the store took %zu of %d contacts\n", oids.size(), n);
@@ -120,8 +127,8 @@ int main() {
       size_t rows = 0;
       malloc_trim(0);
       const Times read = SqliteRead(&rows);
-      floor.push_back(read.ms);
-      floorCpu.push_back(read.cpuMs);
+      runs[s].floor.push_back(read.ms);
+      runs[s].floorCpu.push_back(read.cpuMs);
       CPhonebookDoc doc;
       int done = 0;
       // A started program's import pays the page faults of its memory;
@@ -129,23 +136,31 @@ int main() {
       // theirs.
       malloc_trim(0);
       const Times import = TimeOf([&] { done = ImportAllContacts(doc); });
-      ours.push_back(import.ms);
-      oursCpu.push_back(import.cpuMs);
+      runs[s].ours.push_back(import.ms);
+      runs[s].oursCpu.push_back(import.cpuMs);
       if (done != n) {
         std::fprintf(stderr, "import: %d of %d\n", done, n);
         return 1;
       }
     }
-    const double ms = bench::Median(ours), floorMs = bench::Median(floor);
-    const double cpuMs = bench::Median(oursCpu), floorCpuMs = bench::Median(floorCpu);
+  }
+  const double firstPerContact = bench::Median(runs[0].ours) / sizes.front();
+  const double firstCpuPerContact = bench::Median(runs[0].oursCpu) / sizes.front();
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    const int n = sizes[s];
+    const Runs& r = runs[s];
+    std::vector<double> growth;
+    for (size_t i = 0; i < r.ours.size(); ++i)
+      growth.push_back((r.ours[i] / n) / (runs[0].ours[i] / sizes.front()));
+    const double ms = bench::Median(r.ours), floorMs = bench::Median(r.floor);
+    const double cpuMs = bench::Median(r.oursCpu), floorCpuMs = bench::Median(r.floorCpu);
     const double perContact = ms / n, cpuPerContact = cpuMs / n;
-    if (firstPerContact == 0) firstPerContact = perContact, firstCpuPerContact = cpuPerContact;
     std::printf("%6d contacts: import median %.1f ms (%.4f ms per contact), sqlite3 read %.1f ms, ratio %.2f,"
-                " per contact over %d's %.2f; processor time %.1f ms (%.4f ms per contact), sqlite3 %.1f ms,"
-                " ratio %.2f, per contact over %d's %.2f\n",
+                " per contact over %d's %.2f (median of the rounds' own %.2f); processor time %.1f ms (%.4f ms"
+                " per contact), sqlite3 %.1f ms, ratio %.2f, per contact over %d's %.2f\n",
                 n, ms, perContact, floorMs, ms / std::max(floorMs, 0.001), sizes.front(), perContact / firstPerContact,
-                cpuMs, cpuPerContact, floorCpuMs, cpuMs / std::max(floorCpuMs, 0.001), sizes.front(),
-                cpuPerContact / firstCpuPerContact);
+                bench::Median(growth), cpuMs, cpuPerContact, floorCpuMs, cpuMs / std::max(floorCpuMs, 0.001),
+                sizes.front(), cpuPerContact / firstCpuPerContact);
   }
   bench::ForgetContactStore();
   return 0;
