@@ -147,8 +147,11 @@ class CDialerLine : public CPhoneClient {
   int Dial();
   // A dial or hang-up is running on the phone worker.
   bool IsPhoneWorkBusy() const { return m_nPhoneJobs.load() > 0; }
-  // The worker is bringing the link up for the dial ("Connecting").
+  // The worker is bringing the link up for the dial or after the headset
+  // ("Connecting").
   bool IsConnecting() const { return m_bConnecting.load(); }
+  // A call taken by Call whose answer the phone worker still waits for.
+  bool IsAnswering() const { return m_pAnswer != nullptr; }
   int HangUp();
   int Answer();
   void Disconnect();
@@ -236,11 +239,20 @@ class CDialerLine : public CPhoneClient {
     CallEnding ending;
   };
   void LogDialled(PendingDial& dial);
+  // A call being answered: its talk has begun on the display and the log.
+  struct PendingAnswer {
+    platform::LocalTime start{};
+  };
+  void OnAnswered(int answered, const std::shared_ptr<PendingAnswer>& answer);
+  // Stops the answer in progress: the phone worker's wait ends, and the
+  // hang-up goes after it.
+  bool StopAnswer();
   void OnDialAnswered(int dialled, bool unreached, bool ended, PendingDial& dial, bool infrared);
   void JoinPhoneWorker();
   // A hang-up at once, or queued after the worker's job; true when done or
   // queued.
   bool HangUpNowOrAfterWorker();
+  void QueueHangUp();
 
   class QuietHost : public Host {};
   QuietHost m_quietHost;
@@ -282,6 +294,8 @@ class CDialerLine : public CPhoneClient {
   // The user ended the call while its dial was still running.
   std::atomic<bool> m_bDialEnded{false};
   std::shared_ptr<PendingDial> m_pDial;
+  std::shared_ptr<PendingAnswer> m_pAnswer;
+  std::atomic<int> m_nHangUpsQueued{0};  // hang-ups the phone worker has still to make
 
   CGsmOperatorTable m_networkTable;
   int32_t m_bNetworkTableLoaded = 0;

@@ -147,6 +147,7 @@ InfoPanelContent CInfoPanel::Gather() const {
   c.callerName = line.GetCallerName();
   c.callerNumber = line.GetCallerNumber();
   c.connecting = line.IsConnecting();
+  c.answering = line.IsAnswering();
   CContactNumbers& numbers = line.ContactNumbers();
   c.contactName = numbers.GetDisplayName();
   for (int k = 0; k < numbers.GetCount() && k < static_cast<int>(numbers.Entries().size()); ++k)
@@ -237,6 +238,8 @@ void CInfoPanel::Draw(gdi::DC& dc, const InfoPanelContent& c, size_t* numberFit)
       }
       DrawCentred(dc, first, m_line1);
       DrawCentred(dc, rest, m_line2);
+      // The link comes back after the headset had it.
+      if (c.connecting) DrawCentred(dc, u"Connecting...", m_line3);
       break;
     }
     case DS_TYPING: {
@@ -264,6 +267,14 @@ void CInfoPanel::Draw(gdi::DC& dc, const InfoPanelContent& c, size_t* numberFit)
     }
     case DS_TALKING_IN:
     case DS_TALKING_OUT: {
+      if (c.answering) {
+        // The call was taken; the phone has not yet said it answered.
+        CPanelFont font(dc, 0);
+        DrawCentred(dc, u"Answering...", m_line1);
+        const ui::Rect* rest[] = {&m_line2, &m_line3};
+        DrawWrapped(dc, c.callerName.empty() ? c.callerNumber : c.callerName, rest, 2);
+        break;
+      }
       CPanelFont font(dc, 1);
       DrawCentred(dc, LoadText(kTextTalking), m_line1);
       DrawCentred(dc, c.talkTime, m_line3);

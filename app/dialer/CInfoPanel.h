@@ -43,7 +43,8 @@ struct InfoPanelContent {
   platform::WString speedDialName{};
   platform::WString lastUsedText{};
   platform::WString talkTime{};
-  bool connecting = false;  // a call waits for the link to come up
+  bool connecting = false;  // a call or the headset's release waits for the link to come up
+  bool answering = false;   // a call taken waits for the phone's answer
   bool showIcons = true;
   int signalLevel = -1;
   int batteryLevel = -1;
