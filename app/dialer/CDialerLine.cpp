@@ -7,6 +7,7 @@
 #include "app/dialer/NetworkCodes.h"
 #include "app/common/CCategoryDb.h"
 #include "app/shell/CPhoneLink.h"
+#include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/NumberCleanup.h"
 #include "app/shell/PhoneCapability.h"
@@ -363,19 +364,55 @@ int CDialerLine::ParseSignalReply(const char* text) {
   return 4;
 }
 
-int CDialerLine::ReadSignalLevel() {
-  if (!m_bLinkReady || !m_bOperatorKnown) return -1;
+bool CDialerLine::MayPoll(bool signal, int& level) const {
+  level = -1;
+  if (signal ? !m_bLinkReady || !m_bOperatorKnown : !g_pPhone) return false;
   // No poll while a call is set up or in progress: the poll's own answers
-  // would be mixed with the call's progress; none beside the phone worker.
-  if (InCall(m_nState) || IsPhoneWorkBusy()) return m_nSignal;
-  if (PollsResting()) return -1;
-  char reply[256] = {};
-  DriverResult result = RES_NOT_CONNECTED;
-  if (!InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand("AT+CSQ", reply, sizeof reply, nullptr); }))
-    return -1;
-  RestPolls(result);
-  m_nSignal = result == RES_OK || result == RES_ERROR ? ParseSignalReply(reply) : -1;
-  return m_nSignal;
+  // would be mixed with the call's progress; none beside another phone job
+  // (the dialer's worker, a sync's or a transfer's): the phone takes one
+  // exchange at a time.
+  if (InCall(m_nState) || IsPhoneWorkBusy() || CSyncProgressDlg::RunningJobs() > 0) {
+    level = signal ? m_nSignal : m_nBattery;
+    return false;
+  }
+  return !PollsResting();
+}
+
+bool CDialerLine::AskLevel(bool signal, LevelReply& reply) {
+  return InDialSession(0, [&](CPhoneInterface& p) {
+    reply.result = p.SendAtCommand(signal ? "AT+CSQ" : "AT+CBC", reply.text, sizeof reply.text, nullptr);
+  });
+}
+
+int CDialerLine::TakeLevel(bool signal, bool opened, const LevelReply& reply) {
+  if (!opened) return -1;
+  RestPolls(reply.result);
+  if (signal)
+    return m_nSignal = reply.result == RES_OK || reply.result == RES_ERROR ? ParseSignalReply(reply.text) : -1;
+  return m_nBattery = reply.result == RES_OK ? ParseBatteryReply(reply.text) : -1;
+}
+
+int CDialerLine::ReadSignalLevel() {
+  int level = -1;
+  if (!MayPoll(true, level)) return level;
+  LevelReply reply;
+  return TakeLevel(true, AskLevel(true, reply), reply);
+}
+
+void CDialerLine::PollLevelBeside(bool signal, std::function<void(int)> done) {
+  int level = -1;
+  if (!MayPoll(signal, level)) {
+    done(level);
+    return;
+  }
+  auto reply = std::make_shared<LevelReply>();
+  auto opened = std::make_shared<bool>(false);
+  RunPhoneJob(
+      [this, signal, reply, opened] {
+        *opened = AskLevel(signal, *reply);
+        return 0;
+      },
+      [this, signal, reply, opened, done = std::move(done)](int) { done(TakeLevel(signal, *opened, *reply)); });
 }
 
 int CDialerLine::ParseBatteryReply(const char* text) {
@@ -395,16 +432,10 @@ int CDialerLine::ParseBatteryReply(const char* text) {
 }
 
 int CDialerLine::ReadBatteryLevel() {
-  if (!g_pPhone) return -1;
-  if (InCall(m_nState) || IsPhoneWorkBusy()) return m_nBattery;
-  if (PollsResting()) return -1;
-  char reply[256] = {};
-  DriverResult result = RES_NOT_CONNECTED;
-  if (!InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand("AT+CBC", reply, sizeof reply, nullptr); }))
-    return -1;
-  RestPolls(result);
-  m_nBattery = result == RES_OK ? ParseBatteryReply(reply) : -1;
-  return m_nBattery;
+  int level = -1;
+  if (!MayPoll(false, level)) return level;
+  LevelReply reply;
+  return TakeLevel(false, AskLevel(false, reply), reply);
 }
 
 bool CDialerLine::SendKeyTone(char16_t key) {

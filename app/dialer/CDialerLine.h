@@ -21,6 +21,7 @@
 #include "app/dialer/CSpeedDialList.h"
 #include "app/shell/CGsmOperatorTable.h"
 #include "app/shell/CPhoneClient.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Text.h"
 
@@ -161,6 +162,9 @@ class CDialerLine : public CPhoneClient {
   void RefreshOperatorBeside();
   int ReadSignalLevel();
   int ReadBatteryLevel();
+  // The signal (or battery) level asked on the phone worker; done gets it on
+  // this thread (the last level known, or -1, when the phone is not asked).
+  void PollLevelBeside(bool signal, std::function<void(int)> done);
   static int ParseBatteryReply(const char* text);
   static int ParseSignalReply(const char* text);
   bool SendKeyTone(char16_t key);
@@ -214,6 +218,14 @@ class CDialerLine : public CPhoneClient {
   void StartTalk();
   void StopTalk();
   bool PollsResting() const;
+  struct LevelReply {
+    char text[256] = {};
+    DriverResult result = RES_NOT_CONNECTED;
+  };
+  // false with level the one to show when the phone is not to be asked now.
+  bool MayPoll(bool signal, int& level) const;
+  bool AskLevel(bool signal, LevelReply& reply);
+  int TakeLevel(bool signal, bool opened, const LevelReply& reply);
   void RestPolls(int result);
   // The dial text of the current target; false when it is no dial string.
   bool DialText(platform::WString& text);

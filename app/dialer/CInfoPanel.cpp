@@ -22,6 +22,10 @@ CInfoPanel::CInfoPanel() {
   AddDialerStrings();
   AddDisplayStrings();
   RegisterDialerBitmaps();
+  MapMessage(kMsgLevel, [this](ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
+    TakeLevel(w != 0, static_cast<int>(l));
+    return 0;
+  });
 }
 
 CInfoPanel::~CInfoPanel() = default;
@@ -85,22 +89,23 @@ void CInfoPanel::OnTimer(uint32_t id) {
   }
   if ((id != kSignalTimer && id != kBatteryTimer) || !m_pLine) return ui::Window::OnTimer(id);
   if (CDialerLine::IsInfraredLink() || !IsPageShown()) return;
-  if (id == kSignalTimer) {
-    // The phone is not asked while a call is being set up or rings.
-    const int state = m_pLine->GetState();
-    if (state == DS_CALLING || state == DS_RINGING) return;
-    const int level = m_pLine->ReadSignalLevel();
-    if (level != m_nSignalLevel) {
-      m_nSignalLevel = level;
-      InvalidateRect(&m_iconStrip);
-    }
-  } else {
-    const int level = m_pLine->ReadBatteryLevel();
-    if (level != m_nBatteryLevel) {
-      m_nBatteryLevel = level;
-      InvalidateRect(&m_iconStrip);
-    }
-  }
+  const bool signal = id == kSignalTimer;
+  // The phone is not asked while a call is being set up or rings.
+  const int state = m_pLine->GetState();
+  if (signal && (state == DS_CALLING || state == DS_RINGING)) return;
+  // Asked beside the window; the level comes back as a message, which a
+  // panel that is gone meanwhile does not get.
+  const ui::Handle self = GetSafeHwnd();
+  m_pLine->PollLevelBeside(signal, [self, signal](int level) {
+    ui::Window::Post(self, kMsgLevel, signal ? 1 : 0, static_cast<ui::LPARAM>(level));
+  });
+}
+
+void CInfoPanel::TakeLevel(bool signal, int level) {
+  int32_t& shown = signal ? m_nSignalLevel : m_nBatteryLevel;
+  if (level == shown) return;
+  shown = level;
+  InvalidateRect(&m_iconStrip);
 }
 
 void CInfoPanel::ContactRows(int n, int i, int p, int rows[3], int* highlight) {
