@@ -123,6 +123,44 @@ function(kalumo_link_test_driver name)
   endif()
 endfunction()
 
+# kalumo_unity_batches(target): compiles the target's own C++ sources eight to
+# a file. Unlike CMake's unity build, a batch names its sources relative to
+# the checkout, so that a compiler cache serves a fresh clone of the same
+# tree. A source marked SKIP_UNITY_BUILD_INCLUSION is compiled on its own.
+function(kalumo_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  foreach(src IN LISTS sources)
+    get_filename_component(path "${src}" ABSOLUTE)
+    get_source_file_property(skip "${src}" SKIP_UNITY_BUILD_INCLUSION)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${path}")
+    if(NOT path MATCHES "\\.cpp$" OR skip OR rel MATCHES "^\\.\\.")
+      continue()
+    endif()
+    string(APPEND batch "#include \"${rel}\"\n")
+    set_source_files_properties("${src}" PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR count "${count} + 1")
+    if(count EQUAL 8)
+      kalumo_write_batch(${target} ${index} "${batch}")
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    kalumo_write_batch(${target} ${index} "${batch}")
+  endif()
+endfunction()
+
+function(kalumo_write_batch target index text)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${index}.cpp")
+  # Written only when it changes, so that a new configure rebuilds nothing.
+  file(CONFIGURE OUTPUT "${file}" CONTENT "// Generated: sources compiled together.\n${text}" @ONLY)
+  target_sources(${target} PRIVATE "${file}")
+endfunction()
+
 # kalumo_test(name SOURCES ... LIBS ...): a GoogleTest executable whose cases
 # are discovered by CTest. The test main gives each test process a private
 # KALUMO_HOME and the headless environment.
@@ -132,8 +170,9 @@ function(kalumo_test name)
   target_link_libraries(${name} PRIVATE kalumo_options kalumo_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
   kalumo_link_test_driver(${name} ${A_LIBS})
   # Test sources share their heavy headers (GoogleTest, GoogleMock, Qt); one
-  # compile for a few of them at a time is most of the build's saving.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # compile for a few of them at a time is most of the build's saving. The
+  # batches are made once the folder has set its sources' properties.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL kalumo_unity_batches ${name})")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A batch includes its sources, so GCC takes their fixtures' anonymous
     # namespaces for a header's.

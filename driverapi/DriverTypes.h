@@ -215,6 +215,10 @@ struct PhonebookRecord {
   // number that is not international, so the phone's type goes back as it
   // came.
   uint8_t numberType;
+  // Read: the name came in a set that lacks letters and holds "?", which
+  // phones send for a letter they cannot send in it: the phone's name may
+  // hold other letters there, so it must not be written back as read.
+  uint8_t nameReplaced;
 };
 
 enum PhonebookStatusFlags : int32_t {

@@ -32,6 +32,11 @@ void COutlookContact::ReadFrom(const pim::ContactItem& item) {
   for (int i = 0; i < kTexts; ++i) m_texts[i] = item.GetById(kProperties[i]);
 }
 
+void COutlookContact::ReadFrom(pim::ContactItem&& item) {
+  m_nOid = item.oid;
+  for (int i = 0; i < kTexts; ++i) m_texts[i] = item.TakeById(kProperties[i]);
+}
+
 void COutlookContact::WriteTo(pim::ContactItem& item) const {
   for (int i = 0; i < kTexts; ++i) item.SetById(kProperties[i], m_texts[i]);
 }

@@ -40,6 +40,8 @@ class COutlookContact {
 
   // From and to the contact store's object model.
   void ReadFrom(const pim::ContactItem& item);
+  // The same, taking the item's texts over.
+  void ReadFrom(pim::ContactItem&& item);
   void WriteTo(pim::ContactItem& item) const;
   // Display name (last name and first name without blank) and kind.
   void FillDerived();

@@ -91,7 +91,7 @@ void COutlookSession::FillCache() {
   for (size_t i = 0; i < m_cache.size() && i < m_items.size() && next < items.size(); ++i) {
     if (m_cache[i] || m_items[i] != items[next].oid) continue;
     auto c = std::make_unique<COutlookContact>();
-    c->ReadFrom(items[next++]);
+    c->ReadFrom(std::move(items[next++]));
     c->FillDerived();
     m_cache[i] = std::move(c);
   }
@@ -142,7 +142,7 @@ bool COutlookSession::FetchContacts(const std::vector<int32_t>& oids, std::vecto
   if (!m_pApp->Store()->GetContacts(oids, items)) return false;
   out.resize(items.size());
   for (size_t i = 0; i < items.size(); ++i) {
-    out[i].ReadFrom(items[i]);
+    out[i].ReadFrom(std::move(items[i]));
     out[i].FillDerived();
   }
   return true;

@@ -30,9 +30,17 @@ platform::WString& LogonNote() {
   return note;
 }
 
+std::string& LogonError() {
+  static std::string error;
+  return error;
+}
+
+std::string FailureReason(const pim::ContactStore& store) {
+  return store.OpenError().empty() ? std::string("it could not be opened") : store.OpenError();
+}
+
 platform::WString FailureNote(const pim::ContactStore& store) {
-  std::string why = store.OpenError().empty() ? std::string("it could not be opened") : store.OpenError();
-  return platform::Utf8ToUtf16("\n\n" + store.Path() + ": " + why + ".");
+  return platform::Utf8ToUtf16("\n\n" + store.Path() + ": " + FailureReason(store) + ".");
 }
 }  // namespace
 
@@ -53,6 +61,7 @@ CPoomApp* CPoomApp::GetInstance() {
     if (!created->Logon()) {
       LastLogonResult() = created->m_store.LastResult();
       LogonNote() = FailureNote(created->m_store);
+      LogonError() = FailureReason(created->m_store);
       // A store that had to be made while another program held it.
       if (LastLogonResult() == pim::StoreResult::Busy)
         ShowPoomError(StoreInUseText().c_str(), kTextStoreInUse);
@@ -62,6 +71,7 @@ CPoomApp* CPoomApp::GetInstance() {
     }
     LastLogonResult() = pim::StoreResult::Ok;
     LogonNote().clear();
+    LogonError().clear();
     app = std::move(created);
   }
   return app.get();
@@ -70,6 +80,8 @@ CPoomApp* CPoomApp::GetInstance() {
 void CPoomApp::ResetInstance() { Instance().reset(); }
 
 platform::WString CPoomApp::LastLogonNote() { return LogonNote(); }
+
+std::string CPoomApp::LastLogonError() { return LogonError(); }
 
 pim::StoreResult& CPoomApp::LastLogonResult() {
   static pim::StoreResult result = pim::StoreResult::Ok;

@@ -2,6 +2,7 @@
 // The Pocket Outlook application object: the contact store, logged on at
 // first use and kept until the process ends.
 #include <memory>
+#include <string>
 
 #include "platform/core/Text.h"
 #include "platform/pim/ContactStore.h"
@@ -19,6 +20,10 @@ class CPoomApp {
   // What a failure message adds: a paragraph "PATH: the reason." after a
   // log-on that failed, else nothing.
   static platform::WString LastLogonNote();
+  // Why the last log-on failed ("the folder is read-only", ...), empty
+  // after one that succeeded: every later use of the store that finds no
+  // application object can tell it.
+  static std::string LastLogonError();
   // Tests: logs off, so that the next GetInstance logs on again (to the
   // store of the current $KALUMO_HOME).
   static void ResetInstance();

@@ -108,9 +108,13 @@ class CSmsMessage {
   // class and receive state, terminated numbers.
   static bool IsSoundRecord(const uint8_t* bytes);
 
+  // What a walk through a folder reads of every message lies together,
+  // before the record: the folder, whether it is listed, its time stamp.
   int32_t m_nFolder = -1;
-  SmsRecord m_record{};
   int32_t m_bLaterPart = 0;
+  // In a later part that is attached: the group's first part.
+  CSmsMessage* m_pHead = nullptr;
+  SmsRecord m_record{};
   // In a group's first part: one slot per part (index = sequence - 1); the
   // parts are owned by the store.
   std::vector<CSmsMessage*> m_parts;
@@ -118,8 +122,6 @@ class CSmsMessage {
   // First part: parts attached so far. Later part: its sequence number.
   int32_t m_nPartCount = 0;
   int32_t m_nGroupId = -1;
-  // In a later part that is attached: the group's first part.
-  CSmsMessage* m_pHead = nullptr;
 
  private:
   std::unique_ptr<char16_t[]> m_pText;

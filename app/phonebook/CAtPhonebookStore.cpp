@@ -167,6 +167,7 @@ CAtPhonebookStore::AsRead CAtPhonebookStore::Snapshot(const PhonebookRecord& r) 
   out.rawName.assign(r.rawName, strnlen(r.rawName, sizeof r.rawName));
   out.nameUnread = r.nameUnread != 0;
   out.unreadable = r.unreadable != 0;
+  out.nameReplaced = r.nameReplaced != 0;
   return out;
 }
 
@@ -197,6 +198,18 @@ bool CAtPhonebookStore::Write(int32_t, CSyncItem* item) {
     const char16_t* raw = r->Record().unreadable ? nullptr : e.GetUnreadName();
     m_refusals.push_back({r->GetId(), raw ? platform::WString(raw) : platform::WString(), 0, false, true});
     return true;
+  }
+  if (!r->Record().deleted && m_bReadDone) {
+    // The phone sent its name there with "?" for letters it could not send:
+    // a name that may be what it stands for would go back without them
+    // (a number-only edit, or the "?" of the read itself).
+    auto read = m_asRead.find(r->GetId());
+    const PhonebookStatus& status = Status(r->Record().memory);
+    if (read != m_asRead.end() && read->second.nameReplaced &&
+        CPhoneRecord::MayStandFor(read->second.name, r->EntryName(), status.maxNameLength, status.charsets)) {
+      m_refusals.push_back({r->GetId(), r->EntryName(), 0, false, false, SyncReport::kSent, true});
+      return true;
+    }
   }
   // Only what the read saw is compared: beyond where it looked nothing is
   // known to compare with.

@@ -84,6 +84,9 @@ class CAtPhonebookStore : public virtual CPhoneStore {
     bool noRoom;         // the memory is full
     bool nameUnread;     // not sent: the phone's name of it was never read
     int32_t notSent = 0;  // why the driver did not send it (SyncReport::kNotSent...), 0 when it did
+    // Not sent: the phone's name there came with "?" for letters it could
+    // not send, and this name may be what it stands for.
+    bool nameNotWhole = false;
   };
   const std::vector<Refusal>& Refusals() const { return m_refusals; }
   // Entries written whose names the phone keeps shortened to its text
@@ -111,6 +114,7 @@ class CAtPhonebookStore : public virtual CPhoneStore {
     std::string rawName;
     bool nameUnread = false;
     bool unreadable = false;
+    bool nameReplaced = false;
     bool operator==(const AsRead&) const = default;
   };
   static AsRead Snapshot(const PhonebookRecord& r);

@@ -242,10 +242,13 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
       e->SetUnreadName(OrNull(Widen(m_record.rawName, sizeof m_record.rawName)));
     }
   } else {
-    MergeText(e, &CPhonebookEntry::GetName, &CPhonebookEntry::SetName, Field(m_record.name, kPbNameUnits),
-              [limit, charsets](WStringView mine) {
-                return PhoneCut(mine.substr(0, kPbNameUnits - 1), limit, charsets);
-              });
+    const WString read = Field(m_record.name, kPbNameUnits);
+    // A name read with the phone's "?" for letters it could not send is no
+    // change of a whole name it stands for.
+    if (!m_record.nameReplaced || !e->GetName() || !MayStandFor(read, e->GetName(), limit, charsets))
+      MergeText(e, &CPhonebookEntry::GetName, &CPhonebookEntry::SetName, read, [limit, charsets](WStringView mine) {
+        return PhoneCut(mine.substr(0, kPbNameUnits - 1), limit, charsets);
+      });
     e->SetUnreadName(nullptr);
   }
 
@@ -310,6 +313,20 @@ WString CPhoneRecord::PhoneCut(WStringView name, int32_t limit, uint32_t charset
     if (Ucs2ToGsm(head.c_str(), gsm.data(), gsm.size()) <= limit) return head;
   }
   return WString();
+}
+
+bool CPhoneRecord::MayStandFor(WStringView read, WStringView name, int32_t limit, uint32_t charsets) {
+  const bool latin1 = (charsets & PCS_READ_8859_1) != 0;
+  auto lacked = [latin1](char16_t c) {
+    const char16_t one[2] = {c, 0};
+    return latin1 ? c > 0xFF : !IsGsmEncodable(one);
+  };
+  // Cut: the phone holds no more than its text length.
+  if (read.size() > name.size() || (read.size() < name.size() && (limit <= 0 || read.size() < size_t(limit))))
+    return false;
+  for (size_t i = 0; i < read.size(); ++i)
+    if (read[i] != name[i] && (read[i] != u'?' || !lacked(name[i]))) return false;
+  return true;
 }
 
 void CPhoneRecord::SetFlag(int32_t flag, ItemFlagValue value) {

@@ -43,6 +43,12 @@ class CPhoneRecord : public CSyncItem {
   // in those sets; without them, cut to the text length in the coding it is
   // written in (GSM septets, else UCS2 characters).
   static platform::WString PhoneCut(platform::WStringView name, int32_t limit, uint32_t charsets);
+  // Whether a name read with the phone's "?" for letters the set it came in
+  // lacks (nameReplaced) may be the phone's form of name: each "?" where
+  // name has "?" or such a letter, the rest alike, whole or cut to the text
+  // length. The set is 8859-1 when charsets say names are read in it, else
+  // GSM.
+  static bool MayStandFor(platform::WStringView read, platform::WStringView name, int32_t limit, uint32_t charsets);
   // The entry's whole name as FromEntry took it; after a write, the record's
   // name is what the phone keeps of it.
   const platform::WString& EntryName() const { return m_entryName; }

@@ -244,16 +244,33 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
   const int32_t kind = m_nSortKind;
   const bool byName = kind == SORT_NAME_UP || kind == SORT_NAME_DOWN;
   const bool storeOrder = TiesInStoreOrder(kind);
+  // The initial of the name at the last build (case folded) passes over
+  // most rows without reading them; which name the filter reads is the
+  // last build's too, as are the media and group the rows passed. The
+  // rows left are read in a pass of their own, whose reads of scattered
+  // items and names do not wait for one another (a large book's rows are
+  // far apart in memory): a row read and matched at once waited for each.
+  struct Candidate {
+    size_t row;
+    const char16_t* name;
+  };
+  std::vector<Candidate> candidates;
+  for (size_t i = 0; i < m_index.size(); ++i)
+    if (m_indexMarks[i].initial == first) candidates.push_back({i, nullptr});
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    if (k + kAhead < candidates.size()) m_index[candidates[k + kAhead].row]->m_entry.PrefetchName();
+    Candidate& c = candidates[k];
+    c.name = FilteredName(m_index[c.row]->m_entry, m_indexMarks[c.row].joined);
+    if (c.name) __builtin_prefetch(c.name);
+  }
   const char16_t* lastName = nullptr;
   size_t kept = 0;
-  for (size_t i = 0; i < m_index.size(); ++i) {
+  for (const Candidate& c : candidates) {
+    const size_t i = c.row;
     CPhonebookItem* item = m_index[i];
-    // The initial of the name at the last build (case folded) passes over
-    // most rows without reading them; which name the filter reads is the
-    // last build's too, as are the media and group the rows passed.
     const IndexMark mark = m_indexMarks[i];
-    if (mark.initial != first) continue;
-    const char16_t* name = FilteredName(item->m_entry, mark.joined);
+    const char16_t* name = c.name;
     if (!StartsWithNoCase(name, filter)) continue;
     if (kept > 0) {
       // The name the sort reads is the one just matched; both start with

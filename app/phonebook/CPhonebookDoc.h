@@ -128,6 +128,7 @@ class CPhonebookDoc : public CPhoneClient {
   struct OutlookReport {
     bool busy = false;    // another process held the store past the wait
     bool failed = false;  // the store could not be reached or failed
+    bool notOpened = false;  // failed: the store could not be opened (the log-on failed)
     std::string reason;   // why it failed, when the store could tell
     int notDone = 0;      // entries (or contacts) not carried
     std::vector<int32_t> gone;  // entry ids whose linked contact was deleted

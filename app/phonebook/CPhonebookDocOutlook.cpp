@@ -212,7 +212,9 @@ int Refused(COutlookSession* session, CPhonebookDoc::OutlookReport& report, size
     report.busy = true;
   } else {
     report.failed = true;
-    if (session) report.reason = session->Store()->LastError();
+    // Without a session the log-on failed, and says why at every try.
+    report.notOpened = !session;
+    report.reason = session ? session->Store()->LastError() : CPoomApp::LastLogonError();
   }
   report.notDone = static_cast<int>(n);
   return 0;

@@ -150,6 +150,8 @@ void CPhonebookDoc::AddToReport(const SyncReport& report, CPhoneInterface* phone
   m_syncReport.unreadable.insert(m_syncReport.unreadable.end(), report.unreadable.begin(), report.unreadable.end());
   m_syncReport.unreadNames.insert(m_syncReport.unreadNames.end(), report.unreadNames.begin(),
                                   report.unreadNames.end());
+  m_syncReport.notWholeNames.insert(m_syncReport.notWholeNames.end(), report.notWholeNames.begin(),
+                                    report.notWholeNames.end());
   m_syncReport.shortened.insert(m_syncReport.shortened.end(), report.shortened.begin(), report.shortened.end());
   // A read cut by the link's end is a lost connection, told as such.
   if (report.readCut && (!phone || phone->IsConnected())) m_syncReport.readCut = true;
@@ -173,6 +175,8 @@ void CPhonebookDoc::EndMemoryRun() {
       }
       else if (r.nameUnread)
         refusals.unreadNames.push_back({r.id, r.name, 0});
+      else if (r.nameNotWhole)
+        refusals.notWholeNames.push_back({r.id, r.name, 0});
       else
         refusals.refused.push_back({r.id, r.name, r.phoneError, r.notSent});
     }
@@ -182,7 +186,8 @@ void CPhonebookDoc::EndMemoryRun() {
       refusals.changedOnPhone.push_back({c.id, c.name, 0});
     // An entry the store did not write back is told as such, not restored.
     std::set<int32_t> unwritten;
-    for (const auto* list : {&refusals.phoneFull, &refusals.unreadNames, &refusals.refused, &refusals.changedOnPhone})
+    for (const auto* list : {&refusals.phoneFull, &refusals.unreadNames, &refusals.notWholeNames, &refusals.refused,
+                             &refusals.changedOnPhone})
       for (const SyncReport::Refused& r : *list) unwritten.insert(r.id);
     auto& restored = m_syncReport.restored;
     restored.erase(std::remove_if(restored.begin(), restored.end(),

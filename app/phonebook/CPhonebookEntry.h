@@ -101,6 +101,9 @@ class CPhonebookEntry {
   virtual const uint8_t* GetExtraBlock() const;
   virtual const char16_t* GetLuid() const;
   virtual const char16_t* GetName() const;
+  // Asks the processor for the name's place ahead of a GetName: a walk over
+  // many entries then waits for their memory side by side.
+  void PrefetchName() const { __builtin_prefetch(&m_name); }
   virtual const char16_t* GetFirstName() const;
   virtual const char16_t* GetCompany() const;
   virtual const char16_t* GetTitle() const;

@@ -651,9 +651,10 @@ void CPhonebookView::OnImportOutlook() {
 bool CPhonebookView::TellOutlookFailure(const CPhonebookDoc::OutlookReport& report) {
   if (!report.busy && !report.failed) return false;
   if (!report.busy && !report.reason.empty()) {
-    ui::AppMessageBox(platform::FormatText(LoadText(kTextStoreWriteFailed).c_str(),
-                                           platform::Utf8ToUtf16(report.reason).c_str(), report.notDone),
-                      ui::MB_OK, kTextStoreWriteFailed);
+    const uint32_t id = report.notOpened ? kTextStoreNotOpened : kTextStoreWriteFailed;
+    ui::AppMessageBox(
+        platform::FormatText(LoadText(id).c_str(), platform::Utf8ToUtf16(report.reason).c_str(), report.notDone),
+        ui::MB_OK, id);
     return true;
   }
   const uint32_t id = report.busy ? kTextStoreBusy : kTextStoreFailed;

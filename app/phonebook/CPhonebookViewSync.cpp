@@ -269,6 +269,11 @@ void CPhonebookView::ShowSyncReport(const SyncReport& report) {
       const SyncReport::Refused& r = report.unreadNames[i];
       return platform::FormatText(u"%s: %s", place(r.id).c_str(), UnreadNameText(r.name).c_str());
     });
+  if (!report.notWholeNames.empty())
+    listed(kTextNamesNotWhole, report.notWholeNames.size(), [&](size_t i) {
+      const SyncReport::Refused& r = report.notWholeNames[i];
+      return platform::FormatText(u"%s: %s", place(r.id).c_str(), r.name.empty() ? u"-" : VisibleText(r.name).c_str());
+    });
   if (!report.unreadable.empty())
     listed(kTextUnreadableLocations, report.unreadable.size(), [&](size_t i) { return place(report.unreadable[i]); });
   if (!report.restored.empty())

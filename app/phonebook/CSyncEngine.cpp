@@ -59,10 +59,23 @@ void TakePhoneVersion(CLocalItem* local, CSyncItem* phone) {
   local->FromEntry(&merged);
 }
 
+WString NameOf(const CPhonebookEntry& e) { return e.GetName() ? WString(e.GetName()) : WString(); }
+
 WString NameOf(CLocalItem* item) {
   CPhonebookEntryEx e;
   item->ToEntry(&e);
-  return e.GetName() ? WString(e.GetName()) : WString();
+  return NameOf(e);
+}
+
+// A name the phone sent but the driver could not read stands for the name
+// last in step only: one typed over that since is a change still to write,
+// however alike the rest. (A new entry alike in all else is the one a cut
+// run wrote there.)
+bool NameTypedOverUnread(CLocalItem* local, CSyncItem* phone) {
+  CPhonebookEntryEx p, base;
+  phone->ToEntry(&p);
+  if (!p.HasUnreadName() || Flag(local, ITEM_ADDED) || !local->BackupToEntry(&base)) return false;
+  return NameOf(local) != NameOf(base);
 }
 
 }  // namespace
@@ -414,13 +427,14 @@ bool CSyncEngine::SyncIndexedTwoWay() {
       Touch(s);
       continue;
     }
-    if (SamePhoneContent(s, r)) {
+    if (SamePhoneContent(s, r) && !NameTypedOverUnread(s, r)) {
       Touch(s);  // both sides hold the same already
       continue;
     }
     // The state of the location at the last synchronisation: the replaced
-    // entry's when a new one took its place.
-    CLocalItem* base = del && !Flag(s, ITEM_MODIFIED) ? del : s;
+    // entry's when a new one took its place (a new entry edited since keeps
+    // a backup of its own, which is no state of the phone's).
+    CLocalItem* base = del && (Flag(s, ITEM_ADDED) || !Flag(s, ITEM_MODIFIED)) ? del : s;
     if (!PhoneChanged(base, r)) {
       Placed(s, PushUpdate(s));
     } else if (Flag(s, ITEM_ADDED) && !del) {

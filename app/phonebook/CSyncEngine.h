@@ -78,6 +78,10 @@ struct SyncReport {
   // Entries not written because the phone's name of them was never read;
   // the name is what the phone sent.
   std::vector<Refused> unreadNames;
+  // Entries not written because the phone sent its name of them with "?"
+  // for letters it cannot send, and writing would lose those letters; the
+  // name is the handheld's.
+  std::vector<Refused> notWholeNames;
   // Entries written whose names the phone keeps shortened.
   struct Shortened {
     int32_t id;

@@ -69,6 +69,7 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextStoreBusy, u"Outlook's contacts are in use by another program. Entries not transferred: %d. Please try again later."},
     {kTextStoreFailed, u"Outlook's contacts could not be reached. Entries not transferred: %d."},
     {kTextStoreWriteFailed, u"Outlook's contacts could not be changed: %s. Entries not transferred: %d."},
+    {kTextStoreNotOpened, u"Outlook's contacts could not be opened: %s. Entries not transferred: %d."},
     {kTextUnreadableLocations,
      u"Locations the phone answered for with data that could not be read: %d. They are left as they are on both "
      u"sides, and no entry is placed there:\r\n%s"},
@@ -77,6 +78,10 @@ const BuiltinString kPhonebookPageStrings[] = {
      u"Give each a name on the handheld to write it:\r\n%s"},
     {kTextShortenedNames, u"Names the phone keeps shortened to its text length: %d\r\n%s"},
     {kTextUnreadNameShown, u"<Unreadable name>"},
+    {kTextNamesNotWhole,
+     u"%d entries were not written: the phone sent their names with \"?\" for letters it cannot send, so writing "
+     u"them back would lose those letters. The phone keeps them as they are and the changes wait here; give an "
+     u"entry a name without such letters to write it:\r\n%s"},
     {kTextPhoneFull,
      u"The phone is full: %d entries stay on the handheld and are written once the phone has room:\r\n%s"},
     {kTextOutsideRange,
@@ -119,6 +124,10 @@ const BuiltinString kPhonebookPageStrings[] = {
     {kTextSyncReportOne, u"%d entry could not be placed in the phone's memory."},
     {kTextUnlistedConflictsOne, u"%d more conflict than could be listed: the handheld's version was written for it."},
     {kTextRefusedEntriesOne, u"The phone refused %d entry; it keeps its changes for a later run:\r\n%s"},
+    {kTextNamesNotWholeOne,
+     u"%d entry was not written: the phone sent its name with \"?\" for letters it cannot send, so writing it back "
+     u"would lose those letters. The phone keeps it as it is and the change waits here; give the entry a name "
+     u"without such letters to write it:\r\n%s"},
     {kTextNotSentEntriesOne,
      u"Kalumo did not send %d entry to the phone, as a command line cannot carry it; it keeps its changes for a "
      u"later run:\r\n%s"},

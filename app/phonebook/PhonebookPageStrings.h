@@ -55,6 +55,7 @@ enum PhonebookPageText {
   kTextStoreFailed = 65341,
   kTextContactsGone = 65342,
   kTextStoreWriteFailed = 65344,
+  kTextStoreNotOpened = 65349,
   kTextUnreadableLocations = 65360,
   kTextUnreadNames = 65361,
   kTextShortenedNames = 65362,
@@ -92,6 +93,8 @@ enum PhonebookPageText {
   kTextSkippedFullOne = 65448,
   kTextLettersNotHeld = 65440,
   kTextLettersNotHeldOne = 65441,
+  kTextNamesNotWhole = 65451,
+  kTextNamesNotWholeOne = 65452,
 };
 
 // Adds the texts and the pictures at first use.

@@ -19,6 +19,7 @@ WString CountText(uint32_t textId, int32_t count) {
       {kTextSkippedCards, kTextSkippedCardsOne},     {kTextPartlyReadCards, kTextPartlyReadCardsOne},
       {kTextPhoneFull, kTextPhoneFullOne},           {kTextShortenedNames, kTextShortenedNamesOne},
       {kTextSkippedFull, kTextSkippedFullOne},       {kTextLettersNotHeld, kTextLettersNotHeldOne},
+      {kTextNamesNotWhole, kTextNamesNotWholeOne},
   };
   if (count == 1)
     for (const auto& [many, one] : kForOne)

@@ -169,10 +169,13 @@ void CSMSListCtrl::Fill(int folder) {
     // and their pages faulted twice over.
     m_rows.reserve(m_pStore->Count());
     m_pStore->BeginFolder(folder);
+    // The one pass over the messages: the sort and the first new row read
+    // the rows, which lie together, not the messages, which do not.
     while (CSmsMessage* m = m_pStore->NextInFolder()) {
-      m_rows.emplace_back();
-      m_rows.back().message = m;
-      m_rows.back().stamp = m->m_record.timeStamp;
+      Row& row = m_rows.emplace_back();
+      row.message = m;
+      row.stamp = m->m_record.timeStamp;
+      row.wasNew = m->IsNew();
     }
   }
   // Sorted before the list learns its count: one reset of the view, not a
@@ -184,7 +187,7 @@ void CSMSListCtrl::Fill(int folder) {
   if (count == 0) return;
   int first = 0;
   for (int row = 0; row < count; ++row) {
-    if (m_rows[static_cast<size_t>(row)].message->IsNew()) {
+    if (m_rows[static_cast<size_t>(row)].wasNew) {
       first = row;
       break;
     }
@@ -227,14 +230,14 @@ std::vector<int> CSMSListCtrl::SortRows() {
   bool ascending = m_nSortColumn >= 0 ? m_bAscending != 0 : false;
   std::vector<int> order(m_rows.size());
   std::iota(order.begin(), order.end(), 0);
-  // Dates are taken once: read at every comparison, thousands of messages
-  // are read again and again from all over memory.
+  // Dates are taken once, from the rows (the dates they show): read at
+  // every comparison, thousands of messages are read again and again from
+  // all over memory.
   const bool byDate = column != 0 && column != 1;
   std::vector<int64_t> minutes;
   if (byDate) {
     minutes.resize(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
-      if (CSmsMessage* m = m_rows[i].message) minutes[i] = MinuteStamp(m->m_record.timeStamp);
+    for (size_t i = 0; i < m_rows.size(); ++i) minutes[i] = MinuteStamp(m_rows[i].stamp);
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     CSmsMessage* x = m_rows[static_cast<size_t>(a)].message;

@@ -88,6 +88,9 @@ class CSMSListCtrl : public CStylusListCtrl {
     // keeps its texts until the next fill. Only drawn rows hold texts (null
     // until then), so a folder of thousands fills small rows.
     int image = -1;
+    // New when filled: the fill selects the first new row without going
+    // back to the messages.
+    bool wasNew = false;
     std::unique_ptr<std::array<platform::WString, 3>> texts;
   };
   void OnItemChanged(const ui::NMLISTVIEW& change);

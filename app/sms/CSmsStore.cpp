@@ -18,6 +18,7 @@
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
 #include "platform/core/Registry.h"
+#include "platform/core/Thread.h"
 #include "platform/text/CUnicodeTextFile.h"
 
 namespace {
@@ -67,6 +68,11 @@ bool CarriesNothing(const SmsRecord& r) {
 
 std::optional<std::string> HostPath(platform::WStringView devicePath) { return platform::ResolveDevicePath(devicePath); }
 
+std::function<void(const std::atomic<bool>&)>& ReadHook() {
+  static std::function<void(const std::atomic<bool>&)> hook;
+  return hook;
+}
+
 }  // namespace
 
 bool CSmsStore::GroupKey::operator<(const GroupKey& o) const {
@@ -84,7 +90,27 @@ CSmsStore::CSmsStore() {
   }
 }
 
-CSmsStore::~CSmsStore() { DeleteAll(); }
+struct CSmsStore::PendingLoad {
+  Paths paths;
+  platform::WString path;
+  bool havePath = false;
+  std::optional<std::string> host;
+  // Filled by the worker; read only after it was joined.
+  bool missing = false, read = false;
+  uint8_t version = 0;
+  std::vector<std::unique_ptr<CSmsMessage>> messages;
+  std::atomic<bool> stop{false};
+  std::thread worker;
+};
+
+CSmsStore::~CSmsStore() {
+  if (m_pLoad && m_pLoad->worker.joinable()) {
+    // Closed during the read: what was read goes, the file stays as it is.
+    m_pLoad->stop = true;
+    m_pLoad->worker.join();
+  }
+  DeleteAll();
+}
 
 void CSmsStore::DeleteAll() {
   if (m_onRemoval && !m_messages.empty()) m_onRemoval(nullptr);
@@ -735,7 +761,7 @@ bool CSmsStore::ParseMessageFile(const uint8_t* bytes, size_t size, std::vector<
 }
 
 bool CSmsStore::ReadMessageFile(const std::string& hostPath, std::vector<std::unique_ptr<CSmsMessage>>& out,
-                                uint8_t* version) {
+                                uint8_t* version, const std::atomic<bool>* stop) {
   out.clear();
   platform::FileReader file;
   if (!file.Open(hostPath)) return false;
@@ -750,6 +776,7 @@ bool CSmsStore::ReadMessageFile(const std::string& hostPath, std::vector<std::un
   std::vector<std::unique_ptr<CSmsMessage>> messages;
   messages.reserve(layout.records);
   for (uint64_t left = layout.records; left > 0;) {
+    if (stop && *stop) return false;
     const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kPieceRecords));
     const size_t bytes = count * layout.recordSize;
     if (!file.Read(piece.data(), bytes) || !ParseRecords(piece.data(), bytes, layout.version, messages)) return false;
@@ -762,42 +789,87 @@ bool CSmsStore::ReadMessageFile(const std::string& hostPath, std::vector<std::un
 
 bool CSmsStore::Load(const char16_t* path) {
   if (m_bLoaded) return true;
-  Paths paths = PathsFor(path);
-  auto host = HostPath(paths.messages);
-  // A save killed in the last run left its copy beside the messages.
-  if (host) platform::RemoveStaleTemporaries(std::filesystem::path(*host).parent_path().string());
+  // Read here: a worker would only add its start and a wait for it.
+  if (!m_pLoad) ReadFile(*(m_pLoad = PrepareLoad(path)));
+  return FinishLoad();
+}
+
+void CSmsStore::SetReadHookForTests(std::function<void(const std::atomic<bool>&)> hook) {
+  ReadHook() = std::move(hook);
+}
+
+std::unique_ptr<CSmsStore::PendingLoad> CSmsStore::PrepareLoad(const char16_t* path) {
+  auto load = std::make_unique<PendingLoad>();
+  load->paths = PathsFor(path);
+  load->path = path ? platform::WString(path) : platform::WString();
+  load->havePath = path != nullptr;
+  load->host = HostPath(load->paths.messages);
+  // Not on a worker, where another file's save in that folder might be running.
+  RemoveStaleCopies(path);
+  return load;
+}
+
+void CSmsStore::RemoveStaleCopies(const char16_t* path) {
+  if (auto host = HostPath(PathsFor(path).messages))
+    platform::RemoveStaleTemporaries(std::filesystem::path(*host).parent_path().string());
+}
+
+void CSmsStore::ReadFile(PendingLoad& load) {
+  if (!load.host) return;
+  std::error_code missing;
+  load.missing = !std::filesystem::exists(*load.host, missing);
+  load.read = !load.missing && ReadMessageFile(*load.host, load.messages, &load.version, &load.stop);
+}
+
+bool CSmsStore::BeginLoad(const char16_t* path, std::function<void()> done) {
+  if (m_bLoaded || m_pLoad) return false;
+  m_pLoad = PrepareLoad(path);
+  PendingLoad* p = m_pLoad.get();
+  p->worker = platform::StartThread("SmsStoreRead", [p, done = std::move(done), hook = ReadHook()] {
+    if (hook) hook(p->stop);
+    ReadFile(*p);
+    if (done) done();
+  });
+  return true;
+}
+
+bool CSmsStore::FinishLoad() {
+  if (!m_pLoad) return m_bLoaded != 0;
+  if (m_pLoad->worker.joinable()) m_pLoad->worker.join();
+  std::unique_ptr<PendingLoad> load = std::move(m_pLoad);
+  const Paths& paths = load->paths;
+  const char16_t* path = load->havePath ? load->path.c_str() : nullptr;
   // Messages filed before the load (imports) keep the store dirty.
   const int32_t dirtyBefore = m_bDirty;
-  std::error_code missing;
-  if (host && !std::filesystem::exists(*host, missing)) {
+  if (load->host && load->missing) {
     // First start: an empty store that is loaded, so that a later load
     // cannot read the file saved meanwhile into it a second time.
     if (m_pFolders) m_pFolders->Load(paths.folders, false);
     m_refusedFile.clear();
     m_nFileVersion = kFileVersion;
-    m_path = path ? platform::WString(path) : platform::WString();
-    m_bHavePath = path != nullptr;
+    m_path = load->path;
+    m_bHavePath = load->havePath;
     m_bLoaded = 1;
     m_bDirty = dirtyBefore;
     return true;
   }
-  std::vector<std::unique_ptr<CSmsMessage>> messages;
-  uint8_t version = 0;
-  if (!host || !ReadMessageFile(*host, messages, &version)) {
+  if (!load->read) {
     // A file that exists but cannot be read, or is no message file, is not
     // written over either.
-    if (host) m_refusedFile = *host;
+    if (load->host) m_refusedFile = *load->host;
     if (m_pFolders) m_pFolders->Load(paths.folders, false);
     return false;
   }
   m_refusedFile.clear();
-  m_where.reserve(m_where.size() + messages.size());
-  for (auto& m : messages) Insert(m.release());
+  const uint8_t version = load->version;
+  m_where.reserve(m_where.size() + load->messages.size());
+  for (auto& m : load->messages) Insert(m.release());
+  load->messages.clear();
   // False: the folders still wait for a file of their own.
   const bool foldersKept = LoadFolders(paths, version < 2);
   m_nFileVersion = version;
-  m_path = path ? platform::WString(path) : platform::WString();
-  m_bHavePath = path != nullptr;
+  m_path = load->path;
+  m_bHavePath = load->havePath;
   m_bLoaded = 1;
   m_bDirty = dirtyBefore || !foldersKept;
   if (version < 2 && !Save(path, true)) MarkDirty();

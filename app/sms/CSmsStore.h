@@ -123,6 +123,22 @@ class CSmsStore : public CPhoneClient {
   void CloseService();
 
   bool Load(const char16_t* path);
+  // Removes the temporary copies a save killed part-way left beside the
+  // message file at path; Load does it too, before it reads.
+  static void RemoveStaleCopies(const char16_t* path);
+  // Load in two steps, so that a large file is read on a worker while the
+  // program goes on: BeginLoad starts the read, and done (when given) is
+  // called on the worker once the file was read; FinishLoad, on the store's
+  // own thread, waits for a read still running and files what it read,
+  // with Load's result. The store changes only in FinishLoad, so it is
+  // never saved half read. BeginLoad is false when the store is loaded or
+  // a read runs.
+  bool BeginLoad(const char16_t* path, std::function<void()> done);
+  bool FinishLoad();
+  bool IsLoading() const { return m_pLoad != nullptr; }
+  // Called on the worker before it reads, with the flag that a close of
+  // the store sets: tests hold a read there.
+  static void SetReadHookForTests(std::function<void(const std::atomic<bool>& stop)> hook);
   bool Save(const char16_t* path, bool forced);
   // The message file's bytes: marker, version 2, one 491-byte record each.
   void Serialize(std::vector<uint8_t>& out) const;
@@ -211,8 +227,9 @@ class CSmsStore : public CPhoneClient {
                            std::vector<std::unique_ptr<CSmsMessage>>& out);
   // ParseMessageFile on a file read piece by piece: its bytes are never held
   // whole (they would cost as many page faults as the messages).
+  // A stop set meanwhile ends the read as failed.
   static bool ReadMessageFile(const std::string& hostPath, std::vector<std::unique_ptr<CSmsMessage>>& out,
-                              uint8_t* version);
+                              uint8_t* version, const std::atomic<bool>* stop = nullptr);
   static std::string PartyOf(const CSmsMessage& message);
   // The lines of text into current (a folder line moves it when folder is 0).
   int ReadTextLines(platform::WStringView text, int folder, int& current, CSmsFolderTable& folders);
@@ -242,6 +259,10 @@ class CSmsStore : public CPhoneClient {
     platform::WString messages, folders;
     platform::WString sharedFolders;  // the folder's "smsinfo.smf" when folders is another file
   };
+  // A read of the message file, here or under way on its worker.
+  struct PendingLoad;
+  std::unique_ptr<PendingLoad> PrepareLoad(const char16_t* path);
+  static void ReadFile(PendingLoad& load);
   static Paths PathsFor(const char16_t* path);
   bool LoadFolders(const Paths& paths, bool fromRegistry);
   void FinishImports();
@@ -274,4 +295,5 @@ class CSmsStore : public CPhoneClient {
   std::atomic<bool> m_bCancelled{false};
   std::vector<std::string> m_importedFiles;  // host paths deleted after the next save
   bool m_bPredefinedPending = false;
+  std::unique_ptr<PendingLoad> m_pLoad;
 };

@@ -158,6 +158,10 @@ void CSmsView::MapCommands() {
   MapCommand(smscmd::kViewerSelectAll, [this] { m_viewer.SetSel(0, -1); });
   MapUpdateUI(smscmd::kViewerSelectAll,
               [this](ui::CmdUI& ui) { ui.Enable(m_viewer.IsAlive() && m_viewer.GetWindowTextLength() > 0); });
+  MapMessage(kStoreReadMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+    FinishStoreRead();
+    return 0;
+  });
   for (uint32_t id : {57643u, 57635u, 57637u, 57632u}) {
     MapCommand(id, [] {});
     MapUpdateUI(id, [](ui::CmdUI& ui) { ui.Enable(false); });
@@ -236,6 +240,19 @@ void CSmsView::OnSetFocus(ui::Window*) {
   if (m_list.IsAlive()) m_list.SetFocus();
 }
 
+bool CSmsView::OnCmdMsg(uint32_t id, int code, void* extra, bool probe) {
+  // The page's commands work on the messages: one given while they are
+  // still read runs once they are in, in the order given. The frame's calls
+  // at start are no user's commands.
+  if (!probe && code == ui::CN_COMMAND && IsStoreReadPending() && id != cmd::kHasDataFile &&
+      id != cmd::kShowQueryEdit && DispatchOwnMap(id, code, extra, true)) {
+    m_waitingCommands.push_back(id);
+    StartStoreRead();
+    return true;
+  }
+  return CPageView::OnCmdMsg(id, code, extra, probe);
+}
+
 ui::Window* CSmsView::MenuOwner() {
   ui::Window* frame = GetTopLevel();
   return frame ? frame : this;
@@ -294,6 +311,7 @@ void CSmsView::ShowView(int show, bool refresh) {
   }
   UpdateCommandBar();
   m_tree.SelectCurrentFolder();
+  StartStoreRead();
   if (refresh) RefreshView();
   ShowWindow(ui::SW_SHOW);
 }
@@ -320,7 +338,7 @@ WString CSmsView::TimeLine(const CSmsMessage* message) {
 void CSmsView::ShowMessage(CSmsMessage* message) {
   m_pShown = message;
   if (!message) {
-    if (m_header.IsAlive()) m_header.SetTexts(u"", TimeLine(nullptr));
+    if (m_header.IsAlive()) m_header.SetTexts(IsStoreReadPending() ? LoadText(kTextReadingStore) : WString(), TimeLine(nullptr));
     if (m_viewer.IsAlive()) m_viewer.SetText(u"");
     return;
   }
@@ -492,8 +510,47 @@ void CSmsView::ImportRawFiles() {
 }
 
 bool CSmsView::LoadStore() {
+  // Another data file opened while the messages are still read.
+  FinishStoreRead();
   LoadSettings();
-  if (!m_store.Load(m_dataPath.c_str())) SetAsideUnreadableStore();
+  // The messages of the page shown first are read before it is drawn.
+  if (m_store.IsLoaded() || !IsAlive() || !m_pServices || m_pServices->GetCurrentPage() == this) {
+    TakeInLoadedStore(m_store.Load(m_dataPath.c_str()));
+    return true;
+  }
+  // Any other first page is drawn without them: they are read when the
+  // page is first shown or a command needs them. A save killed in the last
+  // run left its copy beside them: gone at the start all the same.
+  CSmsStore::RemoveStaleCopies(m_dataPath.c_str());
+  m_bReadDeferred = 1;
+  return true;
+}
+
+void CSmsView::StartStoreRead() {
+  if (!m_bReadDeferred) return;
+  m_bReadDeferred = 0;
+  // On a worker: the page shows that the messages are being read, and a
+  // command given meanwhile runs once they are in.
+  const ui::Handle page = GetSafeHwnd();
+  m_store.BeginLoad(m_dataPath.c_str(), [page] { ui::Window::Post(page, kStoreReadMessage); });
+  ShowMessage(nullptr);
+}
+
+void CSmsView::FinishStoreRead() {
+  StartStoreRead();
+  if (!m_store.IsLoading()) return;
+  TakeInLoadedStore(m_store.FinishLoad());
+  if (m_pServices && m_pServices->GetCurrentPage() == this)
+    RefreshAndCount();
+  else
+    ShowMessage(nullptr);
+  std::vector<uint32_t> waiting;
+  waiting.swap(m_waitingCommands);
+  for (uint32_t id : waiting) SendMessage(ui::WM_COMMAND, id, 0);
+}
+
+void CSmsView::TakeInLoadedStore(bool read) {
+  if (!read) SetAsideUnreadableStore();
   // Into the loaded store, so that the save below keeps them; their files
   // go only once that save succeeded.
   m_store.ImportPredefined(kPredefinedFile, SMS_FOLDER_MESSAGES);
@@ -506,7 +563,6 @@ bool CSmsView::LoadStore() {
     m_tree.SelectCurrentFolder();
   }
   if (!m_folders.Contains(m_nListType)) SetCurrentFolder(SMS_FOLDER_INBOX);
-  return true;
 }
 
 bool CSmsView::OpenDataFile(WStringView) { return LoadStore(); }
@@ -663,6 +719,8 @@ void CSmsView::OnCopyMove() {
 }
 
 bool CSmsView::RunSender(CNameNumberArray recipients, WString text) {
+  // Another program's request comes without a command of the page.
+  FinishStoreRead();
   intptr_t result;
   {
     CSenderDlg dialog(this, this);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "app/shell/CPageView.h"
 #include "app/shell/ProgressStatus.h"
@@ -122,16 +123,29 @@ class CSmsView : public CPageView, public ISmsListOwner {
   const platform::WString& Signature() const { return m_signature; }
   bool SignatureOn() const { return m_bSignature != 0; }
   bool IsFirstLoadPending() const { return m_bFirstLoad != 0; }
+  // The message file is read on a worker: posted to the page when it was.
+  static constexpr uint32_t kStoreReadMessage = ui::WM_USER + 640;
+  // Files what the worker read (reading first when the read did not start,
+  // waiting for it when it still reads), then what a load takes in, then
+  // runs the commands given meanwhile; nothing while no read is pending.
+  void FinishStoreRead();
+  // The messages of the data file are not in yet: not read, or being read.
+  bool IsStoreReadPending() const { return m_bReadDeferred != 0 || m_store.IsLoading(); }
 
  protected:
   int OnCreate(ui::CreateStruct& cs) override;
   void OnSize(uint32_t type, int cx, int cy) override;
   bool OnNotify(ui::WPARAM wParam, ui::LPARAM lParam, ui::LRESULT* result) override;
+  bool OnCmdMsg(uint32_t id, int code, void* extra, bool probe) override;
   void OnSetFocus(ui::Window* old) override;
 
  private:
   void MapCommands();
   bool LoadStore();
+  // Starts the read that the data file's opening left for later.
+  void StartStoreRead();
+  // What a load of the message file does once the file was read.
+  void TakeInLoadedStore(bool read);
   void ImportRawFiles();
   // Saves a changed store; a failure is told to the user.
   bool SaveStore();
@@ -206,4 +220,7 @@ class CSmsView : public CPageView, public ISmsListOwner {
   std::atomic<bool> m_bReloadAll{false};
   platform::WString m_numberToUse;
   CSmsMessage* m_pShown = nullptr;
+  int32_t m_bReadDeferred = 0;
+  // Commands given while the messages were still read.
+  std::vector<uint32_t> m_waitingCommands;
 };

@@ -56,6 +56,7 @@ const BuiltinString kSmsStrings[] = {
      u"it is."},
     {kTextUndecodable, u"Unreadable message, as the phone holds it: "},
     {kTextIncomplete, u"Incomplete message: "},
+    {kTextReadingStore, u"Reading the messages..."},
 };
 const BuiltinStringsRegistration kRegistration(kProgramStringsModule, "SmsStrings", kSmsStrings);
 

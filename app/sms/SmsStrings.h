@@ -55,6 +55,8 @@ enum SmsText : int {
   kTextUndecodable = 65454,
   // Before the text of a long message some of whose parts have not come.
   kTextIncomplete = 65455,
+  // In the header while the message file is still being read.
+  kTextReadingStore = 65488,
 };
 
 // Adds the table once; every message object calls it before its first text.

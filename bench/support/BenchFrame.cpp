@@ -2,6 +2,7 @@
 
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/shell/CMainFrame.h"
+#include "app/sms/CSmsStore.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
@@ -28,6 +29,17 @@ bool WritePhonebookFile(const platform::WString& path, int count) {
     doc.AddEntry(e);
   }
   return doc.SaveFile(path, false, u"");
+}
+
+bool WriteMessageFile(const char16_t* path, int count) {
+  CSmsStore store;
+  for (int i = 0; i < count; ++i) {
+    CSmsMessage m;
+    m.SetText(platform::FormatText(u"Message %d: see you at the station at %d o'clock", i, i % 24));
+    m.SetNumber(platform::FormatText(u"+49171%07d", i % 500));
+    store.AddMessage(m, i % 4 ? SMS_FOLDER_INBOX : SMS_FOLDER_SENT);
+  }
+  return store.Save(path, true);
 }
 
 void SetLastDataFile(platform::WStringView path) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "drivers/core/HexText.h"
 #include "drivers/core/dFieldScanner.h"
 
 namespace {
@@ -62,8 +63,8 @@ void ReadHeader(dFieldScanner& s, bool textMode, MessageHeader& out) {
     out.state = ReadStateWord(s);
     if (s.accept(',')) out.otherParty = Field(s, kNumberChars);
   } else {
-    // <stat>,[<alpha>],<length>; phones also send <stat>,<length>,
-    // <stat>,<alpha>,,<length> and a bare <stat>.
+    // <stat>,[<alpha>],<length>; phones (none named) also send
+    // <stat>,<length>, <stat>,<alpha>,,<length> and a bare <stat>.
     out.state = s.getNumber();
     out.pduLength = HeaderPduLength(s);
   }
@@ -109,6 +110,12 @@ MessageHeader ParseCmgl(std::string_view text, bool textMode) {
   s.accept(',');
   ReadHeader(s, textMode, out);
   return out;
+}
+
+std::optional<std::string> ParseCscsRead(std::string_view text) {
+  dFieldScanner s = Scan(text);
+  if (!s.peek('"')) return std::nullopt;
+  return Field(s, 15);
 }
 
 std::optional<int> ParseCsq(std::string_view text) {
@@ -171,4 +178,47 @@ std::optional<std::string> ParseClip(std::string_view text) {
   std::string number = Field(s, kNumberChars);
   int type = s.accept(',') ? s.getNumber() : 0;
   return International(std::move(number), type);
+}
+
+std::string_view PduLineHex(std::string_view line) {
+  while (!line.empty() && (line.back() == '"' || line.back() == ' ')) line.remove_suffix(1);
+  return line;
+}
+
+std::optional<PduLine> ParsePduLine(std::string_view line, bool textMode, size_t headerLength) {
+  const std::string_view hex = PduLineHex(line);
+  PduLine out;
+  if (textMode) {
+    out.length = HexToBytes(hex.data(), hex.size(), out.bytes.data(), out.bytes.size());
+    if (out.length * 2 != hex.size()) return std::nullopt;
+    return out;
+  }
+  // The TPDU follows the service-centre address, whose length octet
+  // comes first.
+  if (hex.size() % 2 != 0 || hex.size() > out.bytes.size() * 2) return std::nullopt;
+  out.length = HexToBytes(hex.data(), hex.size(), out.bytes.data(), out.bytes.size());
+  if (out.length == 0 || out.length * 2 != hex.size()) return std::nullopt;
+  out.tpduOffset = 1u + out.bytes[0];
+  if (out.tpduOffset >= out.length) return std::nullopt;
+  out.lengthAgrees = headerLength == 0 || headerLength == out.length - out.tpduOffset;
+  return out;
+}
+
+std::optional<ObjectBlockHeader> ParseSbnrHeader(std::string_view text) {
+  dFieldScanner s = Scan(text);
+  ObjectBlockHeader out;
+  out.type = Field(s, 15);
+  s.accept(',');
+  out.index = s.getNumber();
+  if (!(s.accept(',') && s.getNumber(&out.block) && s.accept(',') && s.getNumber(&out.count))) return std::nullopt;
+  return out;
+}
+
+std::optional<ObjectBlock> ParseSbnrBlock(std::string_view line, bool lastBlock) {
+  ObjectBlock out;
+  if (line.size() > out.bytes.size() * 2 || line.size() % 2 != 0) return std::nullopt;
+  if (!lastBlock && line.size() != out.bytes.size() * 2) return std::nullopt;
+  out.length = HexToBytes(line.data(), line.size(), out.bytes.data(), out.bytes.size());
+  if (out.length * 2 != line.size()) return std::nullopt;
+  return out;
 }

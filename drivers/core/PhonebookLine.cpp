@@ -37,9 +37,11 @@ bool FieldEnds(dFieldScanner& s) {
   return s.atEnd() || s.peek(',');
 }
 
-// False when the bytes are no name in the set.
-bool DecodeName(const char* bytes, size_t length, const CpbrCoding& coding, char16_t* name) {
+// False when the bytes are no name in the set. *lacking: the name came in
+// a set without every letter (GSM, IRA, 8859-1, GSM codes as hex).
+bool DecodeName(const char* bytes, size_t length, const CpbrCoding& coding, char16_t* name, bool* lacking) {
   name[0] = 0;
+  *lacking = coding.charset != PCS_UCS2 && coding.charset != PCS_UTF8;
   if (coding.charset == PCS_GSM) {
     GsmToUcs2(reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(length), name, kPbNameUnits);
     return true;
@@ -56,7 +58,7 @@ bool DecodeName(const char* bytes, size_t length, const CpbrCoding& coding, char
     return true;
   }
   if ((coding.hexGsmNames || coding.charset == PCS_HEX) && HexGsmToUcs2(bytes, length, name, kPbNameUnits))
-    return true;
+    return (*lacking = true);
   if (coding.charset == PCS_HEX) return (name[0] = 0, false);
   if (HexToUcs2(bytes, length, name, kPbNameUnits)) {
     // An embedded 0000 would cut the name short without a word.
@@ -77,8 +79,9 @@ bool DecodeName(const char* bytes, size_t length, const CpbrCoding& coding, char
 }
 
 void DecodeNumber(const char* bytes, size_t length, const CpbrCoding& coding, char* number, size_t size) {
-  // With "UCS2" selected many phones send the number hex-encoded too, some
-  // do not: take the hex form only when it decodes to a dial string.
+  // With "UCS2" selected many phones send the number hex-encoded too (gammu
+  // names the Sagem myX-7), some do not: take the hex form only when it
+  // decodes to a dial string.
   if (coding.charset == PCS_UCS2 && length >= 4 && length % 4 == 0 && length / 4 < size) {
     char16_t units[kPbNumberBytes];
     char text[kPbNumberBytes];
@@ -99,7 +102,8 @@ bool ParseEntry(dFieldScanner& s, const CpbrCoding& coding, PhonebookRecord& rec
   if (!s.getNumber(&rec.location) || rec.location < 0) return false;
   if (!s.accept(',')) return false;
   s.skipBlanks();
-  // Some phones put an empty field before the number.
+  // Some phones put an empty field before the number (none named; 27.007
+  // has <index>,<number>).
   if (s.accept(',')) s.skipBlanks();
   if (!s.accept('"')) return false;
   size_t start = s.position();
@@ -131,9 +135,14 @@ bool ParseEntry(dFieldScanner& s, const CpbrCoding& coding, PhonebookRecord& rec
   } else {
     nameEnd = s.find(',');
   }
-  if (!DecodeName(s.text() + nameStart, nameEnd - nameStart, coding, rec.name)) {
+  bool lacking = false;
+  if (!DecodeName(s.text() + nameStart, nameEnd - nameStart, coding, rec.name, &lacking)) {
     rec.nameUnread = 1;
     CopyBounded(rec.rawName, sizeof rec.rawName, s.text() + nameStart, nameEnd - nameStart);
+  } else if (lacking && std::u16string_view(rec.name).find(u'?') != std::u16string_view::npos) {
+    // Phones send a letter the set lacks as "?": such a name may not be
+    // the one the phone holds.
+    rec.nameReplaced = 1;
   }
   return true;
 }

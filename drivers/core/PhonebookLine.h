@@ -27,7 +27,8 @@ enum class CpbrLine {
 
 // One "+CPBR:" answer line (the text after the colon) into a zero-filled
 // record: location, number ("+" first for type 145), name. A name that does
-// not decode in the set sets nameUnread and keeps its bytes in rawName; an
+// not decode in the set sets nameUnread and keeps its bytes in rawName; one
+// with a "?" read in a set that lacks letters sets nameReplaced; an
 // unreadable line sets unreadable and keeps the rest of the line there.
 CpbrLine ParseCpbrLine(const char* text, size_t length, const CpbrCoding& coding, PhonebookRecord* record);
 

@@ -124,7 +124,8 @@ bool SameName(const char* a, size_t length, const char* b) {
 uint32_t CharsetOfName(std::string_view name) {
   for (const NamedCharset& c : kCharsets)
     if (SameName(name.data(), name.size(), c.name)) return c.charset;
-  // Phones name the same sets in other spellings.
+  // Phones name the same sets in other spellings (none named; 27.007's
+  // names are above).
   if (SameName(name.data(), name.size(), "ISO8859-1") || SameName(name.data(), name.size(), "8859_1")) return PCS_8859_1;
   if (SameName(name.data(), name.size(), "UTF8")) return PCS_UTF8;
   // IRA is the international reference version of ASCII.

@@ -23,8 +23,8 @@ enum PhonebookCharset : uint32_t {
 };
 
 // The sets named in the answer of "AT+CSCS=?" (the text after "+CSCS:"),
-// for example ("GSM","IRA","UCS2") or, as some phones answer, without the
-// parentheses; unknown names are left out.
+// for example ("GSM","IRA","UCS2") or, as some phones answer (none named),
+// without the parentheses; unknown names are left out.
 uint32_t ParseCharsetList(const char* text, size_t length);
 // Whether a +CSCS answer is such a list (in parentheses, or names separated
 // by commas) rather than the one set the read command names.

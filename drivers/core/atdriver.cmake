@@ -11,6 +11,7 @@ kalumo_static_library(kalumo_driver_core
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SmsPdu.cpp ${CMAKE_CURRENT_LIST_DIR}/dFieldScanner.cpp
           ${CMAKE_CURRENT_LIST_DIR}/PhonebookLine.cpp ${CMAKE_CURRENT_LIST_DIR}/AtAnswers.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dATCmd.cpp ${CMAKE_CURRENT_LIST_DIR}/dATCmdCommands.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/dATCmdPhonebook.cpp ${CMAKE_CURRENT_LIST_DIR}/dATCmdMessages.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dDriverLog.cpp ${CMAKE_CURRENT_LIST_DIR}/dPhoneBase.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dPhoneAT.cpp
   LIBS kalumo_gsm_alphabet kalumo_driver_types kalumo_driver_serial kalumo_driver_common

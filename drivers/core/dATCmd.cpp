@@ -1,6 +1,7 @@
 // The AT engine itself: line assembly and classification, sending and
-// waiting, initialisation, character sets. The commands and the answer
-// parsers are in dATCmdCommands.cpp.
+// waiting, initialisation, character sets. The commands are in
+// dATCmdCommands.cpp, dATCmdPhonebook.cpp and dATCmdMessages.cpp; the
+// answer forms are read in AtAnswers.h.
 #include "drivers/core/dATCmd.h"
 
 #include <cstdio>
@@ -9,14 +10,18 @@
 #include <strings.h>
 
 #include "driverapi/PhoneProfile.h"
+#include "drivers/core/AtAnswers.h"
 #include "drivers/core/FinalResult.h"
 #include "drivers/core/HexText.h"
+#include "drivers/core/dATCmdShared.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dRegKey.h"
 #include "drivers/core/dTrace.h"
 #include "drivers/core/dTransport.h"
 #include "platform/core/SerialPort.h"
 #include "platform/core/SystemSound.h"
+
+using atcmd::kGsmCharset;
 
 const char* const kAtCommandTable[AT_COMMAND_COUNT] = {
     "+CPBR", "+CPBW", "+CPBS", "+CMGL", "+CMGR", "+CMGS", "+CMGW", "+CMGD", "+CNMI", "+CSCA",
@@ -29,8 +34,6 @@ namespace {
 // The first "AT" goes out byte by byte until an IrCOMM, IrDA or plain
 // Bluetooth link has been seen (only the Tactel stack needs it).
 std::atomic<bool> g_splitWakeUp{true};
-
-constexpr const char* kGsmCharset = "=\"GSM\"";
 
 uint32_t ReadDorsanDword(const char16_t* name, uint32_t fallback) {
   uint32_t value = fallback;
@@ -340,10 +343,8 @@ void dATCmd::parseResponse(int tableIndex) {
       if (IsCharsetList(s.text() + s.position(), s.length() - s.position())) {
         offeredCharsets_ = ParseCharsetList(s.text() + s.position(), s.length() - s.position());
         charsetsKnown_ = offeredCharsets_ != 0;
-      } else if (s.peek('"')) {
-        char name[16];
-        s.getField(name, sizeof name);
-        reportedCharset_ = std::string("=\"") + name + "\"";
+      } else if (auto name = ParseCscsRead(atcmd::Rest(s))) {
+        reportedCharset_ = "=\"" + *name + "\"";
       }
       break;
     default: break;
@@ -524,7 +525,8 @@ DriverResult dATCmd::sendCommand(int tableIndex, bool noWait, const char* argume
     commandIndex_ = tableIndex;
   }
   if (tableIndex == AT_CPBS && profile_ && profile_->FirstCpbsDelay) {
-    // Some phones refuse +CPBS for a few seconds after they woke up.
+    // Some phones refuse +CPBS for a few seconds after they woke up: the
+    // model list gives the Nokia 6210, 6310i, 7110, 8310 and 6610 two.
     uint64_t elapsed = platform::Clock::TickCount64() - firstAtTick_;
     uint64_t delay = static_cast<uint64_t>(profile_->FirstCpbsDelay) * 1000;
     if (elapsed < delay) platform::Clock::Sleep(delay - elapsed);

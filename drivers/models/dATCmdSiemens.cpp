@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/core/AtAnswers.h"
 #include "drivers/core/HexText.h"
 #include "drivers/core/dDriverLog.h"
 #include "drivers/core/dTrace.h"
@@ -45,26 +46,22 @@ void dATCmdSiemens::dispatchResponse(int tableIndex) {
   parseResponse(tableIndex);
 }
 
-// "^SBNR: "<type>",<index>,<block>,<count>": the next line is the block's data.
+// The header's form is read by ParseSbnrHeader; the next line is the block's data.
 void dATCmdSiemens::onObjectHeader() {
   if (!logoTarget_ && !notesTarget_) return;
-  dFieldScanner& s = *currentScanner_;
-  s.getField(objectType_, sizeof objectType_);
-  s.accept(',');
-  s.getNumber();  // the object's index
-  int block = 0;
-  int count = 0;
-  bool ok = s.accept(',') && s.getNumber(&block) && s.accept(',') && s.getNumber(&count);
+  const dFieldScanner& s = *currentScanner_;
+  const auto header = ParseSbnrHeader(std::string_view(s.text() + s.position(), s.length() - s.position()));
+  if (header) std::snprintf(objectType_, sizeof objectType_, "%s", header->type.c_str());
   // Blocks come in order, one header each, and the object's size is bounded.
-  ok = ok && !dataPending_ && !objectDone_ && std::strcmp(objectType_, wantedType_) == 0 && count >= 1 &&
-       count <= kMaxBlocks && block == blockNumber_ + 1 && (blockCount_ == 0 || count == blockCount_) &&
-       block <= count;
+  const bool ok = header && !dataPending_ && !objectDone_ && std::strcmp(objectType_, wantedType_) == 0 &&
+                  header->count >= 1 && header->count <= kMaxBlocks && header->block == blockNumber_ + 1 &&
+                  (blockCount_ == 0 || header->count == blockCount_) && header->block <= header->count;
   if (!ok) {
     objectFailed_ = true;
     return;
   }
-  blockNumber_ = block;
-  blockCount_ = count;
+  blockNumber_ = header->block;
+  blockCount_ = header->count;
   dataPending_ = true;
   headerSeen_ = true;
   headerLine_ = activity_;
@@ -79,20 +76,17 @@ void dATCmdSiemens::onPduLine(const char* line, size_t length) {
   headerSeen_ = false;
   if (!dataPending_ || objectFailed_) return;
   dataPending_ = false;
-  // A block's line is at most 176 bytes as hex pairs, nothing else.
-  bool ok = length <= kBlockBytes * 2 && length % 2 == 0;
-  for (size_t i = 0; ok && i < length; ++i) ok = IsHexDigit(line[i]);
-  // Every block but the last is full.
-  if (ok && blockNumber_ < blockCount_) ok = length == kBlockBytes * 2;
-  size_t bytes = length / 2;
-  if (ok && static_cast<size_t>(objectLength_) + bytes > kMaxObjectBytes) ok = false;
-  if (ok && bytes > 0) {
-    auto* grown = static_cast<uint8_t*>(std::realloc(objectBuffer_, static_cast<size_t>(objectLength_) + bytes));
+  const auto block = ParseSbnrBlock(std::string_view(line, length), blockNumber_ == blockCount_);
+  bool ok = block && static_cast<size_t>(objectLength_) + block->length <= kMaxObjectBytes;
+  if (ok && block->length > 0) {
+    auto* grown =
+        static_cast<uint8_t*>(std::realloc(objectBuffer_, static_cast<size_t>(objectLength_) + block->length));
     if (!grown) {
       ok = false;
     } else {
       objectBuffer_ = grown;
-      objectLength_ += static_cast<int32_t>(HexToBytes(line, length, objectBuffer_ + objectLength_, bytes));
+      std::memcpy(objectBuffer_ + objectLength_, block->bytes.data(), block->length);
+      objectLength_ += static_cast<int32_t>(block->length);
     }
   }
   if (!ok) {
@@ -208,7 +202,7 @@ DriverResult dATCmdSiemens::finishObjectRead(DriverResult result, LogoRecord* lo
   std::lock_guard<std::mutex> lock(mutex_);
   if (result == RES_OK && !objectDone_ && !objectFailed_) {
     if (blockCount_ == 0) {
-      result = RES_EMPTY;  // no such object
+      result = RES_EMPTY;  // no such object: a bare OK, as gammu reads the S45
     } else if (dataPending_ && blockCount_ == 1 && activity_ == headerLine_ + 1) {
       // An empty object: its empty data line does not show, the final
       // response follows the header.

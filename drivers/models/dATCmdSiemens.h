@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "drivers/core/AtAnswers.h"
 #include "drivers/core/dATCmd.h"
 
 class CNoteList;
@@ -16,7 +17,7 @@ class dATCmdSiemens : public dATCmd {
   static constexpr int kSbnwIndex = 100;
   static constexpr int kSbnrIndex = 101;
   static constexpr int kObjectKindReading = 101;
-  static constexpr size_t kBlockBytes = 176;
+  static constexpr size_t kBlockBytes = kSbnrBlockBytes;
   // Largest object read: far above any picture or ring tone of these phones.
   static constexpr size_t kMaxObjectBytes = 64 * 1024;
   static constexpr int kMaxBlocks = static_cast<int>((kMaxObjectBytes + kBlockBytes - 1) / kBlockBytes);

@@ -31,8 +31,11 @@ class dATCmdT39 : public dATCmd, public dObexOwner {
   void setObexTarget(PhonebookList* list) override;
 
   dObex* obex() { return &obex_; }
-  // Models 140 and 141: the protocol switch, connection ids, their own
-  // file names and the generic call and ring-tone commands.
+  // Models 140 and 141 (Philips Fisio 820 and 825): the protocol switch
+  // (+CPROT, as gammu's CPROT feature has it), connection ids, their own
+  // file names and the generic call and ring-tone commands; the others
+  // (Ericsson T39m, R520m, T68, Sony Ericsson T68i, T610, K700i) switch
+  // with *EOBEX and use Ericsson's call commands.
   bool connectionIdModels() const { return connectionIdModels_; }
 
  private:

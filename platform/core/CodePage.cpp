@@ -1,6 +1,7 @@
 #include "platform/core/CodePage.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <mutex>
 
@@ -51,12 +52,43 @@ const char* IconvName(int codePage) {
   return nullptr;
 }
 
+// The descriptors a thread has opened, by their pair of names, kept for its
+// later conversions: an open costs more than most conversions it serves,
+// and a record read or written converts each of its fields. A descriptor is
+// never shared between threads.
+class Converters {
+ public:
+  ~Converters() {
+    for (Entry& e : entries_) iconv_close(e.cd);
+  }
+  iconv_t Get(const char* to, const char* from) {
+    for (Entry& e : entries_)
+      if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);  // a cut run leaves no shift state behind
+        return e.cd;
+      }
+    iconv_t cd = iconv_open(to, from);
+    if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back({to, from, cd});
+    return cd;
+  }
+
+ private:
+  // The names are the code-page table's own strings or literals, which
+  // live as long as the process.
+  struct Entry {
+    const char* to;
+    const char* from;
+    iconv_t cd;
+  };
+  std::vector<Entry> entries_;
+};
+
 // Converts as far as the input is valid; returns the number of input bytes
-// consumed (all of them on success). iconv descriptors are not shared
-// between threads, so each call opens its own.
+// consumed (all of them on success).
 size_t Run(const char* to, const char* from, const char* in, size_t inBytes, std::string& out, bool* opened) {
   out.clear();
-  iconv_t cd = iconv_open(to, from);
+  thread_local Converters converters;
+  iconv_t cd = converters.Get(to, from);
   *opened = cd != reinterpret_cast<iconv_t>(-1);
   if (!*opened) return 0;
   char buf[4096];
@@ -73,7 +105,6 @@ size_t Run(const char* to, const char* from, const char* in, size_t inBytes, std
   size_t room = sizeof buf;
   iconv(cd, nullptr, nullptr, &outp, &room);  // back to the initial shift state (UTF-7)
   out.append(buf, static_cast<size_t>(outp - buf));
-  iconv_close(cd);
   return inBytes - left;
 }
 

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Debug.h"
@@ -154,6 +157,14 @@ bool ContactItem::Set(WStringView name, WStringView value) {
 WString ContactItem::GetById(uint32_t id) const {
   auto it = values_.find(id);
   return it == values_.end() ? WString() : it->second;
+}
+
+WString ContactItem::TakeById(uint32_t id) {
+  auto it = values_.find(id);
+  if (it == values_.end()) return WString();
+  WString value = std::move(it->second);
+  values_.erase(it);
+  return value;
 }
 
 void ContactItem::SetById(uint32_t id, WStringView value) {
@@ -437,7 +448,10 @@ bool ContactStore::GetContacts(const std::vector<Oid>& oids, std::vector<Contact
   // The wanted ids go into a temporary table, so that one pass over the
   // property rows reads them all, whatever their number.
   bool ok = Exec("CREATE TEMP TABLE IF NOT EXISTS wanted(oid INTEGER PRIMARY KEY)") && Exec("DELETE FROM wanted");
-  std::map<Oid, ContactItem> found;
+  // The contacts are made in their places in out at once: a copy of each
+  // would double what a large read allocates and frees.
+  std::unordered_map<Oid, size_t> first;  // where each wanted contact is in out
+  std::vector<size_t> again;              // further places of contacts wanted twice
   if (ok) {
     Statement ins(db_, "INSERT OR IGNORE INTO wanted(oid) VALUES(?)");
     for (Oid oid : oids) {
@@ -451,41 +465,46 @@ bool ContactStore::GetContacts(const std::vector<Oid>& oids, std::vector<Contact
   }
   int rc = SQLITE_DONE;
   if (ok) {
+    std::unordered_set<Oid> present;
+    present.reserve(oids.size());
     Statement c(db_, "SELECT c.oid FROM contact c JOIN wanted w ON w.oid = c.oid");
-    while ((rc = c.Step()) == SQLITE_ROW) {
-      Oid oid = static_cast<Oid>(c.Int(0));
-      found[oid].oid = oid;
-    }
+    while ((rc = c.Step()) == SQLITE_ROW) present.insert(static_cast<Oid>(c.Int(0)));
     ok = rc == SQLITE_DONE;
+    first.reserve(present.size());
+    out.reserve(present.size());
+    for (size_t i = 0; ok && i < oids.size(); ++i) {
+      if (!present.count(oids[i])) continue;
+      if (!first.emplace(oids[i], out.size()).second) again.push_back(out.size());
+      out.emplace_back().oid = oids[i];
+    }
   }
+  auto itemOf = [&](int64_t oid) -> ContactItem* {
+    auto it = first.find(static_cast<Oid>(oid));
+    return it == first.end() ? nullptr : &out[it->second];
+  };
   if (ok) {
     Statement p(db_, "SELECT p.oid, p.id, p.value FROM property p JOIN wanted w ON w.oid = p.oid");
-    while ((rc = p.Step()) == SQLITE_ROW) {
-      auto it = found.find(static_cast<Oid>(p.Int(0)));
-      if (it != found.end()) it->second.SetById(static_cast<uint32_t>(p.Int(1)), p.Text(2));
-    }
+    while ((rc = p.Step()) == SQLITE_ROW)
+      if (ContactItem* item = itemOf(p.Int(0))) item->SetById(static_cast<uint32_t>(p.Int(1)), p.Text(2));
     ok = rc == SQLITE_DONE;
   }
   if (ok) {
     Statement k(db_,
                 "SELECT cc.oid, k.name FROM contact_category cc JOIN wanted w ON w.oid = cc.oid"
                 " JOIN category k ON k.id = cc.category ORDER BY cc.oid, cc.position");
-    while ((rc = k.Step()) == SQLITE_ROW) {
-      auto it = found.find(static_cast<Oid>(k.Int(0)));
-      if (it != found.end()) it->second.categories.push_back(k.Text(1));
-    }
+    while ((rc = k.Step()) == SQLITE_ROW)
+      if (ContactItem* item = itemOf(k.Int(0))) item->categories.push_back(k.Text(1));
     ok = rc == SQLITE_DONE;
   }
   if (!ok) Fail();
   StoreResult r = result_;
   sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   result_ = r;
-  if (!ok) return false;
-  out.reserve(found.size());
-  for (Oid oid : oids) {
-    auto it = found.find(oid);
-    if (it != found.end()) out.push_back(it->second);
+  if (!ok) {
+    out.clear();
+    return false;
   }
+  for (size_t place : again) out[place] = out[first.at(out[place].oid)];
   return true;
 }
 

@@ -57,6 +57,9 @@ class ContactItem {
   // False for an unknown name. An empty value removes the property.
   bool Set(platform::WStringView name, platform::WStringView value);
   platform::WString GetById(uint32_t id) const;
+  // The value moved out and the property removed: for a reader that keeps
+  // the values elsewhere.
+  platform::WString TakeById(uint32_t id);
   void SetById(uint32_t id, platform::WStringView value);
   const std::map<uint32_t, platform::WString>& Values() const { return values_; }
 

@@ -164,7 +164,7 @@ StoredMessage ReadMessage(const json& m, const std::string& path, const PhoneSta
 Quirks ReadQuirks(const json& q) {
   CheckKeys(q, "quirks", {"ucs2_numbers", "cpbr_extra_fields", "cpbr_empty_field_before_number", "cmgr_header",
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
-                          "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_grouped_numbers", "cpbr_garbage_at",
+                          "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_name_cut", "cpbr_grouped_numbers", "cpbr_garbage_at",
                           "cpbr_single_locations", "cpbr_range_repeats", "answer_delay_ms", "no_cmee", "v250_line_editing",
                           "sbnr_empty", "cpbr_range_limit", "identity_named", "cpbr_plus_by_type", "cscs_list"});
   Quirks out;
@@ -193,6 +193,7 @@ Quirks ReadQuirks(const json& q) {
     out.reportedLocations = Integer(q["reported_locations"], "quirks.reported_locations", 0, 65535);
   if (q.contains("answer_delay_ms"))
     out.answerDelayMs = Integer(q["answer_delay_ms"], "quirks.answer_delay_ms", 0, 600000);
+  if (q.contains("cpbr_name_cut")) out.cpbrNameCut = Integer(q["cpbr_name_cut"], "quirks.cpbr_name_cut", 0, 1024);
   if (q.contains("cpbr_garbage_at")) out.cpbrGarbageAt = Integer(q["cpbr_garbage_at"], "quirks.cpbr_garbage_at", 0, 65535);
   if (q.contains("cmgr_header")) {
     out.cmgrHeader = String(q["cmgr_header"], "quirks.cmgr_header");
@@ -237,6 +238,7 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"phonebook_capacity", q.phonebookCapacity},
           {"reported_locations", q.reportedLocations},
           {"cpbr_plain_names", q.cpbrPlainNames},
+          {"cpbr_name_cut", q.cpbrNameCut},
           {"cpbr_grouped_numbers", q.cpbrGroupedNumbers},
           {"cpbr_garbage_at", q.cpbrGarbageAt},
           {"cpbr_single_locations", q.cpbrSingleLocations},

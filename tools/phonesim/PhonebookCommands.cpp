@@ -43,6 +43,7 @@ std::string CpbrLine(CommandContext& c, const PhonebookEntry& e) {
   std::string name = !e.cpbrName.empty() ? e.cpbrName
                      : q.cpbrPlainNames    ? EncodeCharset(Charset::Ira, e.name)
                                            : c.EncodeText(e.name);
+  if (q.cpbrNameCut > 0 && name.size() > static_cast<size_t>(q.cpbrNameCut)) name.resize(q.cpbrNameCut);
   line += "\"" + number + "\"," + std::to_string(e.type) + ",\"" + name + "\"";
   // Hidden flag, group, then date and time of the entry.
   if (q.cpbrExtraFields) line += ",0,\"" + c.EncodeText(u"Family") + "\",\"08/07/04\",\"17:24:55\"";

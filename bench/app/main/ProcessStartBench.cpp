@@ -15,8 +15,14 @@
 // and first starts on copies of it as it was before the program ever ran
 // there (the data file written, the stores not yet made).
 //
+// The peak resident memory (VmHWM) of each start, taken once the screen
+// stayed still, is printed beside the size of the files it opened (data
+// file and message file) and beside the minimal program's own.
+//
 // ROUNDS=N for more rounds (default 15), ENTRIES=N for the data file
-// (default 500), VERBOSE=1 for every drawing seen.
+// (default 500), MESSAGES=N for the message file (default 0; a start with a
+// year of data: ENTRIES=50000 MESSAGES=50000), VERBOSE=1 for every drawing
+// seen.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -171,10 +177,19 @@ void Kill(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// One start: milliseconds from the spawn to the last drawing, or -1.
+// The peak resident memory of a process so far, in bytes.
+double PeakResident(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024;
+  return 0;
+}
+
+// One start: milliseconds from the spawn to the last drawing, or -1; its
+// peak resident memory by then into *peak.
 double TimeStart(ScreenWatch& screen, const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& log, std::chrono::system_clock::time_point* drawnWall = nullptr,
-                 pid_t* pidOut = nullptr) {
+                 pid_t* pidOut = nullptr, double* peak = nullptr) {
   screen.Settle(std::chrono::milliseconds(150));
   auto t0 = Clock::now();
   pid_t pid = Spawn(argv, env, log);
@@ -185,6 +200,7 @@ double TimeStart(ScreenWatch& screen, const std::vector<std::string>& argv, cons
   if (pidOut) *pidOut = pid;
   // strace prints its summary when the program it traces ends.
   if (pidOut) return drawn ? Ms(last - t0) : -1;
+  if (peak) *peak = PeakResident(pid);
   Kill(pid);
   return drawn ? Ms(last - t0) : -1;
 }
@@ -211,6 +227,13 @@ void CountSyncs(const std::string& traceFile, double drawnEpoch, int* before, in
 
 // The data file of the start: entries in the phone memory, its settings,
 // and the registry naming it the last file.
+double FileBytes(const platform::WString& devicePath) {
+  auto host = platform::ResolveDevicePath(devicePath);
+  std::error_code ec;
+  const auto size = host ? std::filesystem::file_size(*host, ec) : 0;
+  return ec ? 0 : static_cast<double>(size);
+}
+
 bool WriteData(int entries) {
   const platform::WString base = u"\\My Documents\\Phone";
   PhoneProfile settings = DefaultPhoneProfile();
@@ -232,8 +255,10 @@ int main() {
   }
   const int rounds = EnvInt("ROUNDS", 15);
   const int entries = EnvInt("ENTRIES", 500);
+  const int messageCount = EnvInt("MESSAGES", 0);
   bench::Home home;
-  if (!home.ok() || !WriteData(entries)) return 1;
+  if (!home.ok() || !WriteData(entries) || (messageCount > 0 && !bench::WriteMessageFile(u"\\smsdata.smf", messageCount))) return 1;
+  const double fileBytes = FileBytes(u"\\My Documents\\Phone.klf") + FileBytes(u"\\smsdata.smf");
   const std::string dir = home.Path();
   // The home before any start, for the first starts.
   platform::Registry::Reset();
@@ -278,10 +303,13 @@ int main() {
     Kill(xvfb);
     return 1;
   }
-  std::vector<double> ours, floor, ratios;
+  std::vector<double> ours, floor, ratios, peaks, floorPeaks;
   for (int round = 0; round < rounds; ++round) {
-    double a = TimeStart(screen, {kalumo}, env, log);
-    double b = TimeStart(screen, {floorProgram}, env, log);
+    double peak = 0, floorPeak = 0;
+    double a = TimeStart(screen, {kalumo}, env, log, nullptr, nullptr, &peak);
+    double b = TimeStart(screen, {floorProgram}, env, log, nullptr, nullptr, &floorPeak);
+    peaks.push_back(peak);
+    floorPeaks.push_back(floorPeak);
     if (a < 0 || b < 0) {
       std::fprintf(stderr, "process start bench: a start drew nothing\n%s", ReadText(log).c_str());
       Kill(xvfb);
@@ -291,12 +319,19 @@ int main() {
     floor.push_back(b);
     ratios.push_back(a / b);
   }
-  std::printf("Kalumo start to the phonebook page drawn (%d entries): median %.1f ms (of %d alternating runs)\n",
-              entries, Median(ours), rounds);
+  std::printf("Kalumo start to the phonebook page drawn (%d entries, %d messages): median %.1f ms (of %d alternating "
+              "runs)\n",
+              entries, messageCount, Median(ours), rounds);
   std::printf("  floor, a minimal Qt Widgets program to its first window drawn: median %.1f ms\n", Median(floor));
   std::printf("  ratio %.2f (medians), median of the runs' ratios %.2f, range %.2f-%.2f\n",
               Median(ours) / Median(floor), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
               *std::max_element(ratios.begin(), ratios.end()));
+  const double mb = 1024.0 * 1024.0;
+  std::printf("  peak resident memory: median %.1f MB (range %.1f-%.1f) for %.1f MB of files: ratio %.2f; the minimal "
+              "program's %.1f MB; ours less it over the files %.2f\n",
+              Median(peaks) / mb, *std::min_element(peaks.begin(), peaks.end()) / mb,
+              *std::max_element(peaks.begin(), peaks.end()) / mb, fileBytes / mb, Median(peaks) / fileBytes,
+              Median(floorPeaks) / mb, (Median(peaks) - Median(floorPeaks)) / fileBytes);
 
   if (access("/usr/bin/strace", X_OK) != 0) {
     std::puts("  fsync count: needs strace (apt-get install strace)");

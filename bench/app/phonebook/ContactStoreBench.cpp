@@ -18,6 +18,7 @@
 #include "app/common/COutlookSession.h"
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/common/CPoomApp.h"
+#include "bench/app/phonebook/FreshContactStore.h"
 #include "bench/support/BenchSetup.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/Text.h"
@@ -43,11 +44,7 @@ double TimeMs(const std::function<void()>& fn) {
 std::string StorePath() { return pim::ContactStore::DefaultPath(); }
 
 void FreshStore() {
-  COutlookSession::ReleaseInstance();
-  CPoomApp::ResetInstance();
-  for (const char* f : {"/contacts.db", "/contacts.db-journal", "/contacts.db-wal", "/contacts.db-shm",
-                        "/contacts-exchange.dat"})
-    std::filesystem::remove(platform::KalumoHome() + f);
+  bench::ForgetContactStore();
   pim::ContactStore schema;
   schema.Open();
 }

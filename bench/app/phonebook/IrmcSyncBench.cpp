@@ -1,8 +1,9 @@
 // Two-way synchronisation of 1,000 local entries with a 1,000-entry IrMC
 // phone (the simulated phone, its line paced at 115200 baud 8N1, through the
 // driver's OBEX session) after 10 entries changed on each side. Prints the
-// phone time over the line time of the bytes exchanged, and the time the
-// handheld spent outside the phone's requests (engine, cards, stores).
+// phone time over the line time of the bytes exchanged, the time the
+// handheld spent outside the phone's requests (engine, cards, stores), and
+// the whole run over that line time.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -113,6 +114,7 @@ void Print(const char* what, const Figures& f, const phonesim::PhoneSim& sim) {
               f.phone, LineSeconds(bytes), f.phone / LineSeconds(bytes), LineSeconds(fromPhone),
               f.phone / LineSeconds(fromPhone));
   std::printf("    handheld outside the phone's requests (engine, cards, stores) %.1f ms\n", (f.total - f.phone) * 1000);
+  std::printf("    whole run over the line time of all bytes: ratio %.2f\n", f.total / LineSeconds(bytes));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWidget>
@@ -106,6 +108,15 @@ std::vector<std::pair<QString, QString>> VisibleRows(ui::ListControl& list) {
   plain.viewport()->repaint();
 }
 
+// What a plain edit does with the same key: takes it and repaints. Ours
+// repaints its find field too; the floor above leaves it out.
+[[gnu::noinline]] void TypeIntoPlainEdit(QLineEdit& edit, const char16_t* key) {
+  const QString text = QString::fromUtf16(key);
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(&edit, &press);
+  edit.repaint();
+}
+
 }  // namespace
 
 int main() {
@@ -145,16 +156,22 @@ int main() {
     plain.setColumnCount(2);
     plain.setRootIsDecorated(false);
     plain.setUniformRowHeights(true);
+    QWidget editWindow;
+    editWindow.setGeometry(0, 0, place.Width(), 30);
+    QLineEdit plainEdit(&editWindow);
+    plainEdit.setGeometry(0, 0, place.Width(), 24);
     plainWindow.show();
+    editWindow.show();
 
     PaintCounter counter(plain.viewport());
     qApp->installEventFilter(&counter);
     // The first key narrows the list to a sixteenth, the others keep the
     // rows it left.
     const char16_t* typed[] = {u"N", u"o", u"r", u"a"};
-    std::vector<double> ours, floor, ratios;
+    std::vector<double> ours, floor, ratios, withEdit;
     int fewestRowPaints = 1 << 30, mostRowPaints = 0, floorRowPaints = 0;
     std::map<std::string, int> lastKey;
+    double lastEditMs = 0;
     // One key: its time, and the floor's for the rows it leaves.
     auto measureKey = [&](const char16_t* key) {
       counter.Clear();
@@ -173,6 +190,10 @@ int main() {
       // What the plain list's change left for the event loop is painted
       // outside both figures.
       driver.Pump();
+      t = Clock::now();
+      TypeIntoPlainEdit(plainEdit, key);
+      lastEditMs = Ms(t);
+      driver.Pump();
       return std::make_pair(a, b);
     };
     for (int round = 0; round < rounds; ++round) {
@@ -183,7 +204,9 @@ int main() {
         ours.push_back(a);
         floor.push_back(b);
         ratios.push_back(a / b);
+        withEdit.push_back(a / (b + lastEditMs));
       }
+      plainEdit.clear();
     }
     int keyPaintsFewest = fewestRowPaints, keyPaintsMost = mostRowPaints;
     int rowsAtEnd = page->List().GetItemCount();
@@ -208,6 +231,9 @@ int main() {
                 "at the end %d)\n",
                 count, bench::Median(ours), bench::Median(floor), bench::Median(ours) / bench::Median(floor),
                 bench::Median(ratios), ours.size(), rowsAtEnd);
+    std::printf("       the floor with a plain edit taking the same key and repainting too (ours repaints its find "
+                "field): median of the keys' ratios %.2f\n",
+                bench::Median(withEdit));
     std::printf("       the list's rows painted %d to %d times per key (the plain list's %d); every paint of the last "
                 "key by widget:",
                 keyPaintsFewest, keyPaintsMost, floorRowPaints);

@@ -7,7 +7,15 @@
 // and at the end: their growth per sync in each half, beside the heap the
 // first sync kept. The phone's transcript is cleared before each sync, so
 // the bench's phone keeps nothing either.
+//
+// Then the same run again in a process of its own with the threads' malloc
+// caches off (GLIBC_TUNABLES=glibc.malloc.tcache_count=0): a chunk that a
+// thread's cache holds counts as in use, so the first run's few bytes a
+// sync are those caches filling (each sync's worker is a new thread), and
+// what the second run still shows is what the syncs keep.
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/phonebook/CPhonebookDoc.h"
 #include "app/shell/CPhoneLink.h"
@@ -25,6 +34,8 @@
 #include "platform/ui/Application.h"
 #include "tools/phonesim/CommandInterpreter.h"
 #include "tools/phonesim/PhoneSim.h"
+
+extern char** environ;
 
 namespace {
 
@@ -60,9 +71,31 @@ phonesim::PhoneState State() {
   return state;
 }
 
+constexpr char kUncachedRun[] = "KALUMO_BENCH_UNCACHED_RUN";
+
+// The bench again, with the threads' malloc caches off; its exit status.
+int RunUncached() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("GLIBC_TUNABLES=", 0) != 0) env.emplace_back(*e);
+  env.emplace_back("GLIBC_TUNABLES=glibc.malloc.tcache_count=0");
+  env.emplace_back(std::string(kUncachedRun) + "=1");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0) return 1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
 int main() {
+  const bool uncached = std::getenv(kUncachedRun) != nullptr;
   const int syncs = EnvInt("SYNCS", 200), warmup = std::min(EnvInt("WARMUP", 20), syncs - 1);
   bench::Home home;
   if (!home.ok()) return 1;
@@ -111,6 +144,7 @@ int main() {
   auto perSync = [&](const size_t* v, int from, int to) {
     return (static_cast<double>(v[to]) - static_cast<double>(v[from])) / (marks[to] - marks[from]);
   };
+  if (uncached) std::printf("again with the threads' malloc caches off (tcache_count=0): ");
   std::printf("%d syncs of phone memory and SIM (20 + 20 entries)%s, after %d to warm up; bytes kept a sync, first "
               "half / second half: heap %+.0f / %+.0f, resident %+.0f / %+.0f; the first sync kept %zu bytes of heap; "
               "ratio (second half's heap a sync over the first sync's) %.4f\n",
@@ -119,8 +153,10 @@ int main() {
               firstKept ? perSync(heap, 1, 2) / static_cast<double>(firstKept) : 0.0);
   std::printf("heap in use %zu at the start, %zu / %zu / %zu after %d / %d / %d syncs; resident %zu / %zu / %zu\n",
               heapBefore, heap[0], heap[1], heap[2], marks[0], marks[1], marks[2], rss[0], rss[1], rss[2]);
+  std::fflush(stdout);
   link->Disconnect();
   link.reset();
   sim.Stop();
-  return failed ? 1 : 0;
+  if (failed) return 1;
+  return uncached ? 0 : RunUncached();
 }

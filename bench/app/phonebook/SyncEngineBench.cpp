@@ -74,24 +74,35 @@ double Engine(int n, int32_t level) {
 int main() {
   VCardFieldSettings().Reset();
   const int rounds = bench::Rounds(5);
-  double firstPerEntry = 0;
-  int firstSize = 0;
-  for (int n : bench::Sizes("1000,5000,20000,50000")) {
-    // Alternating, so both meet the same load.
-    std::vector<double> luid, location, ratios;
-    for (int round = 0; round < rounds; ++round) {
+  const std::vector<int> sizes = bench::Sizes("1000,5000,20000,50000");
+  // Every round runs every size, so that the per-entry time of each size
+  // meets the load the first size's met in the same round; a round's own
+  // per-entry growth is the figure a busy machine leaves standing.
+  std::vector<std::vector<double>> luid(sizes.size()), location(sizes.size()), ratios(sizes.size()),
+      growth(sizes.size());
+  for (int round = 0; round < rounds; ++round) {
+    double firstPerEntry = 0;
+    for (size_t k = 0; k < sizes.size(); ++k) {
+      const int n = sizes[k];
+      // Alternating, so both meet the same load.
       double a = Engine(n, STORE_LUID), b = Engine(n, STORE_INDEXED);
-      luid.push_back(a);
-      location.push_back(b);
-      ratios.push_back(a / b);
+      luid[k].push_back(a);
+      location[k].push_back(b);
+      ratios[k].push_back(a / b);
+      const double perEntry = a / n;
+      if (k == 0) firstPerEntry = perEntry;
+      growth[k].push_back(perEntry / firstPerEntry);
     }
-    double ours = bench::Median(luid), floor = bench::Median(location), perEntry = ours * 1000.0 / n;
-    if (!firstSize) firstSize = n, firstPerEntry = perEntry;
-    std::printf("%d entries: by LUID median %.2f ms (%.2f us per entry, %.2fx the per-entry time at %d); floor, by "
-                "location id: median %.2f ms (%.2f us per entry); ratio %.2f (median of the rounds' ratios %.2f)\n",
-                n, ours, perEntry, perEntry / firstPerEntry, firstSize, floor, floor * 1000.0 / n, ours / floor,
-                bench::Median(ratios));
-    std::fflush(stdout);
+  }
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    const int n = sizes[k];
+    double ours = bench::Median(luid[k]), floor = bench::Median(location[k]), perEntry = ours * 1000.0 / n;
+    double firstPerEntry = bench::Median(luid[0]) * 1000.0 / sizes[0];
+    std::printf("%d entries: by LUID median %.2f ms (%.2f us per entry, %.2fx the per-entry time at %d, median of the "
+                "rounds' own %.2fx); floor, by location id: median %.2f ms (%.2f us per entry); ratio %.2f (median of "
+                "the rounds' ratios %.2f)\n",
+                n, ours, perEntry, perEntry / firstPerEntry, sizes[0], bench::Median(growth[k]), floor,
+                floor * 1000.0 / n, ours / floor, bench::Median(ratios[k]));
   }
   return 0;
 }

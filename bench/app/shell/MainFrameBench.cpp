@@ -55,14 +55,7 @@ bool WriteData(int entries, int messages) {
   if (!kld || !SaveSettingsFile(*kld, settings)) return false;
   if (!bench::WritePhonebookFile(base + u".klf", entries)) return false;
   bench::SetLastDataFile(base + u".klf");
-  CSmsStore store;
-  for (int i = 0; i < messages; ++i) {
-    CSmsMessage m;
-    m.SetText(platform::FormatText(u"Message %d: see you at the station at %d o'clock", i, i % 24));
-    m.SetNumber(platform::FormatText(u"+49171%07d", i % 500));
-    store.AddMessage(m, i % 4 ? SMS_FOLDER_INBOX : SMS_FOLDER_SENT);
-  }
-  return store.Save(u"\\smsdata.smf", true);
+  return bench::WriteMessageFile(u"\\smsdata.smf", messages);
 }
 
 // One start in this process: prints the milliseconds from the start to the

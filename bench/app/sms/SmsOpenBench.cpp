@@ -39,17 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-bool WriteMessages(const char16_t* path, int count) {
-  CSmsStore store;
-  for (int i = 0; i < count; ++i) {
-    CSmsMessage m;
-    m.SetText(platform::FormatText(u"Message %d: see you at the station at %d o'clock", i, i % 24));
-    m.SetNumber(platform::FormatText(u"+49171%07d", i % 500));
-    store.AddMessage(m, i % 4 ? SMS_FOLDER_INBOX : SMS_FOLDER_SENT);
-  }
-  return store.Save(path, true);
-}
-
 void UseMessageFile(const char16_t* path) {
   auto& reg = platform::Registry::Instance();
   (void)reg.SetString(*reg.CreateKey(u"SOFTWARE\\Kelto\\Kalumo"), u"SMSDATA", path);  // a bench's set-up: a failure shows in its figures
@@ -101,14 +90,14 @@ int main() {
   auto kld = platform::ResolveDevicePath(base + u".kld");
   if (!kld || !SaveSettingsFile(*kld, DefaultPhoneProfile()) || !bench::WritePhonebookFile(base + u".klf", 10)) return 1;
   bench::SetLastDataFile(base + u".klf");
-  if (!WriteMessages(u"\\empty.smf", 0)) return 1;
+  if (!bench::WriteMessageFile(u"\\empty.smf", 0)) return 1;
 
   ui::Application app;
   InstallUiTextHooks(theTextStore);
   CMainFrame::SetPageCreator(CSmsView::kPageIndex, &CSmsView::CreatePage);
 
   for (int count : bench::Sizes("1000,10000,20000,50000")) {
-    if (!WriteMessages(u"\\full.smf", count)) return 1;
+    if (!bench::WriteMessageFile(u"\\full.smf", count)) return 1;
     std::vector<double> full, empty, read, ratios;
     int rows = 0, emptyRows = 0, unpainted = 0;
     // The store read alone, before the opens and after them; the faster is

@@ -24,6 +24,7 @@
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Text.h"
 #include "tools/phonesim/PhoneSim.h"
+#include "tools/phonesim/Transcript.h"
 
 namespace {
 
@@ -164,8 +165,18 @@ int main(int argc, char** argv) {
     // A few runs of ours where they are short, so that one slow start on a
     // busy machine does not make the figure; the median run is printed.
     std::vector<Run> runs;
-    for (int i = 0; i < (size <= 250 ? 5 : 1); ++i)
+    for (int i = 0; i < (size <= 250 ? 5 : 1); ++i) {
       runs.push_back(Measure(sim, "'" + self + "' --child " + sim.SlavePath(), std::string(dir) + "/ours.txt", nullptr));
+      if (i == 0 && std::getenv("VERBOSE")) {
+        // Where the first run's link-up went: each command and answer
+        // with its time from the first byte (the reads cut short).
+        const auto records = sim.GetTranscript().Records();
+        for (size_t k = 0; k < records.size() && k < 40; ++k)
+          std::printf("  %5llu ms %s %s\n", static_cast<unsigned long long>(records[k].tickMs - records.front().tickMs),
+                      records[k].direction == phonesim::Direction::ToPhone ? "->" : "<-",
+                      phonesim::Transcript::Escape(records[k].bytes.substr(0, 50)).c_str());
+      }
+    }
     std::string ratios;
     for (const Run& r : runs) ratios += " " + Ratio(r);
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,35 +80,24 @@ double FrameworkDialog(TestDriver& driver) {
   return ms;
 }
 
-// The twin in plain Qt Widgets: the same 240 x 320 screen (caption bar in
-// the caption's bold font, the dialog's area, the menu strip) and the same
-// controls at the same places in the dialog's font, shown and painted the
-// way the test driver paints a window (a grab of the screen).
+// The same screen in plain Qt Widgets: a 240 x 320 window with the caption
+// bar, the dialog's area and the same controls at the same places in the
+// dialog's font, shown and painted (a grab of the screen, as the test
+// driver paints a window). It stands for a plain dialog of these controls:
+// nothing the framework does beyond one belongs here.
 [[gnu::noinline]] std::unique_ptr<QWidget> OpenPlainDialog(const std::vector<QRect>& places) {
   auto screen = std::make_unique<QWidget>();
   screen->setFixedSize(240, 320);
-  // The fonts as the framework makes them: Tahoma without antialiasing,
-  // fully hinted; 10 points is 13 pixels, the caption 13 pixels bold.
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(13);
   font.setStyleStrategy(QFont::NoAntialias);
-  font.setHintingPreference(QFont::PreferFullHinting);
-  QFont bold = font;
-  bold.setWeight(QFont::Bold);
   auto* caption = new QLabel(QStringLiteral("Edit"), screen.get());
   caption->setGeometry(0, 0, 240, 26);
-  caption->setFont(bold);
   caption->setAutoFillBackground(true);
   QPalette pal = caption->palette();
   pal.setColor(QPalette::Window, QColor(0, 0, 128));
   pal.setColor(QPalette::WindowText, Qt::white);
   caption->setPalette(pal);
-  auto* strip = new QWidget(screen.get());
-  strip->setGeometry(0, 294, 240, 26);
-  strip->setAutoFillBackground(true);
-  QPalette stripPal = strip->palette();
-  stripPal.setColor(QPalette::Window, QColor(192, 192, 192));
-  strip->setPalette(stripPal);
   auto* area = new QWidget(screen.get());
   area->setGeometry(0, 26, 240, 268);
   area->setFont(font);
@@ -136,9 +124,9 @@ double FrameworkDialog(TestDriver& driver) {
       }
     }
     QRect r = places[i];
-    // A combo box is as high as an edit field of its font, its template's
-    // height being its list's.
-    if (item.cls == ControlClass::ComboBox) r.setHeight(QFontMetrics(font).height() + 8);
+    // A combo box is as high as an edit field, its template's height being
+    // its list's.
+    if (item.cls == ControlClass::ComboBox) r.setHeight(places[1].height());
     w->setGeometry(r);
   }
   screen->show();

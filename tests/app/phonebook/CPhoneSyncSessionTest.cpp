@@ -4,6 +4,8 @@
 // the next run repairs without losing or doubling an entry on either side.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -833,6 +835,53 @@ TEST_P(PhoneSyncSession, ALevel2PhoneIsToldWhyItCannotBeSynchronised) {
   EXPECT_FALSE(run.readCut);
   EXPECT_TRUE(LocalBook().empty());
   EXPECT_EQ(PhoneBook(), kFirstBook);
+}
+
+// A phone synchronised by LUID that now offers only its whole phonebook,
+// with a change on each side waiting: every run at level 2 reads no card,
+// writes nothing and keeps the anchor, the handheld's change stays pending,
+// and once the phone synchronises by LUID again both changes meet.
+TEST_P(PhoneSyncSession, RunsAtLevel2ChangeNothingAndTheNextRunByLuidLevelsBothSides) {
+  StartWith();
+  ASSERT_TRUE(Sync().run);
+  Modify(FindLocal("Anna"), u"+4910");
+  Change([](phonesim::PhoneState& s) {
+    s.phonebooks.at("ME").entries.at(2).number = "+4920";
+    s.irmc.log.push_back({'H', ++s.irmc.changeCounter, s.irmc.luids.at(2)});
+    s.irmc.level = 2;
+  });
+  const PhoneProfile anchorBefore = anchor;
+  const Book phoneBefore = PhoneBook();
+  const Book localBefore = {"Anna Meier|+4910", "Bert Kunz|+492", "Cora Lenz|+493", "Dirk Mohr|+494"};
+  const uint32_t counter = PhoneCounter();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    sentCards.clear();
+    Outcome run = Sync();
+    EXPECT_TRUE(run.open);
+    EXPECT_FALSE(run.run);
+    EXPECT_EQ(run.report.unsupportedLevel, 2);
+    EXPECT_EQ(run.cardReads, 0);
+    EXPECT_TRUE(sentCards.empty());
+    EXPECT_EQ(LocalBook(), localBefore);
+    EXPECT_EQ(FindLocal("Anna")->GetFlag(ITEM_MODIFIED), 1);
+    EXPECT_EQ(PhoneBook(), phoneBefore);
+    EXPECT_EQ(PhoneCounter(), counter);
+    EXPECT_EQ(anchor.IrmcAnchorChangeCounter, anchorBefore.IrmcAnchorChangeCounter);
+    EXPECT_EQ(anchor.IrmcAnchorLevel, anchorBefore.IrmcAnchorLevel);
+    EXPECT_EQ(std::memcmp(anchor.IrmcAnchorSerial, anchorBefore.IrmcAnchorSerial, sizeof anchor.IrmcAnchorSerial), 0);
+    EXPECT_EQ(std::memcmp(anchor.IrmcAnchorDatabaseId, anchorBefore.IrmcAnchorDatabaseId,
+                          sizeof anchor.IrmcAnchorDatabaseId),
+              0);
+  }
+  Change([](phonesim::PhoneState& s) { s.irmc.level = 4; });
+  Outcome back = Sync();
+  ASSERT_TRUE(back.run && back.commit);
+  const Book level = {"Anna Meier|+4910", "Bert Kunz|+4920", "Cora Lenz|+493", "Dirk Mohr|+494"};
+  EXPECT_EQ(LocalBook(), level);
+  EXPECT_EQ(PhoneBook(), level);
+  ExpectLinked();
+  EXPECT_EQ(Sync().pending, 0);
 }
 
 // Random edits on both sides with a run after each, among them resets,

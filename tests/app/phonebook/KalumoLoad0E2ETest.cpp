@@ -748,6 +748,58 @@ TEST_F(KalumoLoad0, LettersThePhoneCannotHoldAreToldApartFromNamesCutForLength) 
   Quit(true);
 }
 
+// A phone whose only set is GSM holds "Zoë" and sends it as "Zo?". The
+// user changes only the number: nothing is written over the phone's name,
+// and the box names the entry, with the input panel lowered and raised.
+TEST_F(KalumoLoad0, ANameReadWithThePhonesQuestionMarksIsNotWrittenBack) {
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.charsets = {"GSM"};
+  phonesim::Phonebook* simBook = state.FindPhonebook("SM");
+  simBook->size = 10;
+  simBook->entries = {{3, {3, "+4930003", 145, u"Zoë"}}};
+  ASSERT_TRUE(StartPhone(state));
+  page = StartWith(MEMORY_SIM, {}, u"");
+  ASSERT_TRUE(page);
+  auto simOnly = [&] {
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([](ui::Dialog& d) {
+      d.CheckDlgButton(1054, 0);
+      d.CheckDlgButton(1056, 1);
+      d.PressButton(ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+  };
+  simOnly();
+  Command(V::kSyncPhone);
+  ASSERT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  ASSERT_EQ(Local(MEMORY_SIM)[3].first, "Zo?");
+  {
+    CPhonebookEntryEx e;
+    for (CPhonebookItem* item : page->Document().AllItems())
+      if (item->m_entry.GetMemory() == MEMORY_SIM && item->m_entry.GetLocation() == 3) e.CopyFrom(item->m_entry);
+    e.SetGeneralNumber(u"+4930033");
+    ASSERT_NE(page->Document().ReplaceEntry(e), nullptr);
+  }
+  sim->ClearTranscript();
+  simOnly();
+  driver.Expect(Step::ForMessage(kTextNamesNotWhole).Snapshot("phonebook_sync_names_not_whole").Answer(ui::IDOK));
+  Command(V::kSyncPhone);
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+  EXPECT_EQ(sim->GetTranscript().Bytes(phonesim::Direction::ToPhone).find("+CPBW="), std::string::npos);
+  EXPECT_EQ(OnPhone("SM")[3], (std::pair<std::string, std::string>{"Zoë", "+4930003"}));
+  auto boxes = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"1 entry was not written: the phone sent its name with \"?\" for letters it cannot send, so writing it "
+            u"back would lose those letters. The phone keeps it as it is and the change waits here; give the entry a "
+            u"name without such letters to write it:\r\nSIM 3: Zo?\r\n");
+  ui::InputPanel::Show();
+  driver.Expect(
+      Step::ForMessage(kTextNamesNotWhole).Snapshot("phonebook_sync_names_not_whole_panel_raised").Answer(ui::IDOK));
+  ui::MessageBox(frame, boxes[0].text, boxes[0].caption, boxes[0].type, boxes[0].id);
+  ui::InputPanel::Hide();
+  Quit(true);
+}
+
 // The phone's contacts after a factory reset: the handheld asks before it
 // loses the entries the phone no longer has, keeps them on No and writes
 // them back, and says why and how many; a phone that gives only its whole

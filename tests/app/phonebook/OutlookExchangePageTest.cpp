@@ -131,6 +131,16 @@ class OutlookExchangePage : public pbtest::PhonebookPage, public ::testing::With
     ASSERT_EQ(sqlite3_open((platform::KalumoHome() + "/contacts.db").c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   }
+  // The home on a read-only mount of this process's own (a bind mount of
+  // it over itself), and writable again; false where mounting is not
+  // permitted.
+  bool SetHomeReadOnly(bool readOnly) {
+    const std::string home = platform::KalumoHome();
+    if (!readOnly) return umount2(home.c_str(), MNT_DETACH) == 0;
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(home.c_str(), home.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, home.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
   void Unlock() {
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
@@ -406,6 +416,49 @@ const Case kCases[] = {
        t.store.Close();
        t.Release();
        umount2(home.c_str(), MNT_DETACH);
+     }},
+    {"AReadOnlyFolderIsNamedByEveryOperation",
+     [](OutlookExchangePage& t) {
+       // The program starts with its folder read-only, so the store cannot
+       // be opened at all: every operation that needs it says why, not
+       // only the log-on, and nothing changes on either side.
+       t.WriteFile({{MEMORY_SIM, 1, u"Alan Turing", u"+44 161 0000"}});
+       pim::Oid ada = t.AddContact(kAda);
+       Contacts before = t.StoreNow();
+       t.store.Close();
+       if (!t.SetHomeReadOnly(true)) GTEST_SKIP() << "no private read-only mount here (needs CAP_SYS_ADMIN)";
+       t.Start();
+       const WString logon = u"Failure to logon to application object.";
+       const WString why = u"Outlook's contacts could not be opened: the folder is read-only. Entries not transferred: 1.";
+       for (bool raised : {false, true}) {
+         SCOPED_TRACE(raised);
+         if (raised) ui::InputPanel::Show();
+         const std::string panel = raised ? "_panel_raised" : "";
+         t.driver.Expect(ui::Step::ForMessageText(logon).Answer(ui::IDOK));
+         t.driver.Expect(ui::Step::ForMessage(kTextStoreNotOpened).Snapshot("outlook-store-not-opened" + panel)
+                             .Answer(ui::IDOK));
+         t.ExportAll();
+         t.driver.Expect(ui::Step::ForMessageText(logon).Answer(ui::IDOK));
+         t.driver.Expect(ui::Step::ForMessage(kTextStoreNotOpened).Answer(ui::IDOK));
+         t.Import({ada});
+         ui::InputPanel::Hide();
+       }
+       std::vector<WString> told;
+       for (const auto& e : t.driver.LogOf(ui::TestDriver::Event::Kind::Message))
+         if (e.id == kTextStoreNotOpened) told.push_back(e.text);
+       EXPECT_EQ(told, std::vector<WString>(4, why));
+       EXPECT_TRUE(t.driver.Failures().empty()) << testing::PrintToString(t.driver.Failures());
+       EXPECT_EQ(t.Entries().size(), 1u);
+       EXPECT_EQ(t.Linked(ada), nullptr);
+       // Writable again: the next operation logs on and is done.
+       ASSERT_TRUE(t.SetHomeReadOnly(false));
+       ASSERT_TRUE(t.store.Open());
+       EXPECT_EQ(t.StoreNow(), before);
+       t.Import({ada});
+       EXPECT_NE(t.Linked(ada), nullptr);
+       t.ExportAll();
+       EXPECT_EQ(t.StoreNow().size(), 2u);
+       EXPECT_TRUE(t.driver.Failures().empty()) << testing::PrintToString(t.driver.Failures());
      }},
 };
 

@@ -10,9 +10,11 @@
 // nothing on the handheld.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -850,21 +852,27 @@ struct CharsetPhone {
   const char* name;
   std::vector<std::string> charsets;
   std::vector<std::u16string> letters;
+  // Letters no offered set but UCS2 carries, which the handset's own names
+  // may hold: the phone sends them as "?".
+  std::vector<std::u16string> lacking = {};
 };
 
 void PrintTo(const CharsetPhone& c, std::ostream* os) { *os << c.name; }
 
 class SyncProperty : public SyncFixture, public ::testing::WithParamInterface<CharsetPhone> {};
 
-// Random edits on both sides of a SIM of 8 (adds at the location the page
-// offers, deletes, renames, the memory full, a delete then an add at the
-// same location), a sync after each step, checked against what was done:
-// both sides level but for entries told to wait for room, nothing lost that
-// neither side deleted or renamed, no entry twice, and the sync after
-// writes nothing. Between the syncs the handset also renames an entry
-// while a sync waits between its read and its write, another program
-// switches the phone's character set, and another SIM visits the phone
-// (the user cancels or merges; nothing of either SIM is lost or doubled).
+// Random edits on both sides of a SIM of 8 and a phone memory of 6 (adds at
+// the location the page offers, deletes, renames, number changes, the
+// memory full, a delete then an add at the same location), a sync after
+// each step, checked against what was done: both sides level but for
+// entries told to wait, nothing lost that neither side deleted or renamed,
+// no entry twice, and the sync after writes nothing. Between the syncs the
+// handset also renames an entry while a sync waits between its read and its
+// write, another program switches the phone's character set, another SIM
+// or another phone visits (the user cancels or merges; nothing of either is
+// lost or doubled), the handset names entries with letters the phone's sets
+// lack (sent as "?"), and a UCS2 phone sends its names cut inside their hex
+// for a sync in which the user renamed one.
 // KALUMO_SYNC_SEED=n replays a run.
 TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
   const CharsetPhone& kind = GetParam();
@@ -872,50 +880,100 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
   if (const char* given = std::getenv("KALUMO_SYNC_SEED")) seed = static_cast<uint32_t>(std::strtoul(given, nullptr, 10));
   std::mt19937 random(seed);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const auto offers = [&](const char* set) {
+    return std::find(kind.charsets.begin(), kind.charsets.end(), set) != kind.charsets.end();
+  };
+  const bool ucs2 = offers("UCS2");
+  const bool latin1 = !ucs2 && offers("8859-1");
+  // A name as the handheld reads it: what the read's set lacks as "?".
+  auto asRead = [&](const WString& name) {
+    if (ucs2) return name;
+    WString out = name;
+    for (char16_t& c : out)
+      if (latin1 ? c > 0xFF : !phonesim::IsGsmText(std::u16string_view(&c, 1))) c = u'?';
+    return out;
+  };
+  auto phoneAsRead = [&] {
+    Side out = Phone();
+    for (auto& [id, e] : out) e.first = asRead(e.first);
+    return out;
+  };
 
   phonesim::PhoneState state = phonesim::PhoneState::Default();
   state.charsets = kind.charsets;
   state.FindPhonebook("SM")->size = 8;
   state.FindPhonebook("SM")->entries.clear();
+  state.FindPhonebook("ME")->size = 6;
+  state.FindPhonebook("ME")->entries.clear();
   StartPhone(state);
+  g_pProfile->PhoneMemoryLast = 6;
+  doc_->OnProfileChanged();
   resolver_ = testsupport::FixedResolver(seed % 2 ? CONFLICT_KEEP_HANDHELD : CONFLICT_KEEP_PHONE);
+  constexpr int32_t kBoth = MEDIA_PHONE | MEDIA_SIM;
+  struct Memory {
+    int32_t memory;
+    int32_t media;
+    const char* book;
+  };
+  const Memory kMemories[] = {{MEMORY_SIM, MEDIA_SIM, "SM"}, {MEMORY_PHONE, MEDIA_PHONE, "ME"}};
 
   int serial = 0;
-  auto freshName = [&] {
+  auto freshName = [&](bool handset = false) {
     std::u16string base = pick(2) && !kind.letters.empty() ? kind.letters[pick(kind.letters.size())] : u"Ab";
+    if (handset && !kind.lacking.empty() && pick(3) == 0) base = kind.lacking[pick(kind.lacking.size())];
     return base + platform::Utf8ToUtf16(std::to_string(++serial));
   };
   // Names added and since left alone by both sides: each must be on both
   // sides once.
   std::set<WString> untouched;
-  auto live = [&] {
+  auto live = [&](int32_t memory) {
     std::vector<CPhonebookItem*> out;
     for (CPhonebookItem* item : doc_->AllItems())
-      if (!item->GetFlag(ITEM_DELETED) && doc_->IsLocationInRange(MEMORY_SIM, item->m_entry.GetLocation()))
+      if (!item->GetFlag(ITEM_DELETED) && item->m_entry.GetMemory() == memory &&
+          doc_->IsLocationInRange(memory, item->m_entry.GetLocation()))
         out.push_back(item);
     return out;
   };
-  auto forget = [&](const char16_t* name) { untouched.erase(name ? WString(name) : WString()); };
-  auto addHere = [&](int location) {
+  // Local names are as read; the phone's whole names stand for them.
+  auto forget = [&](const char16_t* name) {
+    for (auto it = untouched.begin(); it != untouched.end();)
+      it = name && asRead(*it) == name ? untouched.erase(it) : std::next(it);
+  };
+  auto addHere = [&](int32_t memory, int location) {
     WString name = freshName();
-    if (Put(MEMORY_SIM, location, name.c_str(), platform::Utf8ToUtf16("+49301" + std::to_string(serial)).c_str()))
+    if (Put(memory, location, name.c_str(), platform::Utf8ToUtf16("+49301" + std::to_string(serial)).c_str()))
       untouched.insert(name);
+  };
+
+  // Every item with its flags: a deletion and the entry added at its
+  // location may both wait.
+  auto items = [&] {
+    std::vector<std::tuple<int32_t, WString, WString, int>> out;
+    for (CPhonebookItem* item : doc_->AllItems()) {
+      const char16_t* name = item->m_entry.GetName();
+      const char16_t* number = item->GetShownNumber();
+      out.emplace_back(item->GetId(), name ? name : u"", number ? number : u"",
+                       item->GetFlag(ITEM_ADDED) | item->GetFlag(ITEM_MODIFIED) << 1 | item->GetFlag(ITEM_DELETED) << 2);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
   };
 
   // A handset rename while a sync waits between its read and its write.
   auto renameOnHandset = [&] {
     sim_->Access([&](phonesim::CommandInterpreter& p) {
-      auto& book = *p.State().FindPhonebook("SM");
+      auto& book = *p.State().FindPhonebook(kMemories[pick(2)].book);
       if (book.entries.empty()) return;
       auto it = book.entries.begin();
       std::advance(it, static_cast<long>(pick(book.entries.size())));
       untouched.erase(it->second.name);
-      it->second.name = freshName();
+      it->second.name = freshName(true);
     });
   };
-  // Another SIM in the phone for one sync: cancelled, both stay as they
-  // are; merged, each keeps all it had and gains the other's, once.
-  auto visitOfAnotherSim = [&] {
+  // Another SIM in the phone, or the same SIM in another phone, for one
+  // sync of that memory: cancelled, both stay as they are; merged, each
+  // keeps all it had and gains the other's, once.
+  auto visitOfAnother = [&](const Memory& m) {
     const phonesim::PhoneState a = sim_->State();
     std::map<int, phonesim::PhonebookEntry> other;
     for (int location = 1; location <= 2; ++location) {
@@ -923,39 +981,63 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
       other[location] = {location, "+49303" + std::to_string(serial), 145, name};
     }
     sim_->Access([&](phonesim::CommandInterpreter& p) {
-      p.State().identity.imsi = "26207" + std::to_string(1000000000 + serial);
-      p.State().FindPhonebook("SM")->entries = other;
+      if (m.memory == MEMORY_SIM)
+        p.State().identity.imsi = "26207" + std::to_string(1000000000 + serial);
+      else
+        p.State().identity.imei = "35" + std::to_string(1000000000000 + serial);
+      p.State().FindPhonebook(m.book)->entries = other;
     });
-    const Side before = Local(true);
+    const auto before = items();
     const bool merge = pick(2) == 0;
     resolver_.merge = merge;
     resolver_.askedOther.clear();
-    ASSERT_TRUE(Sync(MEDIA_SIM));
-    EXPECT_EQ(resolver_.askedOther.size(), 1u);
+    ASSERT_TRUE(Sync(m.media));
+    ASSERT_EQ(resolver_.askedOther.size(), 1u);
+    EXPECT_EQ(resolver_.askedOther[0].memory, m.memory);
     Side there = Phone(), here = Local();
     for (auto& [location, e] : other) {
-      EXPECT_NE(Where(there, e.name), 0) << platform::Utf16ToUtf8(e.name) << " lost on the other SIM";
-      // A handheld SIM whose every location is taken has no room, told.
+      EXPECT_NE(Where(there, e.name), 0) << platform::Utf16ToUtf8(e.name) << " lost on the other one";
+      // A handheld memory whose every location is taken has no room, told.
       if (merge && Where(here, e.name) == 0) {
         EXPECT_GT(doc_->LastSyncReport().notPlaced, 0) << platform::Utf16ToUtf8(e.name) << " not merged here";
       } else if (merge) {
         untouched.insert(e.name);
       }
     }
-    if (!merge) EXPECT_EQ(Local(true), before);
-    // Back to the SIM the data file's locations belong to.
+    if (!merge) EXPECT_EQ(items(), before);
+    // Back to the one the data file's locations belong to.
     sim_->Access([&](phonesim::CommandInterpreter& p) {
       p.State().identity = a.identity;
-      *p.State().FindPhonebook("SM") = *a.FindPhonebook("SM");
+      *p.State().FindPhonebook(m.book) = *a.FindPhonebook(m.book);
     });
   };
+  // A sync of a UCS2 phone that sends every name cut inside its hex (so
+  // none can be read), with an entry renamed here before it: the name
+  // typed is written, and never taken back once names read again.
+  auto syncWhileNamesCut = [&] {
+    const Memory& m = kMemories[pick(2)];
+    std::vector<CPhonebookItem*> mine;
+    for (CPhonebookItem* item : live(m.memory))
+      if (!item->GetFlag(ITEM_ADDED)) mine.push_back(item);  // one on the phone already
+    if (!ucs2 || mine.empty()) return;
+    CPhonebookItem* item = mine[pick(mine.size())];
+    forget(item->m_entry.GetName());
+    const WString name = freshName();
+    Edit(item, name.c_str());
+    untouched.insert(name);
+    Save();
+    sim_->Access([](phonesim::CommandInterpreter& p) { p.State().quirks.cpbrNameCut = 6; });
+    ASSERT_TRUE(Sync(kBoth));
+    sim_->Access([](phonesim::CommandInterpreter& p) { p.State().quirks.cpbrNameCut = 0; });
+    EXPECT_NE(Where(Phone(), name), 0) << platform::Utf16ToUtf8(name) << " not written";
+  };
   const std::vector<std::string>& offered = kind.charsets;
-
-  for (int step = 0; step < 14; ++step) {
+  for (int step = 0; step < 16; ++step) {
     bool meanwhile = false;
     for (size_t op = 0, ops = 1 + pick(3); op < ops; ++op) {
-      std::vector<CPhonebookItem*> mine = live();
-      switch (pick(10)) {
+      const Memory& m = kMemories[pick(2)];
+      std::vector<CPhonebookItem*> mine = live(m.memory);
+      switch (pick(13)) {
         case 7:
           meanwhile = true;
           break;
@@ -964,16 +1046,31 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
           if (set) sim_->Access([&](phonesim::CommandInterpreter& p) { p.Settings().charset = *set; });
           break;
         }
-        case 9:  // only a memory synchronised before knows its SIM
-          if (!doc_->SyncedWith(MEMORY_SIM).Known()) break;
+        case 9:  // only a memory synchronised before knows its SIM or phone
+          if (!doc_->SyncedWith(m.memory).Known()) break;
           Save();
-          visitOfAnotherSim();
+          visitOfAnother(m);
           if (HasFailure()) return;
+          break;
+        case 10:
+          syncWhileNamesCut();
+          if (HasFailure()) return;
+          break;
+        case 11:  // the number only, here
+          if (!mine.empty()) {
+            CPhonebookItem* item = mine[pick(mine.size())];
+            CPhonebookEntryEx e;
+            e.CopyFrom(item->m_entry);
+            const WString number = platform::Utf8ToUtf16("+49304" + std::to_string(++serial));
+            if (e.GetGeneralNumber()) e.SetGeneralNumber(number.c_str());
+            else e.SetMobileNumber(number.c_str());
+            ASSERT_NE(doc_->ReplaceEntry(e), nullptr);
+          }
           break;
         case 0:
         case 1: {  // Add... at the location the page offers
-          int location = doc_->GetFreeLocation(MEMORY_SIM);
-          if (location > 0) addHere(location);
+          int location = doc_->GetFreeLocation(m.memory);
+          if (location > 0) addHere(m.memory, location);
           break;
         }
         case 2:  // delete here
@@ -989,7 +1086,7 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
             forget(item->m_entry.GetName());
             int location = item->m_entry.GetLocation();
             doc_->DeleteEntry(item->m_entry);
-            addHere(location);
+            addHere(m.memory, location);
           }
           break;
         case 4:  // rename here
@@ -1001,14 +1098,14 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
           break;
         default:  // the phone's own add, delete or rename
           sim_->Access([&](phonesim::CommandInterpreter& p) {
-            auto& book = *p.State().FindPhonebook("SM");
+            auto& book = *p.State().FindPhonebook(m.book);
             std::vector<int> held;
             for (auto& [location, e] : book.entries) held.push_back(location);
             int what = static_cast<int>(pick(3));
             if (what == 0 || held.empty()) {
               int free = book.FirstFree();
               if (free == 0) return;
-              WString name = freshName();
+              WString name = freshName(true);
               book.entries[free] = {free, "+49302" + std::to_string(serial), 145, name};
               untouched.insert(name);
               return;
@@ -1018,7 +1115,7 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
             if (what == 1)
               book.entries.erase(e.index);
             else
-              e.name = freshName();
+              e.name = freshName(true);
           });
           break;
       }
@@ -1033,35 +1130,41 @@ TEST_P(SyncProperty, RandomEditsOnBothSidesStayLevel) {
     if (meanwhile) {
       // The rename is no change the sync read: nothing is written over it,
       // and the sync after takes it in like any other.
-      doc_->SetSyncOptions(SYNC_MODE_TWO_WAY, MEDIA_SIM);
+      doc_->SetSyncOptions(SYNC_MODE_TWO_WAY, kBoth);
       ASSERT_TRUE(doc_->SyncMemories());
       renameOnHandset();
       ASSERT_TRUE(doc_->CommitMemories());
     }
-    ASSERT_TRUE(Sync(MEDIA_SIM));
+    ASSERT_TRUE(Sync(kBoth));
     const SyncReport& report = doc_->LastSyncReport();
     EXPECT_TRUE(report.refused.empty());
+    // Told to wait: for room, or for a name that does not lose the phone's
+    // letters.
     std::set<int32_t> waiting;
     for (const SyncReport::Refused& r : report.phoneFull) waiting.insert(r.id);
+    for (const SyncReport::Refused& r : report.notWholeNames) waiting.insert(r.id);
 
-    Side phone = Phone(), local = Local();
-    Side placed = local;
+    Side phone = phoneAsRead(), local = Local();
+    Side placed = local, there = phone;
     for (int32_t id : waiting) {
       EXPECT_EQ(Local(true)[id].second.back(), '*') << "told waiting, but not pending";
       placed.erase(id);
+      there.erase(id);
     }
-    EXPECT_EQ(placed, phone);
+    // A number change that waits leaves the phone's entry where it was.
+    for (const SyncReport::Refused& r : report.notWholeNames) EXPECT_EQ(phone.count(r.id), 1u);
+    EXPECT_EQ(placed, there);
     for (const WString& name : untouched) {
-      EXPECT_NE(Where(local, name), 0) << platform::Utf16ToUtf8(name) << " lost on the handheld";
+      EXPECT_NE(Where(local, asRead(name)), 0) << platform::Utf16ToUtf8(name) << " lost on the handheld";
       bool told = false;
       for (const SyncReport::Refused& r : report.phoneFull) told |= r.name == name;
-      if (!told) EXPECT_NE(Where(phone, name), 0) << platform::Utf16ToUtf8(name) << " lost on the phone";
+      if (!told) EXPECT_NE(Where(Phone(), name), 0) << platform::Utf16ToUtf8(name) << " lost on the phone";
     }
     for (auto* side : {&phone, &local}) {
       std::set<WString> names;
       for (auto& [id, e] : *side) EXPECT_TRUE(names.insert(e.first).second) << platform::Utf16ToUtf8(e.first) << " twice";
     }
-    ExpectQuietRun(MEDIA_SIM);
+    ExpectQuietRun(kBoth);
     if (HasFailure()) return;
   }
 }
@@ -1070,9 +1173,9 @@ INSTANTIATE_TEST_SUITE_P(
     CharacterSets, SyncProperty,
     ::testing::Values(CharsetPhone{"AllSets", {"GSM", "IRA", "UCS2", "UTF-8", "HEX"}, {u"Zo\u00EB", u"\u0418\u0432", u"\u674E"}},
                       CharsetPhone{"GsmAndUcs2", {"GSM", "UCS2"}, {u"\u0141u", u"\u00C9v"}},
-                      CharsetPhone{"GsmAndIra", {"GSM", "IRA"}, {u"P@", u"\u00E9v"}},
-                      CharsetPhone{"GsmAndLatin1", {"GSM", "8859-1"}, {u"P@", u"\u00D8y"}},
-                      CharsetPhone{"GsmOnly", {"GSM"}, {u"\u00E9v", u"\u00DF", u"\u00D8y"}}),
+                      CharsetPhone{"GsmAndIra", {"GSM", "IRA"}, {u"P@", u"\u00E9v"}, {u"Zo\u00EB"}},
+                      CharsetPhone{"GsmAndLatin1", {"GSM", "8859-1"}, {u"P@", u"\u00D8y"}, {u"\u0418\u0432"}},
+                      CharsetPhone{"GsmOnly", {"GSM"}, {u"\u00E9v", u"\u00DF", u"\u00D8y"}, {u"Zo\u00EB", u"\u0416"}}),
     [](const ::testing::TestParamInfo<CharsetPhone>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -1626,7 +1729,7 @@ TEST_P(OlderDataFile, IsToldAndAskedBeforeAnythingIsWritten) {
   sim_->Access([](phonesim::CommandInterpreter& p) {
     auto& book = *p.State().FindPhonebook("SM");
     book.entries[5].name = u"S5 Phone";
-    book.entries[6] = {6, "+4930066", 145, u"New 6"};
+    book.entries[6] = {6, "+49300066", 145, u"New 6"};
   });
   {
     auto host = platform::ResolveDevicePath(kFile);
@@ -1653,6 +1756,155 @@ TEST_P(OlderDataFile, IsToldAndAskedBeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Answers, OlderDataFile, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "SynchronisedAnyway" : "Cancelled");
+                         });
+
+}  // namespace
+
+namespace {
+
+// A phone in UCS2 that sends SIM 2's name unreadably: as plain text where
+// the hex belongs, or cut inside it ("Sam" as "005300").
+struct UnreadForm {
+  const char* name;
+  bool cut;          // the name cut inside its hex; else plain text
+  bool readBefore;   // the handheld had the name whole from an earlier sync
+};
+
+void PrintTo(const UnreadForm& c, std::ostream* os) { *os << c.name; }
+
+class NameTypedOverUnread : public SyncFixture, public ::testing::WithParamInterface<UnreadForm> {};
+
+// The user renames the entry "Neu": it is written, and once the phone
+// sends its names readably again the handheld keeps "Neu" and takes
+// nothing back.
+TEST_P(NameTypedOverUnread, IsWrittenAndNeverTakenBack) {
+  const UnreadForm& c = GetParam();
+  phonesim::PhoneState state = SimPhone({{2, {2, "+4917012345", 145, u"Sam"}}});
+  if (c.cut) state.quirks.cpbrNameCut = 6;
+  else state.quirks.cpbrPlainNames = true;
+  StartPhone(state);
+  if (c.readBefore) {
+    Synced(MEMORY_SIM, 2, u"Sam", u"+4917012345");
+  } else {
+    ASSERT_TRUE(Sync(MEDIA_SIM));
+    ASSERT_EQ(Local()[kSimLocationBit | 2].first, c.cut ? u"?005300" : u"?Sam");
+  }
+  EditAt(MEMORY_SIM, 2, u"Neu");
+  Save();
+
+  sim_->ClearTranscript();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_NE(SentWrites().find("AT+CPBW=002,"), std::string::npos) << SentWrites();
+  EXPECT_EQ(sim_->State().FindPhonebook("SM")->entries.at(2).name, u"Neu");
+  Save();
+  Restart();
+  ExpectQuietRun(MEDIA_SIM);
+
+  sim_->Access([](phonesim::CommandInterpreter& p) {
+    p.State().quirks.cpbrNameCut = 0;
+    p.State().quirks.cpbrPlainNames = false;
+  });
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  EXPECT_EQ(phone[kSimLocationBit | 2], (std::pair<WString, std::string>{u"Neu", "+4917012345"}));
+  EXPECT_EQ(local, phone);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NameTypedOverUnread,
+    ::testing::Values(UnreadForm{"PlainText_NeverRead", false, false}, UnreadForm{"PlainText_ReadBefore", false, true},
+                      UnreadForm{"CutHex_NeverRead", true, false}, UnreadForm{"CutHex_ReadBefore", true, true}),
+    [](const ::testing::TestParamInfo<UnreadForm>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A phone whose only set is GSM holds names with letters GSM lacks and
+// sends them with "?" for those. The handheld's whole "Zoë Brandt" stays as
+// it is; a number-only edit writes no "?" and no less of a name over the
+// phone's, and says which entries wait; a name without such letters is
+// written.
+TEST_F(SyncFixture, ANameReadWithThePhonesQuestionMarksIsNeverWrittenBackAsRead) {
+  phonesim::PhoneState state = SimPhone({{3, {3, "+4930003", 145, u"Zo\u00EB"}},
+                                         {4, {4, "+4930004", 145, u"\u0418\u0432\u0430\u043D"}},
+                                         {5, {5, "+4930005", 145, u"Zo\u00EB Brandt"}},
+                                         {6, {6, "+4930006", 145, u"Wer"}}});
+  state.charsets = {"GSM"};
+  StartPhone(state);
+  Synced(MEMORY_SIM, 5, u"Zo\u00EB Brandt", u"+4930005");
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  Side local = Local();
+  EXPECT_EQ(local[kSimLocationBit | 3].first, u"Zo?");
+  EXPECT_EQ(local[kSimLocationBit | 4].first, u"????");
+  EXPECT_EQ(local[kSimLocationBit | 5].first, u"Zo\u00EB Brandt");
+  for (int location : {3, 4, 5, 6}) {
+    // The number only, in the field it came in.
+    CPhonebookEntryEx e;
+    e.CopyFrom(Item(MEMORY_SIM, location)->m_entry);
+    const WString number = platform::Utf8ToUtf16("+493000" + std::to_string(location * 11));
+    if (e.GetGeneralNumber()) e.SetGeneralNumber(number.c_str());
+    else e.SetMobileNumber(number.c_str());
+    ASSERT_NE(doc_->ReplaceEntry(e), nullptr);
+  }
+  Save();
+  const Side before = Phone();
+
+  sim_->ClearTranscript();
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  std::set<int32_t> told;
+  for (const SyncReport::Refused& r : doc_->LastSyncReport().notWholeNames) told.insert(r.id);
+  EXPECT_EQ(told, (std::set<int32_t>{kSimLocationBit | 3, kSimLocationBit | 4, kSimLocationBit | 5}));
+  EXPECT_EQ(Writes(), 1u) << SentWrites();  // "Wer" only
+  Side phone = Phone();
+  EXPECT_EQ(phone[kSimLocationBit | 6].second, "+49300066");
+  phone.erase(kSimLocationBit | 6);
+  Side unchanged = before;
+  unchanged.erase(kSimLocationBit | 6);
+  EXPECT_EQ(phone, unchanged);
+  Save();
+  Restart();
+  // They wait, told at each run, and nothing is written meanwhile.
+  ExpectQuietRun(MEDIA_SIM);
+  EXPECT_EQ(doc_->LastSyncReport().notWholeNames.size(), 3u);
+
+  // Named without the letters the phone lacks, the entry is written.
+  EditAt(MEMORY_SIM, 3, u"Zoe");
+  ASSERT_TRUE(Sync(MEDIA_SIM));
+  EXPECT_EQ(doc_->LastSyncReport().notWholeNames.size(), 2u);
+  EXPECT_EQ(Phone()[kSimLocationBit | 3], (std::pair<WString, std::string>{u"Zoe", "+49300033"}));
+  EXPECT_EQ(Local()[kSimLocationBit | 3], Phone()[kSimLocationBit | 3]);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+}  // namespace
+namespace {
+
+// The user deletes the phone's "Anna", adds "Bert" at her location and
+// changes Bert's number before the sync: the phone's Anna is unchanged, so
+// Bert takes her place on both sides, under either policy.
+class AddedOverADeletedEntry : public SyncFixture, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(AddedOverADeletedEntry, AndEditedSinceTakesItsPlace) {
+  resolver_ = testsupport::FixedResolver(GetParam());
+  StartPhone(SimPhone({{1, {1, "+4930001", 145, u"Anna"}}}));
+  Synced(MEMORY_SIM, 1, u"Anna", u"+4930001");
+  DeleteAt(MEMORY_SIM, 1);
+  CPhonebookItem* bert = Put(MEMORY_SIM, 1, u"Bert", u"+4930002");
+  ASSERT_NE(bert, nullptr);
+  Edit(bert, nullptr, u"+4930022");
+  Save();
+  Side phone, local;
+  NextRun(MEDIA_SIM, &phone, &local);
+  EXPECT_EQ(phone[kSimLocationBit | 1], (std::pair<WString, std::string>{u"Bert", "+4930022"}));
+  EXPECT_EQ(local, phone);
+  ExpectQuietRun(MEDIA_SIM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, AddedOverADeletedEntry, ::testing::Values(CONFLICT_KEEP_HANDHELD, CONFLICT_KEEP_PHONE),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return std::string(info.param == CONFLICT_KEEP_HANDHELD ? "KeepHandheld" : "KeepPhone");
                          });
 
 }  // namespace

@@ -210,6 +210,9 @@ class ScreenTap : public uitest::UiTest {
     EXPECT_TRUE(list.GetClientRect().Contains(last.right - 1, last.bottom - 1));
     driver.TapScreen(list, list.ClientToScreen(r.Center()));
     ASSERT_TRUE(driver.RunUntil([&] { return frame->m_nCurrentPage == index; }));
+    // The message page reads its messages when it is first shown.
+    if (auto* messages = dynamic_cast<CSmsView*>(frame->GetCurrentPage()))
+      ASSERT_TRUE(driver.RunUntil([&] { return !messages->IsStoreReadPending(); }, 60000));
   }
   // Taps the bar button that sends command.
   void TapBarButton(uint32_t command) {

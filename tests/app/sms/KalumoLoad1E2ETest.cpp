@@ -6,11 +6,14 @@
 // import back. The settings sheet's restart, and the settings after it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CSyncProgressDlg.h"
+#include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
 #include "app/sms/CFolderDlg.h"
 #include "app/sms/CNewFolderDlg.h"
@@ -222,6 +225,123 @@ TEST_F(KalumoLoad1, MessagesAndFoldersSurviveARestartNoneTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read of the message file held on its worker until released (or until
+// the store closes), and how many reads reached it.
+class HeldRead {
+ public:
+  HeldRead() {
+    CSmsStore::SetReadHookForTests([this](const std::atomic<bool>& stop) {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      ++m_reads;
+      m_changed.notify_all();
+      // A close sets stop without a word to this wait: it looks again often.
+      for (int i = 0; i < 6000 && !m_released && !stop; ++i) m_changed.wait_for(lock, std::chrono::milliseconds(10));
+    });
+  }
+  ~HeldRead() {
+    Release();
+    CSmsStore::SetReadHookForTests({});
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+  }
+  int Reads() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reads;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_reads = 0;
+  bool m_released = false;
+};
+
+}  // namespace
+
+// Started on another page, the program leaves the message file unread; the
+// message page, shown by tap, reads it on a worker and says so meanwhile.
+// A new message's receive given during the read waits for it, and a close
+// during the read leaves the file as it was; every message is there after.
+TEST_F(KalumoLoad1, OnAnotherFirstPageTheMessagesAreReadWhenNeededAndNothingIsLost) {
+  {
+    CSmsStore old;
+    for (const char16_t* text : {u"Alt 1", u"Alt 2", u"Alt 3"}) {
+      CSmsMessage m;
+      m.SetText(text);
+      m.SetNumber(u"+4917012345");
+      old.AddMessage(m, SMS_FOLDER_INBOX);
+    }
+    ASSERT_TRUE(old.Save(u"\\smsdata.smf", true));
+  }
+  const auto file = *platform::ResolveDevicePath(u"\\smsdata.smf");
+  const std::vector<uint8_t> before = testsupport::ReadFileBytes(file);
+  phonesim::PhoneState state = phonesim::PhoneState::Default();
+  state.AddMessage(phonesim::StoredMessage{
+      "SM", 1, 0, phonesim::ToHex(phonesim::BuildDeliver("+491710760000", "+491701111111", u"Hallo Kalumo", {2025, 5, 2, 12, 0, 0, 0}))});
+  phonesim::PhoneSim sim(std::move(state));
+  ASSERT_NO_FATAL_FAILURE(StartPhone(sim));
+  auto start = [&]() -> CSmsView* {
+    Program().SetCommandLine({u"Load0"});
+    EXPECT_TRUE(Program().InitInstance());
+    frame = Program().Frame();
+    if (!frame || !driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000)) return nullptr;
+    return dynamic_cast<CSmsView*>(frame->GetPage(CSmsView::kPageIndex));
+  };
+  auto showMessagesByTap = [&] {
+    CQueryBar& bar = frame->TitleBar();
+    driver.Paint(bar);
+    ui::Rect title = frame->GetCurrentPage()->m_titleButton;
+    driver.Tap(bar, {title.left + 2, title.top + title.Height() / 2});
+    ASSERT_TRUE(frame->GetFunctionList()->m_bShown);
+    driver.TapListItem(*frame->GetFunctionList(), CSmsView::kPageIndex);
+    ASSERT_EQ(frame->m_nCurrentPage, CSmsView::kPageIndex);
+  };
+
+  for (bool closeDuringRead : {true, false}) {
+    SCOPED_TRACE(closeDuringRead ? "closed during the read" : "a new message during the read");
+    HeldRead held;
+    CSmsView* page = start();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(frame->m_nCurrentPage, 0);
+    EXPECT_TRUE(page->IsStoreReadPending());
+    EXPECT_FALSE(page->Store().IsLoaded());
+    EXPECT_EQ(held.Reads(), 0);  // not even started at the start
+
+    ASSERT_NO_FATAL_FAILURE(showMessagesByTap());
+    ASSERT_TRUE(driver.RunUntil([&] { return held.Reads() == 1; }, 60000));
+    EXPECT_EQ(page->Header().Line1(), u"Reading the messages...");
+    EXPECT_EQ(page->GetItemCount(), 0);
+    uitest::PicturesWithPanel(driver, *frame, "sms_page_reading");
+    if (closeDuringRead) {
+      Quit(true);
+      testsupport::EndProgram();  // the program's end: its objects go, the read stops
+      EXPECT_EQ(testsupport::ReadFileBytes(file), before);
+      continue;
+    }
+    driver.Expect(Step::ForMessage(65215).Answer(ui::IDYES));
+    frame->SendMessage(WM_PHONE_NEW_SMS, 0, 1);
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+    EXPECT_TRUE(page->IsStoreReadPending());  // the receive waits for the file
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(60000));
+    held.Release();
+    EXPECT_TRUE(driver.RunUntil([&] { return Texts(page->Store(), 400).size() == 4; }, 60000));
+    EXPECT_EQ(Texts(page->Store(), 400),
+              (std::vector<WString>{u"Alt 1", u"Alt 2", u"Alt 3", u"Hallo Kalumo"}));
+    EXPECT_TRUE(driver.RunUntil([&] { return page->GetItemCount() == 4; }, 60000));
+    EXPECT_EQ(page->Header().Line1().find(u"Reading"), WString::npos);
+    Quit(true);
+  }
+  CSmsStore saved;
+  ASSERT_TRUE(saved.Load(u"\\smsdata.smf"));
+  EXPECT_EQ(Texts(saved, 400), (std::vector<WString>{u"Alt 1", u"Alt 2", u"Alt 3", u"Hallo Kalumo"}));
+  sim.Stop();
+}
 
 // Every folder out to a storage card in UTF-8, every message deleted through
 // the page and the user folder gone, a restart, and all of it back from the

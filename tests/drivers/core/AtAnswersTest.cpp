@@ -4,6 +4,9 @@
 // of phones' form.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "drivers/core/AtAnswers.h"
 
 namespace {
@@ -22,6 +25,21 @@ TEST(AtAnswers, SignalStrength) {
       {"empty", "", std::nullopt},
   };
   for (const auto& r : rows) EXPECT_EQ(ParseCsq(r.text), r.rssi) << r.from;
+}
+
+TEST(AtAnswers, CharacterSetOfTheReadCommand) {
+  const struct {
+    const char* from;
+    const char* text;
+    std::optional<std::string> set;
+  } rows[] = {
+      {"27.007 form", "\"UCS2\"", "UCS2"},
+      {"blanks after the colon", "  \"8859-1\"", "8859-1"},
+      {"a name longer than any set is cut", "\"ABCDEFGHIJKLMNOPQ\"", "ABCDEFGHIJKLMNO"},
+      {"a name without quotes", "GSM", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(ParseCscsRead(r.text), r.set) << r.from;
 }
 
 TEST(AtAnswers, RegistrationWithLocation) {
@@ -179,6 +197,7 @@ TEST(AtAnswers, MessageHeaders) {
       {"quirk cmgr_header no_alpha", "1,24", false, 1, 24, ""},
       {"quirk cmgr_header alpha_extra_comma", "1,\"x\",,24", false, 1, 24, ""},
       {"quirk cmgr_header bare", "1", false, 1, 0, ""},
+      {"Siemens MC35, an empty location (as gammu reads it)", "0,,0", false, 0, 0, ""},
       {"27.005 text form", "\"REC UNREAD\",\"+4989\",,\"24/01/05,10:00:00+04\"", true, 0, 0, "+4989"},
   };
   for (const auto& r : cmgr) {
@@ -187,6 +206,107 @@ TEST(AtAnswers, MessageHeaders) {
     EXPECT_EQ(h.state, r.state);
     EXPECT_EQ(h.pduLength, r.pduLength);
     EXPECT_EQ(h.otherParty, r.otherParty);
+  }
+}
+
+// A message from sipgate's gateway as a Nokia 6310i stores it: address
+// 07 91 ..., then 27 octets of TPDU.
+constexpr const char* kWithAddress = "0791447758100650040DD0F334FC1CA6970100008080312170224008D4F29CDE0EA7D9";
+// One without an address (00), as phones list what they stored themselves.
+constexpr const char* kNoAddress = "00040DD0D432BBBC7EB70100005210521150404002E834";
+
+TEST(AtAnswers, PduLines) {
+  const std::string withAddress(kWithAddress);
+  const struct {
+    const char* from;
+    std::string line;
+    size_t headerLength;
+    size_t bytes;  // 0: refused
+    size_t tpduOffset;
+    bool agrees;
+  } rows[] = {
+      {"27.005 form", withAddress, 27, 35, 8, true},
+      {"27.005 form without an address", kNoAddress, 22, 23, 1, true},
+      {"a header that names no length (quirk cmgr_header bare)", withAddress, 0, 35, 8, true},
+      {"a length that counts otherwise (quirk cmgr_length_offset)", withAddress, 30, 35, 8, false},
+      {"hex closed with a quote (quirk pdu_trailer)", withAddress + "\"", 27, 35, 8, true},
+      {"hex closed with a blank (quirk pdu_trailer)", withAddress + " ", 27, 35, 8, true},
+      {"odd digits", withAddress.substr(0, 69), 27, 0, 0, false},
+      {"a byte that is not hex", withAddress.substr(0, 20) + "G1" + withAddress.substr(22), 27, 0, 0, false},
+      {"an address longer than the line", "0F9144775810", 0, 0, 0, false},
+      {"the address alone", "0791447758100650", 0, 0, 0, false},
+      {"longer than any message", std::string(2 * 2 * kMaxPduBytes + 2, '0'), 0, 0, 0, false},
+      {"empty", "", 0, 0, 0, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.from);
+    auto pdu = ParsePduLine(r.line, false, r.headerLength);
+    ASSERT_EQ(pdu.has_value(), r.bytes != 0);
+    if (!pdu) continue;
+    EXPECT_EQ(pdu->length, r.bytes);
+    EXPECT_EQ(pdu->tpduOffset, r.tpduOffset);
+    EXPECT_EQ(pdu->lengthAgrees, r.agrees);
+    EXPECT_EQ(pdu->bytes[0], r.tpduOffset - 1);
+  }
+
+  // A phone that refused PDU mode lists the body as hex of its UCS2 units.
+  auto body = ParsePduLine("00480069\"", true, 0);
+  ASSERT_TRUE(body) << "27.005 text form with a UCS2 body, closed with a quote";
+  ASSERT_EQ(body->length, 4u);
+  EXPECT_EQ(body->bytes[1], 0x48);
+  EXPECT_EQ(body->bytes[3], 0x69);
+  EXPECT_FALSE(ParsePduLine("0048006", true, 0)) << "odd digits";
+  EXPECT_FALSE(ParsePduLine("0048X069", true, 0)) << "a byte that is not hex";
+  EXPECT_EQ(PduLineHex("ABCD\" "), "ABCD");
+}
+
+TEST(AtAnswers, ObjectBlockHeaders) {
+  const struct {
+    const char* from;
+    const char* text;
+    const char* type;  // null: refused
+    int index, block, count;
+  } rows[] = {
+      {"Siemens S45 (model 105): a picture in one block", "\"bmp\",2,1,1", "bmp", 2, 1, 1},
+      {"Siemens S35i (model 101): block 2 of a ring tone of 3", "\"mid\",0,2,3", "mid", 0, 2, 3},
+      {"blanks after the colon", "  \"bmp\",1,1,4", "bmp", 1, 1, 4},
+      {"a type longer than any the phones use is cut", "\"abcdefghijklmnopq\",1,1,1", "abcdefghijklmno", 1, 1, 1},
+      {"no block count", "\"bmp\",2,1", nullptr, 0, 0, 0},
+      {"the index alone", "\"bmp\",2", nullptr, 0, 0, 0},
+      {"the test command's answer", "(\"bmp\",(0-3)),(\"mid\",(0-3))", nullptr, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.from);
+    auto h = ParseSbnrHeader(r.text);
+    ASSERT_EQ(h.has_value(), r.type != nullptr);
+    if (!h) continue;
+    EXPECT_EQ(h->type, r.type);
+    EXPECT_EQ(h->index, r.index);
+    EXPECT_EQ(h->block, r.block);
+    EXPECT_EQ(h->count, r.count);
+  }
+
+  const std::string full(2 * kSbnrBlockBytes, 'A');
+  const struct {
+    const char* from;
+    std::string line;
+    bool last;
+    size_t bytes;  // SIZE_MAX: refused
+  } blocks[] = {
+      {"a full block before the last", full, false, kSbnrBlockBytes},
+      {"a short last block", "424D", true, 2},
+      {"a full last block", full, true, kSbnrBlockBytes},
+      {"an empty last block (an empty object)", "", true, 0},
+      {"a short block before the last", "424D", false, SIZE_MAX},
+      {"longer than a block", full + "AB", true, SIZE_MAX},
+      {"odd digits", "ABC", true, SIZE_MAX},
+      {"not hex", "ZZ", true, SIZE_MAX},
+  };
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.from);
+    auto block = ParseSbnrBlock(b.line, b.last);
+    ASSERT_EQ(block.has_value(), b.bytes != SIZE_MAX);
+    if (block) EXPECT_EQ(block->length, b.bytes);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1173,11 +1174,11 @@ TEST_F(AtEngine, AbortAndDisconnectSignalUnderTheWaitsLock) {
 }
 
 TEST_F(AtEngine, AbortFromAnotherThreadEndsTheWait) {
-  testsupport::ScaledTimeouts scaled;
   Connect();
   Answer({{"AT+CSQ", ""}});
   // The phone never answers: only the abort can end the wait before its
-  // time-out, and the result tells which ended it.
+  // time-out, and the result tells which ended it. The time-out stays long
+  // in real time, so that a busy machine's late canceller is still in time.
   std::thread canceller([&] {
     ASSERT_TRUE(WaitForWrite(phone, "AT+CSQ"));
     engine->abort();
@@ -1281,7 +1282,6 @@ TEST_F(AtEngine, VerboseMemoryFullIsToldApartByItsKind) {
 }
 
 TEST_F(AtEngine, LineLongerThanTheBufferIsDroppedToItsEnd) {
-  testsupport::ScaledTimeouts scaled;
   Connect();
   const struct {
     std::string answer;
@@ -1298,7 +1298,13 @@ TEST_F(AtEngine, LineLongerThanTheBufferIsDroppedToItsEnd) {
   };
   for (const auto& c : cases) {
     Answer({{"AT+CSQ", c.answer}});
-    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), c.result) << c.answer.size();
+    {
+      // Only a wait that must end by its time-out is shortened: an answer
+      // of a few thousand bytes may take long on a busy machine.
+      std::optional<testsupport::ScaledTimeouts> scaled;
+      if (c.result == RES_TIMEOUT) scaled.emplace();
+      EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), c.result) << c.answer.size();
+    }
     // The next command reads its own answer cleanly.
     Answer({{"AT+CSQ", "\r\nOK\r\n"}});
     EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK) << c.answer.size();

@@ -398,6 +398,49 @@ TEST_F(Dorsan02, CharsetListsInEveryForm) {
   }
 }
 
+// Names that come back other than the phone holds them: cut inside their
+// UCS2 hex (unread, as sent), or, in a set that lacks their letters, with
+// the phone's "?" for those (read, but marked as not whole). A "?" read in
+// UCS2 is the phone's own.
+TEST_F(Dorsan02, NamesCutOrSentWithThePhonesQuestionMarks) {
+  const struct {
+    int unicodePB;
+    const char* quirks;
+    std::vector<std::string> charsets;
+    std::u16string held;
+    std::u16string name;  // as read; empty: unread
+    const char* raw;
+    int replaced;
+  } cases[] = {
+      {1, "{\"cpbr_name_cut\": 6}", {"GSM", "IRA", "UCS2"}, u"Sam", u"", "005300", 0},
+      {1, "{}", {"GSM", "IRA", "UCS2"}, u"Wer?", u"Wer?", "", 0},
+      {0, "{}", {"GSM"}, u"Zo\u00EB", u"Zo?", "", 1},
+      {0, "{}", {"GSM"}, u"\u0418\u0432\u0430\u043D", u"????", "", 1},
+      {0, "{}", {"GSM"}, u"Zoe", u"Zoe", "", 0},
+      {0, "{}", {"GSM", "8859-1"}, u"Zo\u00EB \u0418", u"Zo\u00EB ?", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.held) + " " + c.quirks);
+    dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", c.unicodePB);
+    StartPhoneWithQuirks(c.quirks);
+    sim->Access([&](phonesim::CommandInterpreter& p) {
+      p.State().charsets = c.charsets;
+      p.State().FindPhonebook("SM")->entries = {{4, {4, "+4917012", 145, c.held}}};
+    });
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    PhonebookRecord rec;
+    ASSERT_EQ(ReadEntry(MEM_SM, 4, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), c.name);
+    EXPECT_EQ(rec.nameUnread, c.name.empty() ? 1 : 0);
+    EXPECT_STREQ(rec.rawName, c.raw);
+    EXPECT_EQ(rec.nameReplaced, c.replaced);
+    driver->endSession();
+    driver.reset();
+    sim->Stop();
+  }
+}
+
 TEST_F(Dorsan02, PhonebookAnswersOfRealPhones) {
   const char* const quirks[] = {
       "{}",

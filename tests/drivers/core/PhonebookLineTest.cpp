@@ -175,4 +175,32 @@ TEST(PhonebookLine, EntryLinesOfRealPhones) {
   }
 }
 
+// A "?" in a set that lacks letters may be the phone's for one it could
+// not send; in UCS2 or UTF-8 it is the name's own.
+TEST(PhonebookLine, QuestionMarksOfSetsThatLackLetters) {
+  auto coding = [](uint32_t charset, bool hexGsm = false) {
+    CpbrCoding c;
+    c.charset = charset;
+    c.hexGsmNames = hexGsm;
+    return c;
+  };
+  const struct {
+    std::string name;
+    CpbrCoding coding;
+    bool replaced;
+  } cases[] = {
+      {"Zo?", coding(PCS_GSM), true},          {"Zoe", coding(PCS_GSM), false},
+      {"????", coding(PCS_IRA), true},         {"Zo\xEB ?", coding(PCS_8859_1), true},
+      {"5A6F3F", coding(PCS_HEX), true},       {"5A6F3F", coding(PCS_UCS2, true), true},
+      {"005A006F003F", coding(PCS_UCS2), false}, {"Zo?", coding(PCS_UTF8), false},
+  };
+  for (const auto& c : cases) {
+    const std::string line = "1,\"1\",129,\"" + c.name + "\"";
+    PhonebookRecord r;
+    ASSERT_EQ(ParseCpbrLine(line.data(), line.size(), c.coding, &r), CpbrLine::Entry) << line;
+    EXPECT_EQ(r.nameUnread, 0) << line;
+    EXPECT_EQ(r.nameReplaced != 0, c.replaced) << line;
+  }
+}
+
 }  // namespace

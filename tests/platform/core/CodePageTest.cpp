@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/core/CodePage.h"
 
 using namespace platform;
@@ -34,4 +36,30 @@ TEST(CodePage, BadInputIsReplacedNotFatal) {
   EXPECT_FALSE(ToUnicode(12345, "x", back));
   EXPECT_FALSE(IsKnownCodePage(12345));
   EXPECT_TRUE(IsKnownCodePage(AnsiCodePage()));
+}
+
+// A thread keeps its converters between calls: what one conversion left
+// (a UTF-7 run cut inside its shift, a cut UTF-8 sequence) never reaches
+// the next one, nor does one thread's state reach another's.
+TEST(CodePage, EachConversionStartsFromTheInitialState) {
+  struct Case { int cp; std::string cut, plain; WString plainText; } cases[] = {
+      {65000, "Hi +AOQ", "AOQ-", u"AOQ-"},
+      {65001, "a\xC3", "b", u"b"},
+  };
+  auto check = [&] {
+    for (const auto& c : cases) {
+      WString back;
+      ASSERT_TRUE(ToUnicode(c.cp, c.cut, back)) << c.cp;
+      ASSERT_TRUE(ToUnicode(c.cp, c.plain, back)) << c.cp;
+      EXPECT_EQ(back, c.plainText) << c.cp;
+      std::string out;
+      ASSERT_TRUE(FromUnicode(c.cp, u"\u00e4", out));
+      ASSERT_TRUE(FromUnicode(c.cp, u"x", out));
+      EXPECT_EQ(out, "x") << c.cp;
+    }
+  };
+  check();
+  std::thread other(check);
+  other.join();
+  check();
 }

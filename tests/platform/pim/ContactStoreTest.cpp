@@ -208,6 +208,20 @@ TEST_F(ContactStoreTest, BatchesLogEveryContactInOrderAndUpdatesKeepWhatTheyDoNo
   EXPECT_EQ(store_.Items({}, prop::LastName).back(), oids[0]);
   EXPECT_EQ(store_.Items(u"B").size(), static_cast<size_t>(kCount - 2));
 
+  // A batch read gives the contacts in the order asked, one asked twice
+  // twice, and leaves out one that is not there.
+  std::vector<ContactItem> read;
+  ASSERT_TRUE(store_.GetContacts({oids[3], oids.back() + 1, oids[0], oids[3]}, read));
+  ASSERT_EQ(read.size(), 3u);
+  for (size_t i = 0; i < read.size(); ++i) {
+    ContactItem one;
+    ASSERT_TRUE(store_.GetContact(read[i].oid, one));
+    EXPECT_EQ(read[i].Values(), one.Values()) << i;
+    EXPECT_EQ(read[i].categories, one.categories) << i;
+  }
+  EXPECT_EQ(read[0].oid, oids[3]);
+  EXPECT_EQ(read[1].oid, oids[0]);
+  EXPECT_EQ(read[2].oid, oids[3]);
 }
 
 // An update made from a contact as it was read writes only what it changed
