@@ -126,6 +126,19 @@ int CConnectionManagerImpl::New(const char16_t* baseName) {
   std::memcpy(previous, baseName_, sizeof previous);
   platform::CopyText(baseName_, kBaseNameUnits, baseName);
   PhoneProfile working = DefaultPhoneProfile();
+  if (phone_) {
+    // A new data file starts on the phone and link in use, not on the first
+    // port the system has; what the old file knew of its phone stays there.
+    working.ProfileID = profile_.ProfileID;
+    SetProfilePort(working, ProfilePort(profile_));
+    working.BaudIndex = profile_.BaudIndex;
+    working.DataBitsIndex = profile_.DataBitsIndex;
+    working.ParityIndex = profile_.ParityIndex;
+    working.StopBitsIndex = profile_.StopBitsIndex;
+    working.FlowControlIndex = profile_.FlowControlIndex;
+    working.ConnectionType = profile_.ConnectionType;
+    working.LinkOnDemand = profile_.LinkOnDemand;
+  }
   if (RunSettingsDialog(working, 1)) return 1;
   std::memcpy(baseName_, previous, sizeof baseName_);
   return 0;

@@ -7,6 +7,7 @@
 #include "app/dialer/NetworkCodes.h"
 #include "app/common/CCategoryDb.h"
 #include "app/shell/CPhoneLink.h"
+#include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/NumberCleanup.h"
 #include "app/shell/PhoneCapability.h"
@@ -180,9 +181,11 @@ int CDialerLine::DialTextOnPhone(const WString& text, bool& unreached, bool* abo
   int result = 0;
   bool connected = false;
   CPhoneInterface* phone = g_pPhone;
-  m_bConnecting = phone && !phone->IsConnected();
+  // The display may say "Connecting" since the tap, although another job
+  // brought the link up meanwhile: it is told either way.
+  const bool said = m_bConnecting.exchange(phone && !phone->IsConnected());
   bool session = phone && phone->BeginSession(SESSION_DIAL, static_cast<int32_t>(text.size() + 1));
-  if (m_bConnecting.exchange(false) && !ui::IsUiThread())
+  if ((m_bConnecting.exchange(false) || said) && !ui::IsUiThread())
     // The display said "Connecting": it says "Calling" now.
     ui::CallOnUiThread(
         [this]() -> intptr_t {
@@ -228,11 +231,23 @@ int CDialerLine::HangUp() {
   return result;
 }
 
+void CDialerLine::QueueHangUp() {
+  ++m_nHangUpsQueued;
+  // Counted down by the worker: a refused hand-over must not leave it up.
+  RunPhoneJob(
+      [this] {
+        int result = HangUp();
+        --m_nHangUpsQueued;
+        return result;
+      },
+      [](int) {});
+}
+
 bool CDialerLine::HangUpNowOrAfterWorker() {
   // The phone takes one exchange at a time: beside a running job the
   // hang-up goes after it, and the call counts as ended.
   if (IsPhoneWorkBusy()) {
-    RunPhoneJob([this] { return HangUp(); }, [](int) {});
+    QueueHangUp();
     return true;
   }
   return HangUp() != 0;
@@ -349,19 +364,55 @@ int CDialerLine::ParseSignalReply(const char* text) {
   return 4;
 }
 
-int CDialerLine::ReadSignalLevel() {
-  if (!m_bLinkReady || !m_bOperatorKnown) return -1;
+bool CDialerLine::MayPoll(bool signal, int& level) const {
+  level = -1;
+  if (signal ? !m_bLinkReady || !m_bOperatorKnown : !g_pPhone) return false;
   // No poll while a call is set up or in progress: the poll's own answers
-  // would be mixed with the call's progress; none beside the phone worker.
-  if (InCall(m_nState) || IsPhoneWorkBusy()) return m_nSignal;
-  if (PollsResting()) return -1;
-  char reply[256] = {};
-  DriverResult result = RES_NOT_CONNECTED;
-  if (!InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand("AT+CSQ", reply, sizeof reply, nullptr); }))
-    return -1;
-  RestPolls(result);
-  m_nSignal = result == RES_OK || result == RES_ERROR ? ParseSignalReply(reply) : -1;
-  return m_nSignal;
+  // would be mixed with the call's progress; none beside another phone job
+  // (the dialer's worker, a sync's or a transfer's): the phone takes one
+  // exchange at a time.
+  if (InCall(m_nState) || IsPhoneWorkBusy() || CSyncProgressDlg::RunningJobs() > 0) {
+    level = signal ? m_nSignal : m_nBattery;
+    return false;
+  }
+  return !PollsResting();
+}
+
+bool CDialerLine::AskLevel(bool signal, LevelReply& reply) {
+  return InDialSession(0, [&](CPhoneInterface& p) {
+    reply.result = p.SendAtCommand(signal ? "AT+CSQ" : "AT+CBC", reply.text, sizeof reply.text, nullptr);
+  });
+}
+
+int CDialerLine::TakeLevel(bool signal, bool opened, const LevelReply& reply) {
+  if (!opened) return -1;
+  RestPolls(reply.result);
+  if (signal)
+    return m_nSignal = reply.result == RES_OK || reply.result == RES_ERROR ? ParseSignalReply(reply.text) : -1;
+  return m_nBattery = reply.result == RES_OK ? ParseBatteryReply(reply.text) : -1;
+}
+
+int CDialerLine::ReadSignalLevel() {
+  int level = -1;
+  if (!MayPoll(true, level)) return level;
+  LevelReply reply;
+  return TakeLevel(true, AskLevel(true, reply), reply);
+}
+
+void CDialerLine::PollLevelBeside(bool signal, std::function<void(int)> done) {
+  int level = -1;
+  if (!MayPoll(signal, level)) {
+    done(level);
+    return;
+  }
+  auto reply = std::make_shared<LevelReply>();
+  auto opened = std::make_shared<bool>(false);
+  RunPhoneJob(
+      [this, signal, reply, opened] {
+        *opened = AskLevel(signal, *reply);
+        return 0;
+      },
+      [this, signal, reply, opened, done = std::move(done)](int) { done(TakeLevel(signal, *opened, *reply)); });
 }
 
 int CDialerLine::ParseBatteryReply(const char* text) {
@@ -381,16 +432,10 @@ int CDialerLine::ParseBatteryReply(const char* text) {
 }
 
 int CDialerLine::ReadBatteryLevel() {
-  if (!g_pPhone) return -1;
-  if (InCall(m_nState) || IsPhoneWorkBusy()) return m_nBattery;
-  if (PollsResting()) return -1;
-  char reply[256] = {};
-  DriverResult result = RES_NOT_CONNECTED;
-  if (!InDialSession(0, [&](CPhoneInterface& p) { result = p.SendAtCommand("AT+CBC", reply, sizeof reply, nullptr); }))
-    return -1;
-  RestPolls(result);
-  m_nBattery = result == RES_OK ? ParseBatteryReply(reply) : -1;
-  return m_nBattery;
+  int level = -1;
+  if (!MayPoll(false, level)) return level;
+  LevelReply reply;
+  return TakeLevel(false, AskLevel(false, reply), reply);
 }
 
 bool CDialerLine::SendKeyTone(char16_t key) {
@@ -497,11 +542,29 @@ bool CDialerLine::ChooseDialTarget(WString& name, WString& number) {
 
 void CDialerLine::HeadsetStep() {
   if (!m_headset.Get()) return;
-  Disconnect();
-  if (m_pHost->ConfirmHeadsetRelink()) Connect();
-  m_nState = IdleState();
-  ClearNumber(m_nState);
-  m_pHost->Repaint();
+  // The link is released and opened again on the phone worker; only the
+  // notice waits here, and the display says when the link comes back.
+  RunPhoneJob(
+      [this] {
+        Disconnect();
+        return 0;
+      },
+      [this](int) {
+        const bool relink = m_pHost->ConfirmHeadsetRelink();
+        m_nState = IdleState();
+        ClearNumber(m_nState);
+        if (relink) {
+          m_bConnecting = true;
+          RunPhoneJob(
+              [this] {
+                Connect();
+                m_bConnecting = false;
+                return 0;
+              },
+              [this](int) { m_pHost->Repaint(); });
+        }
+        m_pHost->Repaint();
+      });
 }
 
 void CDialerLine::Call() {
@@ -522,20 +585,15 @@ void CDialerLine::Call() {
     case DS_RINGING: {
       m_pHost->StopRingTone();
       m_pHost->Beep();
-      platform::LocalTime now = platform::Clock::Now();
-      if (!Answer()) {
-        // The phone did not take the call: it rang for nothing.
-        m_callLog.Add(CALL_MISSED, m_callerName, m_callerNumber, now, u"");
-        m_nState = IdleState();
-        ClearNumber(m_nState);
-        m_pHost->Repaint();
-        return;
-      }
-      m_callLog.Add(CALL_RECEIVED, m_callerName, m_callerNumber, now, u"");
+      // The call is taken at the tap; the phone worker waits for the phone's
+      // answer while the display says so, and End stops it at once.
+      auto answer = std::make_shared<PendingAnswer>(PendingAnswer{platform::Clock::Now()});
+      m_callLog.Add(CALL_RECEIVED, m_callerName, m_callerNumber, answer->start, u"");
       StartTalk();
       m_nState = DS_TALKING_IN;
+      m_pAnswer = answer;
       m_pHost->Repaint();
-      HeadsetStep();
+      RunPhoneJob([this] { return Answer(); }, [this, answer](int answered) { OnAnswered(answered, answer); });
       return;
     }
     default:
@@ -588,10 +646,37 @@ void CDialerLine::Call() {
       },
       [this, outcome, dial, infrared](int dialled) {
         bool ended = m_bDialEnded.exchange(false);
-        if (ended && dialled && !outcome->hungUp) RunPhoneJob([this] { return HangUp(); }, [](int) {});
+        if (ended && dialled && !outcome->hungUp) QueueHangUp();
         dial->ending = outcome->ending;
         OnDialAnswered(dialled, outcome->unreached, ended, *dial, infrared);
       });
+}
+
+void CDialerLine::OnAnswered(int answered, const std::shared_ptr<PendingAnswer>& answer) {
+  // Ended meanwhile, by the user or the caller: that end was logged.
+  if (m_pAnswer != answer) return;
+  m_pAnswer.reset();
+  if (!answered) {
+    // The phone did not take the call: it rang for nothing.
+    StopTalk();
+    m_bTalking = 0;
+    const auto* received = m_callLog.GetList(CALL_RECEIVED);
+    if (received && !received->empty()) m_callLog.Delete(CALL_RECEIVED, static_cast<int>(received->size()) - 1);
+    m_callLog.Add(CALL_MISSED, m_callerName, m_callerNumber, answer->start, u"");
+    m_nState = IdleState();
+    ClearNumber(m_nState);
+    m_pHost->Repaint();
+    return;
+  }
+  m_pHost->Repaint();
+  HeadsetStep();
+}
+
+bool CDialerLine::StopAnswer() {
+  if (!m_pAnswer) return false;
+  m_pAnswer.reset();
+  if (CPhoneInterface* phone = g_pPhone) phone->Abort();
+  return true;
 }
 
 void CDialerLine::LogDialled(PendingDial& dial) {
@@ -666,7 +751,11 @@ void CDialerLine::End() {
     case DS_TALKING_IN:
     case DS_TALKING_OUT:
       m_pHost->Beep();
-      if (!hungUp()) return;
+      // A call still being answered: the answer stops, the hang-up follows it.
+      if (StopAnswer())
+        HangUpNowOrAfterWorker();
+      else if (!hungUp())
+        return;
       StopTalk();
       LogTalkTime(state == DS_TALKING_IN ? CALL_RECEIVED : CALL_DIALLED);
       goIdle(IdleState());
@@ -787,7 +876,8 @@ void CDialerLine::OnIncomingCall(const char* number) {
   uint64_t now = Now();
   if (m_nState == DS_RINGING && m_ringTimeMs) m_ringPeriodMs = now - m_ringTimeMs;
   m_ringTimeMs = now;
-  if (InCall(m_nState)) return;
+  // A ring of the call the user ended, before the phone had the hang-up.
+  if (InCall(m_nState) || m_nHangUpsQueued.load() > 0) return;
   m_ringPeriodMs = 0;
   m_pHost->StartRingTone();
   m_callerNumber = Widen(number);
@@ -867,6 +957,7 @@ void CDialerLine::OnCallEnded(int32_t why, int32_t phoneError) {
       break;
     case DS_TALKING_IN:
     case DS_TALKING_OUT:
+      m_pAnswer.reset();  // the caller went while the answer was under way
       HangUpNowOrAfterWorker();
       StopTalk();
       LogTalkTime(state == DS_TALKING_IN ? CALL_RECEIVED : CALL_DIALLED);

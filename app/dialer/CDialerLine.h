@@ -21,6 +21,7 @@
 #include "app/dialer/CSpeedDialList.h"
 #include "app/shell/CGsmOperatorTable.h"
 #include "app/shell/CPhoneClient.h"
+#include "driverapi/DriverTypes.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Text.h"
 
@@ -147,8 +148,11 @@ class CDialerLine : public CPhoneClient {
   int Dial();
   // A dial or hang-up is running on the phone worker.
   bool IsPhoneWorkBusy() const { return m_nPhoneJobs.load() > 0; }
-  // The worker is bringing the link up for the dial ("Connecting").
+  // The worker is bringing the link up for the dial or after the headset
+  // ("Connecting").
   bool IsConnecting() const { return m_bConnecting.load(); }
+  // A call taken by Call whose answer the phone worker still waits for.
+  bool IsAnswering() const { return m_pAnswer != nullptr; }
   int HangUp();
   int Answer();
   void Disconnect();
@@ -158,6 +162,9 @@ class CDialerLine : public CPhoneClient {
   void RefreshOperatorBeside();
   int ReadSignalLevel();
   int ReadBatteryLevel();
+  // The signal (or battery) level asked on the phone worker; done gets it on
+  // this thread (the last level known, or -1, when the phone is not asked).
+  void PollLevelBeside(bool signal, std::function<void(int)> done);
   static int ParseBatteryReply(const char* text);
   static int ParseSignalReply(const char* text);
   bool SendKeyTone(char16_t key);
@@ -211,6 +218,14 @@ class CDialerLine : public CPhoneClient {
   void StartTalk();
   void StopTalk();
   bool PollsResting() const;
+  struct LevelReply {
+    char text[256] = {};
+    DriverResult result = RES_NOT_CONNECTED;
+  };
+  // false with level the one to show when the phone is not to be asked now.
+  bool MayPoll(bool signal, int& level) const;
+  bool AskLevel(bool signal, LevelReply& reply);
+  int TakeLevel(bool signal, bool opened, const LevelReply& reply);
   void RestPolls(int result);
   // The dial text of the current target; false when it is no dial string.
   bool DialText(platform::WString& text);
@@ -236,11 +251,20 @@ class CDialerLine : public CPhoneClient {
     CallEnding ending;
   };
   void LogDialled(PendingDial& dial);
+  // A call being answered: its talk has begun on the display and the log.
+  struct PendingAnswer {
+    platform::LocalTime start{};
+  };
+  void OnAnswered(int answered, const std::shared_ptr<PendingAnswer>& answer);
+  // Stops the answer in progress: the phone worker's wait ends, and the
+  // hang-up goes after it.
+  bool StopAnswer();
   void OnDialAnswered(int dialled, bool unreached, bool ended, PendingDial& dial, bool infrared);
   void JoinPhoneWorker();
   // A hang-up at once, or queued after the worker's job; true when done or
   // queued.
   bool HangUpNowOrAfterWorker();
+  void QueueHangUp();
 
   class QuietHost : public Host {};
   QuietHost m_quietHost;
@@ -282,6 +306,8 @@ class CDialerLine : public CPhoneClient {
   // The user ended the call while its dial was still running.
   std::atomic<bool> m_bDialEnded{false};
   std::shared_ptr<PendingDial> m_pDial;
+  std::shared_ptr<PendingAnswer> m_pAnswer;
+  std::atomic<int> m_nHangUpsQueued{0};  // hang-ups the phone worker has still to make
 
   CGsmOperatorTable m_networkTable;
   int32_t m_bNetworkTableLoaded = 0;

@@ -22,6 +22,10 @@ CInfoPanel::CInfoPanel() {
   AddDialerStrings();
   AddDisplayStrings();
   RegisterDialerBitmaps();
+  MapMessage(kMsgLevel, [this](ui::WPARAM w, ui::LPARAM l) -> ui::LRESULT {
+    TakeLevel(w != 0, static_cast<int>(l));
+    return 0;
+  });
 }
 
 CInfoPanel::~CInfoPanel() = default;
@@ -85,22 +89,23 @@ void CInfoPanel::OnTimer(uint32_t id) {
   }
   if ((id != kSignalTimer && id != kBatteryTimer) || !m_pLine) return ui::Window::OnTimer(id);
   if (CDialerLine::IsInfraredLink() || !IsPageShown()) return;
-  if (id == kSignalTimer) {
-    // The phone is not asked while a call is being set up or rings.
-    const int state = m_pLine->GetState();
-    if (state == DS_CALLING || state == DS_RINGING) return;
-    const int level = m_pLine->ReadSignalLevel();
-    if (level != m_nSignalLevel) {
-      m_nSignalLevel = level;
-      InvalidateRect(&m_iconStrip);
-    }
-  } else {
-    const int level = m_pLine->ReadBatteryLevel();
-    if (level != m_nBatteryLevel) {
-      m_nBatteryLevel = level;
-      InvalidateRect(&m_iconStrip);
-    }
-  }
+  const bool signal = id == kSignalTimer;
+  // The phone is not asked while a call is being set up or rings.
+  const int state = m_pLine->GetState();
+  if (signal && (state == DS_CALLING || state == DS_RINGING)) return;
+  // Asked beside the window; the level comes back as a message, which a
+  // panel that is gone meanwhile does not get.
+  const ui::Handle self = GetSafeHwnd();
+  m_pLine->PollLevelBeside(signal, [self, signal](int level) {
+    ui::Window::Post(self, kMsgLevel, signal ? 1 : 0, static_cast<ui::LPARAM>(level));
+  });
+}
+
+void CInfoPanel::TakeLevel(bool signal, int level) {
+  int32_t& shown = signal ? m_nSignalLevel : m_nBatteryLevel;
+  if (level == shown) return;
+  shown = level;
+  InvalidateRect(&m_iconStrip);
 }
 
 void CInfoPanel::ContactRows(int n, int i, int p, int rows[3], int* highlight) {
@@ -147,6 +152,7 @@ InfoPanelContent CInfoPanel::Gather() const {
   c.callerName = line.GetCallerName();
   c.callerNumber = line.GetCallerNumber();
   c.connecting = line.IsConnecting();
+  c.answering = line.IsAnswering();
   CContactNumbers& numbers = line.ContactNumbers();
   c.contactName = numbers.GetDisplayName();
   for (int k = 0; k < numbers.GetCount() && k < static_cast<int>(numbers.Entries().size()); ++k)
@@ -237,6 +243,8 @@ void CInfoPanel::Draw(gdi::DC& dc, const InfoPanelContent& c, size_t* numberFit)
       }
       DrawCentred(dc, first, m_line1);
       DrawCentred(dc, rest, m_line2);
+      // The link comes back after the headset had it.
+      if (c.connecting) DrawCentred(dc, u"Connecting...", m_line3);
       break;
     }
     case DS_TYPING: {
@@ -264,6 +272,14 @@ void CInfoPanel::Draw(gdi::DC& dc, const InfoPanelContent& c, size_t* numberFit)
     }
     case DS_TALKING_IN:
     case DS_TALKING_OUT: {
+      if (c.answering) {
+        // The call was taken; the phone has not yet said it answered.
+        CPanelFont font(dc, 0);
+        DrawCentred(dc, u"Answering...", m_line1);
+        const ui::Rect* rest[] = {&m_line2, &m_line3};
+        DrawWrapped(dc, c.callerName.empty() ? c.callerNumber : c.callerName, rest, 2);
+        break;
+      }
       CPanelFont font(dc, 1);
       DrawCentred(dc, LoadText(kTextTalking), m_line1);
       DrawCentred(dc, c.talkTime, m_line3);

@@ -43,7 +43,8 @@ struct InfoPanelContent {
   platform::WString speedDialName{};
   platform::WString lastUsedText{};
   platform::WString talkTime{};
-  bool connecting = false;  // a call waits for the link to come up
+  bool connecting = false;  // a call or the headset's release waits for the link to come up
+  bool answering = false;   // a call taken waits for the phone's answer
   bool showIcons = true;
   int signalLevel = -1;
   int batteryLevel = -1;
@@ -53,6 +54,8 @@ class CInfoPanel : public ui::Window {
  public:
   static constexpr uint32_t kId = 2001;
   static constexpr uint32_t kSignalTimer = 4000, kTalkTimer = 4001, kBatteryTimer = 4002;
+  // A level asked beside the window: wParam 1 signal, 0 battery; lParam the level.
+  static constexpr uint32_t kMsgLevel = 0x8110;
   static constexpr int kLineWidth = 110;
   static constexpr gdi::Color kHighlight = gdi::Rgb(0, 255, 0);
 
@@ -102,6 +105,7 @@ class CInfoPanel : public ui::Window {
 
  private:
   void SetRects(const ui::Rect& client);
+  void TakeLevel(bool signal, int level);
   // Splits text over the given lines, each kLineWidth wide; the last part
   // is cut to what fits. Returns the characters shown.
   size_t DrawWrapped(gdi::DC& dc, platform::WStringView text, const ui::Rect* const* lines, int count) const;

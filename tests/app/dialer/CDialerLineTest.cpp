@@ -329,6 +329,8 @@ TEST_F(DialerLineE2E, KeyTonesInEveryTalkState) {
   Ring();
   line->OnCommand(DC_CALL);
   ASSERT_EQ(line->GetState(), DS_TALKING_IN);
+  // The answer goes beside the window; tones follow once the phone took it.
+  ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
   sim->ClearTranscript();
   line->OnCommand(DC_DIGIT_0 + 5);
   line->OnCommand(DC_HASH);

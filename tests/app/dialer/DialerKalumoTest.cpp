@@ -26,6 +26,8 @@
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/PhoneEventCallback.h"
+#include "app/shell/PhoneGlobals.h"
+#include "phone/CPhoneInterface.h"
 #include "app/shell/CUiHelper.h"
 #include "app/shell/LinkFailure.h"
 #include "platform/core/DeviceFolder.h"
@@ -330,6 +332,60 @@ TEST_F(DialerKalumo, AnIncomingCallRingsIsAnsweredAndTalks) {
   TapKey(DC_END);
   EXPECT_EQ(line->GetState(), DS_IDLE);
   EXPECT_EQ(line->CallLog().GetList(CALL_RECEIVED)->size(), 1u);
+}
+
+// A phone that holds its answer to the call taken: the display says the
+// call is being answered while the window goes on answering taps, and End
+// stops the answer at once, hangs up and keeps the received call.
+TEST_F(DialerKalumo, AnAnswerThePhoneHoldsLeavesTheWindowAnsweringAndEndsAtOnce) {
+  Ring();
+  ASSERT_TRUE(WaitState(DS_RINGING));
+  sim->AddFault({phonesim::FaultKind::Silence, "A", 0, 1});
+  platform::Clock::SetTimeoutScale(20.0);
+  TapKey(DC_CALL);
+  EXPECT_EQ(line->GetState(), DS_TALKING_IN);
+  EXPECT_TRUE(line->IsAnswering());
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+  EXPECT_TRUE(Sent("ATA"));
+  EXPECT_TRUE(line->IsPhoneWorkBusy());
+  uitest::PicturesWithPanel(driver, *frame, "kalumo_dialer_answering");
+  sim->ClearTranscript();
+  TapKey(DC_END);
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_FALSE(line->IsAnswering());
+  EXPECT_TRUE(Sent("ATH"));
+  EXPECT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 60000));
+  platform::Clock::SetTimeoutScale(1.0);
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_EQ(line->CallLog().GetList(CALL_RECEIVED)->size(), 1u);
+  EXPECT_EQ(Missed(), 0u);
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+}
+
+// With the headset option the answered call's link is released for the
+// headset and opened again beside the window once the notice is closed.
+TEST_F(DialerKalumo, TheHeadsetTakesTheLinkAndTheLinkComesBackBeside) {
+  line->Headset().Set(true);
+  bool releasedWhileAsked = false;
+  driver.Expect(Step::ForMessage(kTextHeadset)
+                    .Snapshot("kalumo_dialer_headset_notice")
+                    .Then([&](ui::Dialog&) { releasedWhileAsked = g_pPhone && !g_pPhone->IsConnected(); })
+                    .Answer(ui::IDOK));
+  Ring();
+  ASSERT_TRUE(WaitState(DS_RINGING));
+  TapKey(DC_CALL);
+  EXPECT_EQ(line->GetState(), DS_TALKING_IN);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  EXPECT_TRUE(releasedWhileAsked);
+  EXPECT_TRUE(WaitState(DS_IDLE));
+  EXPECT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 60000));
+  Picture("kalumo_dialer_after_headset");
+  // The link is there again for the next exchange.
+  sim->ClearTranscript();
+  panel->PostMessage(ui::WM_COMMAND, DC_REFRESH_OPERATOR, 0);
+  EXPECT_TRUE(Sent("AT+COPS?"));
+  EXPECT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 60000));
+  line->Headset().Set(false);
 }
 
 TEST_F(DialerKalumo, ACallerWhoHangsUpWhileItRingsIsOneMissedCall) {

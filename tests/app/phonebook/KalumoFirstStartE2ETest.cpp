@@ -126,6 +126,17 @@ class KalumoFirstStart : public uitest::UiTest {
     driver.Pump();
     EXPECT_EQ(driver.PendingSteps(), 0u) << name;
   }
+  // Sync with Phone of phone memory and SIM, its dialog's OK by tap.
+  void SyncPhoneAndSim() {
+    driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([&](ui::Dialog& d) {
+      for (uint32_t memory : {1054u, 1056u})  // phone memory and SIM
+        if (!d.IsDlgButtonChecked(memory)) TapButton(d, memory);
+      TapButton(d, ui::IDOK);
+    }));
+    driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
+    frame->SendMessage(ui::WM_COMMAND, CPhonebookView::kSyncPhone, 0);
+    driver.Pump();
+  }
   WString SavedPort() {
     PhoneProfile saved{};
     EXPECT_EQ(LoadSettingsFile(*platform::ResolveDevicePath(u"\\My Documents\\Phone.kld"), saved), SettingsLoad::Loaded);
@@ -204,14 +215,7 @@ TEST_F(KalumoFirstStart, ThePhoneSettingsToolThenKalumoEndOnThePhonebookWithTheP
   EXPECT_EQ(SavedPort(), stable);
 
   // Sync with Phone fills the list from the phone.
-  driver.Expect(Step::ForDialog(CPhoneSyncDlg::kDialogId).Then([&](ui::Dialog& d) {
-    for (uint32_t memory : {1054u, 1056u})  // phone memory and SIM
-      if (!d.IsDlgButtonChecked(memory)) TapButton(d, memory);
-    TapButton(d, ui::IDOK);
-  }));
-  driver.Expect(Step::ForDialog(CSyncProgressDlg::kDialogId).LetRun(120000));
-  frame->SendMessage(ui::WM_COMMAND, CPhonebookView::kSyncPhone, 0);
-  driver.Pump();
+  SyncPhoneAndSim();
   ASSERT_TRUE(driver.RunUntil([&] { return Page()->GetItemCount() > 0; }, 60000));
   EXPECT_EQ(frame->m_nCurrentPage, 0);
   uitest::PictureOf(driver, *frame, "first_start_synchronised");
@@ -230,6 +234,79 @@ TEST_F(KalumoFirstStart, ThePhoneSettingsToolThenKalumoEndOnThePhonebookWithTheP
   EXPECT_EQ(boxes[0].text, u"No connection\n\n" + stable +
                                u": No such file or directory.\n\nIs the phone plugged in, and is this its port? "
                                u"Communication Settings name the port.");
+}
+
+// Settings show the port in use: after a port that failed its test and
+// Cancel, they show the phone's port again, and a new data file starts on
+// it (not on the first port the system has), so its first Sync with Phone
+// reaches the phone.
+TEST_F(KalumoFirstStart, SettingsAndANewDataFileShowThePortInUse) {
+  std::string out;
+  ASSERT_EQ(testsupport::RunCommand((testsupport::BinaryDir() / "app/kalumo-phone-settings").string() + " --port " +
+                                        link + " 2>&1",
+                                    &out),
+            0)
+      << out;
+  AnotherPortAppears();  // a silent port takes "COM1:"
+  StartProgram();
+  ASSERT_TRUE(frame->IsDataFileOpen());
+  const WString phonePort = platform::Utf8ToUtf16(link);
+  const WString gone = platform::Utf8ToUtf16((devDir / "gone").string());
+
+  // A port that fails the test; the box says so; Cancel keeps the old one.
+  driver.Expect(Step::ForDialog(kSettingsDlg).Then([&](ui::Dialog& d) {
+    TypePort(d, gone);
+    TapButton(d, ui::IDOK);
+  }));
+  driver.Expect(Step::ForMessage(1).Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(3).Answer(ui::IDOK));
+  driver.Expect(Step::ForDialog(kSettingsDlg).Then([&](ui::Dialog& d) { TapButton(d, ui::IDCANCEL); }));
+  frame->SendMessage(ui::WM_COMMAND, cmd::kSettings, 0);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  WString shown, speed;
+  driver.Expect(Step::ForDialog(kSettingsDlg).Snapshot("settings_after_failed_test").Then([&](ui::Dialog& d) {
+    shown = Selected(d, CCommSettingsDlg::kPortId);
+    ui::InputPanel::Show();
+    driver.Pump();
+    uitest::PictureOf(driver, d, "settings_after_failed_test_panel");
+    ui::InputPanel::Hide();
+    TapButton(d, ui::IDCANCEL);
+  }));
+  frame->SendMessage(ui::WM_COMMAND, cmd::kSettings, 0);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  EXPECT_EQ(shown, phonePort);
+  ASSERT_NE(g_pProfile, nullptr);
+  EXPECT_EQ(WString(ProfilePort(*g_pProfile)), phonePort);
+  const int inUseSpeed = g_pProfile->BaudIndex;
+
+  // File > New Data File: the settings offered are the ones in use.
+  driver.Expect(Step::ForDialog(ui::kSaveFileDialogId).Then([&](ui::Dialog& d) {
+    driver.SetText(*d.GetDlgItem(ui::kFileNameEdit), u"Second.klf");
+    TapButton(d, ui::IDOK);
+  }));
+  driver.Expect(Step::ForDialog(kSettingsDlg).Snapshot("new_data_file_settings").Then([&](ui::Dialog& d) {
+    shown = Selected(d, CCommSettingsDlg::kPortId);
+    auto* speeds = d.GetDlgItemAs<ui::ComboBox>(CCommSettingsDlg::kSpeedId);
+    EXPECT_EQ(speeds ? speeds->GetCurSel() : -1, inUseSpeed);
+    ui::InputPanel::Show();
+    driver.Pump();
+    uitest::PictureOf(driver, d, "new_data_file_settings_panel");
+    ui::InputPanel::Hide();
+    TapButton(d, ui::IDOK);
+  }));
+  driver.Expect(Step::ForMessage(1).Answer(ui::IDOK));
+  driver.Expect(Step::ForMessage(2).Answer(ui::IDOK));
+  driver.Expect(Step::ForDialog(CPasswordDlg::kDialogId).Then([&](ui::Dialog& d) { TapButton(d, ui::IDOK); }));
+  frame->SendMessage(ui::WM_COMMAND, cmd::kNewDataFile, 0);
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  EXPECT_EQ(shown, phonePort);
+  EXPECT_TRUE(platform::DeviceFileExists(u"\\My Documents\\Second.klf"));
+
+  // Its first Sync with Phone reaches the phone.
+  driver.ClearLog();
+  SyncPhoneAndSim();
+  ASSERT_TRUE(driver.RunUntil([&] { return Page()->GetItemCount() > 0; }, 60000));
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
 }
 
 TEST_F(KalumoFirstStart, WithoutSettingsTheFirstDataFileIsPhoneKlfOnTheCable) {

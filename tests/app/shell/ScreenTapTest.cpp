@@ -225,6 +225,33 @@ class ScreenTap : public uitest::UiTest {
   // Opens the bar's menu that holds command by a tap and chooses it there.
   void TapMenuCommand(uint32_t command) { shelltest::TapMenuCommand(driver, *frame, command); }
 
+  // Opens the message page on a received message from +4930123456, by taps.
+  void OpenAMessageFromACaller() {
+    TapToPage(CSmsView::kPageIndex);
+    if (HasFatalFailure()) return;
+    auto* messages = dynamic_cast<CSmsView*>(frame->GetCurrentPage());
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(smstest::Received(messages->Store(), SMS_FOLDER_INBOX, u"+4930123456", u"Call me",
+                                  smstest::Stamp(2026, 5, 4, 9, 30)));
+    messages->SetCurrentFolder(SMS_FOLDER_INBOX);
+    messages->RefreshView();
+    ASSERT_EQ(messages->List().GetItemCount(), 1);
+    driver.TapListItem(messages->List(), 0);
+  }
+  // SMS > Dialer by taps; the dialer page once it is in front.
+  CDialerView* DialFromTheMessage() {
+    TapMenuCommand(smscmd::kDialer);
+    if (HasFatalFailure()) return nullptr;
+    if (!driver.RunUntil([&] { return frame->m_nCurrentPage == CDialerView::kPageIndex; })) return nullptr;
+    return dynamic_cast<CDialerView*>(frame->GetCurrentPage());
+  }
+  void TapDialerEnd(CDialerView& dialer) {
+    gdi::Rect end;
+    ASSERT_TRUE(dialer.m_panel.m_skin.GetButtonRect(DC_END, &end));
+    driver.TapScreen(dialer.m_panel, dialer.m_panel.ClientToScreen(ui::Point{(end.left + end.right) / 2,
+                                                                           (end.top + end.bottom) / 2}));
+  }
+
   std::unique_ptr<phonesim::PhoneSim> sim;
   std::unique_ptr<CKalumoApp> app;
   CMainFrame* frame = nullptr;
@@ -443,22 +470,11 @@ TEST_F(ScreenTapSendTo, RingToneAndLogoGoToWhomThePickerGives) {
 // SMS > Dialer on a received message: the dialer page shows and makes the
 // call under the sender's name, logs it, and a tap on End ends it.
 TEST_F(ScreenTap, DialerFromAMessageCallsThroughTheDialerPage) {
-  TapToPage(CSmsView::kPageIndex);
+  OpenAMessageFromACaller();
   if (HasFatalFailure()) return;
-  auto* messages = dynamic_cast<CSmsView*>(frame->GetCurrentPage());
-  ASSERT_NE(messages, nullptr);
-  ASSERT_TRUE(smstest::Received(messages->Store(), SMS_FOLDER_INBOX, u"+4930123456", u"Call me",
-                                smstest::Stamp(2026, 5, 4, 9, 30)));
-  messages->SetCurrentFolder(SMS_FOLDER_INBOX);
-  messages->RefreshView();
-  ASSERT_EQ(messages->List().GetItemCount(), 1);
-  driver.TapListItem(messages->List(), 0);
   sim->ClearTranscript();
   sim->SetDialAnswer(phonesim::DialAnswer::OnConnect);
-  TapMenuCommand(smscmd::kDialer);
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(driver.RunUntil([&] { return frame->m_nCurrentPage == CDialerView::kPageIndex; }));
-  auto* dialer = dynamic_cast<CDialerView*>(frame->GetCurrentPage());
+  CDialerView* dialer = DialFromTheMessage();
   ASSERT_NE(dialer, nullptr);
   CDialerLine& line = dialer->m_line;
   ASSERT_TRUE(driver.RunUntil([&] { return line.GetState() == DS_CALLING; }, 60000));
@@ -470,11 +486,80 @@ TEST_F(ScreenTap, DialerFromAMessageCallsThroughTheDialerPage) {
   driver.Pump();
   Snapshot(*frame, "screen_dialer_from_message");
   EXPECT_EQ(dialled->front().number, u"+4930123456");
-  gdi::Rect end;
-  ASSERT_TRUE(dialer->m_panel.m_skin.GetButtonRect(DC_END, &end));
-  driver.TapScreen(dialer->m_panel, dialer->m_panel.ClientToScreen(ui::Point{(end.left + end.right) / 2,
-                                                                            (end.top + end.bottom) / 2}));
+  TapDialerEnd(*dialer);
   EXPECT_TRUE(driver.RunUntil([&] { return line.GetState() == DS_IDLE; }, 20000));
+}
+
+// SMS > Dialer with a phone that holds its answer to the dial: the dialer
+// page is drawn, "Calling" with the number, while the phone has not yet
+// answered, and End ends it at once.
+TEST_F(ScreenTap, TheDialerFromAMessageIsDrawnBeforeThePhoneAnswers) {
+  OpenAMessageFromACaller();
+  if (HasFatalFailure()) return;
+  sim->ClearTranscript();
+  sim->AddFault({phonesim::FaultKind::Silence, "D", 0, 1});
+  platform::Clock::SetTimeoutScale(20.0);
+  CDialerView* dialer = DialFromTheMessage();
+  ASSERT_NE(dialer, nullptr);
+  CDialerLine& line = dialer->m_line;
+  EXPECT_TRUE(driver.RunUntil(
+      [&] { return sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD+4930123456;", 0); }, 60000));
+  driver.Pump();
+  EXPECT_EQ(line.GetState(), DS_CALLING);
+  EXPECT_TRUE(line.IsPhoneWorkBusy()) << "the phone has not answered the dial";
+  EXPECT_FALSE(line.IsConnecting()) << "the dial went out on a link that is up";
+  for (bool raised : {true, false}) {
+    if (raised) ui::InputPanel::Show();
+    else ui::InputPanel::Hide();
+    driver.Pump();
+    const std::string name = raised ? "screen_dialer_from_message_calling_panel_raised" : "screen_dialer_from_message_calling";
+    gdi::Bitmap picture = uitest::PictureOf(driver, *frame, name);
+    ASSERT_GT(picture.Width(), 0);
+    // The skin is drawn, not a white sheet.
+    EXPECT_GT(uitest::PixelsUnlike(picture, ui::Rect{0, 60, 240, 300}, gdi::Rgb(255, 255, 255)), 5000) << name;
+    // The display is up to date: drawn afresh it shows the same.
+    dialer->m_panel.m_infoPanel.Invalidate(false);
+    driver.Pump();
+    gdi::Bitmap fresh = uitest::PictureOf(driver, *frame, name + "_drawn_again");
+    ASSERT_EQ(fresh.Width(), picture.Width());
+    int changed = 0;
+    for (int y = 0; y < std::min(picture.Height(), fresh.Height()); ++y)
+      for (int x = 0; x < picture.Width(); ++x) changed += picture.GetPixel(x, y) != fresh.GetPixel(x, y);
+    EXPECT_EQ(changed, 0) << name;
+  }
+  TapDialerEnd(*dialer);
+  driver.Pump();
+  EXPECT_EQ(line.GetState(), DS_IDLE);
+  EXPECT_TRUE(driver.RunUntil([&] { return !line.IsPhoneWorkBusy(); }, 60000));
+  platform::Clock::SetTimeoutScale(1.0);
+}
+
+// Help > Help while the desktop's viewer takes its time: the window is
+// drawn and answers taps meanwhile, and the box comes once the viewer gave up.
+TEST_F(ScreenTap, HelpLeavesTheWindowAnsweringWhileTheViewerWorks) {
+  namespace fs = std::filesystem;
+  const fs::path root = testsupport::MakeTempDir("slow_viewer");
+  const fs::path release = root / "release";
+  // Gives up once released (or after a minute), as xdg-open does without a viewer.
+  std::ofstream(root / "xdg-open") << "#!/bin/sh\nn=0\nwhile [ ! -e '" << release.string()
+                                   << "' ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\nexit 3\n";
+  fs::permissions(root / "xdg-open", fs::perms::owner_all);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  struct Restore {
+    std::string path;
+    ~Restore() { setenv("PATH", path.c_str(), 1); }
+  } restore{path};
+  setenv("PATH", (root.string() + ":" + path).c_str(), 1);
+  driver.Expect(Step::ForMessage(kTextNoHelpViewer).Snapshot("screen_help_slow_viewer").Answer(ui::IDOK));
+  TapMenuCommand(cmd::kHelp);
+  driver.Pump();
+  EXPECT_EQ(driver.PendingSteps(), 1u) << "the box waits for the viewer";
+  Snapshot(*frame, "screen_help_viewer_working");
+  // The window answers: the page switcher opens and closes by taps.
+  TapToPage(CSmsView::kPageIndex);
+  EXPECT_EQ(driver.PendingSteps(), 1u);
+  std::ofstream(release) << "go";
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
 }
 
 // Help > Help hands the help page to the desktop's viewer (here a stand-in
