@@ -55,12 +55,15 @@ CConnectionManagerImpl::CConnectionManagerImpl() { DorsanTextStore().Open(kDorsa
 
 CConnectionManagerImpl::~CConnectionManagerImpl() {
   DropPhoneInterface();
+  retired_.clear();
   FreeModelList();
 }
 
 void CConnectionManagerImpl::DropPhoneInterface() {
-  if (phone_) eventCallback_ = phone_->EventCallback();
-  delete phone_;
+  if (!phone_) return;
+  eventCallback_ = phone_->EventCallback();
+  phone_->Retire();
+  retired_.emplace_back(phone_);
   phone_ = nullptr;
 }
 

@@ -2,7 +2,9 @@
 // The library's connection manager.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
@@ -54,6 +56,10 @@ class CConnectionManagerImpl final : public CConnectionManager {
 
   PhoneProfile profile_{};
   CPhoneInterfaceImpl* phone_ = nullptr;
+  // Interfaces replaced by settings loaded or applied: a worker of the
+  // program (the dialer's) may still hold one, so each is retired, not
+  // freed, until the manager goes.
+  std::vector<std::unique_ptr<CPhoneInterfaceImpl>> retired_;
   // Set by the program on the interface, not through the manager.
   DriverEventCallback eventCallback_ = nullptr;
   char16_t baseName_[kBaseNameUnits] = {};

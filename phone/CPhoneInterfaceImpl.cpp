@@ -86,7 +86,7 @@ void CPhoneInterfaceImpl::SetEventCallback(DriverEventCallback callback) {
 }
 
 int CPhoneInterfaceImpl::BeginSession(int32_t sessionType, int32_t argument) {
-  if (!driver_) return 0;
+  if (!driver_ || retired_) return 0;
   aborted_ = false;
   // With link on demand the driver counts sessions and connects on the first.
   if (profile_->LinkOnDemand) return driver_->beginSession(sessionType, argument) ? 1 : 0;
@@ -106,6 +106,12 @@ void CPhoneInterfaceImpl::Abort() {
   if (driver_) driver_->abort();
 }
 
+void CPhoneInterfaceImpl::Retire() {
+  retired_ = true;
+  Abort();
+  Close();
+}
+
 int CPhoneInterfaceImpl::Reserved7() { return 0; }
 int CPhoneInterfaceImpl::Reserved8() { return 0; }
 int CPhoneInterfaceImpl::Reserved9() { return 0; }
@@ -122,7 +128,7 @@ int CPhoneInterfaceImpl::Reserved40() { return 0; }
 
 DriverResult CPhoneInterfaceImpl::Execute(DriverCommand command, PhoneRequest* request) {
   // Every command reads its records through the request.
-  if (!driver_ || !request) return RES_NOT_CONNECTED;
+  if (!driver_ || !request || retired_) return RES_NOT_CONNECTED;
   DriverResult r = driver_->execute(command, request);
   request->result = r;
   return r;

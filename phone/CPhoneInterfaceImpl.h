@@ -23,6 +23,10 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
   int BeginSession(int32_t sessionType, int32_t argument) override;
   void EndSession() override;
   void Abort() override;
+  // For good: the link closes, a command in flight ends, and no session
+  // begins again (a thread that still holds this interface gets "not
+  // connected"). The object stays until its manager goes.
+  void Retire();
   int Reserved7() override;
   int Reserved8() override;
   int Reserved9() override;
@@ -76,4 +80,5 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
   DriverEventCallback eventCallback_ = nullptr;
   // An abort since the session began: the session gives up, not reopens.
   std::atomic<bool> aborted_{false};
+  std::atomic<bool> retired_{false};
 };
