@@ -71,7 +71,7 @@ void CPhoneInterfaceImpl::Close() {
 }
 
 int CPhoneInterfaceImpl::Reopen() {
-  if (!driver_) return 0;
+  if (!driver_ || retired_) return 0;
   // A driver opens only from the closed state; closing first makes a reopen
   // of a link that is still open (or half open) work as well.
   driver_->close();
@@ -165,7 +165,7 @@ int CPhoneInterfaceImpl::HangUpOrAnswer(PhoneRequest* request) {
 }
 
 DriverResult CPhoneInterfaceImpl::SendAtCommand(const char* command, char* reply, size_t replySize, RawLineHook hook) {
-  if (!driver_) return RES_NOT_CONNECTED;
+  if (!driver_ || retired_) return RES_NOT_CONNECTED;
   // The size travels with the buffer, so the driver never writes past it.
   if (!reply) replySize = 0;
   return driver_->sendRawAT(command, replySize ? reply : nullptr, replySize, hook);
@@ -200,7 +200,7 @@ int CPhoneInterfaceImpl::EncodeSmartMessage(PhoneRequest* request, int32_t varia
 }
 
 dObex* CPhoneInterfaceImpl::GetObexSession() {
-  if (!driver_) return nullptr;
+  if (!driver_ || retired_) return nullptr;
   intptr_t session = 0;
   if (!driver_->control(CTL_GET_OBEX, reinterpret_cast<intptr_t>(&session))) return nullptr;
   return reinterpret_cast<dObex*>(session);

@@ -170,6 +170,22 @@ TEST_F(ConnectionManager, LoadTakesTheModelsCapabilitiesAndKeepsTheLink) {
   EXPECT_EQ(fakedriver::LogLines("begin"), Log{});  // not connected on load
 }
 
+// Settings loaded again replace the phone interface while a worker of the
+// program may still hold the old one: that one answers "not connected" and
+// never opens its link again, instead of being a freed object.
+TEST_F(ConnectionManager, AReplacedInterfaceStaysButNeverSpeaksAgain) {
+  WriteSettings(DefaultPhoneProfile());
+  ASSERT_EQ(manager->Load(kBase), 1);
+  CPhoneInterface* old = manager->GetPhoneInterface();
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(manager->Load(kBase), 1);
+  ASSERT_NE(manager->GetPhoneInterface(), old);
+  fakedriver::TakeLog();
+  EXPECT_EQ(old->BeginSession(SESSION_DIAL, 1), 0);
+  EXPECT_EQ(old->SendAtCommand("AT", nullptr, 0, nullptr), RES_NOT_CONNECTED);
+  EXPECT_EQ(fakedriver::TakeLog(), Log{});
+}
+
 TEST_F(ConnectionManager, LinkOnDemandComesFromTheRegistryForCableAndBluetooth) {
   const struct {
     int32_t type;
