@@ -72,6 +72,6 @@ WString WhyNotTheSame(int32_t why) {
   }
 }
 
-int MessageBox(int textId, uint32_t type) { return theTextStore.MessageBox(textId, type ? type : CTextStore::kMbOk); }
+int MessageBox(int textId, uint32_t type) { return theTextStore.MessageBox(textId, type); }
 
 }  // namespace phonebook_page

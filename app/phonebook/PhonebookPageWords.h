@@ -28,8 +28,7 @@ platform::WString MoreLine(size_t count);
 // Why a run found contacts that are not the ones of the last run.
 platform::WString WhyNotTheSame(int32_t why);
 
-// A box of the page's own texts.
-int MessageBox(int textId, uint32_t type);
-inline int MessageBox(int textId) { return MessageBox(textId, 0); }
+// A box of the page's own texts (type as CTextStore's, OK by default).
+int MessageBox(int textId, uint32_t type = 0);
 
 }  // namespace phonebook_page
