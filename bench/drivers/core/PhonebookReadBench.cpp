@@ -51,7 +51,7 @@ Clock::time_point FromStamp(long long ns) { return Clock::time_point(std::chrono
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Where a run's time went: before the first byte on the line (the process
-// start, the driver's load, the port's open), while the line was quiet
+// start, the registry's open and the driver's load, the port's open), while the line was quiet
 // between an answer and the next command (ours), while the phone answered
 // beyond the line time of its bytes (the simulator), and after the last
 // byte (close and exit); link-up and read apart.
@@ -81,7 +81,7 @@ std::string Breakdown(const std::vector<phonesim::TranscriptRecord>& records, Cl
     parts[0].line += 1000.0 * static_cast<double>(records.front().bytes.size()) / kBytesPerSecond;
   char text[512];
   std::snprintf(text, sizeof text,
-                "start %.1f, load %.1f, open to first byte %.1f; link-up %d commands: line %.1f, quiet before "
+                "start %.1f, registry and load %.1f, open to first byte %.1f; link-up %d commands: line %.1f, quiet before "
                 "commands %.1f, phone beyond line %.1f; read %d commands: line %.1f, quiet before commands %.1f, "
                 "phone beyond line %.1f; last byte to close %.1f, exit %.1f (ms)",
                 Ms(started - begin), Ms(loaded - started), Ms(records.front().at - loaded), parts[0].commands + 1,
@@ -150,12 +150,13 @@ int main(int argc, char** argv) {
     for (const auto& [index, e] : book.entries) names.push_back(e.name);
   if (names.empty()) names.push_back(u"Contact");
 
-  // A home of the bench's own, whose registry is there before the first
-  // read: every run opens an existing registry, as a program start does,
-  // and the user's own is never touched.
+  // A home of the bench's own, whose registry holds the driver's key before
+  // the first read: every run opens it as on a home used before (the first
+  // would otherwise write it, and wait for the disk), and the user's own is
+  // never touched.
   bench::Home home(nullptr);
   if (!home.ok()) return 1;
-  (void)platform::Registry::Instance().KeyExists(u"SOFTWARE");
+  (void)platform::Registry::Instance().CreateKey(u"SOFTWARE\\Kelto\\Dorsan");
   platform::Registry::Reset();
   char dir[] = "/tmp/kalumo-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;

@@ -3,7 +3,9 @@
 // status and reads every location, as the phone library's whole-memory read
 // asks for them. It links only what the driver needs, so that its start is
 // the driver's and not the simulator's (the bench itself links the OBEX
-// server and its libraries).
+// server and its libraries). Like the program, it has its registry open
+// before it loads a driver, so that the connect to the close is the read
+// as the program runs it.
 //
 //   driver_phonebook_read_child PORT
 // prints: entries read, connect, read and close in seconds, then the steady
@@ -18,6 +20,7 @@
 #include "driverapi/PhoneProfile.h"
 #include "driverapi/dPhone.h"
 #include "platform/core/DynamicLibrary.h"
+#include "platform/core/Registry.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -32,6 +35,7 @@ long long Stamp(Clock::time_point t) {
 
 int ReadAsChild(const char* port) {
   const auto started = Clock::now();
+  (void)platform::Registry::Instance().KeyExists(u"SOFTWARE");
   platform::DynamicLibrary library;
   if (!library.Open(platform::ModulePath("Dorsan02"))) {
     std::fprintf(stderr, "%s\n", library.Error().c_str());
