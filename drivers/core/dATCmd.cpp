@@ -369,6 +369,8 @@ bool dATCmd::writeBytes(const char* bytes, size_t length) {
 }
 
 bool dATCmd::send(const char* bytes, size_t length) {
+  // An aborted operation sends nothing more, whichever line it was at.
+  if (abort_.load()) return false;
   if (resyncNeeded_) resynchronise();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -381,8 +383,6 @@ bool dATCmd::send(const char* bytes, size_t length) {
     answerRepeated_ = false;
     waiting_ = true;
   }
-  // A new command line: an abort of the command before is over.
-  abort_ = 0;
   if (writeBytes(bytes, length)) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   waiting_ = false;
@@ -445,6 +445,10 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
       if (givenUp_ < 8) ++givenUp_;
     } else if (abort_.load()) {
       result = RES_ABORTED;
+      // The phone still answers the command: the line is brought in step
+      // before the next one, as after a time-out.
+      resyncNeeded_ = true;
+      if (givenUp_ < 8) ++givenUp_;
     } else {
       result = RES_NOT_CONNECTED;
     }
@@ -544,7 +548,7 @@ DriverResult dATCmd::sendCommand(int tableIndex, bool noWait, const char* argume
     // model list gives the Nokia 6210, 6310i, 7110, 8310 and 6610 two.
     uint64_t elapsed = platform::Clock::TickCount64() - firstAtTick_;
     uint64_t delay = static_cast<uint64_t>(profile_->FirstCpbsDelay) * 1000;
-    if (elapsed < delay) platform::Clock::Sleep(delay - elapsed);
+    if (elapsed < delay && !pause(delay - elapsed)) return abort_.load() ? RES_ABORTED : RES_NOT_CONNECTED;
   }
   std::string text = "AT";
   text += kAtCommandTable[tableIndex];
@@ -608,7 +612,6 @@ void dATCmd::setTarget(const Target& target) {
 int dATCmd::connect(int quick) {
   if (!transport_) return 0;
   transport_->disconnect();
-  abort_ = 0;
   connected_ = 0;
   DriverEvent e{};
   e.code = EV_LINK_OPENING;
@@ -655,6 +658,14 @@ void dATCmd::disconnect() {
 
 void dATCmd::abort() { setAndWake(abort_, 1); }
 
+void dATCmd::clearAbort() { abort_ = 0; }
+
+bool dATCmd::pause(uint64_t ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !platform::Clock::WaitUntil(lock, cv_, platform::Clock::TimeoutDeadline(ms),
+                                     [&] { return abort_.load() || !connected_.load(); });
+}
+
 void dATCmd::setAndWake(std::atomic<int>& flag, int value) {
   // Under the wait's mutex: the change cannot fall between a waiter's check
   // and its block, where the wake-up would be lost and the wait run to its
@@ -665,7 +676,6 @@ void dATCmd::setAndWake(std::atomic<int>& flag, int value) {
 }
 
 DriverResult dATCmd::execute(DriverCommand command, PhoneRequest* request) {
-  abort_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     phoneError_ = 0;
@@ -713,7 +723,7 @@ bool dATCmd::init(int quick) {
   if (profile_->PhonebookBinary) {
     const char zero = 0;
     writeBytes(&zero, 1);
-    platform::Clock::Sleep(500);
+    if (!pause(500)) return false;
   }
   dTrace(0, u"\nSending First AT...\n");
   int type = profile_->ConnectionType;
@@ -743,20 +753,14 @@ bool dATCmd::init(int quick) {
       givenUp_ = 0;
     }
   }
-  if (first != RES_OK && g_splitWakeUp && connected_.load()) {
+  if (first != RES_OK && g_splitWakeUp && connected_.load() && !abort_.load()) {
     // The Tactel Bluetooth stack loses the first bytes after the link opens.
     dTrace(0, u"\nSplit it\n");
-    platform::Clock::Sleep(200);
-    send("A", 1);
-    platform::Clock::Sleep(200);
-    writeBytes("T", 1);
-    platform::Clock::Sleep(200);
-    writeBytes("\r", 1);
-    platform::Clock::Sleep(200);
-    writeBytes("\n", 1);
-    send(kAt, sizeof kAt - 1);
-    platform::Clock::Sleep(400);
-    first = send(kAt, sizeof kAt - 1) ? WaitForResponse(50) : RES_WRITE_FAILED;
+    if (pause(200) && send("A", 1) && pause(200) && writeBytes("T", 1) && pause(200) && writeBytes("\r", 1) &&
+        pause(200) && writeBytes("\n", 1) && send(kAt, sizeof kAt - 1) && pause(400))
+      first = send(kAt, sizeof kAt - 1) ? WaitForResponse(50) : RES_WRITE_FAILED;
+    else
+      first = abort_.load() ? RES_ABORTED : RES_WRITE_FAILED;
   }
   if (first != RES_OK) {
     dTrace(0, u"No Response for the First AT!\n");

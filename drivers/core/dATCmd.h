@@ -44,6 +44,7 @@ class dATCmd : public dCmdEngine {
   DriverResult execute(DriverCommand command, PhoneRequest* request) override;
   void dispatchResponse(int tableIndex) override;
   void abort() override;
+  void clearAbort() override;
   int testLink() override;
 
   virtual bool init(int quick);
@@ -202,6 +203,8 @@ class dATCmd : public dCmdEngine {
   void setTarget(const Target& target);
   // Sets a flag that waits look at and wakes them.
   void setAndWake(std::atomic<int>& flag, int value);
+  // A pause that an abort or a lost link ends; false when one did.
+  bool pause(uint64_t ms);
   // Notes for the user why the link came up but the phone was not
   // initialised: what the wait that failed saw (bytes since bytesBefore).
   void noteInitFailure(DriverResult r, uint64_t bytesBefore);

@@ -226,7 +226,6 @@ DriverResult dATCmdT39::execute(DriverCommand command, PhoneRequest* request) {
 }
 
 DriverResult dATCmdT39::executeCommand(DriverCommand command, PhoneRequest* request) {
-  abort_ = 0;
   platform::Clock::Sleep(200);
   {
     std::lock_guard<std::mutex> lock(mutex_);
