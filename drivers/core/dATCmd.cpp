@@ -4,6 +4,8 @@
 // answer forms are read in AtAnswers.h.
 #include "drivers/core/dATCmd.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,8 +107,10 @@ void dATCmd::onLinkLost() {
 
 void dATCmd::putByte(uint8_t byte) {
   bool line = false;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool finalBefore = final_, promptBefore = promptSeen_;
     ++bytesIn_;
     if (discardingLine_) {
       // The rest of a line too long to hold is dropped up to its end, never
@@ -142,11 +146,15 @@ void dATCmd::putByte(uint8_t byte) {
       linePos_ = 0;
       line = true;
     }
+    // A command's wait ends with its final response or the prompt; the
+    // lines before it only move the wait's silence on. Resynchronising
+    // counts every line.
+    wake = line && (final_ != finalBefore || promptSeen_ != promptBefore || discardFinals_);
   }
   // Waits look at whole lines only: a byte inside a line wakes nobody.
   if (!line) return;
   raiseQueuedEvents();
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
 }
 
 void dATCmd::queueEvent(const DriverEvent& event, const char* text) {
@@ -194,7 +202,7 @@ void dATCmd::appendReply(const char* line, size_t length) {
 }
 
 void dATCmd::onLine(char* line, size_t length) {
-  ++activity_;
+  noteActivity();
   dDriverLogAppend(line, length);
   bool handled = false;
   const FinalResult final = ClassifyFinal(std::string_view(line, length));
@@ -398,28 +406,35 @@ uint64_t dATCmd::answerTimeMs(int tenths) const {
   return static_cast<uint64_t>(tenths) * 100 + 2 * static_cast<uint64_t>(lines) * perLine;
 }
 
+void dATCmd::noteActivity() {
+  ++activity_;
+  activityAt_ = std::chrono::steady_clock::now();
+}
+
 DriverResult dATCmd::WaitForResponse(int tenths) {
   std::unique_lock<std::mutex> lock(mutex_);
   bool timedOut = false;
-  uint64_t seen = activity_;
+  const auto started = std::chrono::steady_clock::now();
+  const auto allowed = platform::Clock::RealTimeout(static_cast<uint64_t>(tenths) * 100);
   // However steadily lines come, the answer ends within its time: a phone
   // or adapter that streams lines without a final response is given up.
   const auto end = platform::Clock::TimeoutDeadline(answerTimeMs(tenths));
   endlessAnswer_ = false;
   answerLines_ = 0;
   answerLineBytes_ = 0;
-  while (!final_ && connected_.load() && !abort_.load()) {
-    auto silence = platform::Clock::TimeoutDeadline(static_cast<uint64_t>(tenths) * 100);
-    bool woke = platform::Clock::WaitUntil(lock, cv_, silence < end ? silence : end, [&] {
-      return final_ || !connected_.load() || abort_.load() || activity_ != seen;
-    });
-    if (!woke) {
-      timedOut = true;
-      // Lines kept coming up to the answer's own bound: it does not end.
-      endlessAnswer_ = !(silence < end);
+  for (;;) {
+    // Every line restarts the allowed silence.
+    const auto silence = std::max(started, activityAt_) + allowed;
+    if (platform::Clock::WaitUntil(lock, cv_, silence < end ? silence : end,
+                                   [&] { return final_ || !connected_.load() || abort_.load(); }))
       break;
-    }
-    seen = activity_;  // every line restarts the allowed silence
+    // The lines that came meanwhile moved the silence on.
+    const auto moved = std::max(started, activityAt_) + allowed;
+    if (moved != silence && std::chrono::steady_clock::now() < end) continue;
+    timedOut = true;
+    // Lines kept coming up to the answer's own bound: it does not end.
+    endlessAnswer_ = !(moved < end);
+    break;
   }
   const bool repeated = answerRepeated_;
   int result = result_;

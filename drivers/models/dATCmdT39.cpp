@@ -109,7 +109,7 @@ void dATCmdT39::putByte(uint8_t byte) {
       if (discardLineEnd_ && (byte == '\r' || byte == '\n')) return;
       discardLineEnd_ = false;
       // A long packet keeps the wait alive byte by byte.
-      ++activity_;
+      noteActivity();
     }
     if (byteSink_ && byteSink_(byte)) {
       std::lock_guard<std::mutex> lock(mutex_);
