@@ -148,6 +148,12 @@ void CSmsView::MapCommands() {
   // Started on a named page, the frame asks here for the exchange file; the
   // data-file state stays.
   MapCommand(cmd::kHasDataFile, [this] {
+    // The data file did not open: the read begun at the start is taken in
+    // all the same.
+    if (m_bEarlyRead) {
+      m_bEarlyRead = 0;
+      FinishStoreRead();
+    }
     if (m_pServices && m_pServices->GetCommandLinePage() != 5) WriteSmsFromExchangeFile(kExchangeFile, true);
   });
   MapCommand(smscmd::kViewerCopy, [this] { m_viewer.Copy(); });
@@ -159,7 +165,8 @@ void CSmsView::MapCommands() {
   MapUpdateUI(smscmd::kViewerSelectAll,
               [this](ui::CmdUI& ui) { ui.Enable(m_viewer.IsAlive() && m_viewer.GetWindowTextLength() > 0); });
   MapMessage(kStoreReadMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    FinishStoreRead();
+    // The read begun at the start is taken in by the data file's open.
+    if (!m_bEarlyRead) FinishStoreRead();
     return 0;
   });
   for (uint32_t id : {57643u, 57635u, 57637u, 57632u}) {
@@ -219,6 +226,14 @@ int CSmsView::OnCreate(ui::CreateStruct& cs) {
   }
   LayoutPanes();
   m_list.SetFocus();
+  // The first page shows the messages: they are read on a worker while the
+  // frame goes on with its start, and taken in when the data file opens.
+  if (m_pServices && m_pServices->GetCurrentPage() == this && !m_store.IsLoaded()) {
+    LoadSettings();
+    m_bReadDeferred = 1;
+    StartStoreRead();
+    m_bEarlyRead = m_store.IsLoading();
+  }
   return 0;
 }
 
@@ -510,12 +525,16 @@ void CSmsView::ImportRawFiles() {
 }
 
 bool CSmsView::LoadStore() {
+  const bool early = m_bEarlyRead != 0;
+  m_bEarlyRead = 0;
   // Another data file opened while the messages are still read.
-  FinishStoreRead();
+  if (!early) FinishStoreRead();
   LoadSettings();
-  // The messages of the page shown first are read before it is drawn.
-  if (m_store.IsLoaded() || !IsAlive() || !m_pServices || m_pServices->GetCurrentPage() == this) {
+  // The messages of the page shown first are read before it is drawn (the
+  // read begun at the start is waited for).
+  if (early || m_store.IsLoaded() || !IsAlive() || !m_pServices || m_pServices->GetCurrentPage() == this) {
     TakeInLoadedStore(m_store.Load(m_dataPath.c_str()));
+    RunWaitingCommands();
     return true;
   }
   // Any other first page is drawn without them: they are read when the
@@ -544,6 +563,10 @@ void CSmsView::FinishStoreRead() {
     RefreshAndCount();
   else
     ShowMessage(nullptr);
+  RunWaitingCommands();
+}
+
+void CSmsView::RunWaitingCommands() {
   std::vector<uint32_t> waiting;
   waiting.swap(m_waitingCommands);
   for (uint32_t id : waiting) SendMessage(ui::WM_COMMAND, id, 0);

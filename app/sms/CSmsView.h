@@ -144,6 +144,7 @@ class CSmsView : public CPageView, public ISmsListOwner {
   bool LoadStore();
   // Starts the read that the data file's opening left for later.
   void StartStoreRead();
+  void RunWaitingCommands();
   // What a load of the message file does once the file was read.
   void TakeInLoadedStore(bool read);
   void ImportRawFiles();
@@ -221,6 +222,8 @@ class CSmsView : public CPageView, public ISmsListOwner {
   platform::WString m_numberToUse;
   CSmsMessage* m_pShown = nullptr;
   int32_t m_bReadDeferred = 0;
+  // The read begun at the page's creation waits for the data file's open.
+  int32_t m_bEarlyRead = 0;
   // Commands given while the messages were still read.
   std::vector<uint32_t> m_waitingCommands;
 };
