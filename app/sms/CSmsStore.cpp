@@ -104,12 +104,16 @@ struct CSmsStore::PendingLoad {
 };
 
 CSmsStore::~CSmsStore() {
-  if (m_pLoad && m_pLoad->worker.joinable()) {
-    // Closed during the read: what was read goes, the file stays as it is.
-    m_pLoad->stop = true;
-    m_pLoad->worker.join();
-  }
+  // Closed during the read: what was read goes, the file stays as it is.
+  DropLoad();
   DeleteAll();
+}
+
+void CSmsStore::DropLoad() {
+  if (!m_pLoad) return;
+  m_pLoad->stop = true;
+  if (m_pLoad->worker.joinable()) m_pLoad->worker.join();
+  m_pLoad.reset();
 }
 
 void CSmsStore::DeleteAll() {

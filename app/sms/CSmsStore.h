@@ -135,6 +135,9 @@ class CSmsStore : public CPhoneClient {
   // a read runs.
   bool BeginLoad(const char16_t* path, std::function<void()> done);
   bool FinishLoad();
+  // Stops a read BeginLoad started and drops what it read: the store stays
+  // as it was, unloaded.
+  void DropLoad();
   bool IsLoading() const { return m_pLoad != nullptr; }
   // Called on the worker before it reads, with the flag that a close of
   // the store sets: tests hold a read there.

@@ -148,11 +148,13 @@ void CSmsView::MapCommands() {
   // Started on a named page, the frame asks here for the exchange file; the
   // data-file state stays.
   MapCommand(cmd::kHasDataFile, [this] {
-    // The data file did not open: the read begun at the start is taken in
-    // all the same.
+    // The data file did not open: the messages wait for one that does, as
+    // on any start; the read begun at the start goes.
     if (m_bEarlyRead) {
       m_bEarlyRead = 0;
-      FinishStoreRead();
+      m_store.DropLoad();
+      ShowMessage(nullptr);
+      RunWaitingCommands();
     }
     if (m_pServices && m_pServices->GetCommandLinePage() != 5) WriteSmsFromExchangeFile(kExchangeFile, true);
   });
