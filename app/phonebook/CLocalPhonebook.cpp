@@ -66,6 +66,7 @@ void CLocalPhonebook::FreeLive(MemoryLocations& locations, int64_t location) {
 }
 
 void CLocalPhonebook::ItemKeyChanged(CPhonebookItem* item) {
+  ++m_nChanges;
   auto at = m_slots.find(item);
   if (at == m_slots.end()) return;
   Slot& slot = at->second;

@@ -55,8 +55,14 @@ void CPhonebookEntry::SetLuid(const char16_t* t) {
   Assign(m_luid, t);
   KeyChanged();
 }
-void CPhonebookEntry::SetName(const char16_t* t) { Assign(m_name, t); }
-void CPhonebookEntry::SetFirstName(const char16_t* t) { Assign(m_firstName, t); }
+void CPhonebookEntry::SetName(const char16_t* t) {
+  Assign(m_name, t);
+  NameChanged();
+}
+void CPhonebookEntry::SetFirstName(const char16_t* t) {
+  Assign(m_firstName, t);
+  NameChanged();
+}
 void CPhonebookEntry::SetCompany(const char16_t* t) { Assign(m_company, t); }
 void CPhonebookEntry::SetTitle(const char16_t* t) { Assign(m_title, t); }
 
@@ -132,6 +138,7 @@ void CPhonebookEntry::Clear() {
   for (WString* s : {&m_luid, &m_general, &m_mobile, &m_work, &m_fax, &m_home, &m_note, &m_address, &m_email,
                      &m_extraText, &m_firstName, &m_name, &m_company, &m_title, &m_unreadName})
     s->clear();
+  NameChanged();
   m_extraBlock.reset();
   m_blob.reset();
   m_nGroup = 0;

@@ -55,10 +55,12 @@ platform::WString JoinNames(platform::WStringView firstName, platform::WStringVi
 class CPhonebookEntry {
  public:
   // Told after the memory, the location or the LUID changed: a store finds
-  // its items by them.
+  // its items by them. Told apart after a name or first name changed: an
+  // index sorted by name trusts what it read of them until then.
   class KeyWatcher {
    public:
     virtual void EntryKeyChanged() = 0;
+    virtual void EntryNameChanged() = 0;
 
    protected:
     ~KeyWatcher() = default;
@@ -149,6 +151,9 @@ class CPhonebookEntry {
  private:
   void KeyChanged() {
     if (m_pKeyWatcher && !m_bHoldKeyNotice) m_pKeyWatcher->EntryKeyChanged();
+  }
+  void NameChanged() {
+    if (m_pKeyWatcher) m_pKeyWatcher->EntryNameChanged();
   }
   // Clear and CopyFrom tell the watcher once, at their end.
   class KeyNoticeBatch;

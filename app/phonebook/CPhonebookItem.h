@@ -35,10 +35,11 @@ LocationKey SplitLocationId(int32_t id);
 class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
  public:
   // The store that finds the item by id, LUID and free location: told
-  // after any of them or the deleted flag changed.
+  // after any of them or the deleted flag changed, and after the names.
   class Owner {
    public:
     virtual void ItemKeyChanged(CPhonebookItem* item) = 0;
+    virtual void ItemNameChanged() = 0;
 
    protected:
     ~Owner() = default;
@@ -96,6 +97,9 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
  private:
   void EntryKeyChanged() override {
     if (m_pOwner) m_pOwner->ItemKeyChanged(this);
+  }
+  void EntryNameChanged() override {
+    if (m_pOwner) m_pOwner->ItemNameChanged();
   }
 
   Owner* m_pOwner = nullptr;
