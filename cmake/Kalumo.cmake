@@ -10,6 +10,10 @@ target_include_directories(kalumo_options INTERFACE ${PROJECT_SOURCE_DIR})
 if(KALUMO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every test is a process of its own and the instrumented programs are
+  # large: linked at a fixed address, the loader has none of their own
+  # relocations to apply at each start.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 if(KALUMO_TSAN)

@@ -35,7 +35,10 @@ class CPhoneInterface {
   virtual void EndSession() = 0;
   // The one operation for another thread: cancels the running command.
   virtual void Abort() = 0;
-  virtual int Reserved7() = 0;
+  // A session of a background read (the dialer's level poll) that gives
+  // way: 0 at once while another thread's session runs or waits, and the
+  // read it runs is aborted when another thread's session wants the phone.
+  virtual int BeginSessionIfFree(int32_t sessionType, int32_t argument) = 0;
   virtual int Reserved8() = 0;
   virtual int Reserved9() = 0;
   virtual int Reserved10() = 0;

@@ -11,11 +11,15 @@
 #include "drivers/core/dTrace.h"
 #include "phone/CDriverIrmcSync.h"
 #include "phone/CIrdaIrmcSync.h"
+#include "platform/core/Clock.h"
 #include "platform/core/SerialPort.h"
 
 namespace {
 constexpr int kFirstDriverLibrary = 1;
 constexpr int kLastDriverLibrary = 19;
+// The longest another thread's session, close or reopen waits for the
+// running session to end.
+constexpr uint64_t kSessionWaitMs = 10000;
 }  // namespace
 
 // The handheld started its socket layer here for the IrDA IrMC client; Linux
@@ -35,6 +39,14 @@ void CPhoneInterfaceImpl::Unload() {
 }
 
 int CPhoneInterfaceImpl::Open(int32_t connectionType, const char16_t* portName, int connectNow) {
+  const bool taken = TakeSession(Turn::WaitThroughAborts);
+  struct Release {
+    CPhoneInterfaceImpl* self;
+    bool taken;
+    ~Release() {
+      if (taken) self->ReleaseSession();
+    }
+  } release{this, taken};
   Unload();
   connectionType_ = connectionType;
   portName_ = portName;
@@ -67,17 +79,22 @@ int CPhoneInterfaceImpl::Open(int32_t connectionType, const char16_t* portName, 
 }
 
 void CPhoneInterfaceImpl::Close() {
+  // Never under another thread's command: after the bounded wait the link
+  // closes all the same (the object may be going).
+  const bool taken = TakeSession(Turn::WaitThroughAborts);
   if (driver_) driver_->close();
+  if (taken) ReleaseSession();
 }
 
 int CPhoneInterfaceImpl::Reopen() {
-  if (!driver_ || retired_) return 0;
+  if (!driver_ || retired_ || !TakeSession(Turn::Wait)) return 0;
   // A driver opens only from the closed state; closing first makes a reopen
   // of a link that is still open (or half open) work as well.
   driver_->close();
-  if (!driver_->open(connectionType_, portName_)) return 0;
-  if (eventCallback_) driver_->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(eventCallback_));
-  return 1;
+  int opened = driver_->open(connectionType_, portName_);
+  if (opened && eventCallback_) driver_->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(eventCallback_));
+  ReleaseSession();
+  return opened ? 1 : 0;
 }
 
 void CPhoneInterfaceImpl::SetEventCallback(DriverEventCallback callback) {
@@ -85,24 +102,77 @@ void CPhoneInterfaceImpl::SetEventCallback(DriverEventCallback callback) {
   if (driver_) driver_->control(CTL_SET_EVENT_CALLBACK, reinterpret_cast<intptr_t>(callback));
 }
 
+bool CPhoneInterfaceImpl::TakeSession(Turn turn) {
+  std::unique_lock<std::mutex> lock(sessionMutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  if (sessionDepth_ > 0 && sessionOwner_ == self) {
+    ++sessionDepth_;
+    return true;
+  }
+  // A background read waits for nobody, nor goes before one who waits.
+  if (turn == Turn::IfFree && (sessionDepth_ > 0 || sessionsWaiting_ > 0)) return false;
+  if (sessionDepth_ > 0) {
+    const uint64_t aborts = aborts_;
+    ++sessionsWaiting_;
+    // A background read gives way at once.
+    if (sessionGivesWay_ && driver_) driver_->abort();
+    platform::Clock::WaitFor(lock, sessionFree_, kSessionWaitMs, [&] {
+      return sessionDepth_ == 0 || (turn == Turn::Wait && aborts_ != aborts);
+    });
+    --sessionsWaiting_;
+    if (sessionDepth_ > 0) return false;
+  }
+  sessionOwner_ = self;
+  sessionDepth_ = 1;
+  sessionGivesWay_ = turn == Turn::IfFree;
+  return true;
+}
+
+void CPhoneInterfaceImpl::ReleaseSession() {
+  std::lock_guard<std::mutex> lock(sessionMutex_);
+  if (sessionDepth_ == 0 || sessionOwner_ != std::this_thread::get_id()) return;
+  if (--sessionDepth_ == 0) {
+    sessionOwner_ = std::thread::id();
+    sessionGivesWay_ = false;
+    sessionFree_.notify_all();
+  }
+}
+
 int CPhoneInterfaceImpl::BeginSession(int32_t sessionType, int32_t argument) {
-  if (!driver_ || retired_) return 0;
+  if (!driver_ || retired_ || !TakeSession(Turn::Wait)) return 0;
+  return BeginTakenSession(sessionType, argument);
+}
+
+int CPhoneInterfaceImpl::BeginSessionIfFree(int32_t sessionType, int32_t argument) {
+  if (!driver_ || retired_ || !TakeSession(Turn::IfFree)) return 0;
+  return BeginTakenSession(sessionType, argument);
+}
+
+int CPhoneInterfaceImpl::BeginTakenSession(int32_t sessionType, int32_t argument) {
   aborted_ = false;
   // With link on demand the driver counts sessions and connects on the first.
-  if (profile_->LinkOnDemand) return driver_->beginSession(sessionType, argument) ? 1 : 0;
-  if (driver_->beginSession(sessionType, argument)) return 1;
+  bool begun = driver_->beginSession(sessionType, argument) != 0;
   // The link dropped: reopen it once and try again, unless the user stopped
   // the wait.
-  if (aborted_ || !Reopen()) return 0;
-  return driver_->beginSession(sessionType, argument) ? 1 : 0;
+  if (!begun && !profile_->LinkOnDemand && !aborted_ && Reopen())
+    begun = driver_->beginSession(sessionType, argument) != 0;
+  if (!begun) ReleaseSession();
+  return begun ? 1 : 0;
 }
 
 void CPhoneInterfaceImpl::EndSession() {
   if (driver_) driver_->endSession();
+  ReleaseSession();
 }
 
 void CPhoneInterfaceImpl::Abort() {
   aborted_ = true;
+  {
+    // Counted under the lock, so that a session waiting for its turn sees it.
+    std::lock_guard<std::mutex> lock(sessionMutex_);
+    ++aborts_;
+    sessionFree_.notify_all();
+  }
   if (driver_) driver_->abort();
 }
 
@@ -112,7 +182,6 @@ void CPhoneInterfaceImpl::Retire() {
   Close();
 }
 
-int CPhoneInterfaceImpl::Reserved7() { return 0; }
 int CPhoneInterfaceImpl::Reserved8() { return 0; }
 int CPhoneInterfaceImpl::Reserved9() { return 0; }
 int CPhoneInterfaceImpl::Reserved10() { return 0; }

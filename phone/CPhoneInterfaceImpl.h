@@ -2,6 +2,10 @@
 // The library's phone interface: driver search and loading, sessions with
 // one retry, forwarding, and the whole-list and status reads.
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "phone/CPhoneInterface.h"
 #include "platform/core/DynamicLibrary.h"
@@ -27,7 +31,7 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
   // begins again (a thread that still holds this interface gets "not
   // connected"). The object stays until its manager goes.
   void Retire();
-  int Reserved7() override;
+  int BeginSessionIfFree(int32_t sessionType, int32_t argument) override;
   int Reserved8() override;
   int Reserved9() override;
   int Reserved10() override;
@@ -71,6 +75,24 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
   int Forward(DriverCommand command, PhoneRequest* request);
   // Destroys the driver object, then unloads its library.
   void Unload();
+
+  // The phone takes one exchange at a time, and the driver one thread: a
+  // session (or a close, reopen or open) of another thread waits until the
+  // running one has ended, for kSessionWaitMs at most, and a session gives
+  // up when the user aborts meanwhile. A session that gives way (ifFree) is
+  // refused while another runs or waits, and is aborted when another
+  // wants the phone. Sessions of one thread nest.
+  enum class Turn { Wait, WaitThroughAborts, IfFree };
+  bool TakeSession(Turn turn);
+  void ReleaseSession();
+  int BeginTakenSession(int32_t sessionType, int32_t argument);
+  std::mutex sessionMutex_;
+  std::condition_variable sessionFree_;
+  std::thread::id sessionOwner_;
+  int sessionDepth_ = 0;
+  bool sessionGivesWay_ = false;
+  int sessionsWaiting_ = 0;
+  uint64_t aborts_ = 0;  // the user's aborts, counted under sessionMutex_
 
   dPhone* driver_ = nullptr;
   PhoneProfile* profile_;

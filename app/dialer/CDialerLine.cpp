@@ -88,9 +88,11 @@ void CDialerLine::RunPhoneJob(std::function<int()> job, std::function<void(int)>
 }
 
 template <class Fn>
-bool CDialerLine::InDialSession(int32_t argument, Fn fn) {
+bool CDialerLine::InDialSession(int32_t argument, Fn fn, bool givesWay) {
   CPhoneInterface* phone = g_pPhone;
-  if (!phone || !phone->BeginSession(SESSION_DIAL, argument)) return false;
+  if (!phone) return false;
+  if (!(givesWay ? phone->BeginSessionIfFree(SESSION_DIAL, argument) : phone->BeginSession(SESSION_DIAL, argument)))
+    return false;
   fn(*phone);
   phone->EndSession();
   return true;
@@ -232,6 +234,9 @@ int CDialerLine::HangUp() {
 }
 
 void CDialerLine::QueueHangUp() {
+  // The window never waits for the phone: the hang-up goes to the worker
+  // (after any job there), the call counts as ended, and the display says
+  // "Hanging up..." until the phone had it.
   ++m_nHangUpsQueued;
   // Counted down by the worker: a refused hand-over must not leave it up.
   RunPhoneJob(
@@ -240,17 +245,7 @@ void CDialerLine::QueueHangUp() {
         --m_nHangUpsQueued;
         return result;
       },
-      [](int) {});
-}
-
-bool CDialerLine::HangUpNowOrAfterWorker() {
-  // The phone takes one exchange at a time: beside a running job the
-  // hang-up goes after it, and the call counts as ended.
-  if (IsPhoneWorkBusy()) {
-    QueueHangUp();
-    return true;
-  }
-  return HangUp() != 0;
+      [this](int) { m_pHost->Repaint(); });
 }
 
 int CDialerLine::Answer() {
@@ -278,19 +273,20 @@ bool CDialerLine::LoadNetworkTable() {
 
 // The phone's operator, asked twice a second apart; false when the
 // session did not open.
-bool CDialerLine::ReadOperator(OperatorInfo& info, int& ok) {
+bool CDialerLine::ReadOperator(OperatorInfo& info, int& ok, bool givesWay) {
   return InDialSession(0, [&](CPhoneInterface& p) {
     PhoneRequest request{};
     request.operatorInfo = &info;
     ok = p.GetOperator(&request);
-    if (!ok) {
+    // Given up for another's session: it is not asked again.
+    if (!ok && request.result != RES_ABORTED) {
       platform::Clock::Sleep(1000);
       info = OperatorInfo{};
       request = PhoneRequest{};
       request.operatorInfo = &info;
       ok = p.GetOperator(&request);
     }
-  });
+  }, givesWay);
 }
 
 void CDialerLine::TakeOperator(const OperatorInfo& info, int ok) {
@@ -315,7 +311,7 @@ void CDialerLine::RefreshOperator() {
   }
   OperatorInfo info{};
   int ok = 0;
-  if (ReadOperator(info, ok)) TakeOperator(info, ok);
+  if (ReadOperator(info, ok, false)) TakeOperator(info, ok);
 }
 
 void CDialerLine::RefreshOperatorBeside() {
@@ -332,7 +328,8 @@ void CDialerLine::RefreshOperatorBeside() {
   auto read = std::make_shared<Read>();
   RunPhoneJob(
       [this, read] {
-        read->opened = ReadOperator(read->info, read->ok);
+        // A background read: a sync or transfer that wants the phone goes first.
+        read->opened = ReadOperator(read->info, read->ok, true);
         return 0;
       },
       [this, read](int) {
@@ -379,24 +376,21 @@ bool CDialerLine::MayPoll(bool signal, int& level) const {
 }
 
 bool CDialerLine::AskLevel(bool signal, LevelReply& reply) {
+  // The poll gives way to any other session: skipped while one runs or
+  // waits, given up when one wants the phone.
   return InDialSession(0, [&](CPhoneInterface& p) {
     reply.result = p.SendAtCommand(signal ? "AT+CSQ" : "AT+CBC", reply.text, sizeof reply.text, nullptr);
-  });
+  }, true);
 }
 
 int CDialerLine::TakeLevel(bool signal, bool opened, const LevelReply& reply) {
   if (!opened) return -1;
+  // Given up for another session: the level shown stays.
+  if (reply.result == RES_ABORTED) return signal ? m_nSignal : m_nBattery;
   RestPolls(reply.result);
   if (signal)
     return m_nSignal = reply.result == RES_OK || reply.result == RES_ERROR ? ParseSignalReply(reply.text) : -1;
   return m_nBattery = reply.result == RES_OK ? ParseBatteryReply(reply.text) : -1;
-}
-
-int CDialerLine::ReadSignalLevel() {
-  int level = -1;
-  if (!MayPoll(true, level)) return level;
-  LevelReply reply;
-  return TakeLevel(true, AskLevel(true, reply), reply);
 }
 
 void CDialerLine::PollLevelBeside(bool signal, std::function<void(int)> done) {
@@ -429,13 +423,6 @@ int CDialerLine::ParseBatteryReply(const char* text) {
   if (n < 0) return -1;
   if (n == 100) return 4;
   return n / 20 <= 4 ? static_cast<int>(n / 20) : -1;
-}
-
-int CDialerLine::ReadBatteryLevel() {
-  int level = -1;
-  if (!MayPoll(false, level)) return level;
-  LevelReply reply;
-  return TakeLevel(false, AskLevel(false, reply), reply);
 }
 
 bool CDialerLine::SendKeyTone(char16_t key) {
@@ -730,32 +717,29 @@ void CDialerLine::End() {
     ClearNumber(next);
     m_pHost->Repaint();
   };
-  // The phone keeps the call when it refused to hang up and is still there.
-  auto hungUp = [this] { return HangUpNowOrAfterWorker() || !g_pPhone || !g_pPhone->IsConnected(); };
   switch (state) {
     case DS_CALLING:
       m_pHost->Beep();
       if (m_nPhoneJobs.load() > 0) {
         // The dial is still running: it stops now, and the worker hangs up
         // what the phone set up; the window does not wait for the phone.
-        // Once the link was up the number went out: a dialled call.
-        if (m_pDial && !m_bConnecting) LogDialled(*m_pDial);
+        // Once the link was up the number went out: a dialled call, logged
+        // once the display says the call ended (the log is written to disk).
         m_bDialEnded = true;
         if (CPhoneInterface* phone = g_pPhone) phone->Abort();
         goIdle(IdleState());
+        if (m_pDial && !m_bConnecting) m_pHost->AfterRepaint([this, dial = m_pDial] { LogDialled(*dial); });
         return;
       }
-      if (!hungUp()) return;
+      QueueHangUp();
       goIdle(IdleState());
       return;
     case DS_TALKING_IN:
     case DS_TALKING_OUT:
       m_pHost->Beep();
       // A call still being answered: the answer stops, the hang-up follows it.
-      if (StopAnswer())
-        HangUpNowOrAfterWorker();
-      else if (!hungUp())
-        return;
+      StopAnswer();
+      QueueHangUp();
       StopTalk();
       LogTalkTime(state == DS_TALKING_IN ? CALL_RECEIVED : CALL_DIALLED);
       goIdle(IdleState());
@@ -764,7 +748,7 @@ void CDialerLine::End() {
       m_pHost->StopRingTone();
       m_callLog.Add(CALL_RECEIVED, m_callerName, m_callerNumber, platform::Clock::Now(), u"");
       m_pHost->Beep();
-      HangUpNowOrAfterWorker();
+      QueueHangUp();
       goIdle(IdleState());
       return;
     case DS_TYPING:
@@ -958,7 +942,7 @@ void CDialerLine::OnCallEnded(int32_t why, int32_t phoneError) {
     case DS_TALKING_IN:
     case DS_TALKING_OUT:
       m_pAnswer.reset();  // the caller went while the answer was under way
-      HangUpNowOrAfterWorker();
+      QueueHangUp();
       StopTalk();
       LogTalkTime(state == DS_TALKING_IN ? CALL_RECEIVED : CALL_DIALLED);
       break;

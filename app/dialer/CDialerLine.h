@@ -82,6 +82,9 @@ class CDialerLine : public CPhoneClient {
     virtual void Beep() {}
     virtual void Click(int /*command*/) {}
     virtual void Repaint() {}
+    // Runs fn once the display shows what Repaint asked for: work that the
+    // tap's answer need not wait for.
+    virtual void AfterRepaint(std::function<void()> fn) { fn(); }
     virtual void StartRingTone() {}
     virtual void StopRingTone() {}
     virtual void TalkTimer(bool /*running*/) {}
@@ -153,6 +156,9 @@ class CDialerLine : public CPhoneClient {
   bool IsConnecting() const { return m_bConnecting.load(); }
   // A call taken by Call whose answer the phone worker still waits for.
   bool IsAnswering() const { return m_pAnswer != nullptr; }
+  // A call ended by the user or the far end whose hang-up the phone worker
+  // still has to make.
+  bool IsHangingUp() const { return m_nHangUpsQueued.load() > 0; }
   int HangUp();
   int Answer();
   void Disconnect();
@@ -160,8 +166,6 @@ class CDialerLine : public CPhoneClient {
   void RefreshOperator();
   // The same on the phone worker; the display is repainted once it is read.
   void RefreshOperatorBeside();
-  int ReadSignalLevel();
-  int ReadBatteryLevel();
   // The signal (or battery) level asked on the phone worker; done gets it on
   // this thread (the last level known, or -1, when the phone is not asked).
   void PollLevelBeside(bool signal, std::function<void(int)> done);
@@ -204,10 +208,11 @@ class CDialerLine : public CPhoneClient {
  private:
   // Runs fn inside a dial session; false when there is no phone interface
   // or the session did not open.
+  // givesWay: a background read, which another thread's session goes before.
   template <class Fn>
-  bool InDialSession(int32_t argument, Fn fn);
+  bool InDialSession(int32_t argument, Fn fn, bool givesWay = false);
   bool LoadNetworkTable();
-  bool ReadOperator(OperatorInfo& info, int& ok);
+  bool ReadOperator(OperatorInfo& info, int& ok, bool givesWay);
   void TakeOperator(const OperatorInfo& info, int ok);
   platform::WString LookupCallerName(const platform::WString& number);
   bool ChooseDialTarget(platform::WString& name, platform::WString& number);
@@ -261,9 +266,6 @@ class CDialerLine : public CPhoneClient {
   bool StopAnswer();
   void OnDialAnswered(int dialled, bool unreached, bool ended, PendingDial& dial, bool infrared);
   void JoinPhoneWorker();
-  // A hang-up at once, or queued after the worker's job; true when done or
-  // queued.
-  bool HangUpNowOrAfterWorker();
   void QueueHangUp();
 
   class QuietHost : public Host {};

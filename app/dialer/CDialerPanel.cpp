@@ -254,6 +254,11 @@ void CDialerPanel::Repaint() {
   if (m_infoPanel.IsAlive()) m_infoPanel.Invalidate(false);
 }
 
+void CDialerPanel::AfterRepaint(std::function<void()> fn) {
+  if (m_infoPanel.IsAlive()) m_infoPanel.UpdateWindow();
+  fn();
+}
+
 void CDialerPanel::StartRingTone() { m_bell.Start(); }
 
 void CDialerPanel::StopRingTone() { m_bell.Stop(); }

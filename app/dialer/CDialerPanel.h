@@ -5,6 +5,7 @@
 // another page or a dialog is in front. The call state is the line's; the
 // window only carries out what the line asks of it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/dialer/CDialerBell.h"
@@ -65,6 +66,7 @@ class CDialerPanel : public ui::Window, public CDialerLine::Host, public CLetter
   void Beep() override;
   void Click(int command) override;
   void Repaint() override;
+  void AfterRepaint(std::function<void()> fn) override;
   void StartRingTone() override;
   void StopRingTone() override;
   void TalkTimer(bool running) override;

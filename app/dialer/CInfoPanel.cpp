@@ -153,6 +153,7 @@ InfoPanelContent CInfoPanel::Gather() const {
   c.callerNumber = line.GetCallerNumber();
   c.connecting = line.IsConnecting();
   c.answering = line.IsAnswering();
+  c.hangingUp = line.IsHangingUp();
   CContactNumbers& numbers = line.ContactNumbers();
   c.contactName = numbers.GetDisplayName();
   for (int k = 0; k < numbers.GetCount() && k < static_cast<int>(numbers.Entries().size()); ++k)
@@ -243,8 +244,10 @@ void CInfoPanel::Draw(gdi::DC& dc, const InfoPanelContent& c, size_t* numberFit)
       }
       DrawCentred(dc, first, m_line1);
       DrawCentred(dc, rest, m_line2);
-      // The link comes back after the headset had it.
+      // The link comes back after the headset had it; the call ended is
+      // still being hung up.
       if (c.connecting) DrawCentred(dc, u"Connecting...", m_line3);
+      else if (c.hangingUp) DrawCentred(dc, u"Hanging up...", m_line3);
       break;
     }
     case DS_TYPING: {

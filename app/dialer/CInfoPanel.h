@@ -45,6 +45,7 @@ struct InfoPanelContent {
   platform::WString talkTime{};
   bool connecting = false;  // a call or the headset's release waits for the link to come up
   bool answering = false;   // a call taken waits for the phone's answer
+  bool hangingUp = false;   // a call ended waits for the phone's hang-up
   bool showIcons = true;
   int signalLevel = -1;
   int batteryLevel = -1;

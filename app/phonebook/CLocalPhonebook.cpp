@@ -114,6 +114,7 @@ void CLocalPhonebook::FreeLive(MemoryLocations& locations, int64_t location) {
 }
 
 void CLocalPhonebook::ItemKeyChanged(CPhonebookItem* item) {
+  ++m_nChanges;
   Slot* slot = SlotOf(item);
   if (!slot) return;
   const char16_t* luid = item->m_entry.GetLuid();

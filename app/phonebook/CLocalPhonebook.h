@@ -63,6 +63,9 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   // Grows whenever an item is freed, so a list holding item pointers knows
   // to build its rows again before it reads one.
   uint64_t RemovalCount() const { return m_nRemovals.load(); }
+  // Grows whenever an item's names, memory, location, LUID or deleted flag
+  // change, so an index built from them knows whether it still holds.
+  uint64_t ChangeCount() const { return m_nChanges.load(); }
 
  private:
   struct KeyHash {
@@ -113,6 +116,7 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   // One live item less at location.
   static void FreeLive(MemoryLocations& locations, int64_t location);
   void ItemKeyChanged(CPhonebookItem* item) override;
+  void ItemNameChanged() override { ++m_nChanges; }
   // The first item in store order of a bucket that pick accepts.
   template <class Pick>
   CPhonebookItem* FirstAt(const LocationKey& key, Pick pick) const;
@@ -135,4 +139,5 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   int32_t m_nSimFirst = 1, m_nSimLast = 200;
   int32_t m_nMemory = MEMORY_SIM;
   std::atomic<uint64_t> m_nRemovals{0};
+  std::atomic<uint64_t> m_nChanges{0};
 };

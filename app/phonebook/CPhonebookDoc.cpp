@@ -110,11 +110,11 @@ void CPhonebookDoc::RemoveItem(CPhonebookItem* item) {
   m_pLocal->RemoveItem(item);
 }
 
-void CPhonebookDoc::DropUnindexed() {
-  if (m_unindexed.empty()) return;
+template <class Keep>
+void CPhonebookDoc::KeepIndexRows(Keep keep) {
   size_t kept = 0;
   for (size_t i = 0; i < m_index.size(); ++i) {
-    if (m_unindexed.count(m_index[i])) continue;
+    if (!keep(i)) continue;
     m_index[kept] = m_index[i];
     m_indexPositions[kept] = m_indexPositions[i];
     m_indexMarks[kept] = m_indexMarks[i];
@@ -123,6 +123,11 @@ void CPhonebookDoc::DropUnindexed() {
   m_index.resize(kept);
   m_indexPositions.resize(kept);
   m_indexMarks.resize(kept);
+}
+
+void CPhonebookDoc::DropUnindexed() {
+  if (m_unindexed.empty()) return;
+  KeepIndexRows([this](size_t i) { return !m_unindexed.count(m_index[i]); });
   m_unindexed.clear();
 }
 
@@ -139,6 +144,7 @@ void CPhonebookDoc::Clear() {
   m_index.clear();
   m_indexPositions.clear();
   m_indexMarks.clear();
+  m_indexNames.clear();
   m_pLocal->DeleteAll();
 }
 
@@ -210,6 +216,8 @@ int SortCompare(int32_t kind, CPhonebookItem* a, CPhonebookItem* b) {
   }
 }
 
+bool IsNumberSort(int32_t kind) { return kind == SORT_NUMBER_UP || kind == SORT_NUMBER_DOWN; }
+
 // Ascending kinds keep ties in store order; the descending name and number
 // kinds, and no sort at all, put the later of two equal items first.
 bool TiesInStoreOrder(int32_t kind) {
@@ -224,12 +232,26 @@ const char16_t* FilteredName(CPhonebookEntryEx& e, bool joined) {
   return joined ? e.GetDisplayName(NAME_ORDER_CURRENT) : e.CPhonebookEntry::GetName();
 }
 
-bool StartsWithNoCase(const char16_t* text, WStringView prefix) {
+// A character folded as CompareNoCase folds it, Latin letters without a
+// call: a whole build folds every kept name.
+char16_t Folded(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  return platform::FoldCase(c);
+}
+
+WString FoldedText(WStringView text) {
+  WString folded(text);
+  for (char16_t& c : folded) c = Folded(c);
+  return folded;
+}
+
+// Whether text starts with a prefix folded already (compared as
+// CompareNoCase does); the rest of the text is not read.
+bool StartsWithFolded(const char16_t* text, const WString& folded) {
   if (!text) return false;
-  // Only as far as the prefix: the rest of the name is not measured.
-  size_t n = 0;
-  while (n < prefix.size() && text[n]) ++n;
-  return n == prefix.size() && platform::CompareNoCase(WStringView(text, n), prefix) == 0;
+  for (size_t i = 0; i < folded.size(); ++i)
+    if (!text[i] || Folded(text[i]) != folded[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -241,34 +263,51 @@ bool CPhonebookDoc::CanNarrowIndex(WStringView filter) const {
       b.nameOrder != g_nNameOrder || b.count != m_pLocal->Count() || b.removals != m_pLocal->RemovalCount() ||
       b.edits != m_nEdits.load())
     return false;
+  // The orders but by number stand on what the store counts as changes
+  // (names and keys); one since the last build makes it build whole.
+  if (!IsNumberSort(m_nSortKind) && b.changes != m_pLocal->ChangeCount()) return false;
   return platform::CompareNoCase(filter.substr(0, b.filter.size()), b.filter) == 0;
 }
 
 // A longer filter of the same list keeps a subset of the rows the last
 // build kept, in the same order: those rows are filtered again instead of
 // the whole store walked and sorted. What the index holds must be what a
-// whole build gives; an order that no longer holds (a shown number chosen
-// or a name changed since, say) makes it build whole. Each kept row's
-// current name is read once, for the filter and for the order against the
-// row kept before it.
+// whole build gives. Where no entry changed since, the rows' names and
+// order are the last build's: the names it kept beside the rows are
+// filtered in turn, without a read of an item. Which name the filter
+// reads is the last build's too, as are the media and group the rows
+// passed.
 bool CPhonebookDoc::NarrowIndex(WStringView filter) {
-  const char16_t first = platform::FoldCase(filter[0]);
+  const WString folded = FoldedText(filter);
+  if (IsNumberSort(m_nSortKind)) return NarrowByNumber(folded);
+  // The initial passes over most rows without reading their names.
+  KeepIndexRows([&](size_t i) {
+    const IndexMark& mark = m_indexMarks[i];
+    if (mark.initial != folded[0]) return false;
+    const char16_t* name = m_indexNames.data() + mark.nameAt;
+    for (size_t k = 1; k < folded.size(); ++k)
+      if (name[k] != folded[k]) return false;  // also where the name ends
+    return true;
+  });
+  return true;
+}
+
+// The order by number reads the shown number, which an item chooses anew
+// unseen by the store: each kept row's current name and number are read,
+// and an order that no longer holds makes it build whole. The rows' reads
+// are made in a pass of their own, whose reads of scattered items and
+// names do not wait for one another (a large book's rows are far apart in
+// memory): a row read and matched at once waited for each.
+bool CPhonebookDoc::NarrowByNumber(const WString& folded) {
   const int32_t kind = m_nSortKind;
-  const bool byName = kind == SORT_NAME_UP || kind == SORT_NAME_DOWN;
   const bool storeOrder = TiesInStoreOrder(kind);
-  // The initial of the name at the last build (case folded) passes over
-  // most rows without reading them; which name the filter reads is the
-  // last build's too, as are the media and group the rows passed. The
-  // rows left are read in a pass of their own, whose reads of scattered
-  // items and names do not wait for one another (a large book's rows are
-  // far apart in memory): a row read and matched at once waited for each.
   struct Candidate {
     size_t row;
     const char16_t* name;
   };
   std::vector<Candidate> candidates;
   for (size_t i = 0; i < m_index.size(); ++i)
-    if (m_indexMarks[i].initial == first) candidates.push_back({i, nullptr});
+    if (m_indexMarks[i].initial == folded[0]) candidates.push_back({i, nullptr});
   constexpr size_t kAhead = 8;
   for (size_t k = 0; k < candidates.size(); ++k) {
     if (k + kAhead < candidates.size()) m_index[candidates[k + kAhead].row]->m_entry.PrefetchName();
@@ -276,23 +315,16 @@ bool CPhonebookDoc::NarrowIndex(WStringView filter) {
     c.name = FilteredName(m_index[c.row]->m_entry, m_indexMarks[c.row].joined);
     if (c.name) __builtin_prefetch(c.name);
   }
-  const char16_t* lastName = nullptr;
   size_t kept = 0;
   for (const Candidate& c : candidates) {
     const size_t i = c.row;
     CPhonebookItem* item = m_index[i];
     const IndexMark mark = m_indexMarks[i];
-    const char16_t* name = c.name;
-    if (!StartsWithNoCase(name, filter)) continue;
+    if (!StartsWithFolded(c.name, folded)) continue;
     if (kept > 0) {
-      // The name the sort reads is the one just matched; both start with
-      // the filter, so they are compared after it.
-      int order = byName ? platform::CompareNoCase(WStringView(lastName + filter.size()), WStringView(name + filter.size()))
-                         : SortCompare(kind, m_index[kept - 1], item);
-      if (kind == SORT_NAME_DOWN) order = -order;
+      const int order = SortCompare(kind, m_index[kept - 1], item);
       if (order > 0 || (order == 0 && (m_indexPositions[kept - 1] < m_indexPositions[i]) != storeOrder)) return false;
     }
-    lastName = name;
     m_index[kept] = item;
     m_indexPositions[kept] = m_indexPositions[i];
     m_indexMarks[kept] = mark;
@@ -319,6 +351,7 @@ int CPhonebookDoc::BuildIndex() {
   b.nameOrder = g_nNameOrder;
   b.count = m_pLocal->Count();
   b.removals = m_pLocal->RemovalCount();
+  b.changes = m_pLocal->ChangeCount();
   b.edits = m_nEdits.load();
   // A narrowing that kept every row leaves the chain as the last build
   // linked it: its items are not written again.
@@ -340,6 +373,9 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   };
   std::vector<Kept> kept;
   kept.reserve(m_pLocal->Count());
+  const WString folded = FoldedText(filter);
+  // The kept names, case folded, in store order; then in the index's.
+  std::vector<char16_t> names;
   uint32_t position = 0;
   CLocalPhonebook::Position pos;
   for (m_pLocal->First(pos); !m_pLocal->AtEndAll(pos); ++position) {
@@ -355,9 +391,12 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
     // not all of them on every typed key.
     const bool joined = e.GetMemory() == MEMORY_CONTACT_LIST;
     const char16_t* shown = FilteredName(e, joined);
-    if (m_pNameFilter && !StartsWithNoCase(shown, filter)) continue;
+    if (m_pNameFilter && !StartsWithFolded(shown, folded)) continue;
     if (!joined) e.GetDisplayName(NAME_ORDER_CURRENT);
-    kept.push_back({item, nullptr, position, {shown && *shown ? platform::FoldCase(*shown) : u'\0', joined}});
+    const uint32_t nameAt = static_cast<uint32_t>(names.size());
+    for (const char16_t* c = shown; c && *c; ++c) names.push_back(Folded(*c));
+    names.push_back(0);
+    kept.push_back({item, nullptr, position, {names[nameAt], joined, nameAt}});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
@@ -388,13 +427,21 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   m_index.clear();
   m_indexPositions.clear();
   m_indexMarks.clear();
+  m_indexNames.clear();
   m_index.reserve(kept.size());
   m_indexPositions.reserve(kept.size());
   m_indexMarks.reserve(kept.size());
+  m_indexNames.reserve(names.size());
   for (const Kept& k : kept) {
     m_index.push_back(k.item);
     m_indexPositions.push_back(k.position);
-    m_indexMarks.push_back(k.mark);
+    IndexMark mark = k.mark;
+    mark.nameAt = static_cast<uint32_t>(m_indexNames.size());
+    for (const char16_t* c = names.data() + k.mark.nameAt;; ++c) {
+      m_indexNames.push_back(*c);
+      if (!*c) break;
+    }
+    m_indexMarks.push_back(mark);
   }
 }
 

@@ -217,6 +217,10 @@ class CPhonebookDoc : public CPhoneClient {
   void RemoveItem(CPhonebookItem* item);
   // Drops the index rows of items removed since the index was read.
   void DropUnindexed();
+  // Keeps the index rows that keep(row) accepts, in their order, with their
+  // places and marks.
+  template <class Keep>
+  void KeepIndexRows(Keep keep);
   void AppendItem(std::unique_ptr<CPhonebookItem> item);
   bool ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> items);
 
@@ -244,6 +248,7 @@ class CPhonebookDoc : public CPhoneClient {
   void TakeSyncedIdentities();
   bool CanNarrowIndex(platform::WStringView filter) const;
   bool NarrowIndex(platform::WStringView filter);
+  bool NarrowByNumber(const platform::WString& folded);
   void BuildWholeIndex(platform::WStringView filter);
   void TakeMemoryRanges(const CAtPhonebookStore& store);
   void EndMemoryRun();
@@ -287,13 +292,19 @@ class CPhonebookDoc : public CPhoneClient {
   // Beside each index row: its item's place in the store at the build (the
   // order of ties), and what a narrowing reads of it without touching the
   // item: the first character of the name its filter read, case folded (0:
-  // no name), and whether that name is the joined one of a contact.
+  // no name), whether that name is the joined one of a contact, and where
+  // m_indexNames holds the whole name case folded.
   struct IndexMark {
     char16_t initial = 0;
     bool joined = false;
+    uint32_t nameAt = 0;
   };
   std::vector<uint32_t> m_indexPositions;
   std::vector<IndexMark> m_indexMarks;
+  // The rows' names as the last whole build read them, case folded, each
+  // ended by a 0, in the order of its rows: a narrowing reads them in turn
+  // instead of thousands of items far apart in memory.
+  std::vector<char16_t> m_indexNames;
   // What the last BuildIndex was asked for, and the store as it stood.
   struct IndexBuild {
     bool valid = false;
@@ -301,6 +312,7 @@ class CPhonebookDoc : public CPhoneClient {
     int32_t media = 0, group = 0, sortKind = 0, nameOrder = 0;
     size_t count = 0;
     uint64_t removals = 0;
+    uint64_t changes = 0;
     uint64_t edits = 0;
   };
   IndexBuild m_lastBuild;

@@ -73,8 +73,14 @@ void CPhonebookEntry::SetLuid(const char16_t* t) {
   Assign(m_luid, t);
   KeyChanged();
 }
-void CPhonebookEntry::SetName(const char16_t* t) { Assign(m_name, t); }
-void CPhonebookEntry::SetFirstName(const char16_t* t) { Assign(m_firstName, t); }
+void CPhonebookEntry::SetName(const char16_t* t) {
+  Assign(m_name, t);
+  NameChanged();
+}
+void CPhonebookEntry::SetFirstName(const char16_t* t) {
+  Assign(m_firstName, t);
+  NameChanged();
+}
 void CPhonebookEntry::SetCompany(const char16_t* t) { AssignRare(&RareFields::company, t); }
 void CPhonebookEntry::SetTitle(const char16_t* t) { AssignRare(&RareFields::title, t); }
 
@@ -173,6 +179,7 @@ int32_t CPhonebookEntry::GetMemory() const { return m_nMemory; }
 void CPhonebookEntry::Clear() {
   KeyNoticeBatch batch(*this);
   for (platform::SharedText CPhonebookEntry::*text : kInlineTexts) (this->*text).Clear();
+  NameChanged();
   m_rare.reset();
   m_nGroup = 0;
   m_nLocation = -1;
@@ -196,6 +203,7 @@ void CPhonebookEntry::CopyFrom(const CPhonebookEntry& o) {
   m_nReservedNumber = o.m_nReservedNumber;
   m_nOutlookOid = o.m_nOutlookOid;
   m_nReservedFlag = o.m_nReservedFlag;
+  NameChanged();
 }
 
 int CPhonebookEntry::Compare(const CPhonebookEntry& o) const {

@@ -81,10 +81,12 @@ class CPhoneBlock {
 class CPhonebookEntry {
  public:
   // Told after the memory, the location or the LUID changed: a store finds
-  // its items by them.
+  // its items by them. Told apart after a name or first name changed: an
+  // index sorted by name trusts what it read of them until then.
   class KeyWatcher {
    public:
     virtual void EntryKeyChanged() = 0;
+    virtual void EntryNameChanged() = 0;
 
    protected:
     ~KeyWatcher() = default;
@@ -173,11 +175,17 @@ class CPhonebookEntry {
   static void Assign(platform::SharedText& field, const char16_t* text) { field.Assign(text); }
   const platform::SharedText& NameText() const { return m_name; }
   const platform::SharedText& FirstNameText() const { return m_firstName; }
-  void SetNameText(const platform::SharedText& text) { m_name = text; }
+  void SetNameText(const platform::SharedText& text) {
+    m_name = text;
+    NameChanged();
+  }
 
  private:
   void KeyChanged() {
     if (m_pKeyWatcher && !m_bHoldKeyNotice) m_pKeyWatcher->EntryKeyChanged();
+  }
+  void NameChanged() {
+    if (m_pKeyWatcher) m_pKeyWatcher->EntryNameChanged();
   }
   // Clear and CopyFrom tell the watcher once, at their end.
   class KeyNoticeBatch;

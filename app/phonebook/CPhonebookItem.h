@@ -38,10 +38,11 @@ class CLocalPhonebook;
 class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
  public:
   // The store that finds the item by id, LUID and free location: told
-  // after any of them or the deleted flag changed.
+  // after any of them or the deleted flag changed, and after the names.
   class Owner {
    public:
     virtual void ItemKeyChanged(CPhonebookItem* item) = 0;
+    virtual void ItemNameChanged() = 0;
 
    protected:
     ~Owner() = default;
@@ -99,6 +100,9 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
  private:
   void EntryKeyChanged() override {
     if (m_pOwner) m_pOwner->ItemKeyChanged(this);
+  }
+  void EntryNameChanged() override {
+    if (m_pOwner) m_pOwner->ItemNameChanged();
   }
 
   // What the store that holds the item filed it under, kept with the item

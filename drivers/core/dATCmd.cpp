@@ -4,6 +4,8 @@
 // answer forms are read in AtAnswers.h.
 #include "drivers/core/dATCmd.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,8 +107,10 @@ void dATCmd::onLinkLost() {
 
 void dATCmd::putByte(uint8_t byte) {
   bool line = false;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool finalBefore = final_, promptBefore = promptSeen_;
     ++bytesIn_;
     if (discardingLine_) {
       // The rest of a line too long to hold is dropped up to its end, never
@@ -142,11 +146,15 @@ void dATCmd::putByte(uint8_t byte) {
       linePos_ = 0;
       line = true;
     }
+    // A command's wait ends with its final response or the prompt; the
+    // lines before it only move the wait's silence on. Resynchronising
+    // counts every line.
+    wake = line && (final_ != finalBefore || promptSeen_ != promptBefore || discardFinals_);
   }
   // Waits look at whole lines only: a byte inside a line wakes nobody.
   if (!line) return;
   raiseQueuedEvents();
-  cv_.notify_all();
+  if (wake) cv_.notify_all();
 }
 
 void dATCmd::queueEvent(const DriverEvent& event, const char* text) {
@@ -194,7 +202,7 @@ void dATCmd::appendReply(const char* line, size_t length) {
 }
 
 void dATCmd::onLine(char* line, size_t length) {
-  ++activity_;
+  noteActivity();
   dDriverLogAppend(line, length);
   bool handled = false;
   const FinalResult final = ClassifyFinal(std::string_view(line, length));
@@ -361,6 +369,8 @@ bool dATCmd::writeBytes(const char* bytes, size_t length) {
 }
 
 bool dATCmd::send(const char* bytes, size_t length) {
+  // An aborted operation sends nothing more, whichever line it was at.
+  if (abort_.load()) return false;
   if (resyncNeeded_) resynchronise();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -373,8 +383,6 @@ bool dATCmd::send(const char* bytes, size_t length) {
     answerRepeated_ = false;
     waiting_ = true;
   }
-  // A new command line: an abort of the command before is over.
-  abort_ = 0;
   if (writeBytes(bytes, length)) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   waiting_ = false;
@@ -398,28 +406,35 @@ uint64_t dATCmd::answerTimeMs(int tenths) const {
   return static_cast<uint64_t>(tenths) * 100 + 2 * static_cast<uint64_t>(lines) * perLine;
 }
 
+void dATCmd::noteActivity() {
+  ++activity_;
+  activityAt_ = std::chrono::steady_clock::now();
+}
+
 DriverResult dATCmd::WaitForResponse(int tenths) {
   std::unique_lock<std::mutex> lock(mutex_);
   bool timedOut = false;
-  uint64_t seen = activity_;
+  const auto started = std::chrono::steady_clock::now();
+  const auto allowed = platform::Clock::RealTimeout(static_cast<uint64_t>(tenths) * 100);
   // However steadily lines come, the answer ends within its time: a phone
   // or adapter that streams lines without a final response is given up.
   const auto end = platform::Clock::TimeoutDeadline(answerTimeMs(tenths));
   endlessAnswer_ = false;
   answerLines_ = 0;
   answerLineBytes_ = 0;
-  while (!final_ && connected_.load() && !abort_.load()) {
-    auto silence = platform::Clock::TimeoutDeadline(static_cast<uint64_t>(tenths) * 100);
-    bool woke = platform::Clock::WaitUntil(lock, cv_, silence < end ? silence : end, [&] {
-      return final_ || !connected_.load() || abort_.load() || activity_ != seen;
-    });
-    if (!woke) {
-      timedOut = true;
-      // Lines kept coming up to the answer's own bound: it does not end.
-      endlessAnswer_ = !(silence < end);
+  for (;;) {
+    // Every line restarts the allowed silence.
+    const auto silence = std::max(started, activityAt_) + allowed;
+    if (platform::Clock::WaitUntil(lock, cv_, silence < end ? silence : end,
+                                   [&] { return final_ || !connected_.load() || abort_.load(); }))
       break;
-    }
-    seen = activity_;  // every line restarts the allowed silence
+    // The lines that came meanwhile moved the silence on.
+    const auto moved = std::max(started, activityAt_) + allowed;
+    if (moved != silence && std::chrono::steady_clock::now() < end) continue;
+    timedOut = true;
+    // Lines kept coming up to the answer's own bound: it does not end.
+    endlessAnswer_ = !(moved < end);
+    break;
   }
   const bool repeated = answerRepeated_;
   int result = result_;
@@ -430,6 +445,10 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
       if (givenUp_ < 8) ++givenUp_;
     } else if (abort_.load()) {
       result = RES_ABORTED;
+      // The phone still answers the command: the line is brought in step
+      // before the next one, as after a time-out.
+      resyncNeeded_ = true;
+      if (givenUp_ < 8) ++givenUp_;
     } else {
       result = RES_NOT_CONNECTED;
     }
@@ -529,7 +548,7 @@ DriverResult dATCmd::sendCommand(int tableIndex, bool noWait, const char* argume
     // model list gives the Nokia 6210, 6310i, 7110, 8310 and 6610 two.
     uint64_t elapsed = platform::Clock::TickCount64() - firstAtTick_;
     uint64_t delay = static_cast<uint64_t>(profile_->FirstCpbsDelay) * 1000;
-    if (elapsed < delay) platform::Clock::Sleep(delay - elapsed);
+    if (elapsed < delay && !pause(delay - elapsed)) return abort_.load() ? RES_ABORTED : RES_NOT_CONNECTED;
   }
   std::string text = "AT";
   text += kAtCommandTable[tableIndex];
@@ -593,7 +612,6 @@ void dATCmd::setTarget(const Target& target) {
 int dATCmd::connect(int quick) {
   if (!transport_) return 0;
   transport_->disconnect();
-  abort_ = 0;
   connected_ = 0;
   DriverEvent e{};
   e.code = EV_LINK_OPENING;
@@ -640,6 +658,14 @@ void dATCmd::disconnect() {
 
 void dATCmd::abort() { setAndWake(abort_, 1); }
 
+void dATCmd::clearAbort() { abort_ = 0; }
+
+bool dATCmd::pause(uint64_t ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !platform::Clock::WaitUntil(lock, cv_, platform::Clock::TimeoutDeadline(ms),
+                                     [&] { return abort_.load() || !connected_.load(); });
+}
+
 void dATCmd::setAndWake(std::atomic<int>& flag, int value) {
   // Under the wait's mutex: the change cannot fall between a waiter's check
   // and its block, where the wake-up would be lost and the wait run to its
@@ -650,7 +676,6 @@ void dATCmd::setAndWake(std::atomic<int>& flag, int value) {
 }
 
 DriverResult dATCmd::execute(DriverCommand command, PhoneRequest* request) {
-  abort_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     phoneError_ = 0;
@@ -698,7 +723,7 @@ bool dATCmd::init(int quick) {
   if (profile_->PhonebookBinary) {
     const char zero = 0;
     writeBytes(&zero, 1);
-    platform::Clock::Sleep(500);
+    if (!pause(500)) return false;
   }
   dTrace(0, u"\nSending First AT...\n");
   int type = profile_->ConnectionType;
@@ -728,20 +753,14 @@ bool dATCmd::init(int quick) {
       givenUp_ = 0;
     }
   }
-  if (first != RES_OK && g_splitWakeUp && connected_.load()) {
+  if (first != RES_OK && g_splitWakeUp && connected_.load() && !abort_.load()) {
     // The Tactel Bluetooth stack loses the first bytes after the link opens.
     dTrace(0, u"\nSplit it\n");
-    platform::Clock::Sleep(200);
-    send("A", 1);
-    platform::Clock::Sleep(200);
-    writeBytes("T", 1);
-    platform::Clock::Sleep(200);
-    writeBytes("\r", 1);
-    platform::Clock::Sleep(200);
-    writeBytes("\n", 1);
-    send(kAt, sizeof kAt - 1);
-    platform::Clock::Sleep(400);
-    first = send(kAt, sizeof kAt - 1) ? WaitForResponse(50) : RES_WRITE_FAILED;
+    if (pause(200) && send("A", 1) && pause(200) && writeBytes("T", 1) && pause(200) && writeBytes("\r", 1) &&
+        pause(200) && writeBytes("\n", 1) && send(kAt, sizeof kAt - 1) && pause(400))
+      first = send(kAt, sizeof kAt - 1) ? WaitForResponse(50) : RES_WRITE_FAILED;
+    else
+      first = abort_.load() ? RES_ABORTED : RES_WRITE_FAILED;
   }
   if (first != RES_OK) {
     dTrace(0, u"No Response for the First AT!\n");

@@ -11,6 +11,7 @@
 // wait ends, so a late or unsolicited line never writes into a record of
 // another command. Events are raised outside the lock.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,7 @@ class dATCmd : public dCmdEngine {
   DriverResult execute(DriverCommand command, PhoneRequest* request) override;
   void dispatchResponse(int tableIndex) override;
   void abort() override;
+  void clearAbort() override;
   int testLink() override;
 
   virtual bool init(int quick);
@@ -115,6 +117,7 @@ class dATCmd : public dCmdEngine {
 
   // Line classification (reader thread, under the lock).
   void onLine(char* line, size_t length);
+  void noteActivity();  // a line (or a byte of a binary answer) came; under the lock
   // The data line after an answer header; vendor engines take their own.
   virtual void onPduLine(const char* line, size_t length);
   void keepListTailUnreadable();  // the last listed message, whose header had no PDU line
@@ -200,6 +203,8 @@ class dATCmd : public dCmdEngine {
   void setTarget(const Target& target);
   // Sets a flag that waits look at and wakes them.
   void setAndWake(std::atomic<int>& flag, int value);
+  // A pause that an abort or a lost link ends; false when one did.
+  bool pause(uint64_t ms);
   // Notes for the user why the link came up but the phone was not
   // initialised: what the wait that failed saw (bytes since bytesBefore).
   void noteInitFailure(DriverResult r, uint64_t bytesBefore);
@@ -244,6 +249,9 @@ class dATCmd : public dCmdEngine {
   bool final_ = true;
   bool waiting_ = false;  // a command waits for its final response
   uint64_t activity_ = 0;  // lines received
+  // When activity_ last grew: a wait counts its silence from there, so it
+  // need not wake for every line of a long answer.
+  std::chrono::steady_clock::time_point activityAt_{};
   uint64_t bytesIn_ = 0;   // bytes received
   bool endlessAnswer_ = false;  // the last wait ended at its bound with lines still coming
   bool answerRepeated_ = false;  // the last range read's answer named a location again or ran over

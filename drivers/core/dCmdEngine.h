@@ -22,7 +22,9 @@ class dCmdEngine {
   virtual void disconnect() = 0;
   virtual DriverResult execute(DriverCommand command, PhoneRequest* request) = 0;
   virtual void dispatchResponse(int tableIndex) = 0;
-  // May be called from any thread.
+  // May be called from any thread. An abort ends the whole operation: no
+  // further line goes out and every wait ends until clearAbort, at the next
+  // session.
   virtual void abort() = 0;
   virtual void setEventCallback(DriverEventCallback callback) { callback_.store(callback); }
   // 1 when the phone answers "AT".
@@ -30,6 +32,7 @@ class dCmdEngine {
   // False once the link the engine opened has gone (a hang-up seen by the
   // transport); an engine that cannot tell answers true.
   virtual bool linkUp() const { return true; }
+  virtual void clearAbort() = 0;
 
   PhoneProfile* profile() const { return profile_; }
 

@@ -33,7 +33,6 @@ void dPhoneBase::close() {
 }
 
 int dPhoneBase::connect(int32_t quick) {
-  aborted_ = 0;
   if (!engine_ || !transport_) return 0;
   if (!engine_->connect(quick)) return 0;
   connected_ = 1;
@@ -51,7 +50,10 @@ int dPhoneBase::disconnect() {
 
 int dPhoneBase::beginSession(int32_t sessionType, int32_t /*argument*/) {
   sessionType_ = sessionType;
+  // A new session: an abort of the one before is over. Not at the link-up
+  // or at each command: an abort that falls between two lines would be lost.
   aborted_ = 0;
+  if (engine_) engine_->clearAbort();
   if (!profile_->LinkOnDemand) {
     if (!connected_) return connect(0);
     if (engine_->testLink()) return 1;

@@ -142,7 +142,6 @@ void dATCmdSiemens::endObject() {
 }
 
 DriverResult dATCmdSiemens::execute(DriverCommand command, PhoneRequest* request) {
-  abort_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     event_.code = command;

@@ -109,7 +109,7 @@ void dATCmdT39::putByte(uint8_t byte) {
       if (discardLineEnd_ && (byte == '\r' || byte == '\n')) return;
       discardLineEnd_ = false;
       // A long packet keeps the wait alive byte by byte.
-      ++activity_;
+      noteActivity();
     }
     if (byteSink_ && byteSink_(byte)) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -226,7 +226,6 @@ DriverResult dATCmdT39::execute(DriverCommand command, PhoneRequest* request) {
 }
 
 DriverResult dATCmdT39::executeCommand(DriverCommand command, PhoneRequest* request) {
-  abort_ = 0;
   platform::Clock::Sleep(200);
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
@@ -12,10 +13,13 @@
 #include <tuple>
 
 #include "platform/core/FileIO.h"
+#include "platform/core/LeakCheck.h"
 #include "platform/gdi/TextEngine.h"
 
 // Leak checking: fontconfig keeps its caches for the life of the process, and
-// on an X display the toolkit's D-Bus connection keeps libdbus's.
+// on an X display the toolkit's D-Bus connection keeps libdbus's. A leak
+// matched here costs a symbolizer run at every exit, so what fontconfig
+// loses reading its configuration is left out where it is read.
 extern "C" __attribute__((visibility("default"), weak)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
@@ -76,6 +80,10 @@ void EnsureGuiApplication() {
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
   InsertSubstitutions();
+  // The font database reads fontconfig's configuration once, at its first
+  // use, and fontconfig loses blocks of its own while it parses it.
+  platform::ForeignAllocations fontconfig;
+  (void)QFontDatabase::families();
 }
 
 QString ToQString(platform::WStringView text) {

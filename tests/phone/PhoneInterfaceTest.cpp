@@ -221,7 +221,7 @@ TEST_F(PhoneInterfaceFixture, OperationsForwardOneDriverCommand) {
   }
 
   using Reserved = int (CPhoneInterface::*)();
-  for (Reserved r : {&CPhoneInterface::Reserved7, &CPhoneInterface::Reserved8, &CPhoneInterface::Reserved9,
+  for (Reserved r : {&CPhoneInterface::Reserved8, &CPhoneInterface::Reserved9,
                      &CPhoneInterface::Reserved10, &CPhoneInterface::Reserved11, &CPhoneInterface::Reserved12,
                      &CPhoneInterface::Reserved20, &CPhoneInterface::Reserved23, &CPhoneInterface::Reserved24,
                      &CPhoneInterface::Reserved25, &CPhoneInterface::Reserved26, &CPhoneInterface::Reserved39,
@@ -282,6 +282,66 @@ TEST_F(PhoneInterfaceFixture, AbortFromAnotherThreadEndsALongRead) {
   Log log = fakedriver::TakeLog();
   EXPECT_EQ(log.back(), "end");  // the session is closed on the abort path too
   EXPECT_EQ(std::count(log.begin(), log.end(), "exec 13"), 1);
+}
+
+// The phone takes one exchange at a time: another thread's session waits
+// for the running one to end, and gives up when the user aborts.
+TEST_F(PhoneInterfaceFixture, AnotherThreadsSessionWaitsForTheRunningOne) {
+  OpenWith(12);
+  ASSERT_EQ(phone->BeginSession(SESSION_PHONEBOOK, 0), 1);
+  // Aborted while it waits: no session, nothing sent.
+  std::atomic<int> waited{-1};
+  std::thread poll([&] { waited = phone->BeginSession(SESSION_DIAL, 1); });
+  // Until it has seen one (it may not be waiting yet at the first).
+  while (waited == -1) {
+    phone->Abort();
+    std::this_thread::yield();
+  }
+  poll.join();
+  EXPECT_EQ(waited, 0);
+  Log log = fakedriver::TakeLog();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "begin 1 0");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "abort"), static_cast<long>(log.size()) - 1);
+  // Waiting: it begins once the running session has ended.
+  std::atomic<bool> asked{false};
+  std::atomic<int> begun{-1};
+  std::thread dial([&] {
+    asked = true;
+    begun = phone->BeginSession(SESSION_DIAL, 1);
+    if (begun == 1) phone->EndSession();
+  });
+  while (!asked) std::this_thread::yield();
+  phone->EndSession();
+  dial.join();
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(fakedriver::TakeLog(), (Log{"end", "begin 3 1", "end"}));
+}
+
+// A background read gives way: it is refused while another thread's
+// session runs, and the one it runs is aborted when another thread wants
+// the phone, which then begins once the read has ended.
+TEST_F(PhoneInterfaceFixture, ABackgroundSessionGivesWay) {
+  fakedriver::Driver& d = OpenWith(12);
+  ASSERT_EQ(phone->BeginSessionIfFree(SESSION_DIAL, 0), 1);
+  std::atomic<int> begun{-1};
+  std::atomic<bool> release{false};
+  std::thread sync([&] {
+    begun = phone->BeginSession(SESSION_PHONEBOOK, 0);
+    while (!release) std::this_thread::yield();
+    if (begun == 1) phone->EndSession();
+  });
+  // The read sees the abort and ends; only then does the sync begin.
+  while (!d.aborted) std::this_thread::yield();
+  EXPECT_EQ(begun, -1);
+  phone->EndSession();
+  while (begun == -1) std::this_thread::yield();
+  EXPECT_EQ(begun, 1);
+  // Another thread's session runs: the next background read is refused at once.
+  EXPECT_EQ(phone->BeginSessionIfFree(SESSION_DIAL, 0), 0);
+  release = true;
+  sync.join();
+  EXPECT_EQ(fakedriver::TakeLog(), (Log{"begin 3 0", "abort", "end", "begin 1 0", "end"}));
 }
 
 }  // namespace

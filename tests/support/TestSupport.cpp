@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,9 +28,14 @@ fs::path MakeTempDir(const std::string& stem) {
 
 bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds bound) {
   auto giveUp = std::chrono::steady_clock::now() + bound;
+  // Quick at first, then at most every 10 ms: a condition that reads a
+  // child's output polled every millisecond takes a core from the very
+  // process it waits for on a busy machine.
+  auto pause = std::chrono::milliseconds(1);
   while (!cond()) {
     if (std::chrono::steady_clock::now() >= giveUp) return cond();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(10));
   }
   return true;
 }

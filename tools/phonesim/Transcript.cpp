@@ -8,7 +8,7 @@ void Transcript::Append(Direction direction, std::string_view bytes) {
   if (bytes.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back({direction, std::string(bytes), platform::Clock::TickCount64()});
+    records_.push_back({direction, std::string(bytes), platform::Clock::TickCount64(), std::chrono::steady_clock::now()});
   }
   changed_.notify_all();
 }

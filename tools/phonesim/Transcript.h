@@ -1,5 +1,6 @@
 #pragma once
 // Every byte that crossed the line, in order, with its direction. Thread-safe.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -15,6 +16,7 @@ struct TranscriptRecord {
   Direction direction;
   std::string bytes;
   uint64_t tickMs;  // platform::Clock time when the bytes crossed
+  std::chrono::steady_clock::time_point at;  // the same in real time, finer (benches)
 };
 
 class Transcript {

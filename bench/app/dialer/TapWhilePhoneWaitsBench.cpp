@@ -4,9 +4,9 @@
 // dialog's Cancel tapped while its worker connects to a phone that is silent
 // (the connect of "Sync. with Phone" and of Receive; beside the same dialog
 // whose worker waits on nothing but the cancel). Each figure runs from the
-// tap to the tap's work done on the window (the line idle, the dialog
-// ended), median over alternating rounds (ROUNDS, default 30), and the
-// median of each round's ratio.
+// tap to the tap's answer on the window (the first paint that shows the
+// line idle, the dialog ended), median over alternating rounds (ROUNDS,
+// default 30), and the median of each round's ratio.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +16,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QApplication>
+#include <QEvent>
 
 #include "app/dialer/CDialerPanel.h"
 #include "app/shell/CPhoneLink.h"
@@ -70,6 +73,29 @@ double TapCancel(ui::TestDriver& driver, CSyncProgressDlg& dialog, const std::fu
   return ms;
 }
 
+// The time of the first paint, after Arm, of a window while shown() holds.
+class PaintWatch : public QObject {
+ public:
+  void Arm(std::function<bool()> shown) {
+    shown_ = std::move(shown);
+    seen = false;
+  }
+  bool seen = false;
+  Steady::time_point at;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!seen && shown_ && e->type() == QEvent::Paint && o->isWidgetType() && shown_()) {
+      seen = true;
+      at = Steady::now();
+    }
+    return false;
+  }
+
+ private:
+  std::function<bool()> shown_;
+};
+
 void Print(const char* what, const std::vector<double>& ours, const std::vector<double>& floor) {
   std::vector<double> ratios;
   for (size_t i = 0; i < ours.size() && i < floor.size(); ++i)
@@ -111,26 +137,35 @@ int main() {
     if (!link.OpenProfile(u"\\My Documents\\Bench")) return 1;
     line.RefreshOperator();  // links up
     const ui::Point end = Centre(panel, DC_END);
+    PaintWatch paint;
+    qApp->installEventFilter(&paint);
+    // From the tap to the display painted with the line idle.
+    auto tapEnd = [&] {
+      paint.Arm([&] { return line.GetState() == DS_IDLE; });
+      auto t0 = Steady::now();
+      driver.Tap(panel, end);
+      if (!PumpUntil([&] { return paint.seen; })) return -1.0;
+      return Ms(paint.at - t0);
+    };
     // The phone takes every dial and never answers it.
     sim->AddFault({phonesim::FaultKind::Silence, "D", 0, -1});
     for (int i = 0; i < rounds; ++i) {
       // End on a typed number: no phone work.
       line.SetNumber(u"301");
       line.SetState(DS_TYPING);
-      auto t0 = Steady::now();
-      driver.Tap(panel, end);
-      if (!PumpUntil([&] { return line.GetState() == DS_IDLE; })) break;
-      typedTaps.push_back(Ms(Steady::now() - t0));
+      panel.Repaint();
+      const double typed = tapEnd();
+      if (typed < 0) break;
+      typedTaps.push_back(typed);
       // End while the dial waits for the phone.
       sim->ClearTranscript();
       line.SetNumber(u"301");
       line.SetState(DS_TYPING);
       driver.Tap(panel, Centre(panel, DC_CALL));
       if (!PumpUntil([&] { return sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD301;", 1); })) break;
-      t0 = Steady::now();
-      driver.Tap(panel, end);
-      if (!PumpUntil([&] { return line.GetState() == DS_IDLE; })) break;
-      dialTaps.push_back(Ms(Steady::now() - t0));
+      const double dial = tapEnd();
+      if (dial < 0) break;
+      dialTaps.push_back(dial);
       if (!PumpUntil([&] { return !line.IsPhoneWorkBusy(); })) break;
     }
 
@@ -165,6 +200,7 @@ int main() {
         connectTaps.push_back(TapCancel(driver, dialog, [&] { return waiting.load(); }));
       }
     }
+    qApp->removeEventFilter(&paint);
     frame.panel = nullptr;
     line.SetHost(nullptr);
   }

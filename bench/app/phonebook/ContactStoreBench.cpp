@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kEntries = 3000;
 constexpr int kPicked = 2000;
-constexpr int kRounds = 5;  // ROUNDS=N for more, on a busy machine
+// A commit's sync on a shared disk takes anything from 1 to 50 ms, on
+// either side: medians of fewer rounds follow single slow syncs.
+constexpr int kRounds = 15;  // ROUNDS=N for more, on a busy machine
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

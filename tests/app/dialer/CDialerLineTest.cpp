@@ -3,9 +3,12 @@
 // and Dorsan02.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dialer/CDialerLine.h"
@@ -17,6 +20,7 @@
 #include "app/shell/PhoneEventCallback.h"
 #include "app/shell/PhoneGlobals.h"
 #include "drivers/core/dRegKey.h"
+#include "phone/CPhoneInterface.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
@@ -62,11 +66,14 @@ TEST(DialerLineNumber, EditingIsBoundedToTheDialField) {
   EXPECT_FALSE(line.GetNumber().empty());
   line.ClearNumber(DS_SEARCH_IDLE);
   EXPECT_TRUE(line.GetNumber().empty());
-  // Without a phone: nothing dialled, no levels.
+  // Without a phone: nothing dialled, no levels (the phone is not asked).
   line.SetNumber(u"123");
   EXPECT_EQ(line.Dial(), 0);
-  EXPECT_EQ(line.ReadBatteryLevel(), -1);
-  EXPECT_EQ(line.ReadSignalLevel(), -1);
+  for (bool signal : {false, true}) {
+    int level = -2;
+    line.PollLevelBeside(signal, [&](int l) { level = l; });
+    EXPECT_EQ(level, -1);
+  }
 }
 
 class Frame : public ui::Window {
@@ -167,6 +174,15 @@ class DialerLineE2E : public ::testing::Test {
     ASSERT_TRUE(WaitState(DS_RINGING));
   }
   std::string ToPhone() const { return sim->GetTranscript().Bytes(phonesim::Direction::ToPhone); }
+  // The level as the display's timer asks it: on the phone worker.
+  int PollLevel(bool signal) {
+    // Beside another job of the worker the phone is not asked.
+    EXPECT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
+    int level = -2;
+    line->PollLevelBeside(signal, [&](int l) { level = l; });
+    EXPECT_TRUE(driver.RunUntil([&] { return level != -2; }, 30000));
+    return level;
+  }
   size_t Records() const {
     size_t n = 0;
     for (int t = 0; t < 3; ++t) n += line->CallLog().GetList(t)->size();
@@ -196,11 +212,14 @@ TEST_F(DialerLineE2E, CallStateTable) {
     const char16_t* logNumber;
     bool withDuration;
   };
-  // The dial runs beside the window: the phone has it once ATD went.
+  // The dial runs beside the window: the phone has it once ATD went. The
+  // window handles its messages meanwhile, as a hang-up before hands its
+  // result to it first.
   auto dial = [](DialerLineE2E& t) {
     t.Type("301234");
     t.line->OnCommand(DC_CALL);
-    EXPECT_TRUE(t.sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD301234;", 10000));
+    EXPECT_TRUE(t.driver.RunUntil(
+        [&] { return t.sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "ATD301234;", 10); }, 30000));
     EXPECT_TRUE(t.driver.RunUntil([&] { return !t.line->IsPhoneWorkBusy(); }, 30000));
   };
   auto answeredOut = [dial](DialerLineE2E& t) {
@@ -263,6 +282,8 @@ TEST_F(DialerLineE2E, CallStateTable) {
     // Back to idle for the next case, the phone too.
     if (line->GetState() != DS_IDLE) line->OnCommand(DC_END);
     ASSERT_TRUE(WaitState(DS_IDLE));
+    // The hang-up goes beside the window: it reaches the phone first.
+    ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
     sim->FarEndHangsUp();
     ASSERT_TRUE(driver.RunUntil([&] { return sim->Call() == phonesim::CallState::Idle; }, 10000));
   }
@@ -372,8 +393,41 @@ TEST_F(DialerLineE2E, OperatorSignalAndBattery) {
   EXPECT_TRUE(line->IsOperatorKnown());
   sim->SetSignal(21);
   sim->SetBattery(45);
-  EXPECT_EQ(line->ReadSignalLevel(), 4);
-  EXPECT_EQ(line->ReadBatteryLevel(), 2);
+  EXPECT_EQ(PollLevel(true), 4);
+  EXPECT_EQ(PollLevel(false), 2);
+}
+
+// A poll of the level waits on a phone that answers it late when a sync's
+// worker wants the phone: the poll gives way at once (the level shown
+// stays), the sync runs alone in the driver, and the poll's late answer is
+// not taken for the sync's.
+TEST_F(DialerLineE2E, APollGivesWayToAnotherThreadsSession) {
+  line->RefreshOperator();
+  sim->SetSignal(21);
+  ASSERT_EQ(PollLevel(true), 4);
+  sim->SetSignal(5);
+  sim->AddFault({phonesim::FaultKind::Late, "+CSQ", 0, 1, 30000});
+  sim->ClearTranscript();
+  ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
+  int level = -2;
+  line->PollLevelBeside(true, [&](int l) { level = l; });
+  ASSERT_TRUE(sim->GetTranscript().WaitFor(phonesim::Direction::ToPhone, "AT+CSQ", 10000));
+  std::atomic<int> status{-1};
+  std::thread sync([&] {
+    CPhoneInterface* phone = g_pPhone;
+    if (!phone->BeginSession(SESSION_PHONEBOOK, 0)) return status.store(0);
+    char reply[256] = {};
+    status = phone->SendAtCommand("AT+CBC", reply, sizeof reply, nullptr) == RES_OK && std::strstr(reply, "+CBC")
+                 ? 1
+                 : 2;
+    phone->EndSession();
+  });
+  ASSERT_TRUE(driver.RunUntil([&] { return level != -2 && status.load() >= 0; }, 30000));
+  sync.join();
+  EXPECT_EQ(level, 4);
+  EXPECT_EQ(status.load(), 1);
+  // The next poll reads the phone again.
+  EXPECT_EQ(PollLevel(true), 1);
 }
 
 TEST_F(DialerLineE2E, NetworkSearchAndManualChoice) {
@@ -405,7 +459,7 @@ TEST_F(DialerLineE2E, LinkLostMidCall) {
   EXPECT_FALSE(host.talkTimer);
   ASSERT_EQ(line->CallLog().GetList(CALL_DIALLED)->size(), 1u);
   EXPECT_FALSE(line->CallLog().GetList(CALL_DIALLED)->back().duration.empty());
-  EXPECT_EQ(line->ReadBatteryLevel(), -1);
+  EXPECT_EQ(PollLevel(false), -1);
 }
 
 }  // namespace

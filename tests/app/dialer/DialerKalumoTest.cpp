@@ -334,6 +334,35 @@ TEST_F(DialerKalumo, AnIncomingCallRingsIsAnsweredAndTalks) {
   EXPECT_EQ(line->CallLog().GetList(CALL_RECEIVED)->size(), 1u);
 }
 
+// End in a call that talks, with a phone that answers the hang-up late:
+// the display goes idle at once and says the call is being hung up, the
+// window answers taps meanwhile, and the words go once the phone had it.
+TEST_F(DialerKalumo, EndInATalkHangsUpBesideTheWindow) {
+  for (int id : {DC_DIGIT_0 + 3, DC_DIGIT_0 + 0, DC_DIGIT_0 + 1}) TapKey(id);
+  TapKey(DC_CALL);
+  ASSERT_TRUE(Sent("ATD301;"));
+  sim->FarEndAnswers();
+  ASSERT_TRUE(WaitState(DS_TALKING_OUT));
+  ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 60000));
+  sim->AddFault({phonesim::FaultKind::Late, "H", 0, 1, 30000});
+  sim->ClearTranscript();
+  TapKey(DC_END);
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_TRUE(line->IsPhoneWorkBusy()) << "hung up on the window's thread";
+  EXPECT_TRUE(line->IsHangingUp());
+  uitest::PicturesWithPanel(driver, *frame, "kalumo_dialer_hanging_up");
+  TapKey(DC_DIGIT_0 + 7);
+  EXPECT_EQ(line->GetState(), DS_TYPING);
+  EXPECT_TRUE(Sent("ATH"));
+  EXPECT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 60000));
+  EXPECT_FALSE(line->IsHangingUp());
+  TapKey(DC_END);
+  Picture("kalumo_dialer_hung_up");
+  ASSERT_EQ(line->CallLog().GetList(CALL_DIALLED)->size(), 1u);
+  EXPECT_FALSE(line->CallLog().GetList(CALL_DIALLED)->back().duration.empty());
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+}
+
 // A phone that holds its answer to the call taken: the display says the
 // call is being answered while the window goes on answering taps, and End
 // stops the answer at once, hangs up and keeps the received call.
@@ -426,6 +455,8 @@ TEST_F(DialerKalumo, AwayFromTheDialerTheQuestionTakesTheUserThereOrRejects) {
   EXPECT_FALSE(panel->m_bell.IsRinging());
   EXPECT_NE(frame->GetCurrentPage(), page);
   ASSERT_TRUE(driver.RunUntil([&] { return sim->Call() == phonesim::CallState::Idle; }, 30000));
+  // The rejection's hang-up went beside the window; the next call rings after it.
+  ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
 
   driver.Expect(Step::ForMessage(kTextDialerQuestion).Answer(ui::IDYES));
   Ring();

@@ -84,15 +84,8 @@ class KalumoStart : public ::testing::Test {
       return !display_.empty() && display_.back() == '\n';
     }, kBound));
     display_ = ":" + display_.substr(0, display_.size() - 1);
-    const auto runtime = dir_ / "run";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all);
-    env_ = {"KALUMO_HOME=" + home_.string(), "DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "KALUMO_AUDIO=null",
-            "XDG_RUNTIME_DIR=" + runtime.string(), "KALUMO_DEBUG=1"};
-    // libxkbcommon-x11 hands strndup a string that is bounded but not ended.
-    if (const char* asan = getenv("ASAN_OPTIONS"))
-      env_.push_back("ASAN_OPTIONS=" + std::regex_replace(asan, std::regex("strict_string_checks=1"),
-                                                          "strict_string_checks=0"));
+    env_ = KalumoEnvironment(home_, display_, dir_);
+    env_.push_back("KALUMO_DEBUG=1");
   }
 
   // The data folder as the program makes one: the user's alone.

@@ -168,6 +168,13 @@ TEST_F(PhonebookDocTest, TypedKeysGiveWhatAWholeBuildGives) {
       {{u"an", rename(MEMORY_PHONE, 6, u"Annette")}, {u"ann"}, {u"anne", rename(MEMORY_SIM, 1, u"Zoe")}, {u"annet"}},
       // A row's name changed in place: its place in the order moves.
       {{u"a", [item](CPhonebookDoc& doc) { item(doc, MEMORY_SIM, 4)->m_entry.SetName(u"Anaa"); }}, {u"an"}, {u"ana"}},
+      // A contact's first name changed in place: its joined name leaves the
+      // filter.
+      {{u"a", [item](CPhonebookDoc& doc) { item(doc, MEMORY_CONTACT_LIST, 7)->m_entry.SetFirstName(u"Zed"); }},
+       {u"an"}, {u"ann"}},
+      // A row moved to another location in place: the order by location
+      // changes.
+      {{u"a", [item](CPhonebookDoc& doc) { item(doc, MEMORY_SIM, 1)->m_entry.SetLocation(12); }}, {u"an"}, {u"ann"}},
       // The shown number chosen anew between two keys: the order by number
       // changes without a change of the filter's rows.
       {{u"a",

@@ -457,6 +457,9 @@ TEST_F(KalumoLoad0, NamesKalumoDoesNotSendAreToldAsItsOwnWithTheirControlCharact
 // A phone that cannot be brought up: "No connection" names the port and
 // says what the phone does.
 TEST_F(KalumoLoad0, APhoneThatCannotBeBroughtUpIsToldWithThePortAndWhatItDoes) {
+  // Each case ends on a time-out of the link (silence, an answer without a
+  // result or without end): on the test's scaled clock.
+  testsupport::ScaledTimeouts scaled;
   SilentPort port;
   ASSERT_FALSE(port.path.empty());
   const std::string silent = port.path;

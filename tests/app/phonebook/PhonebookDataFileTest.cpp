@@ -27,8 +27,10 @@ std::vector<uint8_t> FileBytes(const char16_t* path) {
   return out;
 }
 
+// A file of the test's own, written without the sync to disk of a save.
 void PutFile(const char16_t* path, const std::vector<uint8_t>& bytes) {
-  ASSERT_TRUE(platform::WriteFileAtomically(Host(path), bytes.data(), bytes.size()));
+  testsupport::WriteFileBytes(Host(path), bytes);
+  ASSERT_EQ(std::filesystem::file_size(Host(path)), bytes.size());
 }
 
 WString Text(const char16_t* s) { return s ? WString(s) : WString(u"<null>"); }

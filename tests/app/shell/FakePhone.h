@@ -36,7 +36,7 @@ class RecordingPhone : public CPhoneInterface {
   }
   int IsConnected() override { return 1; }
 
-  int Reserved7() override { return 0; }
+  int BeginSessionIfFree(int32_t type, int32_t argument) override { return BeginSession(type, argument); }
   int Reserved8() override { return 0; }
   int Reserved9() override { return 0; }
   int Reserved10() override { return 0; }

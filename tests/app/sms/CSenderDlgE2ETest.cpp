@@ -78,13 +78,18 @@ TEST_F(SenderE2E, TheCounterAndThePhoneAgreeForEveryText) {
   StartPhone();
   const bool peer = HavePeer();
   auto& reg = platform::Registry::Instance();
-  for (const auto& c : sendertest::CounterCases()) {
+  const auto cases = sendertest::CounterCases();
+  // Where each case's messages start among the phone's; the peer decodes
+  // them all at once after the sends.
+  std::vector<size_t> firsts;
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto key = reg.CreateKey(kKey);
     EXPECT_EQ(reg.SetDword(*key, u"SMSSignature", c.signature.empty() ? 0 : 1), platform::RegResult::Ok);
     EXPECT_EQ(reg.SetString(*key, u"SignatureContent", c.signature), platform::RegResult::Ok);
     page->LoadSettings();
     const size_t before = sim->SentMessages().size();
+    firsts.push_back(before);
     CSenderDlg dialog(page, page);
     dialog.m_initialText = c.text;
     dialog.m_recipients.Add({u"", u"+491701234567"});
@@ -96,10 +101,17 @@ TEST_F(SenderE2E, TheCounterAndThePhoneAgreeForEveryText) {
       Press(s, CSenderDlg::kSendButton);
     }));
     EXPECT_EQ(dialog.DoModal(), ui::IDOK);
-    auto sent = sim->SentMessages();
-    ASSERT_EQ(sent.size() - before, static_cast<size_t>(c.pdus));
-    if (!peer) continue;
-    json decoded = Decode(sent, before);
+    ASSERT_EQ(sim->SentMessages().size() - before, static_cast<size_t>(c.pdus));
+  }
+  EXPECT_TRUE(driver.Failures().empty()) << driver.Failures()[0];
+  if (!peer) return;
+  const json all = Decode(sim->SentMessages(), firsts.front());
+  ASSERT_EQ(all.size(), sim->SentMessages().size() - firsts.front());
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const size_t from = firsts[k] - firsts.front();
+    const json decoded(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(from + c.pdus));
     ASSERT_EQ(decoded.size(), static_cast<size_t>(c.pdus));
     std::string joined;
     bool unicode = false;
@@ -121,7 +133,6 @@ TEST_F(SenderE2E, TheCounterAndThePhoneAgreeForEveryText) {
     std::replace(filed.begin(), filed.end(), CSMSEdit::kMarker, u'~');
     EXPECT_EQ(joined, platform::Utf16ToUtf8(filed));
   }
-  EXPECT_TRUE(driver.Failures().empty()) << driver.Failures()[0];
 }
 
 TEST_F(SenderE2E, ARefusedRecipientIsTheOnlyOneSendReachesAgain) {

@@ -191,28 +191,38 @@ TEST_F(AtEngine, LinesArrivingDuringTheWaitKeepItGoing) {
   platform::Clock::SetScale(0.01);
 }
 
+// The command was given up (its time ran out, or the user aborted it) and
+// the phone answers it late: that answer is no answer to the next command.
 TEST_F(AtEngine, LateAnswerOfACommandGivenUpDoesNotShiftLaterAnswers) {
   testsupport::ScaledTimeouts scaled;
-  Connect();
-  std::atomic<int> csq{0};
-  phone.responder = [&](const std::string& w) -> std::optional<std::string> {
-    if (StartsWith(w, "AT+CSQ")) return ++csq == 1 ? "" : "\r\nERROR\r\n";
-    // The phone finally answers the first +CSQ, then the probe.
-    if (w == "AT\r\n") return "\r\n+CSQ: 20,99\r\n\r\nOK\r\n\r\nOK\r\n";
-    return std::nullopt;
-  };
-  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_TIMEOUT);
-  // The probe's short quiet between the late answers runs in real time: on
-  // the scaled clock it is a few milliseconds, which a busy machine's reader
-  // thread may miss between two lines of one answer.
-  platform::Clock::SetScale(1);
-  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ERROR);
-  platform::Clock::SetScale(0.01);
-  // A final response nobody waits for is dropped as well.
-  phone.Inject("\r\nOK\r\n");
-  phone.Drain();
-  Answer({{"AT+CSQ", "\r\nERROR\r\n"}});
-  EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ERROR);
+  for (bool aborted : {false, true}) {
+    SCOPED_TRACE(aborted ? "aborted" : "timed out");
+    Connect();
+    std::atomic<int> csq{0};
+    phone.responder = [&](const std::string& w) -> std::optional<std::string> {
+      if (StartsWith(w, "AT+CSQ")) {
+        if (++csq > 1) return "\r\nERROR\r\n";
+        if (aborted) engine->abort();
+        return "";
+      }
+      // The phone finally answers the first +CSQ, then the probe.
+      if (w == "AT\r\n") return "\r\n+CSQ: 20,99\r\n\r\nOK\r\n\r\nOK\r\n";
+      return std::nullopt;
+    };
+    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), aborted ? RES_ABORTED : RES_TIMEOUT);
+    engine->clearAbort();
+    // The probe's short quiet between the late answers runs in real time: on
+    // the scaled clock it is a few milliseconds, which a busy machine's reader
+    // thread may miss between two lines of one answer.
+    platform::Clock::SetScale(1);
+    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ERROR);
+    platform::Clock::SetScale(0.01);
+    // A final response nobody waits for is dropped as well.
+    phone.Inject("\r\nOK\r\n");
+    phone.Drain();
+    Answer({{"AT+CSQ", "\r\nERROR\r\n"}});
+    EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ERROR);
+  }
 }
 
 TEST_F(AtEngine, InitialisationTranscripts) {
@@ -1188,12 +1198,41 @@ TEST_F(AtEngine, AbortFromAnotherThreadEndsTheWait) {
   phone.ClearWritten();
   EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_ABORTED);  // refused while set
   EXPECT_TRUE(phone.Written().empty());
-  // The next line sent clears it: the link test at the next session is one
-  // "AT", not a reconnect.
+  // Nor does any other line go out until the next session clears it; then
+  // the link test is an "AT", not a reconnect, after the probe that drops
+  // whatever the phone still answers to the aborted command.
+  EXPECT_EQ(engine->testLink(), 0);
+  EXPECT_TRUE(phone.Written().empty());
+  engine->clearAbort();
   Answer({});
   EXPECT_EQ(engine->testLink(), 1);
-  EXPECT_EQ(phone.Written(), std::vector<std::string>{"AT\r\n"});
+  EXPECT_EQ(phone.Written(), (std::vector<std::string>{"AT\r\n", "AT\r\n"}));
   EXPECT_EQ(engine->sendCommand(AT_CSQ, false, ""), RES_OK);
+}
+
+// The user cancels a link-up to a phone that does not answer: the link-up
+// ends, whichever of its lines or pauses it was at, and nothing more is
+// sent (neither the wake-up's later lines nor the initialisation).
+TEST_F(AtEngine, AnAbortEndsTheWholeLinkUp) {
+  const struct {
+    const char* name;
+    const char* abortAt;  // the write right after which the user cancels
+  } cases[] = {{"the first AT", "AT\r\n"}, {"the split wake-up", "A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The phone stays silent; the cancel lands as the line goes out.
+    phone.responder = [&](const std::string& w) -> std::optional<std::string> {
+      if (w == c.abortAt) engine->abort();
+      return "";
+    };
+    phone.ClearWritten();
+    EXPECT_EQ(engine->connect(0), 0);
+    std::vector<std::string> written = phone.Written();
+    auto at = std::find(written.begin(), written.end(), std::string(c.abortAt));
+    ASSERT_NE(at, written.end());
+    EXPECT_EQ(std::vector<std::string>(at + 1, written.end()), std::vector<std::string>{});
+    engine->clearAbort();
+  }
 }
 
 TEST_F(AtEngine, LinkLostDuringAReadAnswersNotConnected) {

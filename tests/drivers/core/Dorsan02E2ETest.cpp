@@ -1072,12 +1072,13 @@ TEST_F(Dorsan02, AbortFromAnotherThread) {
   sim->Access([](phonesim::CommandInterpreter&) {});
   sim->ClearFaults();
   driver->endSession();
-  // The cancelled command leaves a working link: the next session tests it
-  // with one "AT" and does not reconnect.
+  // The cancelled command leaves a working link: the next session does not
+  // reconnect; its "AT" follows the probe that drops whatever the phone
+  // still answers to the cancelled command.
   sim->ClearTranscript();
   int opened = CountEvents(EV_LINK_OPENING);
   Begin(SESSION_PHONEBOOK);
-  EXPECT_EQ(ToPhone(), "AT\r\n");
+  EXPECT_EQ(ToPhone(), "AT\r\nAT\r\n");
   EXPECT_EQ(CountEvents(EV_LINK_OPENING), opened);
   EXPECT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
 }

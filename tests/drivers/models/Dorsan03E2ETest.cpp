@@ -471,7 +471,8 @@ TEST_F(Dorsan03, PicturesAndRingTonesGoUpAsObjects) {
 // A phone that does not switch, or stops answering in OBEX mode: the
 // request fails, and the next one switches again and succeeds.
 TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
-  testsupport::ScaledTimeouts scaled;
+  // Only the failing requests wait on the fast clock: the ones that must
+  // succeed keep real time-outs, which a busy machine never runs out.
   const struct {
     const char* what;
     Fault fault;
@@ -493,7 +494,10 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
     const size_t switches = Count(ToPhone(), "AT*EOBEX");
     platform::ClearPortOpenFailure();
     PhonebookList me;
-    EXPECT_EQ(ReadRange(MEM_ME, me), RES_WRITE_FAILED);
+    {
+      testsupport::ScaledTimeouts scaled;
+      EXPECT_EQ(ReadRange(MEM_ME, me), RES_WRITE_FAILED);
+    }
     EXPECT_EQ(me.head, nullptr);  // nothing of a failed download is handed over
     if (*c.told) {
       // The port and the reason, for the "No connection" the user is shown.
@@ -511,7 +515,10 @@ TEST_F(Dorsan03, FailedSwitchesAndTransfersFailAndTheNextRequestSwitchesAgain) {
   // A write that cannot switch fails and leaves the record as it was.
   sim->AddFault({FaultKind::Silence, "*EOBEX", 0, 1});
   PhonebookRecord added = Entry(MEM_ME, 0, u"Neu", "+4930777");
-  EXPECT_EQ(Write(&added), RES_WRITE_FAILED);
+  {
+    testsupport::ScaledTimeouts scaled;
+    EXPECT_EQ(Write(&added), RES_WRITE_FAILED);
+  }
   EXPECT_EQ(added.luid[0], 0);
   EXPECT_EQ(Write(&added), RES_OK);
   EXPECT_NE(added.luid[0], 0);
