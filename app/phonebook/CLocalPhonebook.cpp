@@ -1,5 +1,6 @@
 #include "app/phonebook/CLocalPhonebook.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -13,98 +14,146 @@ LocationKey KeyOf(int32_t memory, int32_t location) {
 
 LocationKey KeyOf(CPhonebookItem* item) { return KeyOf(item->m_entry.GetMemory(), item->m_entry.GetLocation()); }
 
-void Unlist(std::vector<CPhonebookItem*>& bucket, CPhonebookItem* item) {
-  for (size_t i = 0; i < bucket.size(); ++i) {
-    if (bucket[i] != item) continue;
-    bucket[i] = bucket.back();
-    bucket.pop_back();
-    return;
-  }
-}
-
-void Lower(std::map<int64_t, int32_t>& counts, int64_t location) {
-  auto at = counts.find(location);
-  if (at != counts.end() && --at->second == 0) counts.erase(at);
-}
-
 }  // namespace
 
+void CLocalPhonebook::LocationCounts::Raise(int64_t location) {
+  if (location >= 0 && location <= kLargestEntryLocation) {
+    const auto at = static_cast<size_t>(location);
+    if (at >= m_dense.size())
+      m_dense.resize(std::min(std::max(at + 1, m_dense.size() * 2), size_t{kLargestEntryLocation} + 1), 0);
+    ++m_dense[at];
+    return;
+  }
+  ++m_other[location];
+}
+
+void CLocalPhonebook::LocationCounts::Lower(int64_t location) {
+  if (location >= 0 && location <= kLargestEntryLocation) {
+    const auto at = static_cast<size_t>(location);
+    if (at < m_dense.size() && m_dense[at] > 0) --m_dense[at];
+    return;
+  }
+  auto at = m_other.find(location);
+  if (at != m_other.end() && --at->second == 0) m_other.erase(at);
+}
+
+bool CLocalPhonebook::LocationCounts::Has(int64_t location) const {
+  if (location >= 0 && location <= kLargestEntryLocation) {
+    const auto at = static_cast<size_t>(location);
+    return at < m_dense.size() && m_dense[at] > 0;
+  }
+  return m_other.count(location) > 0;
+}
+
+CPhonebookItem::StoreSlot* CLocalPhonebook::SlotOf(CPhonebookItem* item) const {
+  return item && item->m_slot.filed && item->m_pOwner == this ? &item->m_slot : nullptr;
+}
+
+CPhonebookItem** CLocalPhonebook::HeadAt(const LocationKey& key, bool grow) const {
+  const int memory = key.memory == MEMORY_PHONE ? 0 : key.memory == MEMORY_SIM ? 1 : 2;
+  if (key.location < 0 || key.location > kLargestEntryLocation) return nullptr;
+  const auto at = static_cast<size_t>(key.location);
+  std::vector<CPhonebookItem*>& heads = m_byKey.heads[memory];
+  if (at >= heads.size()) {
+    if (!grow) return nullptr;
+    heads.resize(std::min(std::max(at + 1, heads.size() * 2), size_t{kLargestEntryLocation} + 1), nullptr);
+  }
+  return &heads[at];
+}
+
 void CLocalPhonebook::File(CPhonebookItem* item, Slot& slot) {
-  slot.key = KeyOf(item);
+  const LocationKey key = KeyOf(item);
+  slot.keyMemory = key.memory;
+  slot.keyLocation = static_cast<int32_t>(key.location);
   slot.memory = item->m_entry.GetMemory();
-  const char16_t* luid = item->m_entry.GetLuid();
-  slot.luid = luid ? luid : u"";
+  slot.luid.Assign(item->m_entry.GetLuid());
   slot.live = !item->GetFlag(ITEM_DELETED);
-  m_byKey[slot.key].push_back(item);
-  if (!slot.luid.empty()) m_byLuid[slot.luid].push_back(item);
+  if (CPhonebookItem** head = HeadAt(slot.Key(), true)) {
+    slot.nextAtKey = *head;
+    *head = item;
+  } else {
+    m_byKey.other.emplace(slot.Key(), item);
+  }
+  if (!slot.luid.empty()) m_byLuid[platform::WString(slot.luid.View())].push_back(item);
   MemoryLocations& locations = m_locations[slot.memory];
-  ++locations.held[slot.key.location];
-  if (slot.live) ++locations.live[slot.key.location];
+  locations.held.Raise(slot.keyLocation);
+  if (slot.live) locations.live.Raise(slot.keyLocation);
 }
 
 void CLocalPhonebook::Unfile(CPhonebookItem* item, const Slot& slot) {
-  if (auto at = m_byKey.find(slot.key); at != m_byKey.end()) {
-    Unlist(at->second, item);
-    if (at->second.empty()) m_byKey.erase(at);
+  if (CPhonebookItem** link = HeadAt(slot.Key(), false)) {
+    while (*link && *link != item) link = &(*link)->m_slot.nextAtKey;
+    if (*link) *link = slot.nextAtKey;
+  } else {
+    for (auto [at, end] = m_byKey.other.equal_range(slot.Key()); at != end; ++at)
+      if (at->second == item) {
+        m_byKey.other.erase(at);
+        break;
+      }
   }
   if (!slot.luid.empty()) {
-    if (auto at = m_byLuid.find(slot.luid); at != m_byLuid.end()) {
-      Unlist(at->second, item);
-      if (at->second.empty()) m_byLuid.erase(at);
+    if (auto at = m_byLuid.find(platform::WString(slot.luid.View())); at != m_byLuid.end()) {
+      auto& bucket = at->second;
+      if (auto it = std::find(bucket.begin(), bucket.end(), item); it != bucket.end()) {
+        *it = bucket.back();
+        bucket.pop_back();
+      }
+      if (bucket.empty()) m_byLuid.erase(at);
     }
   }
   MemoryLocations& locations = m_locations[slot.memory];
-  const int64_t location = slot.key.location;
-  Lower(locations.held, location);
+  const int64_t location = slot.keyLocation;
+  locations.held.Lower(location);
   if (slot.live) FreeLive(locations, location);
 }
 
 void CLocalPhonebook::FreeLive(MemoryLocations& locations, int64_t location) {
-  Lower(locations.live, location);
-  if (!locations.live.count(location) && location >= locations.hintFirst && location < locations.hintNext)
+  locations.live.Lower(location);
+  if (!locations.live.Has(location) && location >= locations.hintFirst && location < locations.hintNext)
     locations.hintNext = location;
 }
 
 void CLocalPhonebook::ItemKeyChanged(CPhonebookItem* item) {
   ++m_nChanges;
-  auto at = m_slots.find(item);
-  if (at == m_slots.end()) return;
-  Slot& slot = at->second;
+  Slot* slot = SlotOf(item);
+  if (!slot) return;
   const char16_t* luid = item->m_entry.GetLuid();
-  if (KeyOf(item) == slot.key && item->m_entry.GetMemory() == slot.memory && slot.luid == (luid ? luid : u"")) {
+  if (KeyOf(item) == slot->Key() && item->m_entry.GetMemory() == slot->memory &&
+      slot->luid.View() == platform::WStringView(luid ? luid : u"")) {
     // Only the deleted flag can have changed: a delete marks entries by
     // the thousand.
     const bool live = !item->GetFlag(ITEM_DELETED);
-    if (live == slot.live) return;
-    MemoryLocations& locations = m_locations[slot.memory];
-    const int64_t location = slot.key.location;
-    slot.live = live;
+    if (live == slot->live) return;
+    MemoryLocations& locations = m_locations[slot->memory];
+    const int64_t location = slot->keyLocation;
+    slot->live = live;
     if (live) {
-      ++locations.live[location];
+      locations.live.Raise(location);
       return;
     }
     FreeLive(locations, location);
     return;
   }
-  Unfile(item, slot);
-  File(item, slot);
+  Unfile(item, *slot);
+  File(item, *slot);
 }
 
 void CLocalPhonebook::Append(std::unique_ptr<CPhonebookItem> item) {
   CPhonebookItem* p = item.get();
   m_items.push_back(std::move(item));
-  Slot& slot = m_slots[p];
+  Slot& slot = p->m_slot;
   slot.pos = std::prev(m_items.end());
   slot.order = m_nOrder++;
+  slot.filed = true;
   File(p, slot);
   p->SetOwner(this);
 }
 
 void CLocalPhonebook::Erase(Position pos) {
   CPhonebookItem* item = pos->get();
-  if (auto at = m_slots.find(item); at != m_slots.end()) {
-    Unfile(item, at->second);
-    m_slots.erase(at);
+  if (Slot* slot = SlotOf(item)) {
+    Unfile(item, *slot);
+    slot->filed = false;
   }
   if (pos == m_pos) {
     ++m_pos;
@@ -115,21 +164,17 @@ void CLocalPhonebook::Erase(Position pos) {
 }
 
 template <class Pick>
-CPhonebookItem* CLocalPhonebook::FirstOf(const std::vector<CPhonebookItem*>* bucket, Pick pick) const {
-  if (!bucket) return nullptr;
+CPhonebookItem* CLocalPhonebook::FirstAt(const LocationKey& key, Pick pick) const {
   CPhonebookItem* first = nullptr;
-  uint64_t firstOrder = 0;
-  for (CPhonebookItem* item : *bucket) {
-    if (!pick(item)) continue;
-    uint64_t order = m_slots.at(item).order;
-    if (!first || order < firstOrder) first = item, firstOrder = order;
+  auto consider = [&](CPhonebookItem* item) {
+    if (pick(item) && (!first || item->m_slot.order < first->m_slot.order)) first = item;
+  };
+  if (CPhonebookItem** head = HeadAt(key, false)) {
+    for (CPhonebookItem* item = *head; item; item = item->m_slot.nextAtKey) consider(item);
+  } else {
+    for (auto [at, end] = m_byKey.other.equal_range(key); at != end; ++at) consider(at->second);
   }
   return first;
-}
-
-const std::vector<CPhonebookItem*>* CLocalPhonebook::AtKey(const LocationKey& key) const {
-  auto at = m_byKey.find(key);
-  return at == m_byKey.end() ? nullptr : &at->second;
 }
 
 void CLocalPhonebook::ClearMemory() {
@@ -170,8 +215,7 @@ void CLocalPhonebook::Add(CLocalItem* item) {
 }
 
 void CLocalPhonebook::RemoveItem(CLocalItem* item) {
-  auto at = m_slots.find(AsItem(item));
-  if (at != m_slots.end()) Erase(at->second.pos);
+  if (Slot* slot = SlotOf(AsItem(item))) Erase(slot->pos);
 }
 
 void CLocalPhonebook::Remove(int32_t id) {
@@ -187,20 +231,24 @@ CLocalItem* CLocalPhonebook::Create(int32_t id) {
 }
 
 CLocalItem* CLocalPhonebook::FindById(int32_t id) {
-  return FirstOf(AtKey(SplitLocationId(id)), [](CPhonebookItem*) { return true; });
+  return FirstAt(SplitLocationId(id), [](CPhonebookItem*) { return true; });
 }
 
 CPhonebookItem* CLocalPhonebook::FindAt(int32_t memory, int32_t location) const {
-  const auto* bucket = AtKey(KeyOf(memory, location));
-  if (CPhonebookItem* live = FirstOf(bucket, [](CPhonebookItem* item) { return !item->GetFlag(ITEM_DELETED); }))
+  const LocationKey key = KeyOf(memory, location);
+  if (CPhonebookItem* live = FirstAt(key, [](CPhonebookItem* item) { return !item->GetFlag(ITEM_DELETED); }))
     return live;
-  return FirstOf(bucket, [](CPhonebookItem*) { return true; });
+  return FirstAt(key, [](CPhonebookItem*) { return true; });
 }
 
 CLocalItem* CLocalPhonebook::FindByLuid(const LuidKey* key) {
   if (!key || key->text.empty()) return nullptr;
   auto at = m_byLuid.find(key->text);
-  return at == m_byLuid.end() ? nullptr : FirstOf(&at->second, [](CPhonebookItem*) { return true; });
+  if (at == m_byLuid.end()) return nullptr;
+  CPhonebookItem* first = nullptr;
+  for (CPhonebookItem* item : at->second)
+    if (!first || item->m_slot.order < first->m_slot.order) first = item;
+  return first;
 }
 
 int32_t CLocalPhonebook::FreeLocation(int32_t memory, int32_t first, int32_t last) {
@@ -208,8 +256,7 @@ int32_t CLocalPhonebook::FreeLocation(int32_t memory, int32_t first, int32_t las
   MemoryLocations& locations = m_locations[memory];
   int64_t candidate = first;
   if (locations.hintFirst == first && locations.hintNext > candidate) candidate = locations.hintNext;
-  for (auto it = locations.live.lower_bound(candidate); it != locations.live.end() && it->first == candidate; ++it)
-    ++candidate;
+  while (candidate <= last && locations.live.Has(candidate)) ++candidate;
   locations.hintFirst = first;
   locations.hintNext = candidate;
   return candidate <= last ? static_cast<int32_t>(candidate) : -1;
@@ -227,14 +274,12 @@ int32_t CLocalPhonebook::GetUnheldId(const std::function<bool(int32_t)>& usable,
   int32_t first = 0, last = 0;
   GetRange(m_nMemory, first, last);
   const MemoryLocations& locations = m_locations[m_nMemory];
-  auto held = locations.held.lower_bound(first);
   for (int64_t location = first; location <= last; ++location) {
-    while (held != locations.held.end() && held->first < location) ++held;
-    if (held != locations.held.end() && held->first == location) {
+    if (locations.held.Has(location)) {
       if (!freed) continue;
-      const auto* bucket = AtKey(KeyOf(m_nMemory, static_cast<int32_t>(location)));
       const int32_t memory = m_nMemory;
-      if (FirstOf(bucket, [&](CPhonebookItem* item) { return item->m_entry.GetMemory() == memory && !freed(item); }))
+      if (FirstAt(KeyOf(m_nMemory, static_cast<int32_t>(location)),
+                  [&](CPhonebookItem* item) { return item->m_entry.GetMemory() == memory && !freed(item); }))
         continue;
     }
     int32_t id = MakeLocationId(static_cast<int32_t>(location), m_nMemory);
@@ -249,8 +294,7 @@ int32_t CLocalPhonebook::GetParkingId() {
   GetRange(m_nMemory, first, last);
   const MemoryLocations& locations = m_locations[m_nMemory];
   int64_t location = int64_t{last} + 1;
-  for (auto it = locations.held.lower_bound(location); it != locations.held.end() && it->first == location; ++it)
-    ++location;
+  while (location <= 0xFFFF && locations.held.Has(location)) ++location;
   return location <= 0xFFFF ? MakeLocationId(static_cast<int32_t>(location), m_nMemory) : -1;
 }
 
@@ -295,8 +339,7 @@ bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
 
 void CLocalPhonebook::DeleteAll() {
   m_items.clear();
-  m_slots.clear();
-  m_byKey.clear();
+  m_byKey = KeyIndex();
   m_byLuid.clear();
   m_locations.clear();
   ++m_nRemovals;

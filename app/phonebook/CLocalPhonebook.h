@@ -73,23 +73,37 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
       return std::hash<int64_t>()(k.location) ^ (static_cast<size_t>(k.memory) << 48);
     }
   };
-  // What the indexes hold of an item, as they filed it.
-  struct Slot {
-    Position pos;
-    uint64_t order = 0;  // store order among items that share a key
-    LocationKey key;
-    int32_t memory = 0;
-    platform::WString luid;
-    bool live = false;  // not marked deleted
+  using Slot = CPhonebookItem::StoreSlot;
+  // How many items hold each location of one memory: a count per location
+  // of the plain range every memory's entries live in, a map for the odd
+  // one outside it.
+  class LocationCounts {
+   public:
+    void Raise(int64_t location);
+    void Lower(int64_t location);
+    bool Has(int64_t location) const;
+
+   private:
+    std::vector<uint32_t> m_dense;
+    std::map<int64_t, uint32_t> m_other;
   };
   // The locations of one memory that items hold: by any item, and by a
-  // live one, with how many items hold each.
+  // live one.
   struct MemoryLocations {
-    std::map<int64_t, int32_t> held, live;
+    LocationCounts held, live;
     // Every location in [hintFirst, hintNext) is held by a live item, so a
     // search for a free one from hintFirst starts at hintNext.
     int64_t hintFirst = -1, hintNext = -1;
   };
+  // The items at each location of the three memories' plain range, as the
+  // head of a chain through their slots; a map for the odd key outside it.
+  struct KeyIndex {
+    std::vector<CPhonebookItem*> heads[3];
+    std::unordered_multimap<LocationKey, CPhonebookItem*, KeyHash> other;
+  };
+  // Where the chain of key starts; null for a key outside the plain range,
+  // and for one no item was filed under unless grow makes room for it.
+  CPhonebookItem** HeadAt(const LocationKey& key, bool grow) const;
 
   void Skip();
   // The lowest location of memory that no live item holds in first..last;
@@ -105,8 +119,9 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   void ItemNameChanged() override { ++m_nChanges; }
   // The first item in store order of a bucket that pick accepts.
   template <class Pick>
-  CPhonebookItem* FirstOf(const std::vector<CPhonebookItem*>* bucket, Pick pick) const;
-  const std::vector<CPhonebookItem*>* AtKey(const LocationKey& key) const;
+  CPhonebookItem* FirstAt(const LocationKey& key, Pick pick) const;
+  // The slot of an item this store holds; null for any other.
+  Slot* SlotOf(CPhonebookItem* item) const;
 
  public:
   // The item at a location: a live one before one marked deleted (a new
@@ -115,8 +130,7 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
 
  private:
   std::list<std::unique_ptr<CPhonebookItem>> m_items;
-  std::unordered_map<const CPhonebookItem*, Slot> m_slots;
-  std::unordered_map<LocationKey, std::vector<CPhonebookItem*>, KeyHash> m_byKey;
+  mutable KeyIndex m_byKey;
   std::unordered_map<platform::WString, std::vector<CPhonebookItem*>> m_byLuid;
   std::map<int32_t, MemoryLocations> m_locations;
   uint64_t m_nOrder = 0;

@@ -141,7 +141,8 @@ void CPhoneRecord::FromEntry(const CPhonebookEntry* e) {
   PhonebookRecord& r = m_record;
   platform::CopyText(r.luid, kPbLuidUnits, e->GetLuid() ? WStringView(e->GetLuid()) : WStringView());
   r.location = e->GetLocation();
-  std::memcpy(r.phoneBlock, e->m_phoneBlock, sizeof r.phoneBlock);
+  static_assert(sizeof r.phoneBlock == kPhoneBlockBytes);
+  std::memcpy(r.phoneBlock, e->m_phoneBlock.data(), sizeof r.phoneBlock);
   r.deleted = 0;
   r.group = e->m_nGroup;
   platform::CopyText(r.name, kPbNameUnits, e->GetName() ? WStringView(e->GetName()) : WStringView());
@@ -189,7 +190,7 @@ void CPhoneRecord::ToEntry(CPhonebookEntry* e) {
   WString luid = Field(r.luid, kPbLuidUnits);
   e->SetLuid(OrNull(luid));
   e->SetLocation(r.location);
-  std::memcpy(e->m_phoneBlock, r.phoneBlock, sizeof r.phoneBlock);
+  e->m_phoneBlock.Assign(r.phoneBlock);
   e->m_nGroup = r.group;
   WString name = Field(r.name, kPbNameUnits);
   e->SetName(OrNull(name));
@@ -228,7 +229,7 @@ void CPhoneRecord::MergeInto(CPhonebookEntry* e) {
   CPhonebookEntryEx phone;
   ToEntry(&phone);
   e->m_nGroup = phone.m_nGroup;
-  std::memcpy(e->m_phoneBlock, phone.m_phoneBlock, sizeof e->m_phoneBlock);
+  e->m_phoneBlock = phone.m_phoneBlock;
   if (phone.GetLuid()) e->SetLuid(phone.GetLuid());
   const int32_t limit = m_nNameLimit;
   const uint32_t charsets = m_nCharsets;

@@ -39,8 +39,20 @@ WStringView Tail(WStringView number) {
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
+// As platform::CompareNoCase over the whole texts, in one walk that needs
+// no length: the sorts call it for every pair they compare.
 int CompareTextsNoCase(const char16_t* a, const char16_t* b) {
-  return platform::CompareNoCase(a ? WStringView(a) : WStringView(), b ? WStringView(b) : WStringView());
+  if (!a) a = u"";
+  if (!b) b = u"";
+  for (;; ++a, ++b) {
+    if (*a == *b) {
+      if (!*a) return 0;
+      continue;
+    }
+    const char16_t x = *a < 0x80 ? LowerAscii(*a) : platform::FoldCase(*a);
+    const char16_t y = *b < 0x80 ? LowerAscii(*b) : platform::FoldCase(*b);
+    if (x != y) return x < y ? -1 : 1;
+  }
 }
 
 }  // namespace
@@ -353,10 +365,14 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   // Each kept item with its place in the store, for the order of ties.
   struct Kept {
     CPhonebookItem* item;
+    // The text a name or number sort reads, taken once: the sort compares
+    // it without reaching into each item again.
+    const char16_t* text;
     uint32_t position;
     IndexMark mark;
   };
   std::vector<Kept> kept;
+  kept.reserve(m_pLocal->Count());
   const WString folded = FoldedText(filter);
   // The kept names, case folded, in store order; then in the index's.
   std::vector<char16_t> names;
@@ -380,16 +396,34 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
     const uint32_t nameAt = static_cast<uint32_t>(names.size());
     for (const char16_t* c = shown; c && *c; ++c) names.push_back(Folded(*c));
     names.push_back(0);
-    kept.push_back({item, position, {names[nameAt], joined, nameAt}});
+    kept.push_back({item, nullptr, position, {names[nameAt], joined, nameAt}});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
   // O(n log n).
   const int32_t kind = m_nSortKind;
   if (!TiesInStoreOrder(kind)) std::reverse(kept.begin(), kept.end());
-  if (kind >= SORT_LOCATION_UP && kind <= SORT_NUMBER_DOWN)
+  const bool byName = kind == SORT_NAME_UP || kind == SORT_NAME_DOWN;
+  if (byName || kind == SORT_NUMBER_UP || kind == SORT_NUMBER_DOWN) {
+    for (Kept& k : kept) k.text = byName ? SortName(k.item) : SortNumber(k.item);
+    const bool down = kind == SORT_NAME_DOWN || kind == SORT_NUMBER_DOWN;
+    // As SortCompare orders the texts, ties by their places in the store
+    // (reversed above where the later goes first): the order of a stable
+    // sort without its buffer of half the rows.
+    std::sort(kept.begin(), kept.end(), [down, reversed = !TiesInStoreOrder(kind)](const Kept& a, const Kept& b) {
+      const char16_t* x = down ? b.text : a.text;
+      const char16_t* y = down ? a.text : b.text;
+      if (!x || !y) {
+        if (x || y) return !x;  // absent texts first
+      } else if (int order = CompareTextsNoCase(x, y)) {
+        return order < 0;
+      }
+      return reversed ? a.position > b.position : a.position < b.position;
+    });
+  } else if (kind >= SORT_LOCATION_UP && kind <= SORT_NUMBER_DOWN) {
     std::stable_sort(kept.begin(), kept.end(),
                      [kind](const Kept& a, const Kept& b) { return SortCompare(kind, a.item, b.item) < 0; });
+  }
   m_index.clear();
   m_indexPositions.clear();
   m_indexMarks.clear();
@@ -569,7 +603,7 @@ bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, const EncFileKe
   for (CPhonebookItem* item : AllItems()) {
     const int32_t memory = item->m_entry.GetMemory();
     if (item->m_syncedWith.empty() || m_syncedWith.count(memory)) continue;
-    m_syncedWith[memory] = PhoneIdentity::FromText(item->m_syncedWith, &m_syncCount[memory]);
+    m_syncedWith[memory] = PhoneIdentity::FromText(item->m_syncedWith.View(), &m_syncCount[memory]);
   }
   // The entries an unsaved exchange described are gone with the old ones.
   m_pUnsavedExchange.reset();

@@ -40,6 +40,24 @@ WString JoinNames(WStringView firstName, WStringView name, int32_t order) {
 }
 
 // ---------------------------------------------------------------------------
+// CPhoneBlock
+
+const uint8_t* CPhoneBlock::data() const {
+  static const uint8_t kNone[kPhoneBlockBytes] = {};
+  return m_bytes ? m_bytes->data() : kNone;
+}
+
+void CPhoneBlock::Assign(const uint8_t* bytes) {
+  if (!bytes || std::all_of(bytes, bytes + kPhoneBlockBytes, [](uint8_t b) { return b == 0; })) {
+    m_bytes.reset();
+    return;
+  }
+  auto copy = std::make_unique<std::array<uint8_t, kPhoneBlockBytes>>();
+  std::memcpy(copy->data(), bytes, kPhoneBlockBytes);
+  m_bytes = std::move(copy);
+}
+
+// ---------------------------------------------------------------------------
 // CPhonebookEntry
 
 void CPhonebookEntry::SetGeneralNumber(const char16_t* t) { Assign(m_general, t); }
@@ -47,10 +65,10 @@ void CPhonebookEntry::SetMobileNumber(const char16_t* t) { Assign(m_mobile, t); 
 void CPhonebookEntry::SetWorkNumber(const char16_t* t) { Assign(m_work, t); }
 void CPhonebookEntry::SetFaxNumber(const char16_t* t) { Assign(m_fax, t); }
 void CPhonebookEntry::SetHomeNumber(const char16_t* t) { Assign(m_home, t); }
-void CPhonebookEntry::SetNote(const char16_t* t) { Assign(m_note, t); }
-void CPhonebookEntry::SetAddress(const char16_t* t) { Assign(m_address, t); }
-void CPhonebookEntry::SetEmail(const char16_t* t) { Assign(m_email, t); }
-void CPhonebookEntry::SetExtraText(const char16_t* t) { Assign(m_extraText, t); }
+void CPhonebookEntry::SetNote(const char16_t* t) { AssignRare(&RareFields::note, t); }
+void CPhonebookEntry::SetAddress(const char16_t* t) { AssignRare(&RareFields::address, t); }
+void CPhonebookEntry::SetEmail(const char16_t* t) { AssignRare(&RareFields::email, t); }
+void CPhonebookEntry::SetExtraText(const char16_t* t) { AssignRare(&RareFields::extraText, t); }
 void CPhonebookEntry::SetLuid(const char16_t* t) {
   Assign(m_luid, t);
   KeyChanged();
@@ -63,24 +81,42 @@ void CPhonebookEntry::SetFirstName(const char16_t* t) {
   Assign(m_firstName, t);
   NameChanged();
 }
-void CPhonebookEntry::SetCompany(const char16_t* t) { Assign(m_company, t); }
-void CPhonebookEntry::SetTitle(const char16_t* t) { Assign(m_title, t); }
+void CPhonebookEntry::SetCompany(const char16_t* t) { AssignRare(&RareFields::company, t); }
+void CPhonebookEntry::SetTitle(const char16_t* t) { AssignRare(&RareFields::title, t); }
+
+void CPhonebookEntry::SetUnreadName(const char16_t* t) { AssignRare(&RareFields::unreadName, t); }
+
+CPhonebookEntry::RareFields& CPhonebookEntry::Rare() {
+  if (!m_rare) m_rare = std::make_unique<RareFields>();
+  return *m_rare;
+}
+
+void CPhonebookEntry::AssignRare(platform::SharedText RareFields::*field, const char16_t* text) {
+  if (!text || !*text) {
+    if (m_rare) ((*m_rare).*field).Clear();
+    return;
+  }
+  (Rare().*field).Assign(text);
+}
 
 void CPhonebookEntry::SetExtraBlock(const uint8_t* block) {
   if (!block) {
-    m_extraBlock.reset();
+    if (m_rare) m_rare->extraBlock.reset();
     return;
   }
-  m_extraBlock.emplace();
-  std::memcpy(m_extraBlock->data(), block, kExtraBlockBytes);
+  // Copied before the old block goes: block may be this entry's own.
+  std::array<uint8_t, kExtraBlockBytes> copy;
+  std::memcpy(copy.data(), block, kExtraBlockBytes);
+  Rare().extraBlock = copy;
 }
 
 void CPhonebookEntry::SetBlob(const uint8_t* bytes, int32_t length) {
   if (!bytes || length < 1) {
-    m_blob.reset();
+    if (m_rare) m_rare->blob.reset();
     return;
   }
-  m_blob.emplace(bytes, bytes + length);
+  std::vector<uint8_t> copy(bytes, bytes + length);
+  Rare().blob = std::move(copy);
 }
 
 const char16_t* CPhonebookEntry::GetGeneralNumber() const { return TextOrNull(m_general); }
@@ -88,20 +124,23 @@ const char16_t* CPhonebookEntry::GetMobileNumber() const { return TextOrNull(m_m
 const char16_t* CPhonebookEntry::GetWorkNumber() const { return TextOrNull(m_work); }
 const char16_t* CPhonebookEntry::GetFaxNumber() const { return TextOrNull(m_fax); }
 const char16_t* CPhonebookEntry::GetHomeNumber() const { return TextOrNull(m_home); }
-const char16_t* CPhonebookEntry::GetNote() const { return TextOrNull(m_note); }
-const char16_t* CPhonebookEntry::GetAddress() const { return TextOrNull(m_address); }
-const char16_t* CPhonebookEntry::GetEmail() const { return TextOrNull(m_email); }
-const char16_t* CPhonebookEntry::GetExtraText() const { return TextOrNull(m_extraText); }
-const uint8_t* CPhonebookEntry::GetExtraBlock() const { return m_extraBlock ? m_extraBlock->data() : nullptr; }
+const char16_t* CPhonebookEntry::GetNote() const { return RareText(&RareFields::note); }
+const char16_t* CPhonebookEntry::GetAddress() const { return RareText(&RareFields::address); }
+const char16_t* CPhonebookEntry::GetEmail() const { return RareText(&RareFields::email); }
+const char16_t* CPhonebookEntry::GetExtraText() const { return RareText(&RareFields::extraText); }
+const uint8_t* CPhonebookEntry::GetExtraBlock() const {
+  return m_rare && m_rare->extraBlock ? m_rare->extraBlock->data() : nullptr;
+}
 const char16_t* CPhonebookEntry::GetLuid() const { return TextOrNull(m_luid); }
 const char16_t* CPhonebookEntry::GetName() const { return TextOrNull(m_name); }
 const char16_t* CPhonebookEntry::GetFirstName() const { return TextOrNull(m_firstName); }
-const char16_t* CPhonebookEntry::GetCompany() const { return TextOrNull(m_company); }
-const char16_t* CPhonebookEntry::GetTitle() const { return TextOrNull(m_title); }
+const char16_t* CPhonebookEntry::GetCompany() const { return RareText(&RareFields::company); }
+const char16_t* CPhonebookEntry::GetTitle() const { return RareText(&RareFields::title); }
 
 const uint8_t* CPhonebookEntry::GetBlob(int32_t* length) const {
-  if (length) *length = m_blob ? static_cast<int32_t>(m_blob->size()) : 0;
-  return m_blob ? m_blob->data() : nullptr;
+  const bool has = m_rare && m_rare->blob;
+  if (length) *length = has ? static_cast<int32_t>(m_rare->blob->size()) : 0;
+  return has ? m_rare->blob->data() : nullptr;
 }
 
 void CPhonebookEntry::SetMemory(int32_t memory) {
@@ -113,6 +152,10 @@ void CPhonebookEntry::SetLocation(int32_t location) {
   m_nLocation = location;
   KeyChanged();
 }
+
+platform::SharedText CPhonebookEntry::*const CPhonebookEntry::kInlineTexts[8] = {
+    &CPhonebookEntry::m_luid, &CPhonebookEntry::m_general, &CPhonebookEntry::m_mobile,    &CPhonebookEntry::m_work,
+    &CPhonebookEntry::m_fax,  &CPhonebookEntry::m_home,    &CPhonebookEntry::m_firstName, &CPhonebookEntry::m_name};
 
 class CPhonebookEntry::KeyNoticeBatch {
  public:
@@ -135,15 +178,12 @@ int32_t CPhonebookEntry::GetMemory() const { return m_nMemory; }
 
 void CPhonebookEntry::Clear() {
   KeyNoticeBatch batch(*this);
-  for (WString* s : {&m_luid, &m_general, &m_mobile, &m_work, &m_fax, &m_home, &m_note, &m_address, &m_email,
-                     &m_extraText, &m_firstName, &m_name, &m_company, &m_title, &m_unreadName})
-    s->clear();
+  for (platform::SharedText CPhonebookEntry::*text : kInlineTexts) (this->*text).Clear();
   NameChanged();
-  m_extraBlock.reset();
-  m_blob.reset();
+  m_rare.reset();
   m_nGroup = 0;
   m_nLocation = -1;
-  std::memset(m_phoneBlock, 0, sizeof m_phoneBlock);
+  m_phoneBlock.Clear();
   m_nReservedNumber = 0;
   m_nOutlookOid = -1;
   m_nMemory = MEMORY_SIM;
@@ -152,34 +192,18 @@ void CPhonebookEntry::Clear() {
 void CPhonebookEntry::CopyFrom(const CPhonebookEntry& o) {
   if (&o == this) return;
   KeyNoticeBatch batch(*this);
-  Clear();
-  SetFirstName(o.GetFirstName());
-  SetName(o.GetName());
-  SetMemory(o.GetMemory());
+  // The texts are shared, not copied.
+  for (platform::SharedText CPhonebookEntry::*text : kInlineTexts) this->*text = o.*text;
+  m_rare = o.m_rare ? std::make_unique<RareFields>(*o.m_rare) : nullptr;
+  m_nMemory = o.m_nMemory;
+  m_nLocation = o.m_nLocation;
   m_nPreferredKind = o.m_nPreferredKind;
   m_nGroup = o.m_nGroup;
-  m_nLocation = o.m_nLocation;
-  std::memcpy(m_phoneBlock, o.m_phoneBlock, sizeof m_phoneBlock);
-  SetGeneralNumber(o.GetGeneralNumber());
-  SetMobileNumber(o.GetMobileNumber());
-  SetWorkNumber(o.GetWorkNumber());
-  SetFaxNumber(o.GetFaxNumber());
-  SetHomeNumber(o.GetHomeNumber());
-  SetNote(o.GetNote());
-  SetAddress(o.GetAddress());
-  SetEmail(o.GetEmail());
-  SetExtraText(o.GetExtraText());
-  SetExtraBlock(o.GetExtraBlock());
+  m_phoneBlock = o.m_phoneBlock;
   m_nReservedNumber = o.m_nReservedNumber;
   m_nOutlookOid = o.m_nOutlookOid;
-  SetLuid(o.GetLuid());
   m_nReservedFlag = o.m_nReservedFlag;
-  SetCompany(o.GetCompany());
-  SetTitle(o.GetTitle());
-  int32_t length = 0;
-  const uint8_t* blob = o.GetBlob(&length);
-  SetBlob(blob, length);
-  SetUnreadName(o.GetUnreadName());
+  NameChanged();
 }
 
 int CPhonebookEntry::Compare(const CPhonebookEntry& o) const {
@@ -199,7 +223,8 @@ int CPhonebookEntry::Compare(const CPhonebookEntry& o) const {
     if (int d = CompareTexts(a, b)) return d;
   // Byte for byte: it is what the phone sent, not a name.
   if (!GetName() && !o.GetName())
-    if (int d = m_unreadName.compare(o.m_unreadName)) return Sign(d);
+    if (int d = WStringView(GetUnreadName() ? GetUnreadName() : u"").compare(o.GetUnreadName() ? o.GetUnreadName() : u""))
+      return Sign(d);
   int32_t la = 0, lb = 0;
   const uint8_t* a = GetBlob(&la);
   const uint8_t* b = o.GetBlob(&lb);
@@ -238,15 +263,16 @@ bool SetNumberOfKind(CPhonebookEntry& e, int32_t kind, const char16_t* number) {
 
 const char16_t* CPhonebookEntryEx::GetDisplayName(int32_t order) {
   if (order == NAME_ORDER_CURRENT) order = g_nNameOrder;
-  const char16_t* name = GetName();
+  // A name shown as it stands is the name's own text, shared.
   if (GetMemory() != MEMORY_CONTACT_LIST) {
-    Assign(m_displayName, name);
+    m_displayName = NameText();
   } else {
     const char16_t* first = GetFirstName();
+    const char16_t* name = GetName();
     if (first && name)
-      m_displayName = JoinNames(first, name, order);
+      m_displayName.Assign(JoinNames(first, name, order));
     else if (first || name)
-      Assign(m_displayName, first ? first : name);
+      m_displayName = first ? FirstNameText() : NameText();
   }
   return TextOrNull(m_displayName);
 }
@@ -260,8 +286,7 @@ void CPhonebookEntryEx::MergeNames(int32_t order) {
     WString joined = JoinNames(first, name, order);
     SetName(joined.c_str());
   } else if (first) {
-    WString f(first);
-    SetName(f.c_str());
+    SetNameText(FirstNameText());
   }
   SetFirstName(nullptr);
 }

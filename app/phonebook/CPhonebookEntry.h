@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/common/SaveToKind.h"
+#include "platform/core/SharedText.h"
 #include "platform/core/Text.h"
 
 enum NumberKind : int32_t {
@@ -51,6 +52,31 @@ constexpr size_t kJoinedNameChars = 255;
 // first, other: first name first for simple text): with one blank when
 // both are simple text, else directly; cut to kJoinedNameChars.
 platform::WString JoinNames(platform::WStringView firstName, platform::WStringView name, int32_t order);
+
+// The entry's phone block: 32 bytes, kept only when one is not 0 (most
+// entries hold none).
+class CPhoneBlock {
+ public:
+  CPhoneBlock() = default;
+  CPhoneBlock(const CPhoneBlock& other) { *this = other; }
+  CPhoneBlock& operator=(const CPhoneBlock& other) {
+    if (this != &other) Assign(other.m_bytes ? other.m_bytes->data() : nullptr);
+    return *this;
+  }
+  uint8_t operator[](size_t i) const { return m_bytes ? (*m_bytes)[i] : 0; }
+  uint8_t& operator[](size_t i) {
+    if (!m_bytes) m_bytes = std::make_unique<std::array<uint8_t, kPhoneBlockBytes>>();
+    return (*m_bytes)[i];
+  }
+  // The kPhoneBlockBytes bytes, zeros when none are kept.
+  const uint8_t* data() const;
+  // Copies kPhoneBlockBytes bytes; null or zeros keep none.
+  void Assign(const uint8_t* bytes);
+  void Clear() { m_bytes.reset(); }
+
+ private:
+  std::unique_ptr<std::array<uint8_t, kPhoneBlockBytes>> m_bytes;
+};
 
 class CPhonebookEntry {
  public:
@@ -123,9 +149,9 @@ class CPhonebookEntry {
   // own the phone's name is unread: it is shown as such and never written
   // over with an empty one. A name typed over it is one the phone has not
   // confirmed yet.
-  void SetUnreadName(const char16_t* text) { Assign(m_unreadName, text); }
-  const char16_t* GetUnreadName() const { return TextOrNull(m_unreadName); }
-  bool HasUnreadName() const { return !m_unreadName.empty() && m_name.empty(); }
+  void SetUnreadName(const char16_t* text);
+  const char16_t* GetUnreadName() const { return m_rare ? TextOrNull(m_rare->unreadName) : nullptr; }
+  bool HasUnreadName() const { return m_rare && !m_rare->unreadName.empty() && m_name.empty(); }
 
   // Frees every text and block and resets the numbers, except the
   // preferred kind and the reserved flag.
@@ -138,15 +164,21 @@ class CPhonebookEntry {
 
   // Plain members.
   int32_t m_nGroup = 0;
-  uint8_t m_phoneBlock[kPhoneBlockBytes] = {};
+  CPhoneBlock m_phoneBlock;
   int32_t m_nReservedNumber = 0;
   int32_t m_nOutlookOid = -1;
   int32_t m_nReservedFlag = 0;
   int32_t m_nPreferredKind = NUMBER_NONE;
 
  protected:
-  static const char16_t* TextOrNull(const platform::WString& s) { return s.empty() ? nullptr : s.c_str(); }
-  static void Assign(platform::WString& field, const char16_t* text) { field = text ? text : u""; }
+  static const char16_t* TextOrNull(const platform::SharedText& s) { return s.OrNull(); }
+  static void Assign(platform::SharedText& field, const char16_t* text) { field.Assign(text); }
+  const platform::SharedText& NameText() const { return m_name; }
+  const platform::SharedText& FirstNameText() const { return m_firstName; }
+  void SetNameText(const platform::SharedText& text) {
+    m_name = text;
+    NameChanged();
+  }
 
  private:
   void KeyChanged() {
@@ -158,18 +190,32 @@ class CPhonebookEntry {
   // Clear and CopyFrom tell the watcher once, at their end.
   class KeyNoticeBatch;
 
-  platform::WString m_luid;
+  // Fields few entries hold: kept apart, made when the first is set.
+  struct RareFields {
+    platform::SharedText note, address, email, extraText, company, title, unreadName;
+    std::optional<std::array<uint8_t, kExtraBlockBytes>> extraBlock;
+    std::optional<std::vector<uint8_t>> blob;
+  };
+  RareFields& Rare();
+  // Sets a rare text; an empty one makes no room for it.
+  void AssignRare(platform::SharedText RareFields::*field, const char16_t* text);
+  const char16_t* RareText(platform::SharedText RareFields::*field) const {
+    return m_rare ? TextOrNull((*m_rare).*field) : nullptr;
+  }
+
+  // Texts are shared with the copies of the entry (a backup, the display
+  // name): a copy costs a count per text, and a book of many entries holds
+  // mostly empty fields.
   int32_t m_nMemory = MEMORY_SIM;
   int32_t m_nLocation = -1;
-  KeyWatcher* m_pKeyWatcher = nullptr;
   bool m_bHoldKeyNotice = false;
-  platform::WString m_general, m_mobile, m_work, m_fax, m_home;
-  platform::WString m_note, m_address, m_email, m_extraText;
-  std::optional<std::array<uint8_t, kExtraBlockBytes>> m_extraBlock;
-  platform::WString m_firstName, m_name;
-  platform::WString m_company, m_title;
-  std::optional<std::vector<uint8_t>> m_blob;
-  platform::WString m_unreadName;
+  KeyWatcher* m_pKeyWatcher = nullptr;
+  platform::SharedText m_luid;
+  platform::SharedText m_general, m_mobile, m_work, m_fax, m_home;
+  platform::SharedText m_firstName, m_name;
+  std::unique_ptr<RareFields> m_rare;
+  // The texts above, for Clear and CopyFrom.
+  static platform::SharedText CPhonebookEntry::*const kInlineTexts[8];
 };
 
 // The number of a NumberKind; null for no or an unknown kind.
@@ -203,6 +249,6 @@ class CPhonebookEntryEx : public CPhonebookEntry {
   size_t Write(std::vector<uint8_t>& out);
 
  private:
-  platform::WString m_displayName;
-  platform::WString m_legacyNumber;
+  platform::SharedText m_displayName;
+  platform::SharedText m_legacyNumber;
 };

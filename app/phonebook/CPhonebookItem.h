@@ -3,6 +3,7 @@
 // backup copy and the two number choices that synchronisation and the
 // lists need.
 #include <atomic>
+#include <list>
 #include <memory>
 
 #include "app/phonebook/CPhonebookEntry.h"
@@ -31,6 +32,8 @@ struct LocationKey {
   bool operator==(const LocationKey&) const = default;
 };
 LocationKey SplitLocationId(int32_t id);
+
+class CLocalPhonebook;
 
 class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
  public:
@@ -92,7 +95,7 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
   CPhonebookEntryEx m_entry;
   // The phone and SIM (PhoneIdentity text) the item's memory was last
   // synchronised with; the document keeps it on one record of the memory.
-  platform::WString m_syncedWith;
+  platform::SharedText m_syncedWith;
 
  private:
   void EntryKeyChanged() override {
@@ -102,8 +105,25 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
     if (m_pOwner) m_pOwner->ItemNameChanged();
   }
 
+  // What the store that holds the item filed it under, kept with the item
+  // rather than in a table of the store's.
+  friend class CLocalPhonebook;
+  struct StoreSlot {
+    std::list<std::unique_ptr<CPhonebookItem>>::iterator pos;
+    uint64_t order = 0;  // store order among items that share a key
+    platform::SharedText luid;
+    CPhonebookItem* nextAtKey = nullptr;  // the next item filed under the same key
+    // The key: an entry's location is 32 bits.
+    int32_t keyMemory = MEMORY_CONTACT_LIST, keyLocation = -1;
+    LocationKey Key() const { return {keyMemory, keyLocation}; }
+    int32_t memory = 0;
+    bool filed = false;
+    bool live = false;  // not marked deleted
+  };
+
   Owner* m_pOwner = nullptr;
   std::unique_ptr<CPhonebookEntryEx> m_pBackup;
-  int32_t m_bTouched = 0, m_bAdded = 0, m_bModified = 0, m_bDeleted = 0;
+  StoreSlot m_slot;
   int32_t m_nConflictChoice = 0;
+  uint8_t m_bTouched = 0, m_bAdded = 0, m_bModified = 0, m_bDeleted = 0;
 };

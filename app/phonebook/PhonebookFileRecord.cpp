@@ -42,6 +42,25 @@ class RecordReader {
     at_ += size_t{count} * 2;
     return true;
   }
+  // The same into a field of the record's room, without a heap copy: the
+  // entry takes it as its own text.
+  struct Field {
+    char16_t chars[256];
+    size_t count = 0;
+    const char16_t* OrNull() {
+      if (!count) return nullptr;
+      chars[count] = 0;
+      return chars;
+    }
+  };
+  bool Text(Field& field) {
+    uint8_t count = 0;
+    if (!Byte(count) || !Has(size_t{count} * 2)) return false;
+    for (size_t i = 0; i < count; ++i) field.chars[i] = static_cast<char16_t>(platform::GetLE16(p_ + at_ + 2 * i));
+    field.count = count;
+    at_ += size_t{count} * 2;
+    return true;
+  }
   // A count byte and that many bytes.
   bool Block(std::vector<uint8_t>& block) {
     uint8_t count = 0;
@@ -98,15 +117,18 @@ std::unique_ptr<CPhonebookEntryEx> CPhonebookEntryEx::Parse(const uint8_t* bytes
 bool CPhonebookEntryEx::ParseRecord(const uint8_t* bytes, size_t length, size_t* consumed, int32_t version) {
   RecordReader r(bytes, length);
   int32_t memory = 0, location = 0;
-  if (!r.Int32(memory) || !r.Int32(m_nGroup) || !r.Int32(location) ||
-      !r.Bytes(m_phoneBlock, sizeof m_phoneBlock) || !r.Int32(m_nReservedNumber) || !r.Int32(m_nOutlookOid))
+  uint8_t phoneBlock[kPhoneBlockBytes];
+  if (!r.Int32(memory) || !r.Int32(m_nGroup) || !r.Int32(location) || !r.Bytes(phoneBlock, sizeof phoneBlock) ||
+      !r.Int32(m_nReservedNumber) || !r.Int32(m_nOutlookOid))
     return false;
+  m_phoneBlock.Assign(phoneBlock);
   SetMemory(memory);
   SetLocation(location);
 
-  platform::WString firstText, legacy;
-  platform::WString numbers[5];  // general, mobile, work, fax, home
-  platform::WString note, address, email, extraText;
+  using Field = RecordReader::Field;
+  Field firstText, legacy;
+  Field numbers[5];  // general, mobile, work, fax, home
+  Field note, address, email, extraText;
   std::vector<uint8_t> extra;
   if (!r.Text(firstText) || !r.Text(legacy)) return false;
   for (auto& number : numbers)
@@ -118,29 +140,29 @@ bool CPhonebookEntryEx::ParseRecord(const uint8_t* bytes, size_t length, size_t*
   // Versions 0-3 keep the name first; later ones the display name of the
   // time of writing, and the name further on.
   if (version < 4)
-    SetName(OrNull(firstText));
+    SetName(firstText.OrNull());
   else
-    SetDisplayName(OrNull(firstText));
-  SetLegacyNumber(OrNull(legacy));
-  SetGeneralNumber(OrNull(numbers[0]));
-  SetMobileNumber(OrNull(numbers[1]));
-  SetWorkNumber(OrNull(numbers[2]));
-  SetFaxNumber(OrNull(numbers[3]));
-  SetHomeNumber(OrNull(numbers[4]));
-  SetNote(OrNull(note));
-  SetAddress(OrNull(address));
-  SetEmail(OrNull(email));
-  SetExtraText(OrNull(extraText));
+    SetDisplayName(firstText.OrNull());
+  SetLegacyNumber(legacy.OrNull());
+  SetGeneralNumber(numbers[0].OrNull());
+  SetMobileNumber(numbers[1].OrNull());
+  SetWorkNumber(numbers[2].OrNull());
+  SetFaxNumber(numbers[3].OrNull());
+  SetHomeNumber(numbers[4].OrNull());
+  SetNote(note.OrNull());
+  SetAddress(address.OrNull());
+  SetEmail(email.OrNull());
+  SetExtraText(extraText.OrNull());
   SetExtraBlock(extra.empty() ? nullptr : extra.data());
 
-  platform::WString text;
+  Field text;
   if (version >= 1) {
     if (!r.Text(text)) return false;
-    SetLuid(OrNull(text));
+    SetLuid(text.OrNull());
   }
   if (version >= 2) {
     if (!r.Text(text)) return false;
-    SetFirstName(OrNull(text));
+    SetFirstName(text.OrNull());
   }
   if (version >= 3) {
     uint8_t flag = 0;
@@ -149,16 +171,18 @@ bool CPhonebookEntryEx::ParseRecord(const uint8_t* bytes, size_t length, size_t*
   }
   if (version >= 4) {
     if (!r.Text(text)) return false;
-    SetName(OrNull(text));
+    SetName(text.OrNull());
+    // Written from the name itself outside the contact list: one text.
+    if (m_displayName.View() == NameText().View()) m_displayName = NameText();
   }
   int32_t preferred = NUMBER_NONE;
   if (version >= 5) {
     std::vector<uint8_t> blob;
-    platform::WString company, title;
+    Field company, title;
     uint8_t kind = 0;
     if (!r.Text(company) || !r.Text(title) || !r.Block(blob) || !r.Byte(kind)) return false;
-    SetCompany(OrNull(company));
-    SetTitle(OrNull(title));
+    SetCompany(company.OrNull());
+    SetTitle(title.OrNull());
     SetBlob(blob.empty() ? nullptr : blob.data(), static_cast<int32_t>(blob.size()));
     preferred = kind;
   }
@@ -184,7 +208,7 @@ size_t CPhonebookEntryEx::Write(std::vector<uint8_t>& out) {
   PutInt32(out, GetMemory());
   PutInt32(out, m_nGroup);
   PutInt32(out, GetLocation());
-  out.insert(out.end(), m_phoneBlock, m_phoneBlock + sizeof m_phoneBlock);
+  out.insert(out.end(), m_phoneBlock.data(), m_phoneBlock.data() + kPhoneBlockBytes);
   PutInt32(out, m_nReservedNumber);
   PutInt32(out, m_nOutlookOid);
   PutText(out, GetDisplayName(NAME_ORDER_CURRENT));

@@ -746,7 +746,12 @@ void CMainFrame::SetPendingRecipients(const CNameNumberArray* list) {
 }
 
 void CMainFrame::ShowRecordCount(int count) {
-  WString left = LoadText(65041) + platform::Utf8ToUtf16(std::to_string(count)) + LoadText(65042);
+  // None read yet is not none there: a page still reading says so.
+  WString reading;
+  CPageView* page = GetCurrentPage();
+  WString left = LoadText(65041) + (page && page->GetReadingText(reading)
+                                        ? reading
+                                        : platform::Utf8ToUtf16(std::to_string(count)) + LoadText(65042));
   WString right = m_dataFilePath.empty() ? WString(u" ") : StripExtension(FileNameOf(m_dataFilePath)) + u" ";
   m_statusPanel.SetTexts(left, right);
 }

@@ -62,6 +62,7 @@ void CPageView::ShowQueryEdit(bool) {}
 void CPageView::ClearList() {}
 int CPageView::GetSelectedCount() { return 0; }
 int CPageView::GetItemCount() { return 0; }
+bool CPageView::GetReadingText(platform::WString&) { return false; }
 void CPageView::ApplyFindMode() {}
 bool CPageView::TakeFolderChange() { return true; }
 void CPageView::ShowView(int, bool) {}

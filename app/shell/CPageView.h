@@ -83,6 +83,9 @@ class CPageView : public ui::Window {
   virtual void ClearList();
   virtual int GetSelectedCount();
   virtual int GetItemCount();
+  // What the status line says in place of the count while the page is
+  // still reading its records; false when it has them all.
+  virtual bool GetReadingText(platform::WString& out);
   virtual void MoveView(ui::Handle insertAfter, int x, int y, int width, int height, uint32_t flags);
   virtual void ApplyFindMode();
   virtual bool TakeFolderChange();

@@ -302,6 +302,12 @@ void CSmsView::ClearList() {
 int CSmsView::GetSelectedCount() { return m_list.IsAlive() ? m_list.GetSelectedCount() : 0; }
 int CSmsView::GetItemCount() { return m_list.IsAlive() ? m_list.GetItemCount() : 0; }
 
+bool CSmsView::GetReadingText(WString& out) {
+  if (!IsStoreReadPending()) return false;
+  out = LoadText(kTextReadingStore);
+  return true;
+}
+
 bool CSmsView::TakeFolderChange() {
   int folder = m_tree.GetCurrentFolder();
   if (folder == 0 || folder == m_nListType) return false;

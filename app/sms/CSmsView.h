@@ -81,6 +81,7 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void SaveViewSettings() override;
   int GetSelectedCount() override;
   int GetItemCount() override;
+  bool GetReadingText(platform::WString& out) override;
   bool TakeFolderChange() override;
   void ShowPanes(int show) override;
   void ShowView(int show, bool refresh) override;

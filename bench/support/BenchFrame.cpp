@@ -31,11 +31,15 @@ bool WritePhonebookFile(const platform::WString& path, int count) {
   return doc.SaveFile(path, false, u"");
 }
 
-bool WriteMessageFile(const char16_t* path, int count) {
+bool WriteMessageFile(const char16_t* path, int count, bool longTexts) {
   CSmsStore store;
   for (int i = 0; i < count; ++i) {
     CSmsMessage m;
-    m.SetText(platform::FormatText(u"Message %d: see you at the station at %d o'clock", i, i % 24));
+    platform::WString text = platform::FormatText(u"Message %d: see you at the station at %d o'clock", i, i % 24);
+    if (longTexts)
+      text += u"; the train is late again, so take the bus to the square and wait for me by the fountain, and if it "
+              u"rains go into the cafe on the corner and order tea";
+    m.SetText(text);
     m.SetNumber(platform::FormatText(u"+49171%07d", i % 500));
     store.AddMessage(m, i % 4 ? SMS_FOLDER_INBOX : SMS_FOLDER_SENT);
   }

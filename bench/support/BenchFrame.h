@@ -17,8 +17,9 @@ void SetLastDataFile(platform::WStringView path);
 // entries, named by first names and numbers in a shuffled order.
 bool WritePhonebookFile(const platform::WString& path, int count);
 // Writes the message file path (a device path) with count messages from 500
-// numbers, a quarter of them sent.
-bool WriteMessageFile(const char16_t* path, int count);
+// numbers, a quarter of them sent; long: each a text of two parts, as a
+// long text imported from a file is kept.
+bool WriteMessageFile(const char16_t* path, int count, bool longTexts = false);
 // Loads and shows frame as the program does when started with loadWord
 // ("Load1": that page first), as the application's main window, and waits
 // until its last data file is read; false when either fails.

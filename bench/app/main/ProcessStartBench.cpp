@@ -1,7 +1,7 @@
 // The program's start as a user waits on it: the Kalumo executable started on
-// a home with a data file, to its phonebook page drawn with the entries, on
-// an X server of its own (Xvfb), beside a minimal Qt Widgets program started
-// to its first window drawn on the same server, in alternating runs.
+// a home with a data file, to its first page drawn with the entries, on an X
+// server of its own (Xvfb), beside a minimal Qt Widgets program started to
+// its first window drawn on the same server, in alternating runs.
 //
 // Drawn is seen from outside both processes, the same way for both: the
 // bench watches every drawing on the screen through the X DAMAGE extension
@@ -9,20 +9,26 @@
 // other drawings smaller than a glyph left out). Each start is killed after
 // that and the screen let settle before the next.
 //
+// The peak resident memory (VmHWM) of each start, taken once the screen
+// stayed still, is printed beside the size of the files it opened (data
+// file and message file) and beside the minimal program's own.
+//
+// The starts: a year of data (50,000 entries, 50,000 messages) on the
+// phonebook page; then the same book after two large imports of messages
+// (403,000 messages of two parts each, a message file of about 390 MB), on
+// the phonebook page and on the message page (command line "Load1"), whose
+// first drawing is printed too (the window is not black from then on).
+//
 // Then the program's start runs under strace (required: the bench says so
 // when it is missing), counting the fsync and fdatasync calls made before
 // the page was drawn and in the whole run: later starts on the bench's home,
 // and first starts on copies of it as it was before the program ever ran
 // there (the data file written, the stores not yet made).
 //
-// The peak resident memory (VmHWM) of each start, taken once the screen
-// stayed still, is printed beside the size of the files it opened (data
-// file and message file) and beside the minimal program's own.
-//
-// ROUNDS=N for more rounds (default 15), ENTRIES=N for the data file
-// (default 500), MESSAGES=N for the message file (default 0; a start with a
-// year of data: ENTRIES=50000 MESSAGES=50000), VERBOSE=1 for every drawing
-// seen.
+// ROUNDS=N for more rounds (default 15; the large message file's starts
+// take a third of them, at least 3), ENTRIES=N and MESSAGES=N for one start
+// of that size on the phonebook page alone instead, VERBOSE=1 for every
+// drawing seen.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -127,8 +133,9 @@ class ScreenWatch {
   // The last drawing of a start: each drawing seen within settle of the one
   // before; false when nothing is drawn within limit.
   bool LastDrawing(Clock::time_point start, std::chrono::milliseconds settle, std::chrono::seconds limit,
-                   Clock::time_point* last) {
+                   Clock::time_point* last, Clock::time_point* first) {
     if (!Next(start + limit, kMinArea, last)) return false;
+    *first = *last;
     if (std::getenv("VERBOSE")) std::fprintf(stderr, "  first drawing at %.1f ms\n", Ms(*last - start));
     for (Clock::time_point t; Next(*last + settle, kMinArea, &t);) {
       *last = t;
@@ -186,16 +193,17 @@ double PeakResident(pid_t pid) {
 }
 
 // One start: milliseconds from the spawn to the last drawing, or -1; its
-// peak resident memory by then into *peak.
+// peak resident memory by then into *peak, its first drawing into *first.
 double TimeStart(ScreenWatch& screen, const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& log, std::chrono::system_clock::time_point* drawnWall = nullptr,
-                 pid_t* pidOut = nullptr, double* peak = nullptr) {
+                 pid_t* pidOut = nullptr, double* peak = nullptr, double* first = nullptr) {
   screen.Settle(std::chrono::milliseconds(150));
   auto t0 = Clock::now();
   pid_t pid = Spawn(argv, env, log);
   if (pid < 0) return -1;
-  Clock::time_point last;
-  bool drawn = screen.LastDrawing(t0, std::chrono::milliseconds(700), std::chrono::seconds(30), &last);
+  Clock::time_point firstAt, last;
+  bool drawn = screen.LastDrawing(t0, std::chrono::milliseconds(700), std::chrono::seconds(60), &last, &firstAt);
+  if (first) *first = drawn ? Ms(firstAt - t0) : -1;
   if (drawnWall) *drawnWall = std::chrono::system_clock::now() - (Clock::now() - last);
   if (pidOut) *pidOut = pid;
   // strace prints its summary when the program it traces ends.
@@ -246,6 +254,57 @@ bool WriteData(int entries) {
   return true;
 }
 
+
+// What a case's starts share: the X server's screen, the environment and
+// the two programs.
+struct Starts {
+  ScreenWatch& screen;
+  std::vector<std::string> env;
+  std::string kalumo, floorProgram, log;
+};
+
+double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+// rounds alternating starts of Kalumo (with its command line word, if any)
+// and of the minimal program, and what they took; false when one drew
+// nothing.
+bool RunCase(Starts& s, const char* what, const char* word, int entries, int messages, int rounds, double fileBytes) {
+  std::vector<std::string> argv = {s.kalumo};
+  if (word) argv.push_back(word);
+  std::vector<double> ours, firsts, floor, ratios, peaks, floorPeaks;
+  for (int round = 0; round < rounds; ++round) {
+    double peak = 0, floorPeak = 0, first = 0;
+    double a = TimeStart(s.screen, argv, s.env, s.log, nullptr, nullptr, &peak, &first);
+    double b = TimeStart(s.screen, {s.floorProgram}, s.env, s.log, nullptr, nullptr, &floorPeak);
+    if (a < 0 || b < 0) {
+      std::fprintf(stderr, "process start bench: a start drew nothing\n%s", ReadText(s.log).c_str());
+      return false;
+    }
+    peaks.push_back(peak);
+    floorPeaks.push_back(floorPeak);
+    ours.push_back(a);
+    firsts.push_back(first);
+    floor.push_back(b);
+    ratios.push_back(a / b);
+  }
+  std::printf("Kalumo start to the %s drawn (%d entries, %d messages): median %.1f ms (range %.1f-%.1f, of %d "
+              "alternating runs), first drawing after median %.1f ms\n",
+              what, entries, messages, Median(ours), Min(ours), Max(ours), rounds, Median(firsts));
+  std::printf("  floor, a minimal Qt Widgets program to its first window drawn: median %.1f ms\n", Median(floor));
+  std::printf("  ratio %.2f (medians), median of the runs' ratios %.2f, range %.2f-%.2f\n", Median(ours) / Median(floor),
+              Median(ratios), Min(ratios), Max(ratios));
+  const double mb = 1024.0 * 1024.0;
+  std::printf("  peak resident memory: median %.1f MB (range %.1f-%.1f) for %.1f MB of files: ratio %.2f; the minimal "
+              "program's %.1f MB; ours less it over the files %.2f\n",
+              Median(peaks) / mb, Min(peaks) / mb, Max(peaks) / mb, fileBytes / mb, Median(peaks) / fileBytes,
+              Median(floorPeaks) / mb, (Median(peaks) - Median(floorPeaks)) / fileBytes);
+  std::fflush(stdout);
+  return true;
+}
+
+double DataBytes() { return FileBytes(u"\\My Documents\\Phone.klf") + FileBytes(u"\\smsdata.smf"); }
+
 }  // namespace
 
 int main() {
@@ -254,11 +313,15 @@ int main() {
     return 1;
   }
   const int rounds = EnvInt("ROUNDS", 15);
-  const int entries = EnvInt("ENTRIES", 500);
-  const int messageCount = EnvInt("MESSAGES", 0);
+  // One start of the size asked for, or the year of data and the large
+  // message file after it.
+  const bool custom = std::getenv("ENTRIES") || std::getenv("MESSAGES");
+  const int entries = EnvInt("ENTRIES", custom ? 500 : 50000);
+  const int messageCount = EnvInt("MESSAGES", custom ? 0 : 50000);
+  constexpr int kImportedMessages = 403000;
   bench::Home home;
   if (!home.ok() || !WriteData(entries) || (messageCount > 0 && !bench::WriteMessageFile(u"\\smsdata.smf", messageCount))) return 1;
-  const double fileBytes = FileBytes(u"\\My Documents\\Phone.klf") + FileBytes(u"\\smsdata.smf");
+  const double fileBytes = DataBytes();
   const std::string dir = home.Path();
   // The home before any start, for the first starts.
   platform::Registry::Reset();
@@ -291,48 +354,25 @@ int main() {
     return 1;
   }
 
-  const std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "KALUMO_AUDIO=null",
-                                        "XDG_RUNTIME_DIR=" + runtime};
-  const std::string kalumo = std::string(KALUMO_BINARY_DIR) + "/app/Kalumo";
-  const std::string floorProgram = std::string(KALUMO_BINARY_DIR) + "/bench/bench_qt_first_window";
-  const std::string log = dir + "/starts.log";
+  Starts starts{screen,
+                {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "KALUMO_AUDIO=null", "XDG_RUNTIME_DIR=" + runtime},
+                std::string(KALUMO_BINARY_DIR) + "/app/Kalumo",
+                std::string(KALUMO_BINARY_DIR) + "/bench/bench_qt_first_window",
+                dir + "/starts.log"};
+  const std::vector<std::string>& env = starts.env;
+  const std::string& kalumo = starts.kalumo;
+  const std::string& log = starts.log;
 
   // A first start of each, untimed: the home's first start and warm caches.
-  if (TimeStart(screen, {kalumo}, env, log) < 0 || TimeStart(screen, {floorProgram}, env, log) < 0) {
+  if (TimeStart(screen, {kalumo}, env, log) < 0 || TimeStart(screen, {starts.floorProgram}, env, log) < 0) {
     std::fprintf(stderr, "process start bench: a start drew nothing\n%s", ReadText(log).c_str());
     Kill(xvfb);
     return 1;
   }
-  std::vector<double> ours, floor, ratios, peaks, floorPeaks;
-  for (int round = 0; round < rounds; ++round) {
-    double peak = 0, floorPeak = 0;
-    double a = TimeStart(screen, {kalumo}, env, log, nullptr, nullptr, &peak);
-    double b = TimeStart(screen, {floorProgram}, env, log, nullptr, nullptr, &floorPeak);
-    peaks.push_back(peak);
-    floorPeaks.push_back(floorPeak);
-    if (a < 0 || b < 0) {
-      std::fprintf(stderr, "process start bench: a start drew nothing\n%s", ReadText(log).c_str());
-      Kill(xvfb);
-      return 1;
-    }
-    ours.push_back(a);
-    floor.push_back(b);
-    ratios.push_back(a / b);
+  if (!RunCase(starts, "phonebook page", nullptr, entries, messageCount, rounds, fileBytes)) {
+    Kill(xvfb);
+    return 1;
   }
-  std::printf("Kalumo start to the phonebook page drawn (%d entries, %d messages): median %.1f ms (of %d alternating "
-              "runs)\n",
-              entries, messageCount, Median(ours), rounds);
-  std::printf("  floor, a minimal Qt Widgets program to its first window drawn: median %.1f ms\n", Median(floor));
-  std::printf("  ratio %.2f (medians), median of the runs' ratios %.2f, range %.2f-%.2f\n",
-              Median(ours) / Median(floor), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-              *std::max_element(ratios.begin(), ratios.end()));
-  const double mb = 1024.0 * 1024.0;
-  std::printf("  peak resident memory: median %.1f MB (range %.1f-%.1f) for %.1f MB of files: ratio %.2f; the minimal "
-              "program's %.1f MB; ours less it over the files %.2f\n",
-              Median(peaks) / mb, *std::min_element(peaks.begin(), peaks.end()) / mb,
-              *std::max_element(peaks.begin(), peaks.end()) / mb, fileBytes / mb, Median(peaks) / fileBytes,
-              Median(floorPeaks) / mb, (Median(peaks) - Median(floorPeaks)) / fileBytes);
-
   if (access("/usr/bin/strace", X_OK) != 0) {
     std::puts("  fsync count: needs strace (apt-get install strace)");
   } else {
@@ -376,6 +416,17 @@ int main() {
         std::error_code ec;
         std::filesystem::remove_all(fresh, ec);
       }
+    }
+  }
+
+  if (!custom) {
+    // Two large imports later: the message file the start must not wait on.
+    const int large = std::max(3, rounds / 3);
+    if (!bench::WriteMessageFile(u"\\smsdata.smf", kImportedMessages, true) ||
+        !RunCase(starts, "phonebook page", nullptr, entries, kImportedMessages, large, DataBytes()) ||
+        !RunCase(starts, "message page", "Load1", entries, kImportedMessages, large, DataBytes())) {
+      Kill(xvfb);
+      return 1;
     }
   }
   {

@@ -83,12 +83,8 @@ inline std::vector<std::string> KalumoEnvironment(const std::filesystem::path& h
   const auto runtime = dir / "run";
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  // No session bus: given no address, libdbus tries to launch one at the
-  // toolkit's start, and the buffer it reads on the way is never freed (a
-  // leak the checker must symbolize at every exit).
   std::vector<std::string> env = {"KALUMO_HOME=" + home.string(), "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
-                                  "KALUMO_AUDIO=null", "XDG_RUNTIME_DIR=" + runtime.string(),
-                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "no-bus").string()};
+                                  "KALUMO_AUDIO=null", "XDG_RUNTIME_DIR=" + runtime.string()};
   // libxkbcommon-x11 hands strndup a string that is bounded but not ended,
   // which strict string checks take for an overflow.
   if (const char* asan = getenv("ASAN_OPTIONS")) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -519,18 +520,26 @@ TEST_F(KalumoStart, AFifoWhereAFileIsReadNeitherHangsTheStartNorStopsTheEnd) {
       {"ring tone", "root/My Documents/aaa.mid", "Load2", ""},
       {"picture", "root/My Documents/aaa.bmp", "Load3", ""},
   };
+  // The home as a start of each page left it, kept for the next case of
+  // the same page.
+  std::map<std::string, fs::path> seeded;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(home_);
-    MakeHome();
-    PrepareHome();
-    {
+    if (auto it = seeded.find(c.page); it != seeded.end()) {
+      fs::copy(it->second, home_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    } else {
+      MakeHome();
+      PrepareHome();
       // The start before seeds the shipped files, so the FIFO takes the
       // place of one that is there.
       auto seeding = Start({Bin("Kalumo").string(), c.page});
       ASSERT_TRUE(WaitStarted(*seeding)) << seeding->Output();
       ASSERT_TRUE(seeding->Signal(SIGTERM));
       ASSERT_TRUE(seeding->WaitExit());
+      const fs::path kept = dir_ / (std::string("seeded-") + c.page);
+      fs::copy(home_, kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      seeded[c.page] = kept;
     }
     const fs::path fifo = home_ / c.path;
     fs::create_directories(fifo.parent_path());

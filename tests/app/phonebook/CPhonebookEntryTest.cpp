@@ -98,7 +98,11 @@ TEST(CPhonebookEntry, CopyCarriesEverythingButTheCacheAndClearKeepsKind) {
   ASSERT_NE(b.GetExtraBlock(), nullptr);
   EXPECT_EQ(b.GetExtraBlock()[0], 9);
   EXPECT_EQ(b.m_phoneBlock[31], 0xAB);
-  EXPECT_NE(b.GetName(), a.GetName());  // a fresh copy
+  // The copy's texts are its own: the original's later edits stay out.
+  a.SetName(u"Changed");
+  a.SetNote(nullptr);
+  EXPECT_EQ(Str(b.GetName()), u"N");
+  EXPECT_EQ(Str(b.GetNote()), u"note");
   EXPECT_EQ(b.GetLegacyNumber(), nullptr);
   EXPECT_EQ(Str(b.GetPreferredNumber()), u"4");
 
@@ -111,6 +115,60 @@ TEST(CPhonebookEntry, CopyCarriesEverythingButTheCacheAndClearKeepsKind) {
   EXPECT_EQ(b.GetName(), nullptr);
   EXPECT_EQ(b.GetBlob(), nullptr);
   EXPECT_EQ(b.m_phoneBlock[31], 0);
+}
+
+// Every text set from a text the entry holds itself (its own field or
+// another) is kept whole, and a text read before another field is set
+// stays readable.
+TEST(CPhonebookEntry, TextsSetFromTheEntrysOwnTextsAreKept) {
+  using Setter = void (CPhonebookEntry::*)(const char16_t*);
+  using Getter = const char16_t* (CPhonebookEntry::*)() const;
+  const std::pair<Setter, Getter> fields[] = {
+      {&CPhonebookEntry::SetName, &CPhonebookEntry::GetName},
+      {&CPhonebookEntry::SetFirstName, &CPhonebookEntry::GetFirstName},
+      {&CPhonebookEntry::SetGeneralNumber, &CPhonebookEntry::GetGeneralNumber},
+      {&CPhonebookEntry::SetMobileNumber, &CPhonebookEntry::GetMobileNumber},
+      {&CPhonebookEntry::SetWorkNumber, &CPhonebookEntry::GetWorkNumber},
+      {&CPhonebookEntry::SetFaxNumber, &CPhonebookEntry::GetFaxNumber},
+      {&CPhonebookEntry::SetHomeNumber, &CPhonebookEntry::GetHomeNumber},
+      {&CPhonebookEntry::SetNote, &CPhonebookEntry::GetNote},
+      {&CPhonebookEntry::SetAddress, &CPhonebookEntry::GetAddress},
+      {&CPhonebookEntry::SetEmail, &CPhonebookEntry::GetEmail},
+      {&CPhonebookEntry::SetExtraText, &CPhonebookEntry::GetExtraText},
+      {&CPhonebookEntry::SetLuid, &CPhonebookEntry::GetLuid},
+      {&CPhonebookEntry::SetCompany, &CPhonebookEntry::GetCompany},
+      {&CPhonebookEntry::SetTitle, &CPhonebookEntry::GetTitle},
+  };
+  const size_t n = std::size(fields);
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    CPhonebookEntryEx e;
+    auto [set, get] = fields[i];
+    auto [setNext, getNext] = fields[(i + 1) % n];
+    (e.*set)(u"a text of its own");
+    (e.*set)((e.*get)());
+    EXPECT_EQ(Str((e.*get)()), u"a text of its own");
+    (e.*setNext)((e.*get)());
+    EXPECT_EQ(Str((e.*getNext)()), u"a text of its own");
+    const char16_t* read = (e.*get)();
+    for (size_t j = 0; j < n; ++j)
+      if (j != i) (e.*fields[j].first)(u"another");
+    EXPECT_EQ(Str(read), u"a text of its own");
+  }
+  CPhonebookEntryEx e;
+  e.SetUnreadName(u"raw");
+  e.SetUnreadName(e.GetUnreadName());
+  EXPECT_EQ(Str(e.GetUnreadName()), u"raw");
+  const uint8_t blob[] = {4, 5, 6};
+  e.SetBlob(blob, 3);
+  int32_t length = 0;
+  e.SetBlob(e.GetBlob(&length), length);
+  ASSERT_EQ(length, 3);
+  EXPECT_EQ(e.GetBlob()[2], 6);
+  uint8_t block[kExtraBlockBytes] = {7};
+  e.SetExtraBlock(block);
+  e.SetExtraBlock(e.GetExtraBlock());
+  EXPECT_EQ(e.GetExtraBlock()[0], 7);
 }
 
 TEST(CPhonebookEntry, MergeAndDisplayNames) {

@@ -317,6 +317,8 @@ TEST_F(KalumoLoad1, OnAnotherFirstPageTheMessagesAreReadWhenNeededAndNothingIsLo
     ASSERT_TRUE(driver.RunUntil([&] { return held.Reads() == 1; }, 60000));
     EXPECT_EQ(page->Header().Line1(), u"Reading the messages...");
     EXPECT_EQ(page->GetItemCount(), 0);
+    // Not "0 Record(s)": none read is not none there.
+    EXPECT_EQ(frame->StatusLine().LeftText(), u" Reading the messages...");
     uitest::PicturesWithPanel(driver, *frame, "sms_page_reading");
     if (closeDuringRead) {
       Quit(true);
@@ -335,6 +337,8 @@ TEST_F(KalumoLoad1, OnAnotherFirstPageTheMessagesAreReadWhenNeededAndNothingIsLo
               (std::vector<WString>{u"Alt 1", u"Alt 2", u"Alt 3", u"Hallo Kalumo"}));
     EXPECT_TRUE(driver.RunUntil([&] { return page->GetItemCount() == 4; }, 60000));
     EXPECT_EQ(page->Header().Line1().find(u"Reading"), WString::npos);
+    EXPECT_EQ(frame->StatusLine().LeftText(), u" 4 Record(s)");
+    uitest::PicturesWithPanel(driver, *frame, "sms_page_read");
     Quit(true);
   }
   CSmsStore saved;
