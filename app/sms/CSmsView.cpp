@@ -153,7 +153,7 @@ void CSmsView::MapCommands() {
     if (m_bEarlyRead) {
       m_bEarlyRead = 0;
       m_store.DropLoad();
-      ShowMessage(nullptr);
+      RefreshView();  // the header and the status line no longer say it reads
       RunWaitingCommands();
     }
     if (m_pServices && m_pServices->GetCommandLinePage() != 5) WriteSmsFromExchangeFile(kExchangeFile, true);
