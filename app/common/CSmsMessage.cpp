@@ -83,6 +83,8 @@ int CSmsMessage::CopyFrom(const CSmsMessage& other) {
   m_record.next = nullptr;
   if (other.m_pText) {
     SetText(other.m_pText.get());
+  } else if (other.m_parts.size() > 1) {
+    SetText(other.JoinedText());  // the copy has no parts of its own
   } else {
     m_pText.reset();
   }
@@ -103,12 +105,34 @@ int CSmsMessage::Compare(const CSmsMessage& other) const {
 }
 
 const char16_t* CSmsMessage::GetText() {
-  if (!m_pText) {
-    int units = (m_record.decodedFlags & SMSF_UNDECODABLE) ? kRawTextUnits : kTextUnits;
-    m_pText.reset(new char16_t[units]);
-    DecodeText(m_pText.get(), units);
+  if (m_pText) return m_pText.get();
+  if (m_parts.size() > 1) {
+    // Joined only when asked for: a large store keeps no second copy of
+    // every long message's text.
+    SetText(JoinedText());
+    return m_pText.get();
   }
+  int units = (m_record.decodedFlags & SMSF_UNDECODABLE) ? kRawTextUnits : kTextUnits;
+  m_pText.reset(new char16_t[units]);
+  DecodeText(m_pText.get(), units);
   return m_pText.get();
+}
+
+platform::WString CSmsMessage::JoinedText() const {
+  platform::WString text;
+  char16_t buffer[kTextUnits];
+  bool gap = false;
+  for (const CSmsMessage* part : m_parts) {
+    if (!part) {
+      if (!gap) text += kMissingPartMark;
+      gap = true;
+      continue;
+    }
+    gap = false;
+    part->DecodeText(buffer, kTextUnits);
+    text += buffer;
+  }
+  return text;
 }
 
 void CSmsMessage::SetText(platform::WStringView text) {

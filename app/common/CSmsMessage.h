@@ -46,15 +46,21 @@ class CSmsMessage {
   // Byte comparison of the two records; 0 when equal.
   virtual int Compare(const CSmsMessage& other) const;
 
-  // The cached text, decoded from the record on first use. A message that
-  // did not decode gives its raw data: its octets as hex, or the characters
-  // the phone sent.
+  // The cached text, made on first use: decoded from the record, or for a
+  // long message's first part the texts of its parts in order, with
+  // kMissingPartMark for each run of parts that have not come. A message
+  // that did not decode gives its raw data: its octets as hex, or the
+  // characters the phone sent.
   static constexpr int kRawTextUnits = 2 * static_cast<int>(kSmsTextMax) + 1;
+  static constexpr char16_t kMissingPartMark[] = u"[...]";
   const char16_t* GetText();
-  // Replaces the cached text; the record is not touched.
+  // Replaces the cached text (a first part's until its group changes); the
+  // record is not touched.
   void SetText(platform::WStringView text);
   bool HasCachedText() const { return m_pText != nullptr; }
   void DropCachedText() { m_pText.reset(); }
+  // A first part's parts' texts in order, a mark for each run of missing ones.
+  platform::WString JoinedText() const;
   // Record text to UTF-16, at most size units with the terminator. Returns 1.
   int DecodeText(char16_t* out, int size) const;
   // Codes text into the record (UCS-2 for flash messages and texts that fail
@@ -122,6 +128,12 @@ class CSmsMessage {
   // First part: parts attached so far. Later part: its sequence number.
   int32_t m_nPartCount = 0;
   int32_t m_nGroupId = -1;
+  // The store that holds the message (0: none) and its neighbours in the
+  // store's list: linked through the messages themselves, since a list node
+  // and an index entry for each would cost more than the text it holds.
+  uint32_t m_nStoreId = 0;
+  CSmsMessage* m_pPrevInStore = nullptr;
+  CSmsMessage* m_pNextInStore = nullptr;
 
  private:
   std::unique_ptr<char16_t[]> m_pText;

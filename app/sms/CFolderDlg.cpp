@@ -182,7 +182,7 @@ void CFolderDlg::OnDeleteFolder() {
     m_pStore->BeginFolder(folder);
     while (CSmsMessage* m = m_pStore->NextInFolder()) inFolder.push_back(m);
     for (const auto& m : m_pStore->Messages())
-      if (m->m_nFolder == folder && m->m_bLaterPart && m->m_pHead) inFolder.push_back(m.get());
+      if (m->m_nFolder == folder && m->m_bLaterPart && m->m_pHead) inFolder.push_back(m);
     for (CSmsMessage* m : inFolder) m_pStore->MoveMessage(m, SMS_FOLDER_DELETED);
     if (!SaveStore()) return;
   }

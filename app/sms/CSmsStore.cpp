@@ -79,8 +79,37 @@ bool CSmsStore::GroupKey::operator<(const GroupKey& o) const {
   return std::tie(reference, total, party) < std::tie(o.reference, o.total, o.party);
 }
 
-CSmsStore::CSmsStore() {
-  m_cursor = m_messages.end();
+namespace {
+std::atomic<uint32_t> g_nStores{0};
+}  // namespace
+
+void CSmsStore::MessageList::PushBack(CSmsMessage* message) {
+  message->m_pPrevInStore = m_pLast;
+  message->m_pNextInStore = nullptr;
+  (m_pLast ? m_pLast->m_pNextInStore : m_pFirst) = message;
+  m_pLast = message;
+  ++m_nCount;
+}
+
+void CSmsStore::MessageList::Unlink(CSmsMessage* message) {
+  (message->m_pPrevInStore ? message->m_pPrevInStore->m_pNextInStore : m_pFirst) = message->m_pNextInStore;
+  (message->m_pNextInStore ? message->m_pNextInStore->m_pPrevInStore : m_pLast) = message->m_pPrevInStore;
+  message->m_pPrevInStore = message->m_pNextInStore = nullptr;
+  message->m_nStoreId = 0;
+  --m_nCount;
+}
+
+void CSmsStore::MessageList::Clear() {
+  for (CSmsMessage* m = m_pFirst; m;) {
+    CSmsMessage* next = m->m_pNextInStore;
+    delete m;
+    m = next;
+  }
+  m_pFirst = m_pLast = nullptr;
+  m_nCount = 0;
+}
+
+CSmsStore::CSmsStore() : m_nId(++g_nStores) {
   auto& reg = platform::Registry::Instance();
   if (auto key = reg.OpenKey(kRegistryKey)) {
     platform::RegType type;
@@ -99,7 +128,7 @@ struct CSmsStore::PendingLoad {
   bool missing = false, read = false;
   uint8_t version = 0;
   std::vector<std::unique_ptr<CSmsMessage>> messages;
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, done{false};
   std::thread worker;
 };
 
@@ -120,22 +149,22 @@ void CSmsStore::DeleteAll() {
   if (m_onRemoval && !m_messages.empty()) m_onRemoval(nullptr);
   m_heads.clear();
   m_waitingParts.clear();
-  m_where.clear();
-  m_messages.clear();
+  m_messages.Clear();
   m_lastReference.clear();
-  m_cursor = m_messages.end();
+  m_cursor = nullptr;
 }
 
 // ---- the list and its groups ----
 
 void CSmsStore::BeginFolder(int folder) {
-  m_cursor = m_messages.begin();
+  m_cursor = m_messages.front();
   m_nCursorFolder = folder;
 }
 
 CSmsMessage* CSmsStore::NextInFolder() {
-  while (m_cursor != m_messages.end()) {
-    CSmsMessage* m = (m_cursor++)->get();
+  while (m_cursor) {
+    CSmsMessage* m = m_cursor;
+    m_cursor = m->m_pNextInStore;
     if (m->m_nFolder == m_nCursorFolder && !(m->m_bLaterPart && m->m_pHead)) return m;
   }
   return nullptr;
@@ -177,9 +206,8 @@ void CSmsStore::NoteReference(const CSmsMessage& message) {
 }
 
 void CSmsStore::Append(std::unique_ptr<CSmsMessage> message) {
-  CSmsMessage* raw = message.get();
-  m_messages.push_back(std::move(message));
-  m_where[raw] = std::prev(m_messages.end());
+  message->m_nStoreId = m_nId;
+  m_messages.PushBack(message.release());
 }
 
 CSmsMessage* CSmsStore::AddMessage(const CSmsMessage& message, int folder) {
@@ -273,24 +301,6 @@ void CSmsStore::Attach(CSmsMessage* head, CSmsMessage* part, int sequence) {
   part->m_pHead = head;
 }
 
-void CSmsStore::JoinTexts(CSmsMessage* head) {
-  platform::WString text;
-  char16_t buffer[CSmsMessage::kTextUnits];
-  bool gap = false;
-  for (CSmsMessage* part : head->m_parts) {
-    if (!part) {
-      // One mark for each run of parts that have not come.
-      if (!gap) text += kMissingPartMark;
-      gap = true;
-      continue;
-    }
-    gap = false;
-    part->DecodeText(buffer, CSmsMessage::kTextUnits);
-    text += buffer;
-  }
-  head->SetText(text);
-}
-
 bool CSmsStore::IsIncomplete(const CSmsMessage& message) {
   return IsGroupHead(message) && message.m_nPartCount < message.m_nPartTotal;
 }
@@ -321,7 +331,7 @@ void CSmsStore::JoinGroup(CSmsMessage* message) {
       if (parts.empty()) m_waitingParts.erase(waiting);
     }
     m_heads[key].push_back(message);
-    if (key.total > 1) JoinTexts(message);
+    message->DropCachedText();  // its text is its parts' now
     return;
   }
   message->m_bLaterPart = 1;
@@ -330,7 +340,7 @@ void CSmsStore::JoinGroup(CSmsMessage* message) {
     for (CSmsMessage* head : it->second) {
       if (head->m_parts[static_cast<size_t>(sequence - 1)]) continue;
       Attach(head, message, sequence);
-      JoinTexts(head);
+      head->DropCachedText();
       return;
     }
   }
@@ -373,7 +383,7 @@ void CSmsStore::Unindex(CSmsMessage* message) {
       if (slot == message) {
         slot = nullptr;
         --head->m_nPartCount;
-        JoinTexts(head);
+        head->DropCachedText();
       }
     } else {
       dropFrom(m_waitingParts);
@@ -386,17 +396,15 @@ void CSmsStore::Unindex(CSmsMessage* message) {
 }
 
 void CSmsStore::Destroy(CSmsMessage* message) {
-  auto it = m_where.find(message);
-  if (it == m_where.end()) return;
+  if (message->m_nStoreId != m_nId) return;
   if (m_onRemoval) m_onRemoval(message);
-  Position position = it->second;
-  if (m_cursor == position) ++m_cursor;
-  m_where.erase(it);
-  m_messages.erase(position);
+  if (m_cursor == message) m_cursor = message->m_pNextInStore;
+  m_messages.Unlink(message);
+  delete message;
 }
 
 void CSmsStore::DeleteMessage(CSmsMessage* message) {
-  if (!message || !m_where.count(message)) return;
+  if (!message || message->m_nStoreId != m_nId) return;
   if (IsGroupHead(*message)) {
     std::vector<CSmsMessage*> parts = message->m_parts;
     Unindex(message);
@@ -625,7 +633,7 @@ bool CSmsStore::SendFolder(int fromFolder, int toFolder) {
   size_t total = 0;
   for (const auto& m : m_messages) {
     if (m->m_nFolder != fromFolder || (m->m_bLaterPart && m->m_pHead)) continue;
-    units.push_back(GroupOf(m.get()));
+    units.push_back(GroupOf(m));
     total += units.back().size();
   }
   if (!OpenService()) return false;
@@ -832,10 +840,13 @@ bool CSmsStore::BeginLoad(const char16_t* path, std::function<void()> done) {
   p->worker = platform::StartThread("SmsStoreRead", [p, done = std::move(done), hook = ReadHook()] {
     if (hook) hook(p->stop);
     ReadFile(*p);
+    p->done = true;
     if (done) done();
   });
   return true;
 }
+
+bool CSmsStore::IsLoadDone() const { return m_pLoad && m_pLoad->done; }
 
 bool CSmsStore::FinishLoad() {
   if (!m_pLoad) return m_bLoaded != 0;
@@ -866,7 +877,6 @@ bool CSmsStore::FinishLoad() {
   }
   m_refusedFile.clear();
   const uint8_t version = load->version;
-  m_where.reserve(m_where.size() + load->messages.size());
   for (auto& m : load->messages) Insert(m.release());
   load->messages.clear();
   // False: the folders still wait for a file of their own.

@@ -20,7 +20,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/shell/CPhoneClient.h"
@@ -54,7 +53,54 @@ enum class SmsDirection { Unknown, Received, Sent };
 
 class CSmsStore : public CPhoneClient {
  public:
-  using MessageList = std::list<std::unique_ptr<CSmsMessage>>;
+  // Every message in the file order (and the sending order), linked through
+  // the messages, which the list owns.
+  class MessageList {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = CSmsMessage*;
+      using difference_type = std::ptrdiff_t;
+      using pointer = CSmsMessage* const*;
+      using reference = CSmsMessage*;
+      explicit iterator(CSmsMessage* at = nullptr) : m_pAt(at) {}
+      CSmsMessage* operator*() const { return m_pAt; }
+      iterator& operator++() {
+        m_pAt = m_pAt->m_pNextInStore;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator was = *this;
+        ++*this;
+        return was;
+      }
+      bool operator==(const iterator& o) const = default;
+
+     private:
+      CSmsMessage* m_pAt;
+    };
+    MessageList() = default;
+    MessageList(const MessageList&) = delete;
+    MessageList& operator=(const MessageList&) = delete;
+    ~MessageList() { Clear(); }
+    iterator begin() const { return iterator(m_pFirst); }
+    iterator end() const { return iterator(); }
+    CSmsMessage* front() const { return m_pFirst; }
+    CSmsMessage* back() const { return m_pLast; }
+    size_t size() const { return m_nCount; }
+    bool empty() const { return m_nCount == 0; }
+
+   private:
+    friend class CSmsStore;
+    void PushBack(CSmsMessage* message);
+    // Takes the message out of the list; the caller owns it then.
+    void Unlink(CSmsMessage* message);
+    void Clear();
+    CSmsMessage* m_pFirst = nullptr;
+    CSmsMessage* m_pLast = nullptr;
+    size_t m_nCount = 0;
+  };
 
   static constexpr uint8_t kFileMarker[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF1};
   static constexpr uint8_t kFileVersion = 2;
@@ -106,9 +152,9 @@ class CSmsStore : public CPhoneClient {
   void MoveMessage(CSmsMessage* message, int folder);
   static bool IsGroupHead(const CSmsMessage& message);
   // A long message some of whose parts have not come: its text holds the
-  // parts there are, in order, with kMissingPartMark where parts are missing.
+  // parts there are, in order, with CSmsMessage::kMissingPartMark where
+  // parts are missing.
   static bool IsIncomplete(const CSmsMessage& message);
-  static constexpr char16_t kMissingPartMark[] = u"[...]";
   // The Inbox holds what came in, the Outbox and Sent what goes out; the
   // Messages folder and the user folders hold either (moved or imported
   // there), told apart by the numbers a message carries: a destination
@@ -139,6 +185,8 @@ class CSmsStore : public CPhoneClient {
   // as it was, unloaded.
   void DropLoad();
   bool IsLoading() const { return m_pLoad != nullptr; }
+  // A read BeginLoad started has ended on its worker: FinishLoad will not wait.
+  bool IsLoadDone() const;
   // Called on the worker before it reads, with the flag that a close of
   // the store sets: tests hold a read there.
   static void SetReadHookForTests(std::function<void(const std::atomic<bool>& stop)> hook);
@@ -215,7 +263,6 @@ class CSmsStore : public CPhoneClient {
     std::string party;
     bool operator<(const GroupKey& o) const;
   };
-  using Position = MessageList::iterator;
 
   // Where a message file's records lie, told by its first bytes and size.
   struct FileLayout {
@@ -240,9 +287,6 @@ class CSmsStore : public CPhoneClient {
   void Append(std::unique_ptr<CSmsMessage> message);
   void JoinGroup(CSmsMessage* message);
   void Attach(CSmsMessage* head, CSmsMessage* part, int sequence);
-  // The first part's text: the texts of its parts in order, a mark for each
-  // run of missing ones.
-  void JoinTexts(CSmsMessage* head);
   // A part whose group (or the parts waiting for their first part) holds
   // the same part already.
   bool IsKnownPart(const CSmsMessage& message) const;
@@ -274,7 +318,9 @@ class CSmsStore : public CPhoneClient {
   int32_t m_nReceiveMode = 1;
   SmsTimeStamp m_newestTime{};
   MessageList m_messages;
-  Position m_cursor;
+  // Tells this store's messages from any other's.
+  const uint32_t m_nId;
+  CSmsMessage* m_cursor = nullptr;
   int32_t m_nCursorFolder = 0;
   int32_t m_bLoaded = 0;
   int32_t m_bDeliveryReport = 0;
@@ -283,7 +329,6 @@ class CSmsStore : public CPhoneClient {
   uint8_t m_nFileVersion = 0;
   int32_t m_nValidity = 0;
 
-  std::unordered_map<const CSmsMessage*, Position> m_where;
   // First parts in arrival order; later parts that no first part has taken
   // yet, in list order.
   std::map<GroupKey, std::list<CSmsMessage*>> m_heads;

@@ -121,7 +121,7 @@ void CSmsStore::WriteTextExport(WString& out, int folder, const CSmsFolderTable&
     if (folder >= 0 && m->m_nFolder != folder) continue;
     // Attached later parts travel in their first part's text.
     if (m->m_bLaterPart && m->m_pHead) continue;
-    byFolder[m->m_nFolder].push_back(m.get());
+    byFolder[m->m_nFolder].push_back(m);
   }
   auto writeMessages = [&](int number) {
     auto it = byFolder.find(number);

@@ -167,8 +167,9 @@ void CSmsView::MapCommands() {
   MapUpdateUI(smscmd::kViewerSelectAll,
               [this](ui::CmdUI& ui) { ui.Enable(m_viewer.IsAlive() && m_viewer.GetWindowTextLength() > 0); });
   MapMessage(kStoreReadMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
-    // The read begun at the start is taken in by the data file's open.
-    if (!m_bEarlyRead) FinishStoreRead();
+    // The read begun at the start waits for the data file's open; a read
+    // still running is not waited for here (a second notice comes).
+    if (!m_bEarlyRead && (!m_store.IsLoading() || m_store.IsLoadDone())) FinishStoreRead();
     return 0;
   });
   for (uint32_t id : {57643u, 57635u, 57637u, 57632u}) {
@@ -538,8 +539,13 @@ bool CSmsView::LoadStore() {
   // Another data file opened while the messages are still read.
   if (!early) FinishStoreRead();
   LoadSettings();
-  // The messages of the page shown first are read before it is drawn (the
-  // read begun at the start is waited for).
+  if (early && m_store.IsLoading()) {
+    // The page is drawn saying that it reads; the messages come in once the
+    // worker is done (its notice may have come already).
+    ui::Window::Post(GetSafeHwnd(), kStoreReadMessage);
+    return true;
+  }
+  // The messages of the page shown first are read before it is drawn.
   if (early || m_store.IsLoaded() || !IsAlive() || !m_pServices || m_pServices->GetCurrentPage() == this) {
     TakeInLoadedStore(m_store.Load(m_dataPath.c_str()));
     RunWaitingCommands();

@@ -70,6 +70,8 @@ double OpenPage(ui::Application& app, int* rows, bool* painted) {
   if (!bench::ShowFrame(app, driver, frame, u"Load1")) return -1;
   auto* page = dynamic_cast<CSmsView*>(frame.GetPage(CSmsView::kPageIndex));
   if (!page) return -1;
+  // The page is drawn first saying that it reads; then the messages come.
+  driver.RunUntil([&] { return !page->IsStoreReadPending() && counter.paints > 0; }, 60000);
   driver.Pump();
   double ms = Ms(Clock::now() - t0);
   qApp->removeEventFilter(&counter);

@@ -51,6 +51,18 @@ std::vector<WString> Texts(CSmsStore& store, int folder) {
 
 bool Exists(const char16_t* path) { return fs::exists(*platform::ResolveDevicePath(path)); }
 
+// A message file of these texts in the Inbox, from one sender.
+bool SaveInbox(std::initializer_list<const char16_t*> texts) {
+  CSmsStore store;
+  for (const char16_t* text : texts) {
+    CSmsMessage m;
+    m.SetText(text);
+    m.SetNumber(u"+4917012345");
+    store.AddMessage(m, SMS_FOLDER_INBOX);
+  }
+  return store.Save(u"\\smsdata.smf", true);
+}
+
 class KalumoLoad1 : public uitest::UiTest {
  protected:
   void SetUp() override {
@@ -70,7 +82,10 @@ class KalumoLoad1 : public uitest::UiTest {
     EXPECT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
     EXPECT_EQ(frame->m_nCurrentPage, CSmsView::kPageIndex);
     if (g_pProfile) g_pProfile->CombinedSMSStorage = 1;
-    return dynamic_cast<CSmsView*>(frame->GetPage(CSmsView::kPageIndex));
+    auto* page = dynamic_cast<CSmsView*>(frame->GetPage(CSmsView::kPageIndex));
+    // The page is drawn before its messages are in.
+    EXPECT_TRUE(page && driver.RunUntil([&] { return !page->IsStoreReadPending(); }, 60000));
+    return page;
   }
   // again: the process goes on to a second start, so the frame's end must
   // not end the message loop as it ends the program's.
@@ -269,16 +284,7 @@ class HeldRead {
 // A new message's receive given during the read waits for it, and a close
 // during the read leaves the file as it was; every message is there after.
 TEST_F(KalumoLoad1, OnAnotherFirstPageTheMessagesAreReadWhenNeededAndNothingIsLost) {
-  {
-    CSmsStore old;
-    for (const char16_t* text : {u"Alt 1", u"Alt 2", u"Alt 3"}) {
-      CSmsMessage m;
-      m.SetText(text);
-      m.SetNumber(u"+4917012345");
-      old.AddMessage(m, SMS_FOLDER_INBOX);
-    }
-    ASSERT_TRUE(old.Save(u"\\smsdata.smf", true));
-  }
+  ASSERT_TRUE(SaveInbox({u"Alt 1", u"Alt 2", u"Alt 3"}));
   const auto file = *platform::ResolveDevicePath(u"\\smsdata.smf");
   const std::vector<uint8_t> before = testsupport::ReadFileBytes(file);
   phonesim::PhoneState state = phonesim::PhoneState::Default();
@@ -344,6 +350,41 @@ TEST_F(KalumoLoad1, OnAnotherFirstPageTheMessagesAreReadWhenNeededAndNothingIsLo
   CSmsStore saved;
   ASSERT_TRUE(saved.Load(u"\\smsdata.smf"));
   EXPECT_EQ(Texts(saved, 400), (std::vector<WString>{u"Alt 1", u"Alt 2", u"Alt 3", u"Hallo Kalumo"}));
+  sim.Stop();
+}
+
+// Started on the message page, the window is drawn while the message file
+// is still read: the page says so, a command given meanwhile runs once the
+// messages are in, and they all come.
+TEST_F(KalumoLoad1, OnTheMessagePageFirstTheWindowIsDrawnWhileTheMessagesAreRead) {
+  ASSERT_TRUE(SaveInbox({u"Erste", u"Zweite", u"Dritte"}));
+  phonesim::PhoneSim sim(phonesim::PhoneState::Default());
+  ASSERT_NO_FATAL_FAILURE(StartPhone(sim));
+  HeldRead held;
+  Program().SetCommandLine({u"Load1"});
+  ASSERT_TRUE(Program().InitInstance());
+  frame = Program().Frame();
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  auto* page = dynamic_cast<CSmsView*>(frame->GetPage(CSmsView::kPageIndex));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(held.Reads(), 1);
+  EXPECT_TRUE(page->IsStoreReadPending());
+  EXPECT_EQ(page->Header().Line1(), u"Reading the messages...");
+  EXPECT_EQ(frame->StatusLine().LeftText(), u" Reading the messages...");
+  uitest::PicturesWithPanel(driver, *frame, "sms_first_page_reading");
+  Command(smscmd::kSelectAll);  // waits for the messages
+  EXPECT_EQ(page->GetItemCount(), 0);
+
+  held.Release();
+  ASSERT_TRUE(driver.RunUntil([&] { return page->GetItemCount() == 3; }, 60000));
+  EXPECT_FALSE(page->IsStoreReadPending());
+  EXPECT_EQ(Texts(page->Store(), 400), (std::vector<WString>{u"Erste", u"Zweite", u"Dritte"}));
+  EXPECT_EQ(page->List().GetSelectedCount(), 3);
+  EXPECT_EQ(page->Header().Line1().find(u"Reading"), WString::npos);
+  EXPECT_EQ(frame->StatusLine().LeftText(), u" 3 Record(s)");
+  uitest::PicturesWithPanel(driver, *frame, "sms_first_page_read");
+  Quit();
   sim.Stop();
 }
 

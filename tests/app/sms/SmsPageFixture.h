@@ -65,7 +65,7 @@ inline CSmsMessage* Received(CSmsStore& store, int folder, const char16_t* from,
   CSmsMessage* head = store.AddMessage(m, folder);
   if (!head) return nullptr;
   for (const auto& p : store.Messages()) {
-    if (p.get() == head || p->m_pHead == head) {
+    if (p == head || p->m_pHead == head) {
       p->m_record.timeStamp = when;
       p->m_record.isNew = isNew ? 1 : 0;
       p->m_record.received = SMS_RECEIVED;
@@ -132,6 +132,8 @@ class SmsPage : public uitest::UiTest {
     ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }));
     ASSERT_TRUE(g_page);
     page = g_page;
+    // The page shown first is drawn before its messages are in.
+    if (frame->GetCurrentPage() == page) ASSERT_TRUE(driver.RunUntil([&] { return !page->IsStoreReadPending(); }));
   }
   bool Enabled(uint32_t id) {
     ui::CmdUI ui;

@@ -81,7 +81,7 @@ class SmsTextFormat : public uitest::UiTest {
     CSmsMessage* head = s.AddMessage(m, folder);
     EXPECT_TRUE(head);
     for (const auto& p : s.Messages())
-      if (p.get() == head || p->m_pHead == head) p->m_record.timeStamp = when;
+      if (p == head || p->m_pHead == head) p->m_record.timeStamp = when;
     return head;
   }
   CSmsFolderTable folders, target;

@@ -357,7 +357,7 @@ TEST_F(SmsTransfer, ImportedAndMovedMessagesKeepTheirPartyAndTheirCommands) {
   int user = page->Folders().CreateFolder(u"Kept");
   CSmsMessage* sent = nullptr;
   for (const auto& m : store.Messages())
-    if (m->m_nFolder == SMS_FOLDER_MESSAGES) sent = m.get();
+    if (m->m_nFolder == SMS_FOLDER_MESSAGES) sent = m;
   ASSERT_NE(sent, nullptr);
   store.MoveMessage(sent, user);
   Show(user);
