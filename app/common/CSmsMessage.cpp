@@ -8,6 +8,7 @@
 #include "drivers/core/GsmAlphabet.h"
 #include "platform/core/ByteOrder.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ObjectBatch.h"
 
 namespace {
 
@@ -347,7 +348,9 @@ void CSmsMessage::MapVersion0Body(const uint8_t* body, uint8_t* record) {
   std::memcpy(record + 480, body + 476, 4);
 }
 
-CSmsMessage* CSmsMessage::FromFileRecord(const uint8_t** cursor, int* remaining, uint8_t version) {
+void CSmsMessage::operator delete(void* p) noexcept { platform::FreeObjectRoom(p); }
+
+CSmsMessage* CSmsMessage::FromFileRecord(const uint8_t** cursor, int* remaining, uint8_t version, void* room) {
   const int size = version < 2 ? kOldFileRecordSize : kFileRecordSize;
   if (remaining && *remaining < size) {
     *remaining = size;
@@ -365,7 +368,7 @@ CSmsMessage* CSmsMessage::FromFileRecord(const uint8_t** cursor, int* remaining,
   }
   SmsRecord record{};
   SmsRecordFromBytes(bytes, record);
-  auto* message = new (std::nothrow) CSmsMessage(record);
+  auto* message = room ? new (room) CSmsMessage(record) : new (std::nothrow) CSmsMessage(record);
   if (!message) return nullptr;
   message->m_nFolder = static_cast<int32_t>(platform::GetLE32(p));
   *cursor = p + size;

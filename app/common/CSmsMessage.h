@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "driverapi/DriverTypes.h"
@@ -40,6 +41,15 @@ class CSmsMessage {
   virtual ~CSmsMessage();
   CSmsMessage(const CSmsMessage&) = delete;
   CSmsMessage& operator=(const CSmsMessage&) = delete;
+
+  // A message file's messages are made in the rooms of one
+  // platform::ObjectBatch; every message is freed through the batches.
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void* operator new(size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+  static void* operator new(size_t, void* room) noexcept { return room; }
+  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+  static void operator delete(void*, void*) noexcept {}
 
   // Folder, record and cached text; the group fields are reset. Returns 1.
   virtual int CopyFrom(const CSmsMessage& other);
@@ -104,9 +114,10 @@ class CSmsMessage {
   // next call; null without a length pointer.
   const uint8_t* ToFileRecord(int* length) const;
   // A message from the file record at *cursor (487 bytes for versions 0 and
-  // 1, else 491). With *remaining below the record size the size is stored
-  // there and null returned; otherwise the cursor (and *remaining) advance.
-  static CSmsMessage* FromFileRecord(const uint8_t** cursor, int* remaining, uint8_t version);
+  // 1, else 491), made in room when given. With *remaining below the record
+  // size the size is stored there and null returned; otherwise the cursor
+  // (and *remaining) advance.
+  static CSmsMessage* FromFileRecord(const uint8_t** cursor, int* remaining, uint8_t version, void* room = nullptr);
   // Maps a version-0 body (480 bytes) into the 484 bytes of a record.
   static void MapVersion0Body(const uint8_t* body, uint8_t* record);
   // Whether 484 record bytes hold a sound message: flags 0 or 1, a header

@@ -17,6 +17,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DevicePath.h"
 #include "platform/core/FileIO.h"
+#include "platform/core/ObjectBatch.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Thread.h"
 #include "platform/text/CUnicodeTextFile.h"
@@ -124,7 +125,8 @@ struct CSmsStore::PendingLoad {
   platform::WString path;
   bool havePath = false;
   std::optional<std::string> host;
-  // Filled by the worker; read only after it was joined.
+  // Filled by the worker; read only after it was joined (or is done).
+  platform::FileVersion seen;  // the file as the read began
   bool missing = false, read = false;
   uint8_t version = 0;
   std::vector<std::unique_ptr<CSmsMessage>> messages;
@@ -743,7 +745,7 @@ bool CSmsStore::LayoutOf(const uint8_t* head, size_t headSize, uint64_t size, Fi
 }
 
 bool CSmsStore::ParseRecords(const uint8_t* bytes, size_t size, uint8_t version,
-                             std::vector<std::unique_ptr<CSmsMessage>>& out) {
+                             std::vector<std::unique_ptr<CSmsMessage>>& out, platform::ObjectBatch& batch) {
   for (const uint8_t* p = bytes; p < bytes + size;) {
     if (p[4] || p[5] || p[6]) return false;
     uint8_t record[kSmsRecordSize] = {};
@@ -752,7 +754,7 @@ bool CSmsStore::ParseRecords(const uint8_t* bytes, size_t size, uint8_t version,
     else
       std::memcpy(record, p + 7, version == 1 ? static_cast<size_t>(CSmsMessage::kOldBodySize) : kSmsRecordSize);
     if (!CSmsMessage::IsSoundRecord(record)) return false;
-    CSmsMessage* m = CSmsMessage::FromFileRecord(&p, nullptr, version);
+    CSmsMessage* m = CSmsMessage::FromFileRecord(&p, nullptr, version, batch.Next());
     if (!m) return false;
     out.emplace_back(m);
   }
@@ -766,7 +768,8 @@ bool CSmsStore::ParseMessageFile(const uint8_t* bytes, size_t size, std::vector<
   if (!LayoutOf(bytes, size, size, &layout)) return false;
   std::vector<std::unique_ptr<CSmsMessage>> messages;
   messages.reserve(layout.records);
-  if (!ParseRecords(bytes + layout.offset, size - layout.offset, layout.version, messages)) return false;
+  platform::ObjectBatch batch(sizeof(CSmsMessage), layout.records);
+  if (!ParseRecords(bytes + layout.offset, size - layout.offset, layout.version, messages, batch)) return false;
   out = std::move(messages);
   if (version) *version = layout.version;
   return true;
@@ -787,11 +790,12 @@ bool CSmsStore::ReadMessageFile(const std::string& hostPath, std::vector<std::un
   std::vector<uint8_t> piece(kPieceRecords * layout.recordSize);
   std::vector<std::unique_ptr<CSmsMessage>> messages;
   messages.reserve(layout.records);
+  platform::ObjectBatch batch(sizeof(CSmsMessage), layout.records);
   for (uint64_t left = layout.records; left > 0;) {
     if (stop && *stop) return false;
     const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kPieceRecords));
     const size_t bytes = count * layout.recordSize;
-    if (!file.Read(piece.data(), bytes) || !ParseRecords(piece.data(), bytes, layout.version, messages)) return false;
+    if (!file.Read(piece.data(), bytes) || !ParseRecords(piece.data(), bytes, layout.version, messages, batch)) return false;
     left -= count;
   }
   out = std::move(messages);
@@ -828,6 +832,9 @@ void CSmsStore::RemoveStaleCopies(const char16_t* path) {
 
 void CSmsStore::ReadFile(PendingLoad& load) {
   if (!load.host) return;
+  // Taken before the file is opened: a change after it shows.
+  load.seen = platform::VersionOfFile(*load.host);
+  load.messages.clear();
   std::error_code missing;
   load.missing = !std::filesystem::exists(*load.host, missing);
   load.read = !load.missing && ReadMessageFile(*load.host, load.messages, &load.version, &load.stop);
@@ -848,10 +855,19 @@ bool CSmsStore::BeginLoad(const char16_t* path, std::function<void()> done) {
 
 bool CSmsStore::IsLoadDone() const { return m_pLoad && m_pLoad->done; }
 
+bool CSmsStore::IsLoadOf(const char16_t* path) const {
+  if (!m_pLoad || HostPath(PathsFor(path).messages) != m_pLoad->host) return false;
+  return !m_pLoad->done || !m_pLoad->host || platform::VersionOfFile(*m_pLoad->host) == m_pLoad->seen;
+}
+
 bool CSmsStore::FinishLoad() {
   if (!m_pLoad) return m_bLoaded != 0;
   if (m_pLoad->worker.joinable()) m_pLoad->worker.join();
   std::unique_ptr<PendingLoad> load = std::move(m_pLoad);
+  // The file was replaced or written since the read began: what it holds
+  // now is filed (a file written without end is taken as last read).
+  for (int again = 0; again < 3 && load->host && platform::VersionOfFile(*load->host) != load->seen; ++again)
+    ReadFile(*load);
   const Paths& paths = load->paths;
   const char16_t* path = load->havePath ? load->path.c_str() : nullptr;
   // Messages filed before the load (imports) keep the store dirty.

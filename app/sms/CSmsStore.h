@@ -30,6 +30,9 @@
 
 class ISmsFolderFile;
 class CSmsFolderTable;
+namespace platform {
+class ObjectBatch;
+}
 
 // Folders the store itself files into (the page passes the numbers).
 enum SmsStoreFolder : int32_t {
@@ -187,6 +190,10 @@ class CSmsStore : public CPhoneClient {
   bool IsLoading() const { return m_pLoad != nullptr; }
   // A read BeginLoad started has ended on its worker: FinishLoad will not wait.
   bool IsLoadDone() const;
+  // A read runs or ran of the message file at path, and once it has ended,
+  // that file is still the one it read (not replaced or written since).
+  // FinishLoad reads a file that changed so again before it files anything.
+  bool IsLoadOf(const char16_t* path) const;
   // Called on the worker before it reads, with the flag that a close of
   // the store sets: tests hold a read there.
   static void SetReadHookForTests(std::function<void(const std::atomic<bool>& stop)> hook);
@@ -272,9 +279,10 @@ class CSmsStore : public CPhoneClient {
   };
   // False for an unknown version or a size that is not whole records.
   static bool LayoutOf(const uint8_t* head, size_t headSize, uint64_t size, FileLayout* layout);
-  // Appends the messages of whole records; false at a damaged one.
+  // Appends the messages of whole records, made in the batch's rooms; false
+  // at a damaged one.
   static bool ParseRecords(const uint8_t* bytes, size_t size, uint8_t version,
-                           std::vector<std::unique_ptr<CSmsMessage>>& out);
+                           std::vector<std::unique_ptr<CSmsMessage>>& out, platform::ObjectBatch& batch);
   // ParseMessageFile on a file read piece by piece: its bytes are never held
   // whole (they would cost as many page faults as the messages).
   // A stop set meanwhile ends the read as failed.

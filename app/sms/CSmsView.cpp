@@ -169,7 +169,11 @@ void CSmsView::MapCommands() {
   MapMessage(kStoreReadMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
     // The read begun at the start waits for the data file's open; a read
     // still running is not waited for here (a second notice comes).
-    if (!m_bEarlyRead && (!m_store.IsLoading() || m_store.IsLoadDone())) FinishStoreRead();
+    if (m_bEarlyRead || (m_store.IsLoading() && !m_store.IsLoadDone())) return 0;
+    if (m_store.IsLoading() && !m_store.IsLoadOf(m_dataPath.c_str()))
+      ReadStoreAgain();  // the file changed since the read began
+    else
+      FinishStoreRead();
     return 0;
   });
   for (uint32_t id : {57643u, 57635u, 57637u, 57632u}) {
@@ -540,6 +544,9 @@ bool CSmsView::LoadStore() {
   if (!early) FinishStoreRead();
   LoadSettings();
   if (early && m_store.IsLoading()) {
+    // Begun with the setting as the page was made: another file by now is
+    // read instead.
+    if (!m_store.IsLoadOf(m_dataPath.c_str())) ReadStoreAgain();
     // The page is drawn saying that it reads; the messages come in once the
     // worker is done (its notice may have come already).
     ui::Window::Post(GetSafeHwnd(), kStoreReadMessage);
@@ -567,6 +574,12 @@ void CSmsView::StartStoreRead() {
   const ui::Handle page = GetSafeHwnd();
   m_store.BeginLoad(m_dataPath.c_str(), [page] { ui::Window::Post(page, kStoreReadMessage); });
   ShowMessage(nullptr);
+}
+
+void CSmsView::ReadStoreAgain() {
+  m_store.DropLoad();
+  m_bReadDeferred = 1;
+  StartStoreRead();
 }
 
 void CSmsView::FinishStoreRead() {

@@ -148,6 +148,8 @@ class CSmsView : public CPageView, public ISmsListOwner {
   void RunWaitingCommands();
   // What a load of the message file does once the file was read.
   void TakeInLoadedStore(bool read);
+  // Drops the read under way and reads the page's message file on a worker.
+  void ReadStoreAgain();
   void ImportRawFiles();
   // Saves a changed store; a failure is told to the user.
   bool SaveStore();

@@ -298,6 +298,14 @@ bool FileReader::Read(void* out, size_t size) {
   return fd_ >= 0;
 }
 
+FileVersion VersionOfFile(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return {};
+  auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+          ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize) {
   bool rest = false;
   if (!ReadUpTo(hostPath, out, maxSize, &rest)) return false;

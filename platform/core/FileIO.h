@@ -93,4 +93,13 @@ std::string ReadOpenFailure();
 // At most maxSize bytes from the start; *whole tells whether that was all.
 [[nodiscard]] bool ReadFileHead(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxSize, bool* whole);
 
+// What tells one version of a file from another: which file it is, its size
+// and its last changes. All zero for a path where no file is.
+struct FileVersion {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+FileVersion VersionOfFile(const std::string& hostPath);
+
 }  // namespace platform

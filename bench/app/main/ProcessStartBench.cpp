@@ -46,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,17 +193,51 @@ double PeakResident(pid_t pid) {
   return 0;
 }
 
+// The processor time a process used so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(at + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+// After the first still screen: the last drawing until the process went
+// idle (no processor time used over a quarter second, nothing drawn), so
+// that a page that fills after its first paint is seen filled.
+Clock::time_point LastDrawingUntilIdle(ScreenWatch& screen, pid_t pid, Clock::time_point last) {
+  const auto limit = Clock::now() + std::chrono::seconds(120);
+  for (long ticks = CpuTicks(pid); Clock::now() < limit;) {
+    Clock::time_point t;
+    if (screen.Next(Clock::now() + std::chrono::milliseconds(250), 64, &t)) {
+      last = t;
+      continue;
+    }
+    const long now = CpuTicks(pid);
+    if (now == ticks) break;
+    ticks = now;
+  }
+  return last;
+}
+
 // One start: milliseconds from the spawn to the last drawing, or -1; its
 // peak resident memory by then into *peak, its first drawing into *first.
+// With untilIdle, the last drawing is the one before the process went idle.
 double TimeStart(ScreenWatch& screen, const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::string& log, std::chrono::system_clock::time_point* drawnWall = nullptr,
-                 pid_t* pidOut = nullptr, double* peak = nullptr, double* first = nullptr) {
+                 pid_t* pidOut = nullptr, double* peak = nullptr, double* first = nullptr, bool untilIdle = false) {
   screen.Settle(std::chrono::milliseconds(150));
   auto t0 = Clock::now();
   pid_t pid = Spawn(argv, env, log);
   if (pid < 0) return -1;
   Clock::time_point firstAt, last;
   bool drawn = screen.LastDrawing(t0, std::chrono::milliseconds(700), std::chrono::seconds(60), &last, &firstAt);
+  if (drawn && untilIdle) last = LastDrawingUntilIdle(screen, pid, last);
   if (first) *first = drawn ? Ms(firstAt - t0) : -1;
   if (drawnWall) *drawnWall = std::chrono::system_clock::now() - (Clock::now() - last);
   if (pidOut) *pidOut = pid;
@@ -269,13 +304,16 @@ double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_elem
 // rounds alternating starts of Kalumo (with its command line word, if any)
 // and of the minimal program, and what they took; false when one drew
 // nothing.
-bool RunCase(Starts& s, const char* what, const char* word, int entries, int messages, int rounds, double fileBytes) {
+// With untilIdle (a page that fills after its first paint) the start ends
+// at the last drawing before the program went idle.
+bool RunCase(Starts& s, const char* what, const char* word, int entries, int messages, int rounds, double fileBytes,
+             bool untilIdle = false) {
   std::vector<std::string> argv = {s.kalumo};
   if (word) argv.push_back(word);
   std::vector<double> ours, firsts, floor, ratios, peaks, floorPeaks;
   for (int round = 0; round < rounds; ++round) {
     double peak = 0, floorPeak = 0, first = 0;
-    double a = TimeStart(s.screen, argv, s.env, s.log, nullptr, nullptr, &peak, &first);
+    double a = TimeStart(s.screen, argv, s.env, s.log, nullptr, nullptr, &peak, &first, untilIdle);
     double b = TimeStart(s.screen, {s.floorProgram}, s.env, s.log, nullptr, nullptr, &floorPeak);
     if (a < 0 || b < 0) {
       std::fprintf(stderr, "process start bench: a start drew nothing\n%s", ReadText(s.log).c_str());
@@ -424,7 +462,7 @@ int main() {
     const int large = std::max(3, rounds / 3);
     if (!bench::WriteMessageFile(u"\\smsdata.smf", kImportedMessages, true) ||
         !RunCase(starts, "phonebook page", nullptr, entries, kImportedMessages, large, DataBytes()) ||
-        !RunCase(starts, "message page", "Load1", entries, kImportedMessages, large, DataBytes())) {
+        !RunCase(starts, "message page (filled)", "Load1", entries, kImportedMessages, large, DataBytes(), true)) {
       Kill(xvfb);
       return 1;
     }

@@ -48,12 +48,14 @@ void UseMessageFile(const char16_t* path) {
 class RowPaints : public QObject {
  public:
   int paints = 0;
+  Clock::time_point first{};  // of the first
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint)
       if (auto* view = qobject_cast<QAbstractItemView*>(o->parent()))
-        if (view->viewport() == o && view->model() && view->model()->rowCount() > 0) ++paints;
+        if (view->viewport() == o && view->model() && view->model()->rowCount() > 0 && paints++ == 0)
+          first = Clock::now();
     return false;
   }
 };
@@ -70,10 +72,11 @@ double OpenPage(ui::Application& app, int* rows, bool* painted) {
   if (!bench::ShowFrame(app, driver, frame, u"Load1")) return -1;
   auto* page = dynamic_cast<CSmsView*>(frame.GetPage(CSmsView::kPageIndex));
   if (!page) return -1;
-  // The page is drawn first saying that it reads; then the messages come.
-  driver.RunUntil([&] { return !page->IsStoreReadPending() && counter.paints > 0; }, 60000);
+  // The page is drawn first saying that it reads; then the messages come,
+  // and the list is drawn with them.
+  driver.RunUntil([&] { return !page->IsStoreReadPending(); }, 60000);
   driver.Pump();
-  double ms = Ms(Clock::now() - t0);
+  double ms = Ms((counter.paints > 0 ? counter.first : Clock::now()) - t0);
   qApp->removeEventFilter(&counter);
   *rows = page->GetItemCount();
   *painted = counter.paints > 0;

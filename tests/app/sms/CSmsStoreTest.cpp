@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/sms/CSmsStore.h"
@@ -471,6 +473,38 @@ TEST_F(SmsStore, RefusesDamagedOrForeignFilesAndKeepsThem) {
   EXPECT_TRUE(fresh.Save(kFile, false));
   EXPECT_TRUE(fresh.Load(kFile));
   EXPECT_EQ(fresh.Count(), 2u);
+}
+
+// A read on the worker files what the message file holds when the read is
+// taken in: a file written anew, or made, after the worker read it is read
+// again, and the store is never filled with what the file no longer holds.
+TEST_F(SmsStore, AReadTakenInAfterTheFileChangedReadsItAgain) {
+  auto save = [](std::vector<const char16_t*> texts) {
+    CSmsStore store;
+    for (const char16_t* text : texts) store.AddMessage(*Written(text), 300);
+    return store.Save(kFile, true);
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char16_t*> before, after;  // before empty: no file
+  };
+  const Case cases[] = {{"written anew", {u"old 1", u"old 2"}, {u"new"}}, {"made", {}, {u"new"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(Host(kFile).c_str());
+    if (!c.before.empty()) ASSERT_TRUE(save(c.before));
+    CSmsStore store;
+    ASSERT_TRUE(store.BeginLoad(kFile, nullptr));
+    for (int i = 0; i < 6000 && !store.IsLoadDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(store.IsLoadDone());
+    EXPECT_TRUE(store.IsLoadOf(kFile));
+    ASSERT_TRUE(save(c.after));
+    EXPECT_FALSE(store.IsLoadOf(kFile));
+    ASSERT_TRUE(store.FinishLoad());
+    std::vector<WString> texts;
+    for (CSmsMessage* m : Listed(store, 300)) texts.emplace_back(m->GetText());
+    EXPECT_EQ(texts, std::vector<WString>{u"new"});
+  }
 }
 
 // A save that dies halfway (here: the file size limit kills the writer)

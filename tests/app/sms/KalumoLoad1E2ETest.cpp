@@ -6,10 +6,14 @@
 // import back. The settings sheet's restart, and the settings after it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
+#include "app/phonebook/CPasswordDlg.h"
+#include "app/phonebook/CPhonebookDoc.h"
 #include "app/shell/CKalumoApp.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CSyncProgressDlg.h"
@@ -52,7 +56,7 @@ std::vector<WString> Texts(CSmsStore& store, int folder) {
 bool Exists(const char16_t* path) { return fs::exists(*platform::ResolveDevicePath(path)); }
 
 // A message file of these texts in the Inbox, from one sender.
-bool SaveInbox(std::initializer_list<const char16_t*> texts) {
+bool SaveInbox(std::initializer_list<const char16_t*> texts, const char16_t* path = u"\\smsdata.smf") {
   CSmsStore store;
   for (const char16_t* text : texts) {
     CSmsMessage m;
@@ -60,8 +64,10 @@ bool SaveInbox(std::initializer_list<const char16_t*> texts) {
     m.SetNumber(u"+4917012345");
     store.AddMessage(m, SMS_FOLDER_INBOX);
   }
-  return store.Save(u"\\smsdata.smf", true);
+  return store.Save(path, true);
 }
+
+CSmsView* g_createdPage = nullptr;
 
 class KalumoLoad1 : public uitest::UiTest {
  protected:
@@ -71,7 +77,7 @@ class KalumoLoad1 : public uitest::UiTest {
   }
   void TearDown() override {
     testsupport::EndProgram();
-    CMainFrame::SetPageCreator(CSmsView::kPageIndex, nullptr);
+    testsupport::UnregisterProgramPages();
     uitest::UiTest::TearDown();
   }
   CSmsView* StartProgram() {
@@ -385,6 +391,53 @@ TEST_F(KalumoLoad1, OnTheMessagePageFirstTheWindowIsDrawnWhileTheMessagesAreRead
   EXPECT_EQ(frame->StatusLine().LeftText(), u" 3 Record(s)");
   uitest::PicturesWithPanel(driver, *frame, "sms_first_page_read");
   Quit();
+  sim.Stop();
+}
+
+// Started on the message page, the page takes in the messages of the file
+// that is its own once the data file is open: one read while the start
+// asked for the data file's password is read again when the setting names
+// another file by then, or when the file was written anew meanwhile.
+TEST_F(KalumoLoad1, TheMessagesTakenInAreOfTheFileThatIsThePagesOnceTheDataFileOpens) {
+  phonesim::PhoneSim sim(phonesim::PhoneState::Default());
+  ASSERT_NO_FATAL_FAILURE(StartPhone(sim));
+  // The phonebook page asks for the password.
+  CMainFrame::SetPageCreator(CPhonebookView::kPageIndex, &CPhonebookView::CreatePage);
+  CMainFrame::SetPageCreator(CSmsView::kPageIndex, +[]() -> CPageView* {
+    return g_createdPage = static_cast<CSmsView*>(CSmsView::CreatePage());
+  });
+  auto& reg = platform::Registry::Instance();
+  for (bool otherFile : {true, false}) {
+    SCOPED_TRACE(otherFile ? "the setting names another file" : "the file was written anew");
+    ASSERT_TRUE(SaveInbox({u"Alt 1", u"Alt 2"}));
+    ASSERT_EQ(reg.SetString(*reg.CreateKey(CSmsView::kRegistryKey), u"SMSDATA", u"\\smsdata.smf"), platform::RegResult::Ok);
+    {
+      CPhonebookDoc doc;
+      ASSERT_TRUE(doc.SaveFile(u"\\My Documents\\Simulated.klf", true, u"secret"));
+    }
+    g_createdPage = nullptr;
+    driver.Expect(Step::ForDialog(CPasswordDlg::kDialogId).Then([&](ui::Dialog& d) {
+      // The page began reading its file as it was made.
+      ASSERT_TRUE(g_createdPage);
+      for (int i = 0; i < 6000 && !g_createdPage->Store().IsLoadDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(g_createdPage->Store().IsLoadDone());
+      if (otherFile) {
+        ASSERT_TRUE(SaveInbox({u"Neu"}, u"\\other.smf"));
+        ASSERT_EQ(reg.SetString(*reg.CreateKey(CSmsView::kRegistryKey), u"SMSDATA", u"\\other.smf"), platform::RegResult::Ok);
+      } else {
+        ASSERT_TRUE(SaveInbox({u"Neu"}));
+      }
+      driver.SetText(*d.GetDlgItem(CPasswordDlg::kMaskedPassword), u"secret");
+      d.PressButton(ui::IDOK);
+    }));
+    CSmsView* page = StartProgram();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+    EXPECT_EQ(Texts(page->Store(), 400), std::vector<WString>{u"Neu"});
+    EXPECT_EQ(page->GetItemCount(), 1);
+    Quit(true);
+  }
   sim.Stop();
 }
 
