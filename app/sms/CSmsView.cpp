@@ -543,9 +543,10 @@ bool CSmsView::LoadStore() {
   // Another data file opened while the messages are still read.
   if (!early) FinishStoreRead();
   LoadSettings();
-  if (early && m_store.IsLoading()) {
-    // Begun with the setting as the page was made: another file by now is
-    // read instead.
+  // A read of this file that is done is taken in before the first paint.
+  if (early && m_store.IsLoading() && !(m_store.IsLoadDone() && m_store.IsLoadOf(m_dataPath.c_str()))) {
+    // Begun with the setting as the page was made: another file by now, or
+    // one written since, is read instead.
     if (!m_store.IsLoadOf(m_dataPath.c_str())) ReadStoreAgain();
     // The page is drawn saying that it reads; the messages come in once the
     // worker is done (its notice may have come already).
