@@ -100,6 +100,12 @@ void CSmsStore::MessageList::Unlink(CSmsMessage* message) {
   --m_nCount;
 }
 
+void CSmsStore::MessageList::Swap(MessageList& other) {
+  std::swap(m_pFirst, other.m_pFirst);
+  std::swap(m_pLast, other.m_pLast);
+  std::swap(m_nCount, other.m_nCount);
+}
+
 void CSmsStore::MessageList::Clear() {
   for (CSmsMessage* m = m_pFirst; m;) {
     CSmsMessage* next = m->m_pNextInStore;
@@ -110,7 +116,7 @@ void CSmsStore::MessageList::Clear() {
   m_nCount = 0;
 }
 
-CSmsStore::CSmsStore() : m_nId(++g_nStores) {
+CSmsStore::CSmsStore() : m_nId(++g_nStores), m_filed(m_nId) {
   auto& reg = platform::Registry::Instance();
   if (auto key = reg.OpenKey(kRegistryKey)) {
     platform::RegType type;
@@ -121,6 +127,7 @@ CSmsStore::CSmsStore() : m_nId(++g_nStores) {
 }
 
 struct CSmsStore::PendingLoad {
+  explicit PendingLoad(uint32_t storeId) : filed(storeId) {}
   Paths paths;
   platform::WString path;
   bool havePath = false;
@@ -129,7 +136,7 @@ struct CSmsStore::PendingLoad {
   platform::FileVersion seen;  // the file as the read began
   bool missing = false, read = false;
   uint8_t version = 0;
-  std::vector<std::unique_ptr<CSmsMessage>> messages;
+  Filed filed;  // the messages read, in their groups
   std::atomic<bool> stop{false}, done{false};
   std::thread worker;
 };
@@ -149,10 +156,7 @@ void CSmsStore::DropLoad() {
 
 void CSmsStore::DeleteAll() {
   if (m_onRemoval && !m_messages.empty()) m_onRemoval(nullptr);
-  m_heads.clear();
-  m_waitingParts.clear();
-  m_messages.Clear();
-  m_lastReference.clear();
+  m_filed.Clear();
   m_cursor = nullptr;
 }
 
@@ -200,17 +204,26 @@ int CSmsStore::NextReference(const std::string& party) {
   return it == m_lastReference.end() ? 0 : (it->second + 1) & 0xFF;
 }
 
-void CSmsStore::NoteReference(const CSmsMessage& message) {
+void CSmsStore::Filed::NoteReference(const CSmsMessage& message) {
   GroupKey key;
   int sequence = 0;
   if (message.m_record.received == SMS_STORED_OUTGOING && KeyOf(message, &key, &sequence) && sequence == 1)
-    m_lastReference[key.party] = key.reference;
+    lastReference[key.party] = key.reference;
 }
 
-void CSmsStore::Append(std::unique_ptr<CSmsMessage> message) {
-  message->m_nStoreId = m_nId;
-  m_messages.PushBack(message.release());
+void CSmsStore::Filed::Append(std::unique_ptr<CSmsMessage> message) {
+  message->m_nStoreId = storeId;
+  messages.PushBack(message.release());
 }
+
+void CSmsStore::Filed::Clear() {
+  heads.clear();
+  waitingParts.clear();
+  messages.Clear();
+  lastReference.clear();
+}
+
+void CSmsStore::Append(std::unique_ptr<CSmsMessage> message) { m_filed.Append(std::move(message)); }
 
 CSmsMessage* CSmsStore::AddMessage(const CSmsMessage& message, int folder) {
   std::unique_ptr<CSmsMessage> first(NewMessage(&message, folder));
@@ -261,16 +274,46 @@ CSmsMessage* CSmsStore::AddMessage(const CSmsMessage& message, int folder) {
 }
 
 int CSmsStore::Insert(CSmsMessage* message) {
-  if (!message) return 1;
+  m_filed.Insert(message);
+  return 1;
+}
+
+void CSmsStore::Filed::Insert(CSmsMessage* message) {
+  if (!message) return;
   if (IsKnownPart(*message)) {
     // A part that came twice: its group holds it already.
     delete message;
-    return 1;
+    return;
   }
   Append(std::unique_ptr<CSmsMessage>(message));
   NoteReference(*message);
   JoinGroup(message);
-  return 1;
+}
+
+void CSmsStore::TakeOver(Filed& read) {
+  if (m_messages.empty()) {
+    m_messages.Swap(read.messages);
+    m_heads.swap(read.heads);
+    m_waitingParts.swap(read.waitingParts);
+    m_lastReference.swap(read.lastReference);
+    read.Clear();
+    return;
+  }
+  // Filed before the load (imports): the read's messages join their groups
+  // anew, after them.
+  read.heads.clear();
+  read.waitingParts.clear();
+  while (CSmsMessage* m = read.messages.front()) {
+    read.messages.Unlink(m);
+    m->m_nGroupId = -1;
+    m->m_bLaterPart = 0;
+    m->m_pHead = nullptr;
+    m->m_parts.clear();
+    m->m_nPartTotal = m->m_nPartCount = 0;
+    m->DropCachedText();
+    m_filed.Insert(m);
+  }
+  read.Clear();
 }
 
 bool CSmsStore::SamePart(const CSmsMessage& a, const CSmsMessage& b) {
@@ -279,18 +322,18 @@ bool CSmsStore::SamePart(const CSmsMessage& a, const CSmsMessage& b) {
          x.reserved448[0] == y.reserved448[0] && std::memcmp(x.text, y.text, sizeof x.text) == 0;
 }
 
-bool CSmsStore::IsKnownPart(const CSmsMessage& message) const {
+bool CSmsStore::Filed::IsKnownPart(const CSmsMessage& message) const {
   GroupKey key;
   int sequence = 0;
   // Only what came in: a text written twice is two messages.
   if (message.m_record.received != SMS_RECEIVED || message.m_nGroupId != -1 || !KeyOf(message, &key, &sequence))
     return false;
-  if (auto it = m_heads.find(key); it != m_heads.end())
+  if (auto it = heads.find(key); it != heads.end())
     for (const CSmsMessage* head : it->second) {
       const CSmsMessage* held = head->m_parts[static_cast<size_t>(sequence - 1)];
       if (held && SamePart(*held, message)) return true;
     }
-  if (auto it = m_waitingParts.find(key); it != m_waitingParts.end())
+  if (auto it = waitingParts.find(key); it != waitingParts.end())
     for (const CSmsMessage* part : it->second)
       if (part->m_nPartCount == sequence && SamePart(*part, message)) return true;
   return false;
@@ -307,7 +350,7 @@ bool CSmsStore::IsIncomplete(const CSmsMessage& message) {
   return IsGroupHead(message) && message.m_nPartCount < message.m_nPartTotal;
 }
 
-void CSmsStore::JoinGroup(CSmsMessage* message) {
+void CSmsStore::Filed::JoinGroup(CSmsMessage* message) {
   GroupKey key;
   int sequence = 0;
   if (message->m_nGroupId != -1 || !KeyOf(*message, &key, &sequence)) return;
@@ -318,8 +361,8 @@ void CSmsStore::JoinGroup(CSmsMessage* message) {
     message->m_nPartCount = 1;
     message->m_parts.assign(static_cast<size_t>(key.total), nullptr);
     message->m_parts[0] = message;
-    auto waiting = m_waitingParts.find(key);
-    if (waiting != m_waitingParts.end()) {
+    auto waiting = waitingParts.find(key);
+    if (waiting != waitingParts.end()) {
       auto& parts = waiting->second;
       for (auto it = parts.begin(); it != parts.end() && message->m_nPartCount < key.total;) {
         CSmsMessage* part = *it;
@@ -330,15 +373,15 @@ void CSmsStore::JoinGroup(CSmsMessage* message) {
           ++it;
         }
       }
-      if (parts.empty()) m_waitingParts.erase(waiting);
+      if (parts.empty()) waitingParts.erase(waiting);
     }
-    m_heads[key].push_back(message);
+    heads[key].push_back(message);
     message->DropCachedText();  // its text is its parts' now
     return;
   }
   message->m_bLaterPart = 1;
   message->m_nPartCount = sequence;
-  if (auto it = m_heads.find(key); it != m_heads.end()) {
+  if (auto it = heads.find(key); it != heads.end()) {
     for (CSmsMessage* head : it->second) {
       if (head->m_parts[static_cast<size_t>(sequence - 1)]) continue;
       Attach(head, message, sequence);
@@ -346,7 +389,7 @@ void CSmsStore::JoinGroup(CSmsMessage* message) {
       return;
     }
   }
-  m_waitingParts[key].push_back(message);
+  waitingParts[key].push_back(message);
 }
 
 SmsDirection CSmsStore::DirectionOf(const CSmsMessage& message) {
@@ -815,7 +858,7 @@ void CSmsStore::SetReadHookForTests(std::function<void(const std::atomic<bool>&)
 }
 
 std::unique_ptr<CSmsStore::PendingLoad> CSmsStore::PrepareLoad(const char16_t* path) {
-  auto load = std::make_unique<PendingLoad>();
+  auto load = std::make_unique<PendingLoad>(m_nId);
   load->paths = PathsFor(path);
   load->path = path ? platform::WString(path) : platform::WString();
   load->havePath = path != nullptr;
@@ -834,10 +877,13 @@ void CSmsStore::ReadFile(PendingLoad& load) {
   if (!load.host) return;
   // Taken before the file is opened: a change after it shows.
   load.seen = platform::VersionOfFile(*load.host);
-  load.messages.clear();
+  load.filed.Clear();
   std::error_code missing;
   load.missing = !std::filesystem::exists(*load.host, missing);
-  load.read = !load.missing && ReadMessageFile(*load.host, load.messages, &load.version, &load.stop);
+  std::vector<std::unique_ptr<CSmsMessage>> messages;
+  load.read = !load.missing && ReadMessageFile(*load.host, messages, &load.version, &load.stop);
+  // Joined here, so that the store takes the groups over as they are.
+  for (auto& m : messages) load.filed.Insert(m.release());
 }
 
 bool CSmsStore::BeginLoad(const char16_t* path, std::function<void()> done) {
@@ -893,8 +939,7 @@ bool CSmsStore::FinishLoad() {
   }
   m_refusedFile.clear();
   const uint8_t version = load->version;
-  for (auto& m : load->messages) Insert(m.release());
-  load->messages.clear();
+  TakeOver(load->filed);
   // False: the folders still wait for a file of their own.
   const bool foldersKept = LoadFolders(paths, version < 2);
   m_nFileVersion = version;

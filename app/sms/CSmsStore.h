@@ -97,6 +97,7 @@ class CSmsStore : public CPhoneClient {
    private:
     friend class CSmsStore;
     void PushBack(CSmsMessage* message);
+    void Swap(MessageList& other);
     // Takes the message out of the list; the caller owns it then.
     void Unlink(CSmsMessage* message);
     void Clear();
@@ -292,17 +293,39 @@ class CSmsStore : public CPhoneClient {
   // The lines of text into current (a folder line moves it when folder is 0).
   int ReadTextLines(platform::WStringView text, int folder, int& current, CSmsFolderTable& folders);
   static bool KeyOf(const CSmsMessage& message, GroupKey* key, int* sequence);
+  static void Attach(CSmsMessage* head, CSmsMessage* part, int sequence);
+  // The messages and what finds their groups: the store's own, or what a
+  // read files on its worker for the store to take over whole.
+  struct Filed {
+    explicit Filed(uint32_t id) : storeId(id) {}
+    MessageList messages;
+    // First parts in arrival order; later parts that no first part has
+    // taken yet, in list order.
+    std::map<GroupKey, std::list<CSmsMessage*>> heads;
+    std::map<GroupKey, std::list<CSmsMessage*>> waitingParts;
+    // Last reference given to a long message for each recipient.
+    std::map<std::string, int> lastReference;
+    const uint32_t storeId;
+
+    void Append(std::unique_ptr<CSmsMessage> message);
+    // Takes a coded message and joins it to its group; a part its group
+    // holds already is freed.
+    void Insert(CSmsMessage* message);
+    void JoinGroup(CSmsMessage* message);
+    // A part whose group (or the parts waiting for their first part) holds
+    // the same part already.
+    bool IsKnownPart(const CSmsMessage& message) const;
+    void NoteReference(const CSmsMessage& message);
+    void Clear();
+  };
+  // Takes what a read filed: whole into an empty store, else message by
+  // message, so that they join the groups of what is there.
+  void TakeOver(Filed& read);
   void Append(std::unique_ptr<CSmsMessage> message);
-  void JoinGroup(CSmsMessage* message);
-  void Attach(CSmsMessage* head, CSmsMessage* part, int sequence);
-  // A part whose group (or the parts waiting for their first part) holds
-  // the same part already.
-  bool IsKnownPart(const CSmsMessage& message) const;
   static bool SamePart(const CSmsMessage& a, const CSmsMessage& b);
   void Unindex(CSmsMessage* message);
   void Destroy(CSmsMessage* message);
   int NextReference(const std::string& party);
-  void NoteReference(const CSmsMessage& message);
   // The message and, for a group's first part, its attached parts in
   // sequence order that lie in the first part's folder.
   std::vector<CSmsMessage*> GroupOf(CSmsMessage* message);
@@ -325,9 +348,13 @@ class CSmsStore : public CPhoneClient {
 
   int32_t m_nReceiveMode = 1;
   SmsTimeStamp m_newestTime{};
-  MessageList m_messages;
   // Tells this store's messages from any other's.
   const uint32_t m_nId;
+  Filed m_filed;
+  MessageList& m_messages = m_filed.messages;
+  std::map<GroupKey, std::list<CSmsMessage*>>& m_heads = m_filed.heads;
+  std::map<GroupKey, std::list<CSmsMessage*>>& m_waitingParts = m_filed.waitingParts;
+  std::map<std::string, int>& m_lastReference = m_filed.lastReference;
   CSmsMessage* m_cursor = nullptr;
   int32_t m_nCursorFolder = 0;
   int32_t m_bLoaded = 0;
@@ -337,12 +364,6 @@ class CSmsStore : public CPhoneClient {
   uint8_t m_nFileVersion = 0;
   int32_t m_nValidity = 0;
 
-  // First parts in arrival order; later parts that no first part has taken
-  // yet, in list order.
-  std::map<GroupKey, std::list<CSmsMessage*>> m_heads;
-  std::map<GroupKey, std::list<CSmsMessage*>> m_waitingParts;
-  // Last reference given to a long message for each recipient.
-  std::map<std::string, int> m_lastReference;
   ISmsFolderFile* m_pFolders = nullptr;
   std::function<void(const CSmsMessage*)> m_onRemoval;
   platform::WString m_path;      // of the last load or save; empty: the default

@@ -475,6 +475,27 @@ TEST_F(SmsStore, RefusesDamagedOrForeignFilesAndKeepsThem) {
   EXPECT_EQ(fresh.Count(), 2u);
 }
 
+// What was filed before the load (an import) stays, before the file's
+// messages, and a part of it joins its group from the file.
+TEST_F(SmsStore, MessagesFiledBeforeTheLoadStayAndJoinTheFilesGroups) {
+  {
+    CSmsStore file;
+    file.Insert(ReceivedPart("+4917011", 7, 2, 1, "part one, "));
+    file.Insert(ReceivedPart("+4917022", 8, 1, 1, "alone"));
+    ASSERT_TRUE(file.Save(kFile, true));
+  }
+  CSmsStore store;
+  store.Insert(ReceivedPart("+4917011", 7, 2, 2, "part two"));
+  ASSERT_TRUE(store.Load(kFile));
+  EXPECT_EQ(store.Count(), 3u);
+  std::vector<WString> texts;
+  for (CSmsMessage* m : Listed(store, SMS_FOLDER_INBOX)) {
+    EXPECT_FALSE(CSmsStore::IsIncomplete(*m));
+    texts.emplace_back(m->GetText());
+  }
+  EXPECT_EQ(texts, (std::vector<WString>{u"part one, part two", u"alone"}));
+}
+
 // A read on the worker files what the message file holds when the read is
 // taken in: a file written anew, or made, after the worker read it is read
 // again, and the store is never filled with what the file no longer holds.
