@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -283,7 +284,12 @@ void Core::customEvent(QEvent* e) {
       if (m->msg == WM_QUIT) {
         quitting = true;
         quitCode = static_cast<int>(m->wParam);
-        QCoreApplication::exit(quitCode);
+        // The toolkit's exit outside its own loop would leave every later
+        // loop of the process returning at once (it clears that only as
+        // its loop returns): a quit outside Run ends the modal loops alone.
+        if (inApplicationLoop) QCoreApplication::exit(quitCode);
+        else
+          for (QEventLoop* loop : modalLoops) loop->exit(quitCode);
       }
       return;
     }
