@@ -255,6 +255,11 @@ intptr_t Core::Call(std::function<intptr_t()> fn, intptr_t refused) {
   return request->result;
 }
 
+bool Core::HasPendingCalls() {
+  std::lock_guard<std::mutex> lock(callMutex_);
+  return !calls_.empty();
+}
+
 void Core::RefusePendingCalls() {
   std::deque<std::shared_ptr<CallRequest>> pending;
   {

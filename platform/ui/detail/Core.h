@@ -167,6 +167,8 @@ class Core : public QObject {
   void PostTimer(WindowImpl* impl, uint32_t id);
   intptr_t Call(std::function<intptr_t()> fn, intptr_t refused);
   void RefusePendingCalls();
+  // Whether a worker waits in Call for this thread now.
+  bool HasPendingCalls();
   void PostQuit(int code);
 
   // Input before dispatch.
