@@ -882,8 +882,15 @@ void CSmsStore::ReadFile(PendingLoad& load) {
   load.missing = !std::filesystem::exists(*load.host, missing);
   std::vector<std::unique_ptr<CSmsMessage>> messages;
   load.read = !load.missing && ReadMessageFile(*load.host, messages, &load.version, &load.stop);
-  // Joined here, so that the store takes the groups over as they are.
-  for (auto& m : messages) load.filed.Insert(m.release());
+  // Joined here, so that the store takes the groups over as they are; a
+  // close meanwhile ends it as a read that failed.
+  for (auto& m : messages) {
+    if (load.stop) {
+      load.read = false;
+      break;
+    }
+    load.filed.Insert(m.release());
+  }
 }
 
 bool CSmsStore::BeginLoad(const char16_t* path, std::function<void()> done) {
