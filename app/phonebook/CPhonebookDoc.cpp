@@ -379,15 +379,19 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
       // without reaching into each item again.
       const char16_t* text;
     };
-    uint32_t position;
-    IndexMark mark;
+    uint32_t position : 31;
+    uint32_t joined : 1;
+    uint32_t nameAt;
   };
   std::vector<Kept> kept;
   kept.reserve(m_pLocal->Count());
   const WString folded = FoldedText(filter);
-  // The kept names, case folded, in store order; then in the index's.
-  std::vector<char16_t> names;
-  names.reserve(m_indexNames.size() > 0 ? m_indexNames.size() : m_pLocal->Count() * 16);
+  // The kept names, case folded, in store order: the rows' marks find them
+  // there.
+  std::vector<char16_t>& names = m_indexNames;
+  const size_t namesBefore = names.size();
+  names.clear();
+  names.reserve(namesBefore > 0 ? namesBefore : m_pLocal->Count() * 16);
   uint32_t position = 0;
   CLocalPhonebook::Position pos;
   for (m_pLocal->First(pos); !m_pLocal->AtEndAll(pos); ++position) {
@@ -414,7 +418,7 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
       if (units < 4) head |= uint64_t{f} << (48 - 16 * units);
     }
     names.push_back(0);
-    kept.push_back({item, {head}, position, {names[nameAt], joined, nameAt}});
+    kept.push_back({item, {head}, position, joined, nameAt});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
@@ -439,7 +443,7 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
       const Kept& x = down ? b : a;
       const Kept& y = down ? a : b;
       if (x.head != y.head) return x.head < y.head;
-      for (const char16_t *p = text + x.mark.nameAt, *q = text + y.mark.nameAt;; ++p, ++q) {
+      for (const char16_t *p = text + x.nameAt, *q = text + y.nameAt;; ++p, ++q) {
         if (*p != *q) return *p < *q;
         if (!*p) break;
       }
@@ -465,21 +469,13 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   m_index.clear();
   m_indexPositions.clear();
   m_indexMarks.clear();
-  m_indexNames.clear();
   m_index.reserve(kept.size());
   m_indexPositions.reserve(kept.size());
   m_indexMarks.reserve(kept.size());
-  m_indexNames.reserve(names.size());
   for (const Kept& k : kept) {
     m_index.push_back(k.item);
     m_indexPositions.push_back(k.position);
-    IndexMark mark = k.mark;
-    mark.nameAt = static_cast<uint32_t>(m_indexNames.size());
-    for (const char16_t* c = names.data() + k.mark.nameAt;; ++c) {
-      m_indexNames.push_back(*c);
-      if (!*c) break;
-    }
-    m_indexMarks.push_back(mark);
+    m_indexMarks.push_back({names[k.nameAt], k.joined != 0, k.nameAt});
   }
 }
 

@@ -316,8 +316,8 @@ class CPhonebookDoc : public CPhoneClient {
   std::vector<uint32_t> m_indexPositions;
   std::vector<IndexMark> m_indexMarks;
   // The rows' names as the last whole build read them, case folded, each
-  // ended by a 0, in the order of its rows: a narrowing reads them in turn
-  // instead of thousands of items far apart in memory.
+  // ended by a 0, in store order: a narrowing reads them from this one
+  // block instead of from thousands of items far apart in memory.
   std::vector<char16_t> m_indexNames;
   // What the last BuildIndex was asked for, and the store as it stood.
   struct IndexBuild {
