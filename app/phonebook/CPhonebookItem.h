@@ -48,6 +48,10 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
   };
 
   CPhonebookItem() { m_entry.SetKeyWatcher(this); }
+  // Items come from blocks of many: a book of thousands read at the start
+  // would otherwise fault in a page of fresh memory every few entries.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
   explicit CPhonebookItem(const CPhonebookEntry& entry);
   ~CPhonebookItem() override = default;
   CPhonebookItem(const CPhonebookItem&) = delete;
