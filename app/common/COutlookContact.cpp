@@ -37,8 +37,12 @@ void COutlookContact::ReadFrom(pim::ContactItem&& item) {
   for (int i = 0; i < kTexts; ++i) m_texts[i] = item.TakeById(kProperties[i]);
 }
 
-void COutlookContact::WriteTo(pim::ContactItem& item) const {
+void COutlookContact::WriteTo(pim::ContactItem& item) const& {
   for (int i = 0; i < kTexts; ++i) item.SetById(kProperties[i], m_texts[i]);
+}
+
+void COutlookContact::WriteTo(pim::ContactItem& item) && {
+  for (int i = 0; i < kTexts; ++i) item.PutById(kProperties[i], std::move(m_texts[i]));
 }
 
 void COutlookContact::FillDerived() {

@@ -42,7 +42,9 @@ class COutlookContact {
   void ReadFrom(const pim::ContactItem& item);
   // The same, taking the item's texts over.
   void ReadFrom(pim::ContactItem&& item);
-  void WriteTo(pim::ContactItem& item) const;
+  void WriteTo(pim::ContactItem& item) const&;
+  // The same, giving the texts over.
+  void WriteTo(pim::ContactItem& item) &&;
   // Display name (last name and first name without blank) and kind.
   void FillDerived();
 

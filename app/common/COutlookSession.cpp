@@ -148,14 +148,14 @@ bool COutlookSession::FetchContacts(const std::vector<int32_t>& oids, std::vecto
   return true;
 }
 
-bool COutlookSession::WriteContacts(const std::vector<COutlookContact>& creates,
+bool COutlookSession::WriteContacts(std::vector<COutlookContact> creates,
                                     const std::vector<COutlookContact>& updates,
                                     const std::vector<COutlookContact>& read, std::vector<int32_t>* created,
                                     std::vector<int32_t>* gone, std::vector<int32_t>* moved) {
   if (read.size() != updates.size()) return false;
   pim::ContactStore* store = m_pApp->Store();
   std::vector<pim::ContactItem> newItems(creates.size()), changed(updates.size()), was(read.size());
-  for (size_t i = 0; i < creates.size(); ++i) creates[i].WriteTo(newItems[i]);
+  for (size_t i = 0; i < creates.size(); ++i) std::move(creates[i]).WriteTo(newItems[i]);
   // Both sides hold only the texts the update changed: what it leaves
   // (the other texts, further properties, categories) stays as stored.
   for (size_t i = 0; i < updates.size(); ++i) {

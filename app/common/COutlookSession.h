@@ -36,7 +36,8 @@ class COutlookSession {
   // read holds each update's contact as it was read: an update writes only
   // the texts it changed from it, and a contact that another program
   // changed since in any of those is not written (its OID goes to moved).
-  bool WriteContacts(const std::vector<COutlookContact>& creates, const std::vector<COutlookContact>& updates,
+  // The creates' texts are taken over.
+  bool WriteContacts(std::vector<COutlookContact> creates, const std::vector<COutlookContact>& updates,
                      const std::vector<COutlookContact>& read, std::vector<int32_t>* created,
                      std::vector<int32_t>* gone, std::vector<int32_t>* moved);
   // How the last store call went: a held store is no missing contact.

@@ -238,11 +238,20 @@ void CDialerLine::QueueHangUp() {
   // (after any job there), the call counts as ended, and the display says
   // "Hanging up..." until the phone had it.
   ++m_nHangUpsQueued;
-  // Counted down by the worker: a refused hand-over must not leave it up.
   RunPhoneJob(
       [this] {
         int result = HangUp();
-        --m_nHangUpsQueued;
+        // Counted down on the user-interface thread, behind the message of
+        // any ring the phone sent before it had the hang-up: that ring is of
+        // the call just ended and asks nothing. A refused hand-over counts
+        // down here, so that it never stays up.
+        if (!ui::CallOnUiThread(
+                [this]() -> intptr_t {
+                  --m_nHangUpsQueued;
+                  return 1;
+                },
+                0))
+          --m_nHangUpsQueued;
         return result;
       },
       [this](int) { m_pHost->Repaint(); });

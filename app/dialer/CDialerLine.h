@@ -309,7 +309,7 @@ class CDialerLine : public CPhoneClient {
   std::atomic<bool> m_bDialEnded{false};
   std::shared_ptr<PendingDial> m_pDial;
   std::shared_ptr<PendingAnswer> m_pAnswer;
-  std::atomic<int> m_nHangUpsQueued{0};  // hang-ups the phone worker has still to make
+  std::atomic<int> m_nHangUpsQueued{0};  // hang-ups the window has not yet seen made
 
   CGsmOperatorTable m_networkTable;
   int32_t m_bNetworkTableLoaded = 0;

@@ -23,11 +23,15 @@ WString Text(const char16_t* t) { return t ? WString(t) : WString(); }
 
 bool IsDialChar(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'*' || c == u'#' || c == u'+'; }
 
-WString DialChars(WStringView n) {
-  WString out;
-  for (char16_t c : n)
-    if (IsDialChar(c)) out += c;
-  return out;
+// Whether both have the same dial characters in the same order.
+bool SameDialChars(WStringView a, WStringView b) {
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.size() && !IsDialChar(a[i])) ++i;
+    while (j < b.size() && !IsDialChar(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i++] != b[j++]) return false;
+  }
 }
 
 int FieldOfKind(int32_t kind) {
@@ -101,12 +105,10 @@ COutlookExchange::Values COutlookExchange::OfContact(const COutlookContact& c, b
   } else if (contactList) {
     out.v[NAMES] = last + u'\n' + first;
   } else {
-    CPhonebookEntryEx scratch;
-    scratch.SetMemory(MEMORY_SIM);
-    scratch.SetName(last.empty() ? nullptr : last.c_str());
-    scratch.SetFirstName(first.empty() ? nullptr : first.c_str());
-    scratch.MergeNames(NAME_ORDER_CURRENT);
-    out.v[NAMES] = Text(scratch.GetName());
+    // Merged as CPhonebookEntryEx::MergeNames merges an entry's two names.
+    WStringView name(last.c_str()), firstName(first.c_str());
+    if (!name.empty() && !firstName.empty()) out.v[NAMES] = JoinNames(firstName, name, g_nNameOrder.load());
+    else out.v[NAMES] = WString(name.empty() ? firstName : name);
   }
   out.v[COMPANY] = c.Get(COutlookContact::COMPANY);
   out.v[TITLE] = c.Get(COutlookContact::JOB_TITLE);
@@ -126,7 +128,7 @@ COutlookExchange::Values COutlookExchange::OfContact(const COutlookContact& c, b
 }
 
 bool COutlookExchange::Same(int field, WStringView a, WStringView b) {
-  if (field >= GENERAL) return DialChars(a) == DialChars(b);
+  if (field >= GENERAL) return SameDialChars(a, b);
   return a == b;
 }
 

@@ -181,15 +181,18 @@ void FieldToEntry(int field, const WString& value, CPhonebookEntryEx& e) {
 }
 
 // Remembers the fields that are level now.
-void RecordLevel(Exchange& state, int32_t oid, const CPhonebookItem& item, const COutlookContact& c) {
+void RecordLevel(Exchange::Pair& pair, const CPhonebookItem& item, const COutlookContact& c) {
   Exchange::Values mine = EntrySide(item), theirs = ContactSide(item, c);
-  Exchange::Pair& pair = state.At(oid);
   for (int f = 0; f < Exchange::kFields; ++f) {
     if (!mine.v[f] || !theirs.v[f] || !Exchange::Same(f, *mine.v[f], *theirs.v[f])) continue;
     pair.known[f] = true;
     pair.entry[f] = std::move(*mine.v[f]);
     pair.contact[f] = std::move(*theirs.v[f]);
   }
+}
+
+void RecordLevel(Exchange& state, int32_t oid, const CPhonebookItem& item, const COutlookContact& c) {
+  RecordLevel(state.At(oid), item, c);
 }
 
 // The role texts a contact is recognised by.
@@ -358,8 +361,13 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
     creates.push_back(std::move(written));
     created.push_back(item);
   }
+  // What each new contact and its entry share is known before the write,
+  // which takes the contacts' texts over.
+  std::vector<Exchange::Pair> createdLevels(creates.size());
+  for (size_t i = 0; i < creates.size(); ++i) RecordLevel(createdLevels[i], *created[i], creates[i]);
   std::vector<int32_t> newOids, gone, moved;
-  if (!session->WriteContacts(creates, updates, read, &newOids, &gone, &moved) || newOids.size() != creates.size()) {
+  if (!session->WriteContacts(std::move(creates), updates, read, &newOids, &gone, &moved) ||
+      newOids.size() != created.size()) {
     return Refused(session, m_outlookReport, items.size());
   }
   Exchange state = TakeExchange();
@@ -371,8 +379,9 @@ int CPhonebookDoc::ExportToOutlook(const std::vector<CPhonebookItem*>& items) {
     ++done;
   };
   for (size_t i = 0; i < created.size(); ++i) {
-    creates[i].m_nOid = newOids[i];
-    link(created[i], newOids[i], creates[i]);
+    created[i]->SetOutlookOid(newOids[i]);
+    state.At(newOids[i]) = std::move(createdLevels[i]);
+    ++done;
   }
   for (size_t i = 0; i < relinked.size(); ++i) link(relinked[i], relinkOids[i], *byOid[relinkOids[i]]);
   auto notCarried = [&](size_t n) {

@@ -17,10 +17,6 @@ LuidKey LuidOf(CLocalItem* item) {
   const LuidKey* k = item->GetLuid();
   return k ? *k : LuidKey{};
 }
-LuidKey LuidOf(CSyncItem* item) {
-  const LuidKey* k = item->GetLuid();
-  return k ? *k : LuidKey{};
-}
 
 // The key under which entries of the same person meet when one side has
 // no LUID for them.
@@ -537,27 +533,42 @@ bool CSyncEngine::SyncIrmc() {
 bool CSyncEngine::SyncIrmcTwoWay() {
   ResetTouched();
   const std::vector<CLocalItem*> items = LocalItems();
-  // Hashed: a tree of tens of thousands of LUID strings costs a chain of
-  // cache misses per card.
-  std::unordered_map<WString, CLocalItem*> byLuid;
+  // By the hash of the LUID alone, each hit checked against the item's own
+  // LUID: a table of tens of thousands of LUID strings, each a block of its
+  // own, costs cache misses per card that grow with the phonebook.
+  std::unordered_multimap<size_t, CLocalItem*> byLuid;
   byLuid.reserve(items.size());
   std::multimap<WString, CLocalItem*> unlinked;  // live items without LUID, by name
   for (CLocalItem* item : items) {
-    LuidKey key = LuidOf(item);
-    if (!key.text.empty()) {
-      byLuid.emplace(std::move(key.text), item);
+    const LuidKey* luid = item->GetLuid();
+    if (luid && !luid->text.empty()) {
+      byLuid.emplace(std::hash<WString>{}(luid->text), item);
     } else if (!Flag(item, ITEM_DELETED) || m_bRelink) {
       CPhonebookEntryEx e;
       item->ToEntry(&e);
       unlinked.emplace(NameKey(e), item);
     }
   }
+  auto holding = [&](const WString& luid) -> CLocalItem* {
+    auto [first, last] = byLuid.equal_range(std::hash<WString>{}(luid));
+    for (auto it = first; it != last; ++it) {
+      const LuidKey* own = it->second->GetLuid();
+      if (own && own->text == luid) return it->second;
+    }
+    return nullptr;
+  };
+  LuidKey key;  // the card's, kept over the cards so that its text is not made anew for each
   for (CSyncItem* r : PhoneItems()) {
     if (IsCancelled()) return false;
-    LuidKey key = LuidOf(r);
+    if (const LuidKey* luid = r->GetLuid()) {
+      key.index = luid->index;
+      key.text.assign(luid->text);
+    } else {
+      key.index = -1;
+      key.text.clear();
+    }
     bool gone = Flag(r, ITEM_DELETED);
-    auto it = key.text.empty() ? byLuid.end() : byLuid.find(key.text);
-    CLocalItem* s = it == byLuid.end() ? nullptr : it->second;
+    CLocalItem* s = key.text.empty() ? nullptr : holding(key.text);
     if (!s && !gone) {
       // A card the handheld holds without its LUID (a first run, a phone
       // whose LUIDs were renewed) is matched by content, not duplicated.

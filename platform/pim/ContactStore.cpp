@@ -174,6 +174,13 @@ void ContactItem::SetById(uint32_t id, WStringView value) {
     values_[id] = WString(value);
 }
 
+void ContactItem::PutById(uint32_t id, WString&& value) {
+  if (value.empty())
+    values_.erase(id);
+  else
+    values_[id] = std::move(value);
+}
+
 const WString* ContactRecord::Find(uint32_t id) const {
   for (const auto& p : properties)
     if (p.id == id) return &p.text;

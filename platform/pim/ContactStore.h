@@ -61,6 +61,8 @@ class ContactItem {
   // the values elsewhere.
   platform::WString TakeById(uint32_t id);
   void SetById(uint32_t id, platform::WStringView value);
+  // The same, taking the value over: for a writer that made it for the item.
+  void PutById(uint32_t id, platform::WString&& value);
   const std::map<uint32_t, platform::WString>& Values() const { return values_; }
 
  private:

@@ -10,6 +10,10 @@ namespace ui {
 Application::Application() {
   detail::Core& core = detail::Core::Get();
   core.app = this;
+  // The loop is the process's: an application made after another one
+  // ended (tests start the program many times) starts a loop of its own.
+  core.quitting = false;
+  core.quitCode = 0;
 }
 
 Application::~Application() {
@@ -55,7 +59,11 @@ int Application::Run() {
     ExitInstance();
     return quitCode_;
   }
-  if (!core.quitting) QApplication::exec();
+  if (!core.quitting) {
+    core.inApplicationLoop = true;
+    QApplication::exec();
+    core.inApplicationLoop = false;
+  }
   quitCode_ = core.quitCode;
   core.quitting = false;
   return ExitInstance();

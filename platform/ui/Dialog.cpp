@@ -179,7 +179,9 @@ intptr_t Dialog::DoModal() {
     if (!ended_ && !core.quitting) {
       QEventLoop loop;
       loop_ = &loop;
+      core.modalLoops.push_back(&loop);
       loop.exec();
+      core.modalLoops.erase(std::remove(core.modalLoops.begin(), core.modalLoops.end(), &loop), core.modalLoops.end());
       loop_ = nullptr;
     }
   }

@@ -608,6 +608,16 @@ bool TestDriver::RunUntil(const std::function<bool()>& done, uint32_t timeoutMs)
   return true;
 }
 
+bool TestDriver::HoldUntilAWorkerCalls(uint32_t timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!detail::Core::Get().HasPendingCalls()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 std::string TestDriver::ArtifactPath(const std::string& name) {
   const char* root = std::getenv("KALUMO_BINARY_DIR");
   std::filesystem::path dir = std::filesystem::path(root && *root ? root : ".") / "artifacts";

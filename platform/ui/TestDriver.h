@@ -136,6 +136,9 @@ class TestDriver : public detail::DriverHooks {
   // (false after timeoutMs of real time).
   void Pump();
   bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs = 10000);
+  // The user-interface thread busy elsewhere: nothing is handled until a
+  // worker waits for it (CallOnUiThread); false after timeoutMs of real time.
+  bool HoldUntilAWorkerCalls(uint32_t timeoutMs = 10000);
 
   // ${KALUMO_BINARY_DIR}/artifacts/<name>.png (the folder is created).
   static std::string ArtifactPath(const std::string& name);

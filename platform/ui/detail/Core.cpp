@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -254,6 +255,11 @@ intptr_t Core::Call(std::function<intptr_t()> fn, intptr_t refused) {
   return request->result;
 }
 
+bool Core::HasPendingCalls() {
+  std::lock_guard<std::mutex> lock(callMutex_);
+  return !calls_.empty();
+}
+
 void Core::RefusePendingCalls() {
   std::deque<std::shared_ptr<CallRequest>> pending;
   {
@@ -283,7 +289,12 @@ void Core::customEvent(QEvent* e) {
       if (m->msg == WM_QUIT) {
         quitting = true;
         quitCode = static_cast<int>(m->wParam);
-        QCoreApplication::exit(quitCode);
+        // The toolkit's exit outside its own loop would leave every later
+        // loop of the process returning at once (it clears that only as
+        // its loop returns): a quit outside Run ends the modal loops alone.
+        if (inApplicationLoop) QCoreApplication::exit(quitCode);
+        else
+          for (QEventLoop* loop : modalLoops) loop->exit(quitCode);
       }
       return;
     }

@@ -25,6 +25,8 @@
 
 #include "platform/ui/Window.h"
 
+class QEventLoop;
+
 namespace ui {
 class Application;
 class ToolBar;
@@ -165,6 +167,8 @@ class Core : public QObject {
   void PostTimer(WindowImpl* impl, uint32_t id);
   intptr_t Call(std::function<intptr_t()> fn, intptr_t refused);
   void RefusePendingCalls();
+  // Whether a worker waits in Call for this thread now.
+  bool HasPendingCalls();
   void PostQuit(int code);
 
   // Input before dispatch.
@@ -192,6 +196,10 @@ class Core : public QObject {
   DriverHooks* driver = nullptr;
   uint64_t driverSerial = 0;  // tells the drivers of successive tests apart
   std::vector<Dialog*> modalStack;
+  // The loops of the modal dialogs that run now, innermost last.
+  std::vector<QEventLoop*> modalLoops;
+  // True while Application::Run runs the toolkit's own loop.
+  bool inApplicationLoop = false;
   int waitCursorDepth = 0;
   bool sipShown = false;
   std::function<bool(uint32_t, platform::WString&)> textLookup;

@@ -468,6 +468,26 @@ TEST_F(DialerKalumo, AwayFromTheDialerTheQuestionTakesTheUserThereOrRejects) {
   TapKey(DC_END);
 }
 
+// The phone rang once more just before it had the rejection's hang-up, and
+// that ring reaches the window only once the phone's worker is done with
+// it: it is of the call the user rejected, and the question is not asked
+// again.
+TEST_F(DialerKalumo, ARingSentAsTheRejectionWentOutAsksNoSecondTime) {
+  ShowOtherPage();
+  sim->AddFault({phonesim::FaultKind::Garbage, "H", 0, 1, 0,
+                 std::string("\r\nRING\r\n\r\n+CLIP: \"") + kCaller + "\",145\r\n"});
+  driver.Expect(Step::ForMessage(kTextDialerQuestion).Answer(ui::IDNO));
+  Ring();
+  ASSERT_TRUE(driver.RunUntil([&] { return driver.PendingSteps() == 0; }, 60000));
+  ASSERT_TRUE(driver.HoldUntilAWorkerCalls(60000));
+  ASSERT_TRUE(driver.RunUntil([&] { return !line->IsPhoneWorkBusy(); }, 30000));
+  driver.Pump();
+  EXPECT_TRUE(Sent("ATH"));
+  EXPECT_EQ(line->GetState(), DS_IDLE);
+  EXPECT_FALSE(panel->m_bell.IsRinging());
+  EXPECT_TRUE(driver.Failures().empty()) << testing::PrintToString(driver.Failures());
+}
+
 TEST_F(DialerKalumo, ACallerWhoHangsUpWhileTheQuestionIsOpenDoesNotRingOn) {
   ShowOtherPage();
   driver.Expect(Step::ForMessage(kTextDialerQuestion)

@@ -154,3 +154,24 @@ TEST_F(Startup, EndToEndOnTheSimulatedPhone) {
   EXPECT_TRUE(driver.RunUntil([&] { return !frame->IsAlive(); }, 60000));
   Program().ExitInstance();
 }
+
+// Test processes start the program many times: a program ended by File >
+// Exit leaves no request to end behind for the next application object,
+// whose start runs and waits in its dialogs again.
+TEST_F(Startup, AProgramEndedByExitLeavesTheNextStartToRun) {
+  (void)platform::Registry::Instance().DeleteKey(CMainFrame::kRegistryKey);  // no last data file
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    // No data file yet: the start says so and offers a new one.
+    driver.Expect(Step::ForMessage(65069).Answer(ui::IDOK));
+    driver.Expect(Step::ForDialog(ui::kSaveFileDialogId).Press(ui::IDCANCEL));
+    ASSERT_TRUE(Program().InitInstance());
+    CMainFrame* frame = Program().Frame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+    testsupport::ExitProgram(driver, Program(), frame);
+    driver.Pump();
+    testsupport::EndProgram();
+    EXPECT_EQ(driver.PendingSteps(), 0u);
+  }
+}
