@@ -139,27 +139,33 @@ void CLocalPhonebook::ItemKeyChanged(CPhonebookItem* item) {
 }
 
 void CLocalPhonebook::Append(std::unique_ptr<CPhonebookItem> item) {
-  CPhonebookItem* p = item.get();
-  m_items.push_back(std::move(item));
+  CPhonebookItem* p = item.release();
   Slot& slot = p->m_slot;
-  slot.pos = std::prev(m_items.end());
+  slot.prev = m_pLast;
+  slot.next = nullptr;
+  (m_pLast ? m_pLast->m_slot.next : m_pFirst) = p;
+  m_pLast = p;
+  ++m_nCount;
   slot.order = m_nOrder++;
   slot.filed = true;
   File(p, slot);
   p->SetOwner(this);
 }
 
-void CLocalPhonebook::Erase(Position pos) {
-  CPhonebookItem* item = pos->get();
-  if (Slot* slot = SlotOf(item)) {
-    Unfile(item, *slot);
-    slot->filed = false;
+void CLocalPhonebook::Erase(CPhonebookItem* item) {
+  Slot& slot = item->m_slot;
+  if (slot.filed) {
+    Unfile(item, slot);
+    slot.filed = false;
   }
-  if (pos == m_pos) {
-    ++m_pos;
+  if (m_pos.item == item) {
+    m_pos.item = slot.next;
     Skip();
   }
-  m_items.erase(pos);
+  (slot.prev ? slot.prev->m_slot.next : m_pFirst) = slot.next;
+  (slot.next ? slot.next->m_slot.prev : m_pLast) = slot.prev;
+  --m_nCount;
+  delete item;
   ++m_nRemovals;
 }
 
@@ -178,29 +184,29 @@ CPhonebookItem* CLocalPhonebook::FirstAt(const LocationKey& key, Pick pick) cons
 }
 
 void CLocalPhonebook::ClearMemory() {
-  for (auto it = m_items.begin(); it != m_items.end();) {
-    auto next = std::next(it);
-    if ((*it)->m_entry.GetMemory() == m_nMemory) Erase(it);
-    it = next;
+  for (CPhonebookItem* item = m_pFirst; item;) {
+    CPhonebookItem* next = item->m_slot.next;
+    if (item->m_entry.GetMemory() == m_nMemory) Erase(item);
+    item = next;
   }
   Skip();
 }
 
 void CLocalPhonebook::Skip() {
-  while (m_pos != m_items.end() && (*m_pos)->m_entry.GetMemory() != m_nMemory) ++m_pos;
+  while (m_pos.item && m_pos.item->m_entry.GetMemory() != m_nMemory) m_pos.item = m_pos.item->m_slot.next;
 }
 
 void CLocalPhonebook::BeginEnum() {
-  m_pos = m_items.begin();
+  m_pos = {m_pFirst};
   Skip();
 }
 
-bool CLocalPhonebook::AtEnd() { return m_pos == m_items.end(); }
+bool CLocalPhonebook::AtEnd() { return !m_pos.item; }
 
 CLocalItem* CLocalPhonebook::Next() {
-  if (m_pos == m_items.end()) return nullptr;
-  CPhonebookItem* item = m_pos->get();
-  ++m_pos;
+  CPhonebookItem* item = m_pos.item;
+  if (!item) return nullptr;
+  m_pos.item = item->m_slot.next;
   Skip();
   return item;
 }
@@ -215,7 +221,7 @@ void CLocalPhonebook::Add(CLocalItem* item) {
 }
 
 void CLocalPhonebook::RemoveItem(CLocalItem* item) {
-  if (Slot* slot = SlotOf(AsItem(item))) Erase(slot->pos);
+  if (CPhonebookItem* p = AsItem(item); p && SlotOf(p)) Erase(p);
 }
 
 void CLocalPhonebook::Remove(int32_t id) {
@@ -338,10 +344,16 @@ bool CLocalPhonebook::AddChecked(CPhonebookItem* item) {
 }
 
 void CLocalPhonebook::DeleteAll() {
-  m_items.clear();
+  for (CPhonebookItem* item = m_pFirst; item;) {
+    CPhonebookItem* next = item->m_slot.next;
+    delete item;
+    item = next;
+  }
+  m_pFirst = m_pLast = nullptr;
+  m_nCount = 0;
   m_byKey = KeyIndex();
   m_byLuid.clear();
   m_locations.clear();
   ++m_nRemovals;
-  m_pos = m_items.end();
+  m_pos = {};
 }

@@ -4,7 +4,6 @@
 // memory.
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -15,7 +14,11 @@
 
 class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owner {
  public:
-  using Position = std::list<std::unique_ptr<CPhonebookItem>>::iterator;
+  // A place in store order: the item there, null at the end.
+  struct Position {
+    CPhonebookItem* item = nullptr;
+    bool operator==(const Position&) const = default;
+  };
   // Highest location of the contact list: its ids are plain indexes and
   // must stay below the memory bits of the other memories.
   static constexpr int32_t kLastContactListLocation = 0xFFFF;
@@ -55,11 +58,15 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   // location instead of taking another memory's id.
   bool AddChecked(CPhonebookItem* item);
   // A second enumeration over every memory.
-  void First(Position& pos) { pos = m_items.begin(); }
-  bool AtEndAll(const Position& pos) const { return pos == m_items.end(); }
-  CPhonebookItem* NextAll(Position& pos) { return pos == m_items.end() ? nullptr : (pos++)->get(); }
+  void First(Position& pos) { pos = {m_pFirst}; }
+  bool AtEndAll(const Position& pos) const { return !pos.item; }
+  CPhonebookItem* NextAll(Position& pos) {
+    CPhonebookItem* item = pos.item;
+    if (item) pos.item = item->m_slot.next;
+    return item;
+  }
   void DeleteAll();
-  size_t Count() const { return m_items.size(); }
+  size_t Count() const { return m_nCount; }
   // Grows whenever an item is freed, so a list holding item pointers knows
   // to build its rows again before it reads one.
   uint64_t RemovalCount() const { return m_nRemovals.load(); }
@@ -110,7 +117,8 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   // -1 when none.
   int32_t FreeLocation(int32_t memory, int32_t first, int32_t last);
   void Append(std::unique_ptr<CPhonebookItem> item);
-  void Erase(Position pos);
+  // Unlinks and frees an item of this store.
+  void Erase(CPhonebookItem* item);
   void File(CPhonebookItem* item, Slot& slot);
   void Unfile(CPhonebookItem* item, const Slot& slot);
   // One live item less at location.
@@ -129,12 +137,16 @@ class CLocalPhonebook : public virtual CLocalStore, private CPhonebookItem::Owne
   CPhonebookItem* FindAt(int32_t memory, int32_t location) const;
 
  private:
-  std::list<std::unique_ptr<CPhonebookItem>> m_items;
+  // The items in store order, owned: a chain through their slots, so that
+  // a book of many entries costs no list node for each.
+  CPhonebookItem* m_pFirst = nullptr;
+  CPhonebookItem* m_pLast = nullptr;
+  size_t m_nCount = 0;
   mutable KeyIndex m_byKey;
   std::unordered_map<platform::WString, std::vector<CPhonebookItem*>> m_byLuid;
   std::map<int32_t, MemoryLocations> m_locations;
   uint64_t m_nOrder = 0;
-  Position m_pos = m_items.end();
+  Position m_pos;
   int32_t m_nPhoneFirst = 1, m_nPhoneLast = 1000;
   int32_t m_nSimFirst = 1, m_nSimLast = 200;
   int32_t m_nMemory = MEMORY_SIM;

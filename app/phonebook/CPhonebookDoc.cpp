@@ -1,9 +1,12 @@
 #include "app/phonebook/CPhonebookDoc.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/phonebook/CAtPhonebookStore.h"
 #include "app/phonebook/CIrmcPhonebookStore.h"
@@ -23,8 +26,10 @@
 #include "app/shell/PhoneGlobals.h"
 #include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterface.h"
+#include "platform/core/DevicePath.h"
 #include "platform/core/Process.h"
 #include "platform/core/Registry.h"
+#include "platform/core/Thread.h"
 
 using platform::WString;
 using platform::WStringView;
@@ -63,6 +68,7 @@ CPhonebookDoc::CPhonebookDoc()
 }
 
 CPhonebookDoc::~CPhonebookDoc() {
+  DropReadAhead();
   if (!m_keys.Empty()) KeepKeys(EncFileKeys());
   PublishRun(nullptr);
   // Runs before the stores they point to.
@@ -365,17 +371,27 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   // Each kept item with its place in the store, for the order of ties.
   struct Kept {
     CPhonebookItem* item;
-    // The text a name or number sort reads, taken once: the sort compares
-    // it without reaching into each item again.
-    const char16_t* text;
-    uint32_t position;
-    IndexMark mark;
+    union {
+      // The first four units of the folded name, the first the highest:
+      // most comparisons of a name sort end here.
+      uint64_t head;
+      // The number a number sort reads, taken once: the sort compares it
+      // without reaching into each item again.
+      const char16_t* text;
+    };
+    uint32_t position : 31;
+    uint32_t joined : 1;
+    uint32_t nameAt;
   };
   std::vector<Kept> kept;
   kept.reserve(m_pLocal->Count());
   const WString folded = FoldedText(filter);
-  // The kept names, case folded, in store order; then in the index's.
-  std::vector<char16_t> names;
+  // The kept names, case folded, in store order: the rows' marks find them
+  // there.
+  std::vector<char16_t>& names = m_indexNames;
+  const size_t namesBefore = names.size();
+  names.clear();
+  names.reserve(namesBefore > 0 ? namesBefore : m_pLocal->Count() * 16);
   uint32_t position = 0;
   CLocalPhonebook::Position pos;
   for (m_pLocal->First(pos); !m_pLocal->AtEndAll(pos); ++position) {
@@ -394,23 +410,49 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
     if (m_pNameFilter && !StartsWithFolded(shown, folded)) continue;
     if (!joined) e.GetDisplayName(NAME_ORDER_CURRENT);
     const uint32_t nameAt = static_cast<uint32_t>(names.size());
-    for (const char16_t* c = shown; c && *c; ++c) names.push_back(Folded(*c));
+    uint64_t head = 0;
+    int units = 0;
+    for (const char16_t* c = shown; c && *c; ++c, ++units) {
+      const char16_t f = Folded(*c);
+      names.push_back(f);
+      if (units < 4) head |= uint64_t{f} << (48 - 16 * units);
+    }
     names.push_back(0);
-    kept.push_back({item, nullptr, position, {names[nameAt], joined, nameAt}});
+    kept.push_back({item, {head}, position, joined, nameAt});
   }
 
   // The orders of an insertion into a chain, walked from its head, in
   // O(n log n).
   const int32_t kind = m_nSortKind;
-  if (!TiesInStoreOrder(kind)) std::reverse(kept.begin(), kept.end());
+  const bool reversed = !TiesInStoreOrder(kind);
+  if (reversed) std::reverse(kept.begin(), kept.end());
   const bool byName = kind == SORT_NAME_UP || kind == SORT_NAME_DOWN;
-  if (byName || kind == SORT_NUMBER_UP || kind == SORT_NUMBER_DOWN) {
-    for (Kept& k : kept) k.text = byName ? SortName(k.item) : SortNumber(k.item);
-    const bool down = kind == SORT_NAME_DOWN || kind == SORT_NUMBER_DOWN;
-    // As SortCompare orders the texts, ties by their places in the store
-    // (reversed above where the later goes first): the order of a stable
-    // sort without its buffer of half the rows.
-    std::sort(kept.begin(), kept.end(), [down, reversed = !TiesInStoreOrder(kind)](const Kept& a, const Kept& b) {
+  const bool down = kind == SORT_NAME_DOWN || kind == SORT_NUMBER_DOWN;
+  // Ties by their places in the store (reversed above where the later goes
+  // first): the order of a stable sort without its buffer of half the rows.
+  auto byPlace = [reversed](const Kept& a, const Kept& b) {
+    return reversed ? a.position > b.position : a.position < b.position;
+  };
+  if (byName) {
+    // The sort name is the name kept above, whose folded units in turn
+    // order as CompareTextsNoCase orders the names (an absent name is
+    // empty, so it goes first), read from one block instead of from every
+    // item far apart in memory.
+    const char16_t* text = names.data();
+    std::sort(kept.begin(), kept.end(), [down, text, &byPlace](const Kept& a, const Kept& b) {
+      const Kept& x = down ? b : a;
+      const Kept& y = down ? a : b;
+      if (x.head != y.head) return x.head < y.head;
+      for (const char16_t *p = text + x.nameAt, *q = text + y.nameAt;; ++p, ++q) {
+        if (*p != *q) return *p < *q;
+        if (!*p) break;
+      }
+      return byPlace(a, b);
+    });
+  } else if (kind == SORT_NUMBER_UP || kind == SORT_NUMBER_DOWN) {
+    for (Kept& k : kept) k.text = SortNumber(k.item);
+    // As SortCompare orders the texts.
+    std::sort(kept.begin(), kept.end(), [down, &byPlace](const Kept& a, const Kept& b) {
       const char16_t* x = down ? b.text : a.text;
       const char16_t* y = down ? a.text : b.text;
       if (!x || !y) {
@@ -418,7 +460,7 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
       } else if (int order = CompareTextsNoCase(x, y)) {
         return order < 0;
       }
-      return reversed ? a.position > b.position : a.position < b.position;
+      return byPlace(a, b);
     });
   } else if (kind >= SORT_LOCATION_UP && kind <= SORT_NUMBER_DOWN) {
     std::stable_sort(kept.begin(), kept.end(),
@@ -427,21 +469,13 @@ void CPhonebookDoc::BuildWholeIndex(WStringView filter) {
   m_index.clear();
   m_indexPositions.clear();
   m_indexMarks.clear();
-  m_indexNames.clear();
   m_index.reserve(kept.size());
   m_indexPositions.reserve(kept.size());
   m_indexMarks.reserve(kept.size());
-  m_indexNames.reserve(names.size());
   for (const Kept& k : kept) {
     m_index.push_back(k.item);
     m_indexPositions.push_back(k.position);
-    IndexMark mark = k.mark;
-    mark.nameAt = static_cast<uint32_t>(m_indexNames.size());
-    for (const char16_t* c = names.data() + k.mark.nameAt;; ++c) {
-      m_indexNames.push_back(*c);
-      if (!*c) break;
-    }
-    m_indexMarks.push_back(mark);
+    m_indexMarks.push_back({names[k.nameAt], k.joined != 0, k.nameAt});
   }
 }
 
@@ -591,7 +625,8 @@ bool CPhonebookDoc::ReplaceAll(std::vector<std::unique_ptr<CPhonebookItem>> item
 
 bool CPhonebookDoc::LoadFile(WStringView path, bool usePassword, const EncFileKeys& keys) {
   DataFileContents contents;
-  m_lastFileError = ReadDataFile(path, usePassword, keys, contents);
+  if (usePassword || !TakeReadAhead(path, contents)) m_lastFileError = ReadDataFile(path, usePassword, keys, contents);
+  DropReadAhead();
   // Nothing of the open phonebook goes before the new file was read whole.
   if (m_lastFileError != DataFileError::None) return false;
   m_bProtected = contents.probe.isProtected;
@@ -646,6 +681,81 @@ void CPhonebookDoc::KeepExchange(COutlookExchange state) {
   m_pUnsavedExchange = std::make_unique<COutlookExchange>(std::move(state));
 }
 
+namespace {
+
+// What tells one file from another, or from itself changed: a file put in
+// its place or written to since has another.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const std::string& host) {
+  FileStamp stamp;
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified = st.st_mtim;
+  return stamp;
+}
+
+}  // namespace
+
+struct CPhonebookDoc::ReadAhead {
+  WString path;
+  std::string host;
+  // Taken before the read: a file changed after it differs.
+  FileStamp stamp;
+  // Version 4 files read the model's contact list by it.
+  int32_t model50x = 0;
+  DataFileContents contents;
+  DataFileError error = DataFileError::CannotRead;
+  std::atomic<bool> done{false};
+  std::thread worker;
+  ~ReadAhead() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+void CPhonebookDoc::BeginReadAhead(WStringView path) {
+  DropReadAhead();
+  auto host = platform::ResolveDevicePath(path);
+  if (!host) return;
+  m_pReadAhead = std::make_unique<ReadAhead>();
+  ReadAhead* r = m_pReadAhead.get();
+  r->path = WString(path);
+  r->host = *host;
+  r->model50x = g_bModel50x;
+  r->worker = platform::StartThread("DataFileRead", [r] {
+    r->stamp = StampOf(r->host);
+    r->error = ReadClearDataFile(r->host, r->contents);
+    r->done = true;
+  });
+}
+
+void CPhonebookDoc::DropReadAhead() { m_pReadAhead.reset(); }
+
+bool CPhonebookDoc::IsReadingAhead() const { return m_pReadAhead && !m_pReadAhead->done; }
+
+bool CPhonebookDoc::TakeReadAhead(WStringView path, DataFileContents& contents) {
+  if (!m_pReadAhead || m_pReadAhead->path != path) return false;
+  std::unique_ptr<ReadAhead> r = std::move(m_pReadAhead);
+  r->worker.join();
+  if (r->stamp.size < 0 || !(StampOf(r->host) == r->stamp)) return false;
+  if (r->contents.probe.version == 4 && r->model50x != g_bModel50x) return false;
+  contents = std::move(r->contents);
+  m_lastFileError = r->error;
+  return true;
+}
+
 bool CPhonebookDoc::OpenDataFile(WStringView path, const EncFileKeys& keys) {
   const bool isProtected = IsPasswordProtected(path, 0);
   if (isProtected && keys.Empty()) {
@@ -660,6 +770,7 @@ bool CPhonebookDoc::OpenDataFile(WStringView path, const EncFileKeys& keys) {
 }
 
 bool CPhonebookDoc::NewDataFile(WStringView path, const EncFileKeys& keys) {
+  DropReadAhead();
   const bool isProtected = !keys.Empty();
   // The empty file first: when it cannot be written nothing of the open
   // phonebook is lost.

@@ -187,6 +187,15 @@ class CPhonebookDoc : public CPhoneClient {
   bool NewDataFile(platform::WStringView path, const EncFileKeys& keys);
   // Saves with the open file's key; path empty: the current path.
   bool SaveDataFile(platform::WStringView path);
+  // Reads the clear data file at path on a worker while the program goes on
+  // with its start: the next OpenDataFile of that path takes what it read
+  // (waiting for it) while the file is still the one read, any other open
+  // reads afresh. Nothing of the document changes before then.
+  void BeginReadAhead(platform::WStringView path);
+  // Drops a read begun and not taken, once its worker ended.
+  void DropReadAhead();
+  // A read begun is still running.
+  bool IsReadingAhead() const;
   bool HasPassword() const { return !m_keys.Empty(); }
   // The open file was protected with the older key, which drops part of its
   // password: saving it protects it with the whole password.
@@ -212,6 +221,11 @@ class CPhonebookDoc : public CPhoneClient {
   std::vector<CPhonebookItem*> AllItems() const;
 
  private:
+  struct ReadAhead;
+  // The read begun for path, when it is still the file's: into contents,
+  // with its result as the last file error.
+  bool TakeReadAhead(platform::WStringView path, DataFileContents& contents);
+
   CPhonebookItem* FindItem(int32_t id) const;
   CPhonebookItem* FindItem(const CPhonebookEntry& entry) const;
   void RemoveItem(CPhonebookItem* item);
@@ -302,8 +316,8 @@ class CPhonebookDoc : public CPhoneClient {
   std::vector<uint32_t> m_indexPositions;
   std::vector<IndexMark> m_indexMarks;
   // The rows' names as the last whole build read them, case folded, each
-  // ended by a 0, in the order of its rows: a narrowing reads them in turn
-  // instead of thousands of items far apart in memory.
+  // ended by a 0, in store order: a narrowing reads them from this one
+  // block instead of from thousands of items far apart in memory.
   std::vector<char16_t> m_indexNames;
   // What the last BuildIndex was asked for, and the store as it stood.
   struct IndexBuild {
@@ -331,6 +345,7 @@ class CPhonebookDoc : public CPhoneClient {
   bool m_bWeakerKey = false;
   bool m_bLoadedLegacyKey = false;  // the last file loaded was protected with the older key
   DataFileError m_lastFileError = DataFileError::None;
+  std::unique_ptr<ReadAhead> m_pReadAhead;
   int m_nOutlookFailures = 0;
   OutlookReport m_outlookReport;
   std::unique_ptr<COutlookExchange> m_pUnsavedExchange;

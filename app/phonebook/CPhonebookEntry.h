@@ -162,9 +162,10 @@ class CPhonebookEntry {
   // count only where neither entry has a name.
   virtual int Compare(const CPhonebookEntry& other) const;
 
-  // Plain members.
-  int32_t m_nGroup = 0;
+  // Plain members; the block's pointer first, so the numbers pack without
+  // a gap (a large book holds many entries).
   CPhoneBlock m_phoneBlock;
+  int32_t m_nGroup = 0;
   int32_t m_nReservedNumber = 0;
   int32_t m_nOutlookOid = -1;
   int32_t m_nReservedFlag = 0;

@@ -1,5 +1,12 @@
 #include "app/phonebook/CPhonebookItem.h"
 
+#include <sys/mman.h>
+
+#include <mutex>
+#include <new>
+
+#include "platform/core/LeakCheck.h"
+
 int32_t MakeLocationId(int32_t location, int32_t memory) {
   if (memory == MEMORY_PHONE) return location | kPhoneLocationBit;
   if (memory == MEMORY_SIM) return location | kSimLocationBit;
@@ -125,3 +132,75 @@ const LuidKey* CPhonebookItem::GetLuid() {
 }
 
 void CPhonebookItem::SetLuid(const LuidKey* key) { m_entry.SetLuid(key ? key->text.c_str() : nullptr); }
+
+// The memory checker sees each item as an allocation of its own.
+#ifdef KALUMO_LEAK_CHECK
+void* CPhonebookItem::operator new(size_t size) { return ::operator new(size); }
+void CPhonebookItem::operator delete(void* p, size_t) noexcept { ::operator delete(p); }
+#else
+namespace {
+
+// Slots of one item each, in blocks whose pages the system lays in at once:
+// a book of thousands read at the start would otherwise fault in a fresh
+// page every fifteen entries, one at a time. A freed slot serves the next
+// item; the blocks stay.
+class ItemSlots {
+ public:
+  static constexpr size_t kSlot = (sizeof(CPhonebookItem) + alignof(CPhonebookItem) - 1) & ~(alignof(CPhonebookItem) - 1);
+
+  void* Take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_free) {
+      FreeSlot* slot = m_free;
+      m_free = slot->next;
+      return slot;
+    }
+    if (m_left < kSlot) {
+      void* block = ::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (block == MAP_FAILED) throw std::bad_alloc();
+      m_next = static_cast<char*>(block);
+      m_left = kBlock;
+    }
+    void* slot = m_next;
+    m_next += kSlot;
+    m_left -= kSlot;
+    return slot;
+  }
+  void Give(void* p) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* slot = static_cast<FreeSlot*>(p);
+    slot->next = m_free;
+    m_free = slot;
+  }
+
+ private:
+  static constexpr size_t kBlock = size_t{256} << 10;
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+  std::mutex m_mutex;
+  FreeSlot* m_free = nullptr;
+  char* m_next = nullptr;
+  size_t m_left = 0;
+};
+
+// Items live as long as the process may free one.
+ItemSlots& Slots() {
+  static ItemSlots* slots = new ItemSlots;
+  return *slots;
+}
+
+}  // namespace
+
+void* CPhonebookItem::operator new(size_t size) {
+  return size == sizeof(CPhonebookItem) ? Slots().Take() : ::operator new(size);
+}
+
+void CPhonebookItem::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size == sizeof(CPhonebookItem))
+    Slots().Give(p);
+  else
+    ::operator delete(p);
+}
+#endif

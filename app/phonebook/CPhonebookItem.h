@@ -3,7 +3,6 @@
 // backup copy and the two number choices that synchronisation and the
 // lists need.
 #include <atomic>
-#include <list>
 #include <memory>
 
 #include "app/phonebook/CPhonebookEntry.h"
@@ -49,6 +48,10 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
   };
 
   CPhonebookItem() { m_entry.SetKeyWatcher(this); }
+  // Items come from blocks of many: a book of thousands read at the start
+  // would otherwise fault in a page of fresh memory every few entries.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
   explicit CPhonebookItem(const CPhonebookEntry& entry);
   ~CPhonebookItem() override = default;
   CPhonebookItem(const CPhonebookItem&) = delete;
@@ -109,7 +112,9 @@ class CPhonebookItem : public CLocalItem, private CPhonebookEntry::KeyWatcher {
   // rather than in a table of the store's.
   friend class CLocalPhonebook;
   struct StoreSlot {
-    std::list<std::unique_ptr<CPhonebookItem>>::iterator pos;
+    // The items before and after in store order.
+    CPhonebookItem* prev = nullptr;
+    CPhonebookItem* next = nullptr;
     uint64_t order = 0;  // store order among items that share a key
     platform::SharedText luid;
     CPhonebookItem* nextAtKey = nullptr;  // the next item filed under the same key

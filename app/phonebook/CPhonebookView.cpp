@@ -18,6 +18,7 @@
 #include "app/phonebook/CRecipientsDlg.h"
 #include "app/phonebook/PhonebookPageBitmaps.h"
 #include "app/phonebook/PhonebookPageStrings.h"
+#include "app/shell/CMainFrame.h"
 #include "app/shell/CPhoneLink.h"
 #include "app/shell/CSyncProgressDlg.h"
 #include "app/shell/CUiHelper.h"
@@ -147,6 +148,12 @@ CPageView* CPhonebookView::CreatePage() { return new CPhonebookView; }
 // Window
 
 int CPhonebookView::OnCreate(ui::CreateStruct& cs) {
+  // The first page shows the book: its file is read on a worker while the
+  // frame goes on with its start, and taken in when the data file opens.
+  if (m_pServices && m_pServices->GetCurrentPage() == this) {
+    const WString path = CMainFrame::StartDataFilePath();
+    if (!path.empty() && !CPhonebookDoc::IsPasswordProtected(path, 0)) m_doc.BeginReadAhead(path);
+  }
   if (CPageView::OnCreate(cs) < 0) return -1;
   ui::Rect client = GetClientRect();
   m_letterBar.Create(u"", ui::WS_CHILD, {0, 0, client.right, kLetterBarHeight}, this, kLetterBarId);
@@ -779,6 +786,8 @@ void CPhonebookView::OnUseNumber() {
 }
 
 void CPhonebookView::OnHasDataFile() {
+  // A data file that did not open leaves the read begun at the start unused.
+  m_doc.DropReadAhead();
   bool open = DataFileOpen();
   m_list.SetDataFileOpen(open);
   m_recipientsList.SetDataFileOpen(open);

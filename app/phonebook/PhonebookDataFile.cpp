@@ -82,40 +82,119 @@ DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedS
   return DataFileError::None;
 }
 
-DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out,
-                            bool emptyCarriesCheck) {
+namespace {
+
+// The bytes of a plain stream held whole in memory.
+class WholeStream {
+ public:
+  WholeStream(const uint8_t* bytes, size_t length) : bytes_(bytes), length_(length) {}
+  size_t Length() const { return length_; }
+  // count bytes from at (within the stream), valid until the next call.
+  const uint8_t* At(size_t at, size_t) { return bytes_ + at; }
+  bool RestIsZero(size_t at) { return AllZero(bytes_ + at, length_ - at); }
+  uint32_t CrcUpTo(size_t at) { return platform::Crc32(bytes_, at); }
+
+ private:
+  const uint8_t* bytes_;
+  size_t length_;
+};
+
+// A clear file's stream read front to back through a window of its own:
+// a 7 MB book is parsed without a buffer of its size, whose fresh pages
+// would cost a page fault each. The parse reads front to back. A read that
+// fails or ends before the size the file had when opened sets failed().
+class FileStream {
+ public:
+  explicit FileStream(platform::FileReader& file) : file_(file), length_(file.Size()) {}
+  size_t Length() const { return length_; }
+  bool failed() const { return failed_; }
+  const uint8_t* At(size_t at, size_t count) {
+    if (at < base_ || at + count > base_ + filled_) Refill(at, count);
+    return window_.data() + (at - base_);
+  }
+  bool RestIsZero(size_t at) {
+    while (at < length_) {
+      const size_t count = std::min(kPiece, length_ - at);
+      if (!AllZero(At(at, count), count)) return false;
+      at += count;
+    }
+    return !failed_;
+  }
+  // Only a protected stream carries a check, and it is never a file's.
+  uint32_t CrcUpTo(size_t) { return 0; }
+
+ private:
+  static constexpr size_t kPiece = size_t{64} << 10;
+
+  // Moves the window to at, keeping what it holds from there on. Only a
+  // look past a run of zeros goes back (to the byte after the run).
+  void Refill(size_t at, size_t count) {
+    const size_t end = base_ + filled_;
+    const size_t keep = at >= base_ && at < end ? end - at : 0;
+    if (keep) std::memmove(window_.data(), window_.data() + (at - base_), keep);
+    if ((at < base_ || at > end) && !file_.Seek(at)) failed_ = true;
+    base_ = at;
+    filled_ = keep;
+    const size_t want = std::min(window_.size() - filled_, length_ - (base_ + filled_));
+    if (!failed_ && want && file_.Read(window_.data() + filled_, want)) filled_ += want;
+    else if (want) failed_ = true;
+    if (failed_ || count > filled_) {
+      // The parse sees zeros from here and the reader the failure.
+      failed_ = true;
+      std::fill(window_.begin(), window_.end(), 0);
+      filled_ = std::min(window_.size(), length_ - at);
+    }
+  }
+
+  platform::FileReader& file_;
+  size_t length_;
+  // Room for the longest record and its length after what is kept.
+  std::vector<uint8_t> window_ = std::vector<uint8_t>(4 * kPiece);
+  size_t base_ = 0, filled_ = 0;
+  bool failed_ = false;
+};
+
+template <class Stream>
+DataFileError ParseStream(Stream& stream, bool protectedStream, DataFileContents& out, bool emptyCarriesCheck) {
   out.items.clear();
-  if (DataFileError e = ProbeDataFile(bytes, length, protectedStream, out.probe); e != DataFileError::None)
+  const size_t length = stream.Length();
+  // The head is at most a check block, a marker and a version.
+  const size_t headBytes = std::min<size_t>(length, sizeof kPasswordCheckBlock + sizeof kDataFileMarker + 4);
+  if (DataFileError e = ProbeDataFile(stream.At(0, headBytes), headBytes, protectedStream, out.probe);
+      e != DataFileError::None)
     return e;
   size_t at = out.probe.itemsOffset;
   bool checked = false;
   bool unknownFields = false;
   while (at < length) {
     // The container's zero fill (or a writer's) ends the records.
-    if (AllZero(bytes + at, length - at)) break;
+    if (stream.RestIsZero(at)) break;
     // Nothing follows the checked record.
     if (checked || length - at < 2) return DataFileError::Damaged;
     // A protected book without entries carries its check alone after the
     // head (no record of that length could fit in what is left).
-    if (protectedStream && out.probe.version >= 6 && out.items.empty() && length - at >= kStreamCheckBytes &&
-        bytes[at] == kStreamCheckTag && bytes[at + 1] == 2 &&
-        AllZero(bytes + at + kStreamCheckBytes, length - at - kStreamCheckBytes)) {
-      if (platform::Crc32(bytes, at) != platform::GetLE32(bytes + at + 2)) return DataFileError::Damaged;
-      checked = true;
-      break;
+    if (protectedStream && out.probe.version >= 6 && out.items.empty() && length - at >= kStreamCheckBytes) {
+      const uint8_t* check = stream.At(at, kStreamCheckBytes);
+      if (check[0] == kStreamCheckTag && check[1] == 2 && stream.RestIsZero(at + kStreamCheckBytes)) {
+        if (stream.CrcUpTo(at) != platform::GetLE32(stream.At(at, kStreamCheckBytes) + 2))
+          return DataFileError::Damaged;
+        checked = true;
+        break;
+      }
     }
-    size_t recordLength = platform::GetLE16(bytes + at);
+    size_t recordLength = platform::GetLE16(stream.At(at, 2));
     at += 2;
     if (recordLength > length - at) return DataFileError::Damaged;
+    const uint8_t* record = stream.At(at, recordLength);
     size_t used = 0;
-    auto item = CPhonebookItem::Parse(bytes + at, recordLength, &used, out.probe.version);
+    auto item = CPhonebookItem::Parse(record, recordLength, &used, out.probe.version);
     if (!item) return DataFileError::Damaged;
     if (protectedStream && out.probe.version >= 6 && used < recordLength) {
       // The check ends the last record, after any field a later program adds.
-      const uint8_t* check = bytes + at + recordLength - kStreamCheckBytes;
+      const uint8_t* check = record + recordLength - kStreamCheckBytes;
       if (recordLength - used >= kStreamCheckBytes && check[0] == kStreamCheckTag && check[1] == 2) {
-        if (platform::Crc32(bytes, static_cast<size_t>(check - bytes)) != platform::GetLE32(check + 2))
-          return DataFileError::Damaged;
+        const uint32_t expected = platform::GetLE32(check + 2);
+        if (stream.CrcUpTo(at + recordLength - kStreamCheckBytes) != expected) return DataFileError::Damaged;
         checked = true;
       } else {
         unknownFields = true;
@@ -141,16 +220,41 @@ DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedS
   return DataFileError::None;
 }
 
+}  // namespace
+
+DataFileError ParseDataFile(const uint8_t* bytes, size_t length, bool protectedStream, DataFileContents& out,
+                            bool emptyCarriesCheck) {
+  WholeStream stream(bytes, length);
+  return ParseStream(stream, protectedStream, out, emptyCarriesCheck);
+}
+
+DataFileError ReadClearDataFile(const std::string& hostPath, DataFileContents& out) {
+  out = DataFileContents();
+  platform::FileReader file;
+  if (!file.Open(hostPath) || file.Size() > kEncFileMaxBytes) return DataFileError::CannotRead;
+  FileStream stream(file);
+  const size_t magicBytes = std::min<size_t>(sizeof kEncFileMagic, stream.Length());
+  if (EncFileHasMagic(stream.At(0, magicBytes), magicBytes) && !stream.failed()) return DataFileError::NeedsPassword;
+  DataFileError e = ParseStream(stream, false, out, true);
+  if (stream.failed()) e = DataFileError::CannotRead;
+  if (e != DataFileError::None) out.items.clear();
+  return e;
+}
+
 DataFileError ReadDataFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                            DataFileContents& out) {
   out = DataFileContents();
+  if (!usePassword) {
+    auto host = platform::ResolveDevicePath(path);
+    return host ? ReadClearDataFile(*host, out) : DataFileError::CannotRead;
+  }
   PlainStream plain;
   bool legacyKey = false;
   if (DataFileError e = LoadStream(path, usePassword, keys, true, plain, &legacyKey); e != DataFileError::None)
     return e;
   DataFileError e = ParseDataFile(plain.bytes.data(), plain.bytes.size(), usePassword, out, !legacyKey);
   if (e != DataFileError::None) out.items.clear();
-  out.probe.legacyKey = usePassword && legacyKey;
+  out.probe.legacyKey = legacyKey;
   return e;
 }
 

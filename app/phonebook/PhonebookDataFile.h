@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/phonebook/CPhonebookItem.h"
@@ -68,6 +69,8 @@ DataFileError ProbeDataFile(const uint8_t* bytes, size_t length, bool protectedS
 // The file forms. With usePassword the file must be a container.
 DataFileError ReadDataFile(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                            DataFileContents& out);
+// A clear file by its host path, parsed as it is read.
+DataFileError ReadClearDataFile(const std::string& hostPath, DataFileContents& out);
 DataFileError ProbeDataFilePath(platform::WStringView path, bool usePassword, const EncFileKeys& keys,
                                 DataFileProbe& out);
 

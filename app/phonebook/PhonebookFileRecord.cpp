@@ -139,10 +139,9 @@ bool CPhonebookEntryEx::ParseRecord(const uint8_t* bytes, size_t length, size_t*
 
   // Versions 0-3 keep the name first; later ones the display name of the
   // time of writing, and the name further on.
-  if (version < 4)
-    SetName(firstText.OrNull());
-  else
-    SetDisplayName(firstText.OrNull());
+  // Versions 4 and later: the display name is set once the name is read,
+  // which it mostly is and then shares.
+  if (version < 4) SetName(firstText.OrNull());
   SetLegacyNumber(legacy.OrNull());
   SetGeneralNumber(numbers[0].OrNull());
   SetMobileNumber(numbers[1].OrNull());
@@ -173,7 +172,11 @@ bool CPhonebookEntryEx::ParseRecord(const uint8_t* bytes, size_t length, size_t*
     if (!r.Text(text)) return false;
     SetName(text.OrNull());
     // Written from the name itself outside the contact list: one text.
-    if (m_displayName.View() == NameText().View()) m_displayName = NameText();
+    const platform::WStringView shown(firstText.chars, firstText.count);
+    if (shown == NameText().View())
+      m_displayName = NameText();
+    else
+      SetDisplayName(firstText.OrNull());
   }
   int32_t preferred = NUMBER_NONE;
   if (version >= 5) {

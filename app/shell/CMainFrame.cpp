@@ -441,17 +441,22 @@ bool CMainFrame::OpenProfileForDataFile(WStringView path) {
   return opened;
 }
 
-void CMainFrame::OnReadDatafile() {
-  platform::Registry::Instance().SetWritesSynced(true);
-  if (!m_phoneLink.LoadAccessLibrary()) ui::AppMessageBox(u"Unable to find Profile file!", ui::MB_OK);
-  m_dataFilePath.clear();
+WString CMainFrame::StartDataFilePath() {
+  WString path;
   if (auto key = platform::Registry::Instance().OpenKey(kRegistryKey))
     // A missing value leaves the path empty: the start offers a new file.
-    (void)platform::Registry::Instance().GetString(*key, kTheLastFile, &m_dataFilePath);
+    (void)platform::Registry::Instance().GetString(*key, kTheLastFile, &path);
   // A settings store started afresh names no file: the first data file,
   // when it is there, is opened rather than offered for replacing.
   WString firstDataFile = WString(kDefaultDataFolder) + u"\\" + kDefaultDataFileName;
-  if (m_dataFilePath.empty() && platform::DeviceFileExists(firstDataFile)) m_dataFilePath = firstDataFile;
+  if (path.empty() && platform::DeviceFileExists(firstDataFile)) path = firstDataFile;
+  return path;
+}
+
+void CMainFrame::OnReadDatafile() {
+  platform::Registry::Instance().SetWritesSynced(true);
+  if (!m_phoneLink.LoadAccessLibrary()) ui::AppMessageBox(u"Unable to find Profile file!", ui::MB_OK);
+  m_dataFilePath = StartDataFilePath();
   // A save killed in the last run left its copy beside the data file.
   WString dataFolder = m_dataFilePath.empty() ? WString(kDefaultDataFolder)
                                               : m_dataFilePath.substr(0, m_dataFilePath.find_last_of(u'\\'));

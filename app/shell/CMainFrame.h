@@ -32,6 +32,9 @@ class CMainFrame : public ui::FrameWindow, public IFrameServices {
   // Where New Data File offers the first data file.
   static constexpr const char16_t* kDefaultDataFolder = u"\\My Documents";
   static constexpr const char16_t* kDefaultDataFileName = u"Phone.klf";
+  // The data file "Read Datafile" opens: the last one, else the first data
+  // file when it is there; empty when neither.
+  static platform::WString StartDataFilePath();
 
   // How a page's object is made; a page not given one gets a placeholder.
   using PageCreator = CPageView* (*)();

@@ -21,6 +21,9 @@ class SharedText {
   SharedText(const SharedText& other) noexcept : m_text(other.m_text) { Hold(m_text); }
   SharedText(SharedText&& other) noexcept : m_text(other.m_text) { other.m_text = nullptr; }
   SharedText& operator=(const SharedText& other) noexcept {
+    // The same block: nothing to count (a cache that follows its text is
+    // assigned it again and again).
+    if (m_text == other.m_text) return *this;
     Hold(other.m_text);
     Release(m_text);
     m_text = other.m_text;

@@ -4,6 +4,7 @@
 // the title bar), and the page left last is the one the next start shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/dialer/CDialerView.h"
@@ -134,6 +135,46 @@ TEST_F(KalumoWalk, EveryPageReachesEveryOtherByTapsAndTheLastOneComesBack) {
   uint32_t last = 99;
   EXPECT_EQ(reg.GetDword(*key, u"LastFolderIndex", &last), platform::RegResult::Ok);
   EXPECT_EQ(last, static_cast<uint32_t>(CSmsView::kPageIndex));
+}
+
+// Started on the phonebook page, the program reads the book while the frame
+// is built; a file put in its place meanwhile is the book the page shows.
+TEST_F(KalumoWalk, StartedOnThePhonebookItShowsTheWholeBookOfTheFileAsItIsWhenOpened) {
+  constexpr int kEntries = 3000;
+  const char16_t* kBook = u"\\My Documents\\Phone.klf";
+  auto write = [&](const char16_t* path, const char16_t* first) {
+    CPhonebookDoc doc;
+    doc.SetMemoryRanges(1, kEntries, 1, 250);
+    for (int i = 0; i < kEntries; ++i) {
+      CPhonebookEntryEx e;
+      e.SetMemory(MEMORY_PHONE);
+      e.SetLocation(i + 1);
+      // Filed against the order of the names.
+      e.SetName((platform::WString(first) + platform::FormatText(u" %04d", kEntries - i)).c_str());
+      e.SetGeneralNumber(platform::FormatText(u"+4930%05d", i).c_str());
+      e.m_nPreferredKind = NUMBER_GENERAL;
+      ASSERT_NE(doc.AddEntry(e), nullptr);
+    }
+    ASSERT_TRUE(doc.SaveFile(path, false, u""));
+  };
+  write(kBook, u"Anna");
+  write(u"\\My Documents\\Next.klf", u"Bert");
+  app = std::make_unique<CKalumoApp>();
+  app->SetCommandLine({u"Load0"});
+  ASSERT_TRUE(app->InitInstance());
+  frame = app->Frame();
+  auto* page = static_cast<CPhonebookView*>(frame->GetPage(CPhonebookView::kPageIndex));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !page->Document().IsReadingAhead(); }));
+  // Before the frame opens the data file.
+  ASSERT_FALSE(frame->IsDataFileRead());
+  std::filesystem::rename(*platform::ResolveDevicePath(u"\\My Documents\\Next.klf"),
+                          *platform::ResolveDevicePath(kBook));
+  ASSERT_TRUE(driver.RunUntil([&] { return frame->IsDataFileRead(); }, 60000));
+  CPhonebookListCtrl& list = page->List();
+  ASSERT_EQ(list.GetItemCount(), kEntries);
+  EXPECT_EQ(list.GetItemText(0, 0), u"Bert 0001");
+  EXPECT_EQ(list.GetItemText(kEntries - 1, 0), u"Bert " + platform::FormatText(u"%04d", kEntries));
+  uitest::PicturesWithPanel(driver, *frame, "phonebook_start_whole_book");
 }
 
 TEST_F(KalumoWalk, SettingsThatFailToApplyLeaveThePagesAPhoneThatWorks) {

@@ -520,6 +520,60 @@ TEST_F(PhonebookDocTest, LoadAndSave) {
   EXPECT_FALSE(CPhonebookDoc::IsPasswordProtected(u"\\My Documents.klf", 0));
 }
 
+// The start reads the book ahead: its open takes that read only while the
+// file is still the one read. The books are of one size, so that only the
+// file's identity and time tell them apart.
+TEST_F(PhonebookDocTest, AReadAheadIsTakenOnlyWhileTheFileIsTheOneRead) {
+  auto book = [](const char16_t* name) {
+    CPhonebookDoc doc;
+    doc.AddEntry(Entry({MEMORY_SIM, 1, name, u"1"}));
+    EXPECT_TRUE(doc.SaveFile(u"\\Written.klf", false, u""));
+    return testsupport::ReadFileBytes(*platform::ResolveDevicePath(u"\\Written.klf"));
+  };
+  const std::vector<uint8_t> anna = book(u"Anna"), bert = book(u"Bert");
+  ASSERT_EQ(anna.size(), bert.size());
+  const std::string host = *platform::ResolveDevicePath(u"\\Book.klf");
+  const std::string other = *platform::ResolveDevicePath(u"\\Other.klf");
+  testsupport::WriteFileBytes(other, bert);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char16_t* opened;
+    const char16_t* name;  // null: the open fails
+  } cases[] = {
+      {"unchanged", [] {}, u"\\Book.klf", u"Anna"},
+      {"another file put in its place",
+       [&] {
+         testsupport::WriteFileBytes(host + ".new", bert);
+         std::filesystem::rename(host + ".new", host);
+       },
+       u"\\Book.klf", u"Bert"},
+      {"written over in place", [&] { testsupport::WriteFileBytes(host, bert); }, u"\\Book.klf", u"Bert"},
+      {"removed", [&] { std::filesystem::remove(host); }, u"\\Book.klf", nullptr},
+      {"another file opened", [] {}, u"\\Other.klf", u"Bert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFileBytes(host, anna);
+    // Written long before the start, as a book is.
+    const timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), old, 0), 0);
+    CPhonebookDoc doc;
+    doc.AddEntry(Entry({MEMORY_SIM, 9, u"open before"}));
+    doc.BeginReadAhead(u"\\Book.klf");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !doc.IsReadingAhead(); }));
+    c.change();
+    ASSERT_EQ(doc.OpenDataFile(c.opened, u""), c.name != nullptr);
+    if (!c.name) {
+      EXPECT_EQ(doc.LastFileError(), DataFileError::CannotRead);
+      EXPECT_EQ(State(doc, MEMORY_SIM, 9), "a");
+      continue;
+    }
+    ASSERT_EQ(doc.AllItems().size(), 1u);
+    EXPECT_EQ(Text(doc.AllItems()[0]->m_entry.GetName()), c.name);
+  }
+}
+
 TEST_F(PhonebookDocTest, ThePasswordAndTheProtectedFlagFollowTheOpenFile) {
   Fill({{MEMORY_SIM, 1, u"secret", u"1"}});
   ASSERT_TRUE(doc_.SaveFile(u"\\P.klf", true, u"pw"));

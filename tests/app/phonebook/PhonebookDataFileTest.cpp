@@ -261,6 +261,47 @@ TEST(PhonebookDataFile, RefusesWhatItCannotRead) {
   EXPECT_EQ(FileBytes(u"\\C.klf"), clear);
 }
 
+// A clear book is read in pieces: what lies past the first piece is
+// checked as strictly as what a small file holds.
+TEST(PhonebookDataFile, AClearBookIsCheckedToItsEnd) {
+  std::vector<std::unique_ptr<CPhonebookItem>> items;
+  for (int i = 0; i < 3000; ++i) items.push_back(FullItem(i));
+  ASSERT_EQ(WriteDataFile(u"\\Big.klf", Pointers(items), false, u""), DataFileError::None);
+  const std::vector<uint8_t> whole = FileBytes(u"\\Big.klf");
+  ASSERT_GT(whole.size(), size_t{1} << 20);
+  // The length field of the record that holds the middle byte.
+  size_t middle = 12;
+  while (middle + 2 + platform::GetLE16(whole.data() + middle) < whole.size() / 2)
+    middle += 2 + platform::GetLE16(whole.data() + middle);
+
+  std::vector<uint8_t> zeroFilled = whole;
+  zeroFilled.insert(zeroFilled.end(), size_t{700} << 10, 0);
+  std::vector<uint8_t> cut(whole.begin(), whole.end() - 3);
+  std::vector<uint8_t> longRecord = whole;
+  platform::PutLE16(longRecord.data() + middle, 0xFFFF);
+  std::vector<uint8_t> zerosThenRecord = zeroFilled;
+  zerosThenRecord.push_back(1);
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>& bytes;
+    DataFileError error;
+    size_t items;
+  } cases[] = {
+      {"zero fill after the records", zeroFilled, DataFileError::None, items.size()},
+      {"last record cut", cut, DataFileError::Damaged, 0},
+      {"a record in the middle runs into the next", longRecord, DataFileError::Damaged, 0},
+      {"a byte after a long zero run", zerosThenRecord, DataFileError::Damaged, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutFile(u"\\Case.klf", c.bytes);
+    DataFileContents read;
+    EXPECT_EQ(ReadDataFile(u"\\Case.klf", false, u"", read), c.error);
+    ASSERT_EQ(read.items.size(), c.items);
+    if (c.items) EXPECT_EQ(Describe(*read.items.back()), Describe(*items.back()));
+  }
+}
+
 // Hand-built records of older versions.
 std::vector<uint8_t> OldEntry(int version, int32_t memory, const char* name, const char* legacy,
                               const char* fax, const char* general, int preferred) {
