@@ -28,7 +28,9 @@ class CPhoneInterface {
 
   // The port name is kept by pointer: it must outlive this object.
   virtual int Open(int32_t connectionType, const char16_t* portName, int connectNow) = 0;
-  virtual void Close() = 0;
+  // 0 when another thread's operation still ran after the wait: the link
+  // stays as it was.
+  virtual int Close() = 0;
   virtual int Reopen() = 0;
   virtual void SetEventCallback(DriverEventCallback callback) = 0;
   virtual int BeginSession(int32_t sessionType, int32_t argument) = 0;

@@ -27,7 +27,16 @@ constexpr uint64_t kSessionWaitMs = 10000;
 CPhoneInterfaceImpl::CPhoneInterfaceImpl(PhoneProfile* profile) : profile_(profile) {}
 
 CPhoneInterfaceImpl::~CPhoneInterfaceImpl() {
-  Close();
+  // The driver's object and code go with this one: a session that another
+  // thread still runs inside the driver is ended and waited for.
+  bool elsewhere;
+  {
+    std::lock_guard<std::mutex> lock(sessionMutex_);
+    elsewhere = sessionDepth_ > 0 && sessionOwner_ != std::this_thread::get_id();
+  }
+  if (elsewhere) Abort();
+  while (!Close()) {
+  }
   Unload();
 }
 
@@ -39,14 +48,12 @@ void CPhoneInterfaceImpl::Unload() {
 }
 
 int CPhoneInterfaceImpl::Open(int32_t connectionType, const char16_t* portName, int connectNow) {
-  const bool taken = TakeSession(Turn::WaitThroughAborts);
+  // Never under another thread's session: the driver goes here.
+  if (!TakeSession(Turn::WaitThroughAborts)) return 0;
   struct Release {
     CPhoneInterfaceImpl* self;
-    bool taken;
-    ~Release() {
-      if (taken) self->ReleaseSession();
-    }
-  } release{this, taken};
+    ~Release() { self->ReleaseSession(); }
+  } release{this};
   Unload();
   connectionType_ = connectionType;
   portName_ = portName;
@@ -78,12 +85,12 @@ int CPhoneInterfaceImpl::Open(int32_t connectionType, const char16_t* portName, 
   return 1;
 }
 
-void CPhoneInterfaceImpl::Close() {
-  // Never under another thread's command: after the bounded wait the link
-  // closes all the same (the object may be going).
-  const bool taken = TakeSession(Turn::WaitThroughAborts);
+int CPhoneInterfaceImpl::Close() {
+  // Never under another thread's command, which runs inside the driver.
+  if (!TakeSession(Turn::WaitThroughAborts)) return 0;
   if (driver_) driver_->close();
-  if (taken) ReleaseSession();
+  ReleaseSession();
+  return 1;
 }
 
 int CPhoneInterfaceImpl::Reopen() {
@@ -120,7 +127,14 @@ bool CPhoneInterfaceImpl::TakeSession(Turn turn) {
       return sessionDepth_ == 0 || (turn == Turn::Wait && aborts_ != aborts);
     });
     --sessionsWaiting_;
-    if (sessionDepth_ > 0) return false;
+    if (sessionDepth_ > 0) {
+      // Not the user's abort: the other operation kept the phone the whole wait.
+      if (turn != Turn::Wait || aborts_ == aborts)
+        platform::NoteLinkFailure(portName_ ? platform::Utf16ToUtf8(portName_) : std::string(),
+                                  "another operation is still using the phone",
+                                  "Wait until it has ended, then try again.");
+      return false;
+    }
   }
   sessionOwner_ = self;
   sessionDepth_ = 1;

@@ -20,7 +20,7 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
   ~CPhoneInterfaceImpl() override;
 
   int Open(int32_t connectionType, const char16_t* portName, int connectNow) override;
-  void Close() override;
+  int Close() override;
   int Reopen() override;
   void SetEventCallback(DriverEventCallback callback) override;
   DriverEventCallback EventCallback() const { return eventCallback_; }
@@ -78,8 +78,9 @@ class CPhoneInterfaceImpl final : public CPhoneInterface {
 
   // The phone takes one exchange at a time, and the driver one thread: a
   // session (or a close, reopen or open) of another thread waits until the
-  // running one has ended, for kSessionWaitMs at most, and a session gives
-  // up when the user aborts meanwhile. A session that gives way (ifFree) is
+  // running one has ended, for kSessionWaitMs at most, then fails with the
+  // port's note that the phone is busy (never running over the other), and
+  // a session gives up when the user aborts meanwhile. A session that gives way (ifFree) is
   // refused while another runs or waits, and is aborted when another
   // wants the phone. Sessions of one thread nest.
   enum class Turn { Wait, WaitThroughAborts, IfFree };

@@ -133,8 +133,16 @@ void CMainFrame::MapCommands() {
   MapCommand(cmd::kSettings, [this] {
     if (m_bDataFileOpen) m_phoneLink.ShowSettings();
   });
-  MapCommand(cmd::kConnect, [this] { m_phoneLink.Connect(); });
-  MapCommand(cmd::kDisconnect, [this] { m_phoneLink.Disconnect(); });
+  // Either fails when the port will not open or another operation still
+  // uses the phone: the note says which.
+  MapCommand(cmd::kConnect, [this] {
+    ClearLinkFailure();
+    if (!m_phoneLink.Connect()) TellLinkFailure(kTextLinkDown);
+  });
+  MapCommand(cmd::kDisconnect, [this] {
+    ClearLinkFailure();
+    if (!m_phoneLink.Disconnect()) TellLinkFailure(kTextNotDisconnected);
+  });
   MapCommand(cmd::kOptions, [] {});
   MapCommand(cmd::kAtCommand, [this] { m_phoneLink.ShowAtCommandDialog(); });
   MapCommand(cmd::kHelp, [] { ShowProgramHelp(); });

@@ -134,10 +134,7 @@ bool CPhoneLink::Connect() {
   return true;
 }
 
-int CPhoneLink::Disconnect() {
-  if (m_pPhone) m_pPhone->Close();
-  return 1;
-}
+int CPhoneLink::Disconnect() { return m_pPhone ? m_pPhone->Close() : 1; }
 
 bool CPhoneLink::Dial(const char16_t* number) {
   if (!m_pPhone || !number) return false;

@@ -51,6 +51,7 @@ class CPhoneLink {
   void AddClient(CPhoneClient* client);
   bool IsConnected();
   bool Connect();
+  // 0 when another thread's operation kept the phone: the link stays up.
   int Disconnect();
   bool Dial(const char16_t* number);
   void ReleaseHandsetLink();

@@ -52,6 +52,7 @@ const BuiltinString kCoreServiceStrings[] = {
     {65011, u"Phone"},
     {65012, u"SIM Card"},
     {kTextLinkDown, u"No connection"},
+    {kTextNotDisconnected, u"The phone was not disconnected"},
     {65119, u"Quitting..."},
     {65125, u"Only number and character \"p\" ,\"w\", *,+ and # are allowed!"},
     {65153, u"All Categories"},

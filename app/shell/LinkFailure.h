@@ -7,6 +7,8 @@
 
 // "No connection".
 inline constexpr int kTextLinkDown = 65072;
+// "The phone was not disconnected".
+inline constexpr int kTextNotDisconnected = 65466;
 
 // A message box with the text of id; a port that would not open, or where
 // the phone could not be brought up, is named with the reason; else the

@@ -37,9 +37,11 @@ namespace {
 // Bluetooth link has been seen (only the Tactel stack needs it).
 std::atomic<bool> g_splitWakeUp{true};
 
+constexpr const char16_t* kDorsanKey = u"SOFTWARE\\Kelto\\Dorsan";
+
 uint32_t ReadDorsanDword(const char16_t* name, uint32_t fallback) {
   uint32_t value = fallback;
-  dRegKey key(u"SOFTWARE\\Kelto\\Dorsan");
+  dRegKey key(kDorsanKey);
   key.getDword(name, &value);
   return value;
 }
@@ -315,7 +317,7 @@ void dATCmd::onLine(char* line, size_t length) {
   // Only the waiting command's own answers may fill its record; the
   // unsolicited reports carry their own data.
   bool unsolicited = index == AT_CMTI || index == AT_CLIP;
-  if (!unsolicited && (!waiting_ || index != commandIndex_)) return;
+  if (!unsolicited && (!waiting_ || (index != commandIndex_ && index != alsoIndex_))) return;
   dFieldScanner scanner(colon + 1, length - nameLength - 1);
   scanner.skipBlanks();
   currentScanner_ = &scanner;
@@ -458,6 +460,7 @@ DriverResult dATCmd::WaitForResponse(int tenths) {
   reply_ = nullptr;
   replySize_ = 0;
   target_ = Target{};
+  alsoIndex_ = -1;
   rangeMode_ = false;
   const bool endless = endlessAnswer_ || repeated;
   lock.unlock();
@@ -742,11 +745,16 @@ bool dATCmd::init(int quick) {
     std::lock_guard<std::mutex> lock(mutex_);
     bytesBefore = bytesIn_;
   }
+  initSettings_.read = false;
   if (!(g_splitWakeUp && tactel)) {
     // A plain "AT" first: cable, USB and most Bluetooth phones answer it at
     // once. Only while the split wake-up may still be needed is the wait
-    // for it short, with the split form as the fall-back.
-    if (send(kAt, sizeof kAt - 1)) first = WaitForResponse(g_splitWakeUp ? 10 : 50);
+    // for it short, with the split form as the fall-back. The registry is
+    // read while the phone answers, not between commands.
+    if (send(kAt, sizeof kAt - 1)) {
+      readInitSettings();
+      first = WaitForResponse(g_splitWakeUp ? 10 : 50);
+    }
     if (first != RES_OK && g_splitWakeUp && connected_.load()) {
       std::lock_guard<std::mutex> lock(mutex_);
       resyncNeeded_ = false;  // the wake-up below brings the line in step
@@ -774,25 +782,56 @@ bool dATCmd::init(int quick) {
     linkReady_ = true;
     return true;
   }
+  if (!initSettings_.read) readInitSettings();
 
   setCharset();
 
+  selectedMemory_ = MEM_UNKNOWN;
+  limitsMemory_ = MEM_UNKNOWN;
+  // Echo, error numbers, PDU mode and caller ids in one command line (V.250
+  // takes several). A phone that refuses one of them, or such a line,
+  // answers an error: each then goes alone, since each answer tells
+  // something of its own.
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "ATE%d+CMEE=%u%s;+CLIP=1\r\n", initSettings_.echoOn ? 1 : 0,
+                              initSettings_.errorLevel, profile_->SetPDUMode ? ";+CMGF=0" : "");
+  dTrace(0, initSettings_.echoOn ? u"Echo On(ATE1)...\n" : u"Echo Off(ATE0)...\n");
+  dTrace(0, u"Set Calling line id presentation(AT_CLIP)...\n");
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytesBefore = bytesIn_;
+    commandIndex_ = -1;
+  }
+  const DriverResult settings = send(line, static_cast<size_t>(n)) ? WaitForResponse(50) : RES_WRITE_FAILED;
+  if (settings == RES_ERROR) {
+    if (!initSettingsOneByOne()) return false;
+  } else if (settings != RES_OK && profile_->SetPDUMode) {
+    // As PDU mode unanswered: no phone to speak to.
+    noteInitFailure(settings, bytesBefore);
+    return false;
+  }
+  if (profile_->NewMessageIndication) {
+    const char* first = profile_->PreferCnmi31 ? "=3,1" : "=2,1";
+    const char* other = profile_->PreferCnmi31 ? "=2,1" : "=3,1";
+    // A phone that takes neither tells of no new message; the lists still show it.
+    if (sendCommand(AT_CNMI, false, first) != RES_OK) (void)sendCommand(AT_CNMI, false, other);
+  }
+  linkReady_ = true;
+  if (!phoneCharset_.empty()) ++linksBroughtUp_;
+  return true;
+}
+
+bool dATCmd::initSettingsOneByOne() {
+  uint64_t bytesBefore = 0;
   static const char kEchoOn[] = "ATE1\r";
   static const char kEchoOff[] = "ATE0\r";
-  if (ReadDorsanDword(u"EchoOn", 0)) {
-    dTrace(0, u"Echo On(ATE1)...\n");
-    // Echo is a help when reading the log; the engine reads answers either way.
-    if (send(kEchoOn, 5)) (void)WaitForResponse(40);
-  } else {
-    dTrace(0, u"Echo Off(ATE0)...\n");
-    if (send(kEchoOff, 5)) (void)WaitForResponse(40);
-  }
+  // Echo is a help when reading the log; the engine reads answers either way.
+  if (send(initSettings_.echoOn ? kEchoOn : kEchoOff, 5)) (void)WaitForResponse(40);
 
   // Without a set level the phone is asked for numeric errors: only they
   // tell a full memory (+CME ERROR: 20) from any other refusal. A phone
   // without them answers ERROR and keeps its plain ERROR.
-  uint32_t level = ReadDorsanDword(u"ErrorLevel", 1);
-  if (level > 2) level = 2;
+  const uint32_t level = initSettings_.errorLevel;
   char cmee[32];
   int n = std::snprintf(cmee, sizeof cmee, "AT+CMEE=%u\r\n", level);
   if (send(cmee, static_cast<size_t>(n)) && WaitForResponse(40) == RES_ERROR)
@@ -821,19 +860,20 @@ bool dATCmd::init(int quick) {
       return false;
     }
   }
-  selectedMemory_ = MEM_UNKNOWN;
-  limitsMemory_ = MEM_UNKNOWN;
-  dTrace(0, u"Set Calling line id presentation(AT_CLIP)...\n");
   // Without caller ids a call still rings; only its number is not shown.
   (void)sendCommand(AT_CLIP, false, "=1");
-  if (profile_->NewMessageIndication) {
-    const char* first = profile_->PreferCnmi31 ? "=3,1" : "=2,1";
-    const char* other = profile_->PreferCnmi31 ? "=2,1" : "=3,1";
-    // A phone that takes neither tells of no new message; the lists still show it.
-    if (sendCommand(AT_CNMI, false, first) != RES_OK) (void)sendCommand(AT_CNMI, false, other);
-  }
-  linkReady_ = true;
   return true;
+}
+
+void dATCmd::readInitSettings() {
+  dRegKey key(kDorsanKey);
+  uint32_t echo = 0, level = 1;
+  key.getDword(u"EchoOn", &echo);
+  key.getDword(u"ErrorLevel", &level);
+  initSettings_.echoOn = echo != 0;
+  initSettings_.errorLevel = level > 2 ? 2 : level;
+  initSettings_.unicode = unicodePhonebook();
+  initSettings_.read = true;
 }
 
 void dATCmd::noteInitFailure(DriverResult r, uint64_t bytesBefore) {
@@ -949,20 +989,27 @@ void dATCmd::setCharset() {
     offeredCharsets_ = 0;
     charsetsKnown_ = false;
   }
-  // A phone that lists no sets is written in GSM and the profile's set
-  // (writableCharsets).
-  (void)sendCommand(AT_CSCS, false, "=?");
   profile_->Ucs2Supported = 1;
-  bool active = false;
-  if (unicodePhonebook()) {
-    if (ensureCharset(profileCharset()))
-      active = true;
-    else
-      profile_->Ucs2Supported = 0;
-  } else {
-    ensureCharset(kGsmCharset);
+  const char* wanted = initSettings_.unicode ? profileCharset() : kGsmCharset;
+  // The list and the selection in one line; a phone that refuses the set
+  // (or such a line) is asked for each alone. A phone that lists no sets
+  // is written in GSM and the profile's set (writableCharsets).
+  bool selected = false;
+  DriverResult both = RES_ERROR;
+  if (wanted) {
+    const std::string argument = std::string("=?;+CSCS") + wanted;
+    both = sendCommand(AT_CSCS, false, argument.c_str());
+    if (both == RES_OK) {
+      phoneCharset_ = wanted;
+      selected = true;
+    }
   }
-  profile_->Ucs2Active = active ? 1 : 0;
+  if (both == RES_ERROR) {
+    (void)sendCommand(AT_CSCS, false, "=?");
+    selected = ensureCharset(wanted);
+  }
+  if (initSettings_.unicode && !selected) profile_->Ucs2Supported = 0;
+  profile_->Ucs2Active = initSettings_.unicode && selected ? 1 : 0;
 }
 
 int dATCmd::switchCharset(int toProfile) {

@@ -85,8 +85,12 @@ class dATCmd : public dCmdEngine {
   void setLineHook(RawLineHook hook);
   // A phonebook session begins: nothing read before it is taken as the
   // phone's now, and the character set is checked before the next
-  // phonebook command.
-  void startPhonebookSession();
+  // phonebook command, unless this session's own connect just selected it
+  // (freshLink).
+  void startPhonebookSession(bool freshLink = false);
+  // Grows with every link initialised in full that took the character set
+  // it was told (a session tells its own connect by it).
+  uint64_t linksBroughtUp() const { return linksBroughtUp_; }
 
   // The phonebook character set of the profile (CTL_SET_UCS2 and friends).
   void setUcs2(int on);
@@ -198,6 +202,11 @@ class dATCmd : public dCmdEngine {
   DriverResult checkCharset();
   const char* profileCharset() const;  // null when the profile's text is not a plain "=\"NAME\""
   bool phoneInProfileCharset() const;
+  // The registry values the initialisation goes by, read once a link-up.
+  void readInitSettings();
+  // Echo, error numbers, PDU mode and caller ids, a command each; false
+  // when PDU mode went unanswered.
+  bool initSettingsOneByOne();
   bool writeBytes(const char* bytes, size_t length);  // single bytes of the wake-up
   void resynchronise();
   void setTarget(const Target& target);
@@ -242,6 +251,7 @@ class dATCmd : public dCmdEngine {
   int result_ = RES_OK;
   int phoneError_ = 0;  // number of the last +CME/+CMS ERROR answer
   int commandIndex_ = -1;
+  int alsoIndex_ = -1;  // a second command of the line whose answers fill the target; cleared by the wait
   int callCommand_ = -1;
   int callState_ = 0;  // 0 idle, 1 dialling, 2 connected
   CallEnd callEnd_ = CALL_END_NONE;  // why the running dial failed
@@ -313,6 +323,13 @@ class dATCmd : public dCmdEngine {
   bool charsetsKnown_ = false;    // the phone listed them on this link
   platform::LocalTime firstAt_{};
   uint64_t firstAtTick_ = 0;
+  uint64_t linksBroughtUp_ = 0;
+  struct InitSettings {
+    bool read = false;
+    bool echoOn = false;
+    uint32_t errorLevel = 1;
+    bool unicode = true;
+  } initSettings_;
 
   // Events queued by the reader thread.
   struct QueuedEvent {

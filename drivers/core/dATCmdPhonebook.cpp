@@ -76,22 +76,46 @@ DriverResult dATCmd::readPhonebookStatus(PhoneRequest* request) {
   auto failed = [](DriverResult r) { return r == RES_NOT_CONNECTED || r == RES_ABORTED ? r : RES_ERROR; };
   DriverResult r = checkCharset();
   if (r != RES_OK) return failed(r);
-  if (!selectMemory(status->memory, &r)) return failed(r);
-  selectedMemory_ = status->memory;
+  if (status->memory < 0 || status->memory > MEM_TA) return RES_ERROR;
   status->flags = 0;
   Target t;
   t.status = status;
-  setTarget(t);
-  r = sendCommand(AT_CPBS, false, "?");
-  if (r != RES_OK) return failed(r);
+  // The memory, its use and its range in one line (V.250 takes several);
+  // a phone that refuses any of them, or such a line, is asked for each
+  // alone.
+  char line[40];
+  std::snprintf(line, sizeof line, "=\"%s\";+CPBS?;+CPBR=?", kMemoryNames[status->memory]);
+  // What a command given up still sends is dropped before the target is set.
+  if (resyncNeeded_ && !abort_.load()) resynchronise();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     entrySeen_ = true;  // "OK" alone is no missing entry here
     target_ = t;
+    alsoIndex_ = AT_CPBR;
     rangeAnswer_ = true;
   }
-  r = sendCommand(AT_CPBR, false, "=?");
-  if (r != RES_OK) return failed(r);
+  selectedMemory_ = MEM_UNKNOWN;  // whatever part of the line ran
+  r = sendCommand(AT_CPBS, false, line);
+  if (r == RES_OK) {
+    selectedMemory_ = status->memory;
+  } else if (r != RES_ERROR) {
+    return failed(r);
+  } else {
+    status->flags = 0;
+    if (!selectMemory(status->memory, &r)) return failed(r);
+    selectedMemory_ = status->memory;
+    setTarget(t);
+    r = sendCommand(AT_CPBS, false, "?");
+    if (r != RES_OK) return failed(r);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      entrySeen_ = true;  // "OK" alone is no missing entry here
+      target_ = t;
+      rangeAnswer_ = true;
+    }
+    r = sendCommand(AT_CPBR, false, "=?");
+    if (r != RES_OK) return failed(r);
+  }
   status->charsets = writableCharsets();
   if ((status->flags & PBS_RANGE_VALID) && status->first >= 0 && status->first <= status->last &&
       status->last <= kMaxLocation) {
@@ -241,11 +265,12 @@ void dATCmd::forgetReads() {
   lastReadLocation_ = -1;
 }
 
-void dATCmd::startPhonebookSession() {
+void dATCmd::startPhonebookSession(bool freshLink) {
   // The handset, or another program on the line, may have changed the
-  // phonebook and the character set since the last session.
+  // phonebook and the character set since the last session; a link this
+  // session brought up has just been told the set.
   forgetReads();
-  charsetUnchecked_ = true;
+  charsetUnchecked_ = !freshLink;
 }
 
 void dATCmd::dropReadAhead() {

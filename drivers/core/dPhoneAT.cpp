@@ -56,8 +56,10 @@ int dPhoneAT::open(int32_t connectionType, const char16_t* portName) {
 }
 
 int dPhoneAT::beginSession(int32_t sessionType, int32_t argument) {
+  const uint64_t links = engine_ ? atEngine()->linksBroughtUp() : 0;
   if (!dPhoneBase::beginSession(sessionType, argument)) return 0;
-  if (engine_ && sessionType == SESSION_PHONEBOOK) atEngine()->startPhonebookSession();
+  if (engine_ && sessionType == SESSION_PHONEBOOK)
+    atEngine()->startPhonebookSession(atEngine()->linksBroughtUp() != links);
   return 1;
 }
 

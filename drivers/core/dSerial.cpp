@@ -149,9 +149,11 @@ void dSerial::commWatchProc() {
           lost = true;
           break;
         }
-        if (n == 0) break;
         for (size_t i = 0; i < n; ++i)
           if (callback_) callback_(buf[i]);
+        // A short read took all there was: back to the wait rather than a
+        // read that finds nothing.
+        if (n < sizeof buf) break;
       }
     } else if (w == platform::WaitResult::Error) {
       lost = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,8 +15,10 @@
 #include "driverapi/PhoneProfile.h"
 #include "phone/CPhoneInterfaceImpl.h"
 #include "platform/core/Clock.h"
+#include "platform/core/SerialPort.h"
 #include "tests/phone/FakeDriver.h"
 #include "tests/phone/PhoneInterfaceFixture.h"
+#include "tests/support/ScaledTimeouts.h"
 
 namespace {
 
@@ -342,6 +345,71 @@ TEST_F(PhoneInterfaceFixture, ABackgroundSessionGivesWay) {
   release = true;
   sync.join();
   EXPECT_EQ(fakedriver::TakeLog(), (Log{"begin 3 0", "abort", "end", "begin 1 0", "end"}));
+}
+
+// The running session is inside the driver: another thread's close, reopen
+// or open (which unloads the driver) never runs over it. After the wait it
+// fails, leaves the driver as it is and says why; once the session ended it
+// goes ahead.
+TEST_F(PhoneInterfaceFixture, NoCloseReopenOrOpenRunsOverAnotherThreadsSession) {
+  testsupport::ScaledTimeouts scaled;
+  const struct {
+    const char* name;
+    std::function<int(CPhoneInterface&)> run;
+  } cases[] = {
+      {"close", [](CPhoneInterface& p) { return p.Close(); }},
+      {"reopen", [](CPhoneInterface& p) { return p.Reopen(); }},
+      {"open", [](CPhoneInterface& p) { return p.Open(CONNECTION_CABLE, kPort, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakedriver::Reset();
+    fakedriver::Driver* d = &OpenWith(12);
+    ASSERT_EQ(phone->BeginSession(SESSION_PHONEBOOK, 0), 1);
+    platform::ClearPortOpenFailure();
+    int result = -1;
+    std::thread other([&] { result = c.run(*phone); });
+    other.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fakedriver::TakeLog(), Log{"begin 1 0"});
+    EXPECT_EQ(fakedriver::g_current, d);
+    const auto note = platform::PortOpenFailureNote();
+    EXPECT_NE(note.find("another operation is still using the phone"), std::string::npos) << note;
+    phone->EndSession();
+    std::thread after([&] { result = c.run(*phone); });
+    after.join();
+    EXPECT_EQ(result, 1);
+  }
+}
+
+// Going away, the interface ends a session another thread runs inside the
+// driver and waits for it before the driver and its library go.
+TEST_F(PhoneInterfaceFixture, GoingAwayEndsAndAwaitsAnotherThreadsSession) {
+  testsupport::ScaledTimeouts scaled;
+  fakedriver::Driver& d = OpenWith(12);
+  std::atomic<bool> reading{false};
+  g_script.execute = [&](DriverCommand, PhoneRequest*) {
+    reading = true;
+    // Until aborted, or until the driver was closed under it.
+    for (;;) {
+      if (d.aborted) return RES_ABORTED;
+      if (!fakedriver::LogLines("close").empty()) return RES_ERROR;
+      std::this_thread::yield();
+    }
+  };
+  PhonebookList list{};
+  PhoneRequest request{};
+  request.phonebookList = &list;
+  std::thread worker([&] { (void)phone->ReadPhonebookMemory(&request, 0); });
+  while (!reading) std::this_thread::yield();
+  phone.reset();
+  worker.join();
+  Log log = fakedriver::TakeLog();
+  const auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+  ASSERT_LT(at("abort"), static_cast<long>(log.size()));
+  EXPECT_LT(at("abort"), at("end"));
+  EXPECT_LT(at("end"), at("close"));
+  EXPECT_LT(at("close"), at("destroy 12"));
 }
 
 }  // namespace

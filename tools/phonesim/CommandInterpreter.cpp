@@ -298,6 +298,7 @@ void CommandInterpreter::RunLine(const std::string& line) {
     else commands.push_back(std::move(p));
   }
   if (commands.empty() && !syntaxError) commands.push_back({"AT", CommandForm::Action, {}});
+  if (state_.quirks.singleCommandLines && commands.size() > 1) syntaxError = true;
 
   Result result = Result::Ok();
   std::optional<Fault> delivery;

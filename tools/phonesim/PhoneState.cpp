@@ -166,7 +166,7 @@ Quirks ReadQuirks(const json& q) {
                           "cmgr_length_offset", "pdu_trailer", "csca_answer", "refuse_write_at",
                           "phonebook_capacity", "reported_locations", "cpbr_plain_names", "cpbr_name_cut", "cpbr_grouped_numbers", "cpbr_garbage_at",
                           "cpbr_single_locations", "cpbr_range_repeats", "answer_delay_ms", "no_cmee", "v250_line_editing",
-                          "sbnr_empty", "cpbr_range_limit", "identity_named", "cpbr_plus_by_type", "cscs_list"});
+                          "single_command_lines", "sbnr_empty", "cpbr_range_limit", "identity_named", "cpbr_plus_by_type", "cscs_list"});
   Quirks out;
   auto flag = [&](const char* key, bool& field) {
     if (!q.contains(key)) return;
@@ -186,6 +186,7 @@ Quirks ReadQuirks(const json& q) {
   if (q.contains("cpbr_range_limit"))
     out.cpbrRangeLimit = Integer(q["cpbr_range_limit"], "quirks.cpbr_range_limit", 0, 65535);
   flag("v250_line_editing", out.v250LineEditing);
+  flag("single_command_lines", out.singleCommandLines);
   if (q.contains("refuse_write_at")) out.refuseWriteAt = Integer(q["refuse_write_at"], "quirks.refuse_write_at", 0, 65535);
   if (q.contains("phonebook_capacity"))
     out.phonebookCapacity = Integer(q["phonebook_capacity"], "quirks.phonebook_capacity", 0, 65535);
@@ -246,6 +247,7 @@ ordered_json QuirksToJson(const Quirks& q) {
           {"answer_delay_ms", q.answerDelayMs},
           {"no_cmee", q.noCmee},
           {"v250_line_editing", q.v250LineEditing},
+          {"single_command_lines", q.singleCommandLines},
           {"sbnr_empty", q.sbnrEmpty},
           {"cpbr_range_limit", q.cpbrRangeLimit},
           {"identity_named", q.identityNamed},

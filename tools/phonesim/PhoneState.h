@@ -163,6 +163,10 @@ struct Quirks {
   // control bytes are dropped.
   // Phones: a strict phone; this is V.250's own rule.
   bool v250LineEditing = false;
+  // One command a line: a line of several ("ATE0+CMEE=1;+CLIP=1")
+  // answers ERROR and runs none of them.
+  // Phones: none named; departs from V.250's command lines of several commands.
+  bool singleCommandLines = false;
   // "AT^SBNR" of a slot that holds nothing: "not_found" +CME ERROR: 22,
   // "ok" a bare OK (gammu's reading of the S45), "unknown" +CME ERROR: 100
   // (the S55).

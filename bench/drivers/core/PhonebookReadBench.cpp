@@ -6,6 +6,9 @@
 // so they travel in UCS2).
 // Line time is counted the same way for both: the bytes from the phone,
 // which is what the simulator paces; both directions are printed too.
+// Beside each run of ours, a minimal C++ program (driver_phonebook_read_floor)
+// is started and ended the same way: the floor of a process's start and
+// exit on this machine at this load, which no reader can go below.
 //
 //   [SIZES=50,250,2000] driver_phonebook_read_bench [state.json]
 #include <unistd.h>
@@ -160,9 +163,10 @@ int main(int argc, char** argv) {
   platform::Registry::Reset();
   char dir[] = "/tmp/kalumo-bench-XXXXXX";
   if (!mkdtemp(dir)) return 1;
-  // The reader is a program of its own, built beside this one.
-  const std::string child = (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-                             "driver_phonebook_read_child").string();
+  // The reader is a program of its own, built beside this one, and so is the floor.
+  const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string child = (folder / "driver_phonebook_read_child").string();
+  const std::string floorProgram = (folder / "driver_phonebook_read_floor").string();
   for (int size : bench::Sizes("50,250,2000")) {
     phonesim::PhoneState state = *base;
     phonesim::Phonebook& sm = state.phonebooks["SM"];
@@ -188,7 +192,11 @@ int main(int argc, char** argv) {
     // A few runs of ours where they are short, so that one slow start on a
     // busy machine does not make the figure; the median run is printed.
     std::vector<Run> runs;
+    std::vector<double> floors;
     for (int i = 0; i < (size <= 250 ? 5 : 1); ++i) {
+      const auto f0 = Clock::now();
+      const int floorStatus = bench::RunToFile({floorProgram}, std::string(dir) + "/floor.txt");
+      floors.push_back(floorStatus == 0 ? Seconds(f0, Clock::now()) : 0);
       runs.push_back(Measure(sim, {child, sim.SlavePath()}, std::string(dir) + "/ours.txt", nullptr));
       if (i == 0 && std::getenv("VERBOSE")) {
         // Where the first run's link-up went: each command and answer
@@ -200,10 +208,17 @@ int main(int argc, char** argv) {
                       phonesim::Transcript::Escape(records[k].bytes.substr(0, 50)).c_str());
       }
     }
-    std::string ratios, driverRatios;
-    for (const Run& r : runs) {
+    std::string ratios, driverRatios, floorRatios, floorTimes;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const Run& r = runs[i];
       ratios += Ratio(r.seconds, r);
       driverRatios += Ratio(r.driverSeconds, r);
+      // Ours over the line time with the floor's start and exit added.
+      char text[32];
+      std::snprintf(text, sizeof text, " %.2f", r.seconds / (LineTime(r) + floors[i]));
+      floorRatios += text;
+      std::snprintf(text, sizeof text, " %.1f", floors[i] * 1000);
+      floorTimes += text;
     }
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
     const Run& ours = runs[runs.size() / 2];
@@ -217,12 +232,16 @@ int main(int argc, char** argv) {
                 size, ours.phases.c_str(), ratios.c_str(), driverRatios.c_str());
     std::printf("Dorsan02 %4d entries, the median run: %s; processor time %.1f ms\n", size, ours.breakdown.c_str(),
                 ours.cpuSeconds * 1000);
+    std::printf("floor    %4d entries: a minimal C++ process started and ended alike (ms):%s; "
+                "Dorsan02 process / (line time + that floor) of each run:%s\n",
+                size, floorTimes.c_str(), floorRatios.c_str());
     Print("gammu", size, gammu);
     std::printf("%d entries: Dorsan02 / gammu whole process %.2f\n", size, ours.seconds / gammu.seconds);
     sim.Stop();
     std::remove(rc.c_str());
   }
   std::remove((std::string(dir) + "/ours.txt").c_str());
+  std::remove((std::string(dir) + "/floor.txt").c_str());
   std::remove((std::string(dir) + "/gammu.txt").c_str());
   rmdir(dir);
   return 0;

@@ -14,7 +14,6 @@
 // own and the phone's).
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 #include "driverapi/DriverTypes.h"
 #include "driverapi/PhoneProfile.h"
@@ -22,6 +21,7 @@
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Text.h"
+#include "tests/support/AtCableProfile.h"
 
 namespace {
 
@@ -42,17 +42,7 @@ int ReadAsChild(const char* port) {
     return 2;
   }
   auto factory = reinterpret_cast<DriverFactory>(library.Symbol(kDriverFactoryName));
-  PhoneProfile profile{};
-  profile.Protocol = PROTOCOL_AT;
-  profile.ProfileID = 201;
-  std::strcpy(profile.PhonebookCharSet, "=\"UCS2\"");
-  profile.SetPDUMode = 1;
-  profile.BaudIndex = 6;
-  profile.DataBitsIndex = 4;
-  profile.ParityIndex = 2;
-  profile.FlowControlIndex = 2;
-  profile.ConnectionType = CONNECTION_CABLE;
-  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(port));
+  PhoneProfile profile = testsupport::AtCableProfile(201, port);
   dPhone* driver = factory(&profile);
   auto t0 = Clock::now();
   if (!driver->open(CONNECTION_CABLE, profile.PortName) || !driver->beginSession(SESSION_PHONEBOOK, 0)) return 3;

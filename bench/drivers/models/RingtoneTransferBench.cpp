@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "driverapi/DriverTypes.h"
@@ -18,6 +17,7 @@
 #include "platform/core/Text.h"
 #include "platform/melody/CMidiMelodyConverter.h"
 #include "platform/melody/CNoteList.h"
+#include "tests/support/AtCableProfile.h"
 #include "tools/phonesim/PhoneSim.h"
 
 namespace {
@@ -84,17 +84,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto factory = reinterpret_cast<DriverFactory>(library.Symbol(kDriverFactoryName));
-  PhoneProfile profile{};
-  profile.Protocol = PROTOCOL_AT;
-  profile.ProfileID = 105;
-  std::strcpy(profile.PhonebookCharSet, "=\"UCS2\"");
-  profile.SetPDUMode = 1;
-  profile.BaudIndex = 6;
-  profile.DataBitsIndex = 4;
-  profile.ParityIndex = 2;
-  profile.FlowControlIndex = 2;
-  profile.ConnectionType = CONNECTION_CABLE;
-  platform::CopyText(profile.PortName, 16, platform::Utf8ToUtf16(sim.SlavePath()));
+  PhoneProfile profile = testsupport::AtCableProfile(105, sim.SlavePath());
   dPhone* driver = factory(&profile);
   if (!driver || !driver->acceptProfile() || !driver->open(CONNECTION_CABLE, profile.PortName) ||
       !driver->beginSession(SESSION_RINGTONE, 0)) {

@@ -126,6 +126,43 @@ TEST_F(Frame, AnIndexThatCannotBeWrittenIsToldWhereOnce) {
   EXPECT_TRUE(driver.Failures().empty());
 }
 
+// Connect and Disconnect that fail say so and why: here another operation
+// still uses the phone (the phone interface notes it); input panel raised
+// and lowered. A phone that is free is connected and disconnected silently.
+TEST_F(Frame, ConnectAndDisconnectThatFailSayWhy) {
+  Start();
+  const struct {
+    const char* name;
+    uint32_t command;
+    int text;
+  } cases[] = {{"connect", cmd::kConnect, 65072}, {"disconnect", cmd::kDisconnect, 65466}};
+  for (const auto& c : cases) {
+    for (bool raised : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (raised ? ", input panel raised" : ", input panel lowered"));
+      manager->phone->busy = true;
+      driver.ClearLog();
+      driver.Expect(Step::ForMessage(c.text)
+                        .Snapshot(std::string("link_busy_") + c.name + (raised ? "_panel_raised" : "_panel_lowered"))
+                        .Answer(ui::IDOK));
+      if (raised) ui::InputPanel::Show();
+      else ui::InputPanel::Hide();
+      Command(c.command);
+      EXPECT_EQ(driver.PendingSteps(), 0u);
+      auto told = driver.LogOf(ui::TestDriver::Event::Kind::Message);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].text.find(u"another operation is still using the phone"), WString::npos)
+          << platform::Utf16ToUtf8(told[0].text);
+    }
+  }
+  ui::InputPanel::Hide();
+  manager->phone->busy = false;
+  driver.ClearLog();
+  Command(cmd::kDisconnect);
+  Command(cmd::kConnect);
+  EXPECT_TRUE(driver.LogOf(ui::TestDriver::Event::Kind::Message).empty());
+  EXPECT_TRUE(driver.Failures().empty());
+}
+
 TEST_F(Frame, FirstPageFromCommandLineWordOrLastFolder) {
   struct Case {
     const char16_t* word;

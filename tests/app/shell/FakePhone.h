@@ -8,6 +8,7 @@
 #include "driverapi/PhoneProfile.h"
 #include "phone/CConnectionManager.h"
 #include "phone/CPhoneInterface.h"
+#include "platform/core/SerialPort.h"
 
 class RecordingPhone : public CPhoneInterface {
  public:
@@ -17,10 +18,21 @@ class RecordingPhone : public CPhoneInterface {
   DriverEventCallback callback = nullptr;
 
   int Open(int32_t, const char16_t*, int) override { return 1; }
-  void Close() override { calls.push_back("Close"); }
+  // As the phone interface does while another thread's operation keeps the
+  // phone: close and reopen fail and say why.
+  bool busy = false;
+  int Close() override {
+    calls.push_back("Close");
+    return busy ? NoteBusy() : 1;
+  }
   int Reopen() override {
     calls.push_back("Reopen");
-    return 1;
+    return busy ? NoteBusy() : 1;
+  }
+  static int NoteBusy() {
+    platform::NoteLinkFailure("/dev/ttyUSB0", "another operation is still using the phone",
+                              "Wait until it has ended, then try again.");
+    return 0;
   }
   void SetEventCallback(DriverEventCallback cb) override { callback = cb; }
   int BeginSession(int32_t type, int32_t arg) override {

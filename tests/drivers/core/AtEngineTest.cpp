@@ -234,17 +234,18 @@ TEST_F(AtEngine, InitialisationTranscripts) {
     std::vector<std::string> expected;
   } cases[] = {
       {"plain", 0, false, false, false, false,
-       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=0\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
+       {"AT\r\n", "AT+CSCS=?;+CSCS=\"UCS2\"\r\n", "ATE0+CMEE=0;+CMGF=0;+CLIP=1\r\n"}},
       {"echo, error level 5, new-message indication", 5, true, true, false, false,
-       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE1\r", "AT+CMEE=2\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n",
-        "AT+CNMI=2,1\r\n"}},
+       {"AT\r\n", "AT+CSCS=?;+CSCS=\"UCS2\"\r\n", "ATE1+CMEE=2;+CMGF=0;+CLIP=1\r\n", "AT+CNMI=2,1\r\n"}},
       {"prefers 3,1 which fails", 1, false, true, true, false,
-       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=1\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n",
-        "AT+CNMI=3,1\r\n", "AT+CNMI=2,1\r\n"}},
+       {"AT\r\n", "AT+CSCS=?;+CSCS=\"UCS2\"\r\n", "ATE0+CMEE=1;+CMGF=0;+CLIP=1\r\n", "AT+CNMI=3,1\r\n",
+        "AT+CNMI=2,1\r\n"}},
+      // The line refused, each command goes alone: the refusal is PDU mode's.
       {"no PDU mode", 0, false, false, false, true,
-       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=0\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
+       {"AT\r\n", "AT+CSCS=?;+CSCS=\"UCS2\"\r\n", "ATE0+CMEE=0;+CMGF=0;+CLIP=1\r\n", "ATE0\r", "AT+CMEE=0\r\n",
+        "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
       {"no error level set: numeric errors", kNoLevel, false, false, false, false,
-       {"AT\r\n", "AT+CSCS=\"UCS2\"\r\n", "ATE0\r", "AT+CMEE=1\r\n", "AT+CMGF=0\r\n", "AT+CLIP=1\r\n"}},
+       {"AT\r\n", "AT+CSCS=?;+CSCS=\"UCS2\"\r\n", "ATE0+CMEE=1;+CMGF=0;+CLIP=1\r\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,7 +268,7 @@ TEST_F(AtEngine, InitialisationTranscripts) {
     auto first = std::find(w.begin(), w.end(), "AT\r\n");
     ASSERT_NE(first, w.end());
     std::vector<std::string> tail(first, w.end());
-    tail.erase(tail.begin() + 1, std::find(tail.begin(), tail.end(), "AT+CSCS=\"UCS2\"\r\n"));
+    tail.erase(tail.begin() + 1, std::find(tail.begin(), tail.end(), "AT+CSCS=?;+CSCS=\"UCS2\"\r\n"));
     EXPECT_EQ(tail, c.expected);
     EXPECT_EQ(engine->textModeForced(), c.pduRefused);
     EXPECT_EQ(profile.Ucs2Active, 1);

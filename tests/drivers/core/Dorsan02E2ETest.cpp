@@ -29,6 +29,7 @@
 #include "platform/core/SerialPort.h"
 #include "platform/core/Text.h"
 #include "tests/drivers/core/DialRefusals.h"
+#include "tests/support/AtCableProfile.h"
 #include "tests/support/ScaledTimeouts.h"
 #include "tests/support/TestSupport.h"
 #include "tools/phonesim/CommandContext.h"
@@ -90,15 +91,7 @@ class Dorsan02 : public ::testing::Test {
     ASSERT_TRUE(library.Open(platform::ModulePath("Dorsan02"))) << library.Error();
     factory = reinterpret_cast<DriverFactory>(library.Symbol(kDriverFactoryName));
     ASSERT_NE(factory, nullptr);
-    profile.Protocol = PROTOCOL_AT;
-    profile.ProfileID = 201;
-    std::strcpy(profile.PhonebookCharSet, "=\"UCS2\"");
-    profile.SetPDUMode = 1;
-    profile.BaudIndex = 6;
-    profile.DataBitsIndex = 4;
-    profile.ParityIndex = 2;
-    profile.FlowControlIndex = 2;
-    profile.ConnectionType = CONNECTION_CABLE;
+    profile = testsupport::AtCableProfile(201);
   }
   void TearDown() override {
     driver.reset();
@@ -214,24 +207,33 @@ TEST_F(Dorsan02, CharacterSetControlsBeforeTheFirstConnection) {
   }
 }
 
+// The settings go in few lines of several commands (V.250); a phone that
+// refuses a line (one of its commands, or lines of several) is told each
+// command alone, so that each answer says what it says.
 TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
   const struct {
     const char* name;
+    const char* quirks;
     const char* charset;
     uint8_t cnmi, cnmi31, pdu;
     const char* expected;
     int ucs2Active;
   } cases[] = {
-      {"ucs2 phonebook, new-message indication", "=\"UCS2\"", 1, 0, 1,
-       "AT+CSCS=?\r\nAT+CSCS=\"UCS2\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
-      {"utf-8, prefers 3,1", "=\"UTF-8\"", 1, 1, 1,
-       "AT+CSCS=?\r\nAT+CSCS=\"UTF-8\"\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
-      {"unknown set, no PDU switch", "=\"KLINGON\"", 0, 0, 0,
-       "AT+CSCS=?\r\nAT+CSCS=\"KLINGON\"\r\nATE0\rAT+CMEE=1\r\nAT+CLIP=1\r\n", 0},
+      {"ucs2 phonebook, new-message indication", "{}", "=\"UCS2\"", 1, 0, 1,
+       "AT+CSCS=?;+CSCS=\"UCS2\"\r\nATE0+CMEE=1;+CMGF=0;+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
+      {"utf-8, prefers 3,1", "{}", "=\"UTF-8\"", 1, 1, 1,
+       "AT+CSCS=?;+CSCS=\"UTF-8\"\r\nATE0+CMEE=1;+CMGF=0;+CLIP=1\r\nAT+CNMI=3,1\r\n", 1},
+      {"unknown set, no PDU switch", "{}", "=\"KLINGON\"", 0, 0, 0,
+       "AT+CSCS=?;+CSCS=\"KLINGON\"\r\nAT+CSCS=?\r\nAT+CSCS=\"KLINGON\"\r\nATE0+CMEE=1;+CLIP=1\r\n", 0},
+      {"no +CMEE", "{\"no_cmee\": true}", "=\"UCS2\"", 0, 0, 1,
+       "AT+CSCS=?;+CSCS=\"UCS2\"\r\nATE0+CMEE=1;+CMGF=0;+CLIP=1\r\nATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\n", 1},
+      {"one command a line", "{\"single_command_lines\": true}", "=\"UCS2\"", 1, 0, 1,
+       "AT+CSCS=?;+CSCS=\"UCS2\"\r\nAT+CSCS=?\r\nAT+CSCS=\"UCS2\"\r\nATE0+CMEE=1;+CMGF=0;+CLIP=1\r\n"
+       "ATE0\rAT+CMEE=1\r\nAT+CMGF=0\r\nAT+CLIP=1\r\nAT+CNMI=2,1\r\n", 1},
   };
-  StartPhone();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    StartPhoneWithQuirks(c.quirks);
     std::strcpy(profile.PhonebookCharSet, c.charset);
     profile.NewMessageIndication = c.cnmi;
     profile.PreferCnmi31 = c.cnmi31;
@@ -246,7 +248,70 @@ TEST_F(Dorsan02, InitialisationTranscriptsForProfileSettings) {
     EXPECT_EQ(profile.Ucs2Active, c.ucs2Active);
     EXPECT_EQ(driver->control(CTL_IS_UCS2_ACTIVE, 0), c.ucs2Active);
     driver.reset();
+    sim->Stop();
   }
+}
+
+// The memory, its use and its range go in one line; a phone that takes one
+// command a line is asked each alone and read all the same, and so is a
+// memory the phone refuses told as refused.
+TEST_F(Dorsan02, PhonebookStatusInOneLineOrEachAlone) {
+  const struct {
+    const char* name;
+    const char* quirks;
+    const char* expected;
+  } cases[] = {
+      {"standard", "{}", "AT+CPBS=\"SM\";+CPBS?;+CPBR=?\r\n"},
+      {"one command a line", "{\"single_command_lines\": true}",
+       "AT+CPBS=\"SM\";+CPBS?;+CPBR=?\r\nAT+CPBS=\"SM\"\r\nAT+CPBS?\r\nAT+CPBR=?\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartPhoneWithQuirks(c.quirks);
+    OpenDriver();
+    Begin(SESSION_PHONEBOOK);
+    sim->ClearTranscript();
+    PhonebookStatus st;
+    ASSERT_EQ(ReadStatus(MEM_SM, st), RES_OK);
+    EXPECT_EQ(ToPhone(), c.expected);
+    EXPECT_EQ(st.used, 5);
+    EXPECT_EQ(st.free, 245);
+    EXPECT_EQ(st.first, 1);
+    EXPECT_EQ(st.last, 250);
+    EXPECT_EQ(st.maxNameLength, 14);
+    PhonebookRecord rec;
+    ASSERT_EQ(ReadEntry(MEM_SM, 1, rec), RES_OK);
+    ASSERT_EQ(ReadEntry(MEM_SM, 2, rec), RES_OK);
+    EXPECT_EQ(std::u16string(rec.name), Utf16("Jürgen Müller"));
+    EXPECT_EQ(ReadStatus(MEM_EN, st), RES_ERROR);  // a memory this phone has not
+    driver.reset();
+    sim->Stop();
+  }
+}
+
+// A phonebook session asks the phone which set it is in, since a typed
+// command or another program may have changed it since the last session,
+// and tells it again; a session whose own connect just told it asks nothing.
+TEST_F(Dorsan02, CharacterSetCheckedAtASessionUnlessItsConnectJustToldIt) {
+  StartPhone();
+  OpenDriver();
+  sim->ClearTranscript();
+  Begin(SESSION_PHONEBOOK);
+  PhonebookRecord rec;
+  ASSERT_EQ(ReadEntry(MEM_SM, 2, rec), RES_OK);
+  EXPECT_EQ(std::u16string(rec.name), Utf16("Jürgen Müller"));
+  EXPECT_EQ(ToPhone().find("AT+CSCS?"), std::string::npos) << ToPhone();
+  char reply[64];
+  ASSERT_EQ(driver->sendRawAT("AT+CSCS=\"GSM\"", reply, sizeof reply, nullptr), RES_OK);
+  driver->endSession();
+  sim->ClearTranscript();
+  Begin(SESSION_PHONEBOOK);
+  ASSERT_EQ(ReadEntry(MEM_SM, 2, rec), RES_OK);
+  EXPECT_EQ(std::u16string(rec.name), Utf16("Jürgen Müller"));
+  const std::string sent = ToPhone();
+  const size_t asked = sent.find("AT+CSCS?");
+  ASSERT_NE(asked, std::string::npos) << sent;
+  EXPECT_NE(sent.find("AT+CSCS=\"UCS2\"", asked), std::string::npos) << sent;
 }
 
 TEST_F(Dorsan02, PhonebookReadAndWriteInEachCharacterSet) {

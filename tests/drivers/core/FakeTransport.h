@@ -2,6 +2,7 @@
 // A transport for engine tests: what the engine writes goes to a responder
 // that plays the phone; its answers reach the engine on a reader thread of
 // their own, byte by byte, as from a serial port.
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -52,9 +53,8 @@ class FakeTransport : public dTransport {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_ || failWrites) return false;
     written.push_back(chunk);
-    std::optional<std::string> answer = responder ? responder(chunk) : std::nullopt;
-    if (!answer) answer = DefaultAnswer(chunk);
-    pending_.insert(pending_.end(), answer->begin(), answer->end());
+    const std::string answer = AnswerLine(chunk);
+    pending_.insert(pending_.end(), answer.begin(), answer.end());
     cv_.notify_all();
     return true;
   }
@@ -107,6 +107,51 @@ class FakeTransport : public dTransport {
   std::vector<std::string> written;
 
  private:
+  std::string AnswerOf(const std::string& command) {
+    std::optional<std::string> answer = responder ? responder(command) : std::nullopt;
+    return answer ? *answer : DefaultAnswer(command);
+  }
+  // A line of several commands ("ATE0+CMEE=1;+CMGF=0", V.250) is answered
+  // as a phone runs it: each command as if it came alone, the line ending
+  // at the first whose answer is not OK, with that answer.
+  std::string AnswerLine(const std::string& chunk) {
+    const std::vector<std::string> commands = SplitCommandLine(chunk);
+    if (commands.size() < 2) return AnswerOf(chunk);
+    static const std::string kOk = "\r\nOK\r\n";
+    std::string out;
+    for (const std::string& command : commands) {
+      const std::string answer = AnswerOf(command);
+      if (answer.size() < kOk.size() || answer.compare(answer.size() - kOk.size(), kOk.size(), kOk) != 0)
+        return out + answer;
+      out += answer.substr(0, answer.size() - kOk.size());
+    }
+    return out + kOk;
+  }
+  // The commands of an "AT" line, each as "AT" + command + the line's end;
+  // one (the line itself) unless it holds several.
+  static std::vector<std::string> SplitCommandLine(const std::string& chunk) {
+    if (chunk.size() < 3 || chunk.compare(0, 2, "AT") != 0 || chunk.find('\r') == std::string::npos) return {chunk};
+    const size_t end = chunk.find('\r');
+    const std::string body = chunk.substr(2, end - 2), tail = chunk.substr(end);
+    std::vector<std::string> commands;
+    size_t pos = 0;
+    while (pos < body.size()) {
+      const size_t start = pos;
+      if (body[pos] == '+') {
+        bool quoted = false;
+        while (pos < body.size() && (quoted || body[pos] != ';')) quoted ^= body[pos++] == '"';
+      } else if (body[pos] == 'D' || body[pos] == 'd') {
+        pos = body.size();  // a dial string runs to the end
+      } else {
+        pos += body[pos] == '&' ? 2 : 1;
+        while (pos < body.size() && (std::isdigit(static_cast<unsigned char>(body[pos])) || body[pos] == '=' || body[pos] == '?'))
+          ++pos;
+      }
+      commands.push_back("AT" + body.substr(start, pos - start) + tail);
+      if (pos < body.size() && body[pos] == ';') ++pos;
+    }
+    return commands.empty() ? std::vector<std::string>{chunk} : commands;
+  }
   static std::string DefaultAnswer(const std::string& chunk) {
     // Single bytes of a split wake-up and PDU bodies without Ctrl-Z get none.
     if (chunk.size() >= 2 && chunk.compare(0, 2, "AT") == 0 && chunk.back() != '\x1A') return "\r\nOK\r\n";

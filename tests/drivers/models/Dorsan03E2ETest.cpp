@@ -329,7 +329,8 @@ TEST_F(Dorsan03, UnicodePhonebookSettingIsLeftAsItWas) {
   dRegKey(u"SOFTWARE\\Kelto\\Dorsan").setDword(u"UnicodePB", 0);
   StartPhone();
   OpenDriver(500);
-  EXPECT_NE(ToPhone().find("AT+CSCS=\"UTF-8\""), std::string::npos);
+  // Alone or after the character sets asked on the same line.
+  EXPECT_NE(ToPhone().find("+CSCS=\"UTF-8\"\r"), std::string::npos);
   driver.reset();
   uint32_t value = 7;
   ASSERT_TRUE(dRegKey(u"SOFTWARE\\Kelto\\Dorsan").getDword(u"UnicodePB", &value));
