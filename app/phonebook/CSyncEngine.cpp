@@ -535,27 +535,40 @@ bool CSyncEngine::SyncIrmcTwoWay() {
   const std::vector<CLocalItem*> items = LocalItems();
   // By the hash of the LUID alone, each hit checked against the item's own
   // LUID: a table of tens of thousands of LUID strings, each a block of its
-  // own, costs cache misses per card that grow with the phonebook.
-  std::unordered_multimap<size_t, CLocalItem*> byLuid;
+  // own, costs cache misses per card that grow with the phonebook. The
+  // cards mostly come in the handheld's order, so the entry after the last
+  // one found is looked at first, unless an earlier entry shares its hash.
+  std::unordered_multimap<size_t, size_t> byLuid;  // to the place in items
   byLuid.reserve(items.size());
+  std::vector<bool> shadowed(items.size());
   std::multimap<WString, CLocalItem*> unlinked;  // live items without LUID, by name
-  for (CLocalItem* item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    CLocalItem* item = items[i];
     const LuidKey* luid = item->GetLuid();
     if (luid && !luid->text.empty()) {
-      byLuid.emplace(std::hash<WString>{}(luid->text), item);
+      const size_t hash = std::hash<WString>{}(luid->text);
+      shadowed[i] = byLuid.count(hash) != 0;
+      byLuid.emplace(hash, i);
     } else if (!Flag(item, ITEM_DELETED) || m_bRelink) {
       CPhonebookEntryEx e;
       item->ToEntry(&e);
       unlinked.emplace(NameKey(e), item);
     }
   }
+  size_t next = 0;
+  auto holds = [&](size_t i, const WString& luid) {
+    const LuidKey* own = items[i]->GetLuid();
+    return own && own->text == luid;
+  };
   auto holding = [&](const WString& luid) -> CLocalItem* {
+    if (next < items.size() && !shadowed[next] && holds(next, luid)) return items[next++];
     auto [first, last] = byLuid.equal_range(std::hash<WString>{}(luid));
-    for (auto it = first; it != last; ++it) {
-      const LuidKey* own = it->second->GetLuid();
-      if (own && own->text == luid) return it->second;
-    }
-    return nullptr;
+    size_t found = items.size();
+    for (auto it = first; it != last; ++it)
+      if (it->second < found && holds(it->second, luid)) found = it->second;
+    if (found == items.size()) return nullptr;
+    next = found + 1;
+    return items[found];
   };
   LuidKey key;  // the card's, kept over the cards so that its text is not made anew for each
   for (CSyncItem* r : PhoneItems()) {

@@ -239,6 +239,27 @@ TEST_F(LuidEngine, BeyondAHundredConflictsTheHandheldWinsAndTheResultSaysSo) {
   }
 }
 
+// Cards come in any order, and a damaged book may hold a LUID twice: each
+// card goes to the first entry that holds its LUID, wherever the card
+// before it went.
+TEST_F(LuidEngine, ACardFindsTheFirstEntryOfItsLuidInAnyOrder) {
+  Local(u"Anna", u"L1");
+  Local(u"Bert", u"L2");
+  Local(u"Dora", u"L1");
+  Local(u"Carl", u"L3");
+  FakePhoneStore phone;
+  phone.Put(-1, u"Bert phone", u"L2");
+  phone.Put(-1, u"Anna phone", u"L1");
+  phone.Put(-1, u"Carl phone", u"L3");
+  CSyncEngine engine;
+  FixedResolver resolver;
+  ASSERT_TRUE(RunSyncChain(engine, local_, phone, STORE_LUID, SYNC_MODE_TWO_WAY, MEMORY_CONTACT_LIST, resolver).ok);
+  std::multimap<WString, WString> after;  // name -> LUID
+  for (auto& [name, item] : LocalAll()) after.emplace(name, Str(item->m_entry.GetLuid()));
+  EXPECT_EQ(after, (std::multimap<WString, WString>{
+                       {u"Anna phone", u"L1"}, {u"Bert phone", u"L2"}, {u"Carl phone", u"L3"}, {u"Dora", u"L1"}}));
+}
+
 TEST_F(LuidEngine, OneWayModes) {
   struct Case {
     int32_t mode;
