@@ -234,7 +234,7 @@ TEST_P(PhoneRanges, ACopyByTapsAfterAnotherPageLinkedUpLandsInThePhonesRange) {
   ShowMedium(LIST_PHONE, 1);
   if (HasFatalFailure()) return;
   EXPECT_EQ(g_pPhone->IsConnected() != 0, c.linkKeptUp);
-  ASSERT_EQ(Sent("AT+CPBR=?"), 0u);  // nothing has asked the phone its ranges yet
+  ASSERT_EQ(Sent("+CPBR=?"), 0u);  // nothing has asked the phone its ranges yet
 
   std::map<int, WString> expected = {{1, u"Anna"}, {2, u"Bert"}, {3, u"Carl"}};
   for (int copy = 0; copy < 2; ++copy) {
@@ -242,8 +242,9 @@ TEST_P(PhoneRanges, ACopyByTapsAfterAnotherPageLinkedUpLandsInThePhonesRange) {
     if (HasFatalFailure()) return;
     if (!c.copiedTo.empty()) expected[c.copiedTo[static_cast<size_t>(copy)]] = u"Dora*";
     EXPECT_EQ(Local(MEMORY_SIM), expected) << "copy " << copy;
-    // Once for the link: phone memory and SIM, not again for the second copy.
-    EXPECT_EQ(Sent("AT+CPBR=?"), 2u) << "copy " << copy;
+    // Once for the link: phone memory and SIM, not again for the second copy
+    // (alone or on the line that selects the memory).
+    EXPECT_EQ(Sent("+CPBR=?"), 2u) << "copy " << copy;
   }
   ShowMedium(LIST_SIM, static_cast<int>(expected.size()));
   uitest::PictureOf(driver, *frame, std::string("phonebook_ranges_copied_") + c.name);
