@@ -516,8 +516,7 @@ TEST_F(SmsStore, AReadTakenInAfterTheFileChangedReadsItAgain) {
     if (!c.before.empty()) ASSERT_TRUE(save(c.before));
     CSmsStore store;
     ASSERT_TRUE(store.BeginLoad(kFile, nullptr));
-    for (int i = 0; i < 6000 && !store.IsLoadDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(store.IsLoadDone());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return store.IsLoadDone(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(store.IsLoadOf(kFile));
     ASSERT_TRUE(save(c.after));
     EXPECT_FALSE(store.IsLoadOf(kFile));

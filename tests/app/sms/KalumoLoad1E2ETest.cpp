@@ -34,6 +34,7 @@
 #include "tests/app/sms/SmsPageFixture.h"
 #include "tests/support/ProgramPages.h"
 #include "tests/support/SimulatedPhone.h"
+#include "tests/support/TestSupport.h"
 #include "tools/phonesim/GsmText.h"
 #include "tools/phonesim/PhoneSim.h"
 #include "tools/phonesim/SmsPdu.h"
@@ -419,9 +420,8 @@ TEST_F(KalumoLoad1, TheMessagesTakenInAreOfTheFileThatIsThePagesOnceTheDataFileO
     driver.Expect(Step::ForDialog(CPasswordDlg::kDialogId).Then([&](ui::Dialog& d) {
       // The page began reading its file as it was made.
       ASSERT_TRUE(g_createdPage);
-      for (int i = 0; i < 6000 && !g_createdPage->Store().IsLoadDone(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ASSERT_TRUE(g_createdPage->Store().IsLoadDone());
+      ASSERT_TRUE(
+          testsupport::WaitUntil([&] { return g_createdPage->Store().IsLoadDone(); }, std::chrono::seconds(60)));
       if (otherFile) {
         ASSERT_TRUE(SaveInbox({u"Neu"}, u"\\other.smf"));
         ASSERT_EQ(reg.SetString(*reg.CreateKey(CSmsView::kRegistryKey), u"SMSDATA", u"\\other.smf"), platform::RegResult::Ok);
